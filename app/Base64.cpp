@@ -1,0 +1,1 @@
+#include "app/Base64.h"
