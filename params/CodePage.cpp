@@ -38,8 +38,9 @@ SingleBytePage buildPage(int codePage)
         size_t inLeft = 1;
         char* outPtr = reinterpret_cast<char*>(&out);
         size_t outLeft = sizeof out;
+        // Some pages (1255) hold a character back for composition until flushed.
         const bool ok = cd != iconv_t(-1) && iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1) &&
-                        outLeft == 0;
+                        iconv(cd, nullptr, nullptr, &outPtr, &outLeft) != size_t(-1) && outLeft == 0;
         page.decode[b] = ok ? out : char16_t(b);
         if (cd != iconv_t(-1)) iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
