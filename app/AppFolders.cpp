@@ -37,7 +37,10 @@ std::unique_ptr<IniFile> OpenSettings(const QString& programFolder, const QStrin
     }
     QDir().mkpath(userFolder);
     const QString userCopy = userFolder + u'/' + ConfigFileName;
-    if (!QFile::exists(userCopy) && QFileInfo(programCopy).isFile()) QFile::copy(programCopy, userCopy);
+    if (!QFile::exists(userCopy) && QFileInfo(programCopy).isFile() && QFile::copy(programCopy, userCopy)) {
+        // The copy keeps the source's permission bits; the user's own copy must be writable.
+        QFile::setPermissions(userCopy, QFile::permissions(userCopy) | QFile::WriteOwner | QFile::ReadOwner);
+    }
     return std::make_unique<IniFile>(userCopy);
 }
 

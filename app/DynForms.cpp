@@ -43,6 +43,11 @@ EDynFormError::EDynFormError(int number)
 
 DynFormService::DynFormService() = default;
 
+DynFormService::~DynFormService()
+{
+    for (Slot& slot : m_slots) delete slot.form.data();
+}
+
 int DynFormService::numberOf(const QString& name) const
 {
     for (const DynFormInfo& info : DynFormTable())

@@ -55,6 +55,10 @@ public:
     enum Mode { ShowForm = 1, CreateOnly = 2, Destroy = 3 };
 
     DynFormService();
+    // Windows still open at the end of the run are destroyed with the service.
+    ~DynFormService();
+    DynFormService(const DynFormService&) = delete;
+    DynFormService& operator=(const DynFormService&) = delete;
     void setHost(DynFormHost* host) { m_host = host ? host : &m_noHost; }
 
     // Called by a window's code so that the service can create it.
