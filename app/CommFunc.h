@@ -21,14 +21,14 @@ QString StripAmpDot(const QString& text);
 uint8_t MaskValue(QByteArrayView bits);
 
 // FormatShortDateTime flags.
-enum : int {
-    NoTime = 1,
-    NoYear = 2,
+enum ShortDateTimeFlag : int {
+    FmtNoTime = 1,
+    FmtNoYear = 2,
 };
 
 // Date and time in the order of the short date pattern `shortDatePattern` (letters d, M and y),
-// with two-digit day, month, hour and minute and a four-digit year. NoTime leaves out the time,
-// NoYear the year and the separator before it. Quotes are removed from the result.
+// with two-digit day, month, hour and minute and a four-digit year. FmtNoTime leaves out the
+// time, FmtNoYear the year and the separator before it. Quotes are removed from the result.
 QString FormatShortDateTime(const QDateTime& time, int flags, const QString& shortDatePattern);
 // As above with the system's short date pattern.
 QString FormatShortDateTime(const QDateTime& time, int flags);
@@ -41,8 +41,8 @@ int CharsetClass(int languageCode);
 int CelsiusFahrenheit(int t, bool toFahrenheit);
 
 // Index of the first line of `list` holding `value`, or -1. Each line is a comma-separated list of
-// single numbers and ranges "[first-last]"; an entry "[...]" without "-" is skipped. A number
-// that cannot be read raises EConvertError.
+// single numbers and ranges "[first-last]" (first may be negative: "[-5-3]"); an entry "[...]"
+// without "-" and an empty entry are skipped. A number that cannot be read raises EConvertError.
 int FindRangeLine(int value, const QStringList& list);
 
 // Copies bytes one to one between the service's byte arrays and 8-bit texts.
