@@ -15,6 +15,8 @@ QString NormalizeProgramFolder(QString folder)
 
 QString ProgramFolder()
 {
+    // Without an application object (library use, tests) the current folder stands in.
+    if (!QCoreApplication::instance()) return QDir::currentPath();
     return NormalizeProgramFolder(QCoreApplication::applicationDirPath());
 }
 

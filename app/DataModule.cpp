@@ -53,10 +53,15 @@ TData1::TData1(QObject* owner, const Folders& folders) : QObject(owner)
     Temp->allocateBuffer(Temp->Length);
 
     UserFolder = folders.user.isEmpty() ? AppFolders::UserFolder() : folders.user;
-    QDir().mkpath(UserFolder);
     AppTitle = QStringLiteral("My ORVA Vovavu Dorezevire");
     ProgramFolder = AppFolders::NormalizeProgramFolder(folders.program.isEmpty() ? AppFolders::ProgramFolder()
                                                                                  : folders.program);
+    if (!folders.openSettings) {
+        UserLevel = InternalMode ? ulSupervisor : ulOperator;
+        if (!Data1) Data1 = this;
+        return;
+    }
+    QDir().mkpath(UserFolder);
     Settings = AppFolders::OpenSettings(ProgramFolder, UserFolder);
 
     WriteDebug(QStringLiteral("DataModuleCreate"));

@@ -21,13 +21,18 @@ extern bool USEdition;
 // User levels. The low four bits carry the rights; 0x10 marks an installer account.
 enum UserLevelCode : int { ulSupervisor = 1, ulTechnician = 2, ulOperator = 4, ulInstaller = 17 };
 
+struct DataModuleFolders {
+    QString program;  // empty: the folder of the program file
+    QString user;     // empty: $APPDATA/Halvern, else the XDG configuration folder
+    // Tools that only need the images and tables (the command-line companion) leave the
+    // configuration alone: no file is opened or written and the modes stay as they are.
+    bool openSettings = true;
+};
+
 class TData1 : public QObject {
     Q_OBJECT
 public:
-    struct Folders {
-        QString program;  // empty: the folder of the program file
-        QString user;     // empty: $APPDATA/Halvern, else the XDG configuration folder
-    };
+    using Folders = DataModuleFolders;
 
     // Runs the data module's part of the start: folders, configuration file, trace, modes.
     explicit TData1(QObject* owner = nullptr, const Folders& folders = {});

@@ -1,5 +1,6 @@
 // Vantor: starts the data module and opens the program's first window.
 #include "app/DataModule.h"
+#include "params/ParamMaps.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -28,6 +29,8 @@ int main(int argc, char* argv[])
     try {
         TData1 data;
         QApplication::setApplicationDisplayName(data.AppTitle);
+        QObject maps;
+        CreateParamMaps(&maps, data);
 
         QMainWindow window;
         window.setObjectName(QStringLiteral("MainForm"));
@@ -38,6 +41,10 @@ int main(int argc, char* argv[])
         form->addRow(QStringLiteral("User level:"), new QLabel(levelName(data.UserLevel)));
         form->addRow(QStringLiteral("Internal mode:"), new QLabel(InternalMode ? "On" : "Off"));
         form->addRow(QStringLiteral("Edition:"), new QLabel(USEdition ? "US" : "Standard"));
+        form->addRow(QStringLiteral("Parameter maps:"),
+                     new QLabel(QStringLiteral("%1 rows for panel types 10 and 15, %2 for types 6 and 11")
+                                    .arg(ParamWLe10->Rows().size())
+                                    .arg(ParamWLess->Rows().size())));
         window.setCentralWidget(central);
         window.statusBar()->showMessage(QStringLiteral("No data open."));
         window.resize(640, 240);

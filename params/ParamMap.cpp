@@ -1,0 +1,297 @@
+#include "params/ParamMap.h"
+
+#include "params/Convert.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QString kSeparator = QStringLiteral("; ");
+const QChar kTimes(0x00D7);  // the "x" of "33x2"
+
+QString unescape(QString text) { return text.replace(QStringLiteral("\\`"), QStringLiteral("`")); }
+QString escape(QString text) { return text.replace(u'`', QStringLiteral("\\`")); }
+QString quoted(const QString& name) { return u'`' + name + u'`'; }
+
+QStringList splitLines(const QString& cell) { return cell.isEmpty() ? QStringList() : cell.split(kSeparator); }
+
+// The cells of a row: "| a | b |" gives "a", "b". Only the one padding blank on each side of a
+// cell is removed, so blanks that belong to a text are kept.
+QStringList cellsOf(const QString& line)
+{
+    QStringList cells = line.split(u'|');
+    if (cells.size() < 2) return {};
+    cells = cells.mid(1, cells.size() - 2);
+    for (QString& cell : cells) {
+        if (cell.startsWith(u' ')) cell.remove(0, 1);
+        if (cell.endsWith(u' ')) cell.chop(1);
+    }
+    return cells;
+}
+
+int numberCell(const QString& cell, const char* column)
+{
+    if (cell.isEmpty()) return 0;
+    int value = 0;
+    if (!TryStrToInt(cell, value)) throw EMapError(std::string(column) + " is not a number: " + cell.toStdString());
+    return value;
+}
+
+QString numberText(int value) { return value == 0 ? QString() : QString::number(value); }
+
+struct PendingLinks {
+    TParameter* row;
+    QString next;
+    QString shared;
+    int line;
+};
+
+enum Column { cName, cParamName, cAddress, cMask, cKind, cLen, cMin, cMax, cMinLen, cItems, cIncr, cNext, cValues,
+              cRange, ColumnCount };
+
+void parseName(const QString& cell, QString& name, TParameter* row)
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(^`([A-Za-z0-9_]+)`((?: \((?:Tag -?\d+|LookUpVar)\))*)$)"));
+    const auto match = pattern.match(cell);
+    if (!match.hasMatch()) throw EMapError("malformed name: " + cell.toStdString());
+    name = match.captured(1);
+    if (!row) return;
+    static const QRegularExpression tag(QStringLiteral(R"(\(Tag (-?\d+)\))"));
+    const auto tagMatch = tag.match(match.captured(2));
+    row->Tag = tagMatch.hasMatch() ? tagMatch.captured(1).toInt() : 0;
+    row->LookUpVar = match.captured(2).contains(QStringLiteral("(LookUpVar)"));
+}
+
+void parseKind(const QString& cell, TParameter& row)
+{
+    static const QHash<QChar, TDataType> kinds{{u'S', dtString}, {u'I', dtInteger}, {u'H', dtMBInt}, {u'C', dtCheckBox}};
+    if (cell.isEmpty() || cell.size() > 2 || !kinds.contains(cell[0]) || (cell.size() == 2 && cell[1] != u'4'))
+        throw EMapError("malformed kind: " + cell.toStdString());
+    row.DataType = kinds.value(cell[0]);
+    row.CharLength = cell.size() == 2 ? cl4Bits : cl8Bits;
+}
+
+void parseItems(const QString& cell, TParameter& row)
+{
+    row.ItemCount = 1;
+    row.ItemOffset = 0;
+    if (cell.isEmpty()) return;
+    const QStringList parts = cell.split(kTimes);
+    if (parts.size() != 2) throw EMapError("malformed items: " + cell.toStdString());
+    row.ItemCount = numberCell(parts[0], "item count");
+    row.ItemOffset = numberCell(parts[1], "item offset");
+}
+
+void parseAddress(const QString& cell, TParameter& row, const TParamMap& map, const TParamMap::ImageLookup& images)
+{
+    const qsizetype space = cell.lastIndexOf(u' ');
+    row.Address = numberCell(cell.mid(space + 1), "address");
+    if (space < 0) {
+        row.DataInfo = map.DefaultImage;
+        return;
+    }
+    const QString image = cell.left(space);
+    if (image == QLatin1String("no image")) {
+        row.DataInfo = nullptr;
+        return;
+    }
+    row.DataInfo = map.Image(image);
+    if (!row.DataInfo && images) row.DataInfo = images(image);
+    if (!row.DataInfo) throw EMapError("unknown image: " + image.toStdString());
+}
+
+void parseRow(const QStringList& cells, TParameter& row, PendingLinks& links, const TParamMap& map,
+              const TParamMap::ImageLookup& images)
+{
+    row.ParamName = unescape(cells[cParamName]);
+    parseAddress(cells[cAddress], row, map, images);
+    row.SetBoolinMask(cells[cMask].toLatin1());
+    parseKind(cells[cKind], row);
+    row.MaxLength = numberCell(cells[cLen], "length");
+    row.MinValue = numberCell(cells[cMin], "minimum");
+    row.MaxValue = numberCell(cells[cMax], "maximum");
+    row.MinLength = numberCell(cells[cMinLen], "minimum length");
+    parseItems(cells[cItems], row);
+    row.Increment = numberCell(cells[cIncr], "increment");
+    if (!cells[cNext].isEmpty()) parseName(cells[cNext], links.next, nullptr);
+    const QString& values = cells[cValues];
+    if (values.startsWith(QLatin1String("as ")))
+        parseName(values.mid(3), links.shared, nullptr);
+    else
+        row.SetLookUpList(splitLines(unescape(values)));
+    row.SetRange(splitLines(unescape(cells[cRange])));
+}
+
+} // namespace
+
+TParamMap::TParamMap(QObject* owner, const QString& name) : QObject(owner)
+{
+    setObjectName(name);
+}
+
+TParameter& TParamMap::Row(const QString& name) const
+{
+    TParameter* row = Param(name);
+    if (!row) throw EMapError(objectName().toStdString() + " has no row " + name.toStdString());
+    return *row;
+}
+
+TParameter* TParamMap::AddRow(const QString& name)
+{
+    auto* row = new TParameter(this, name);
+    m_rows.append(row);
+    m_byName.insert(name, row);
+    return row;
+}
+
+TDataInfo* TParamMap::AddImage(const QString& name, const char* address, int length, int recordLength, bool record)
+{
+    auto* image = new TDataInfo(this, name);
+    image->Address = address;
+    image->Length = length;
+    image->RecordLength = recordLength;
+    image->Record = record;
+    return image;
+}
+
+TDataInfo* TParamMap::Image(const QString& name) const
+{
+    return findChild<TDataInfo*>(name, Qt::FindDirectChildrenOnly);
+}
+
+void TParamMap::LoadRows(const QString& text, const ImageLookup& images)
+{
+    std::vector<PendingLinks> pending;
+    const QStringList lines = text.split(u'\n');
+    auto fail = [&](int line, const std::string& what) {
+        return EMapError(objectName().toStdString() + " line " + std::to_string(line) + ": " + what);
+    };
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        if (line.trimmed().isEmpty() || line.startsWith(u'#')) continue;
+        const int lineNumber = int(i + 1);
+        const QStringList cells = cellsOf(line);
+        if (cells.size() != ColumnCount) throw fail(lineNumber, "expected 14 cells");
+        try {
+            QString name;
+            parseName(cells[cName], name, nullptr);
+            if (Param(name)) throw EMapError("duplicate row " + name.toStdString());
+            TParameter* row = AddRow(name);
+            parseName(cells[cName], name, row);
+            PendingLinks links{row, {}, {}, lineNumber};
+            parseRow(cells, *row, links, *this, images);
+            if (!links.next.isEmpty() || !links.shared.isEmpty()) pending.push_back(links);
+        } catch (const EMapError& error) {
+            throw fail(lineNumber, error.what());
+        }
+    }
+    for (const PendingLinks& links : pending) {
+        auto resolve = [&](const QString& name) {
+            TParameter* target = Param(name);
+            if (!target) throw fail(links.line, "reference to a missing row " + name.toStdString());
+            return target;
+        };
+        if (!links.next.isEmpty()) links.row->NextColParam = resolve(links.next);
+        if (!links.shared.isEmpty()) links.row->LookUpGet = resolve(links.shared);
+    }
+}
+
+QString TParamMap::FormatRow(const TParameter& row) const
+{
+    QString name = quoted(row.objectName());
+    if (row.Tag != 0) name += QStringLiteral(" (Tag %1)").arg(row.Tag);
+    if (row.LookUpVar) name += QStringLiteral(" (LookUpVar)");
+
+    QString address = QString::number(row.Address);
+    if (!row.DataInfo)
+        address.prepend(QStringLiteral("no image "));
+    else if (row.DataInfo != DefaultImage)
+        address.prepend(row.DataInfo->objectName() + u' ');
+
+    QString kind = QString(QLatin1Char("SIHC"[row.DataType & 3]));
+    if (row.CharLength == cl4Bits) kind += u'4';
+
+    const QString items = row.ItemCount == 1 && row.ItemOffset == 0
+                              ? QString()
+                              : QString::number(row.ItemCount) + kTimes + QString::number(row.ItemOffset);
+    const QString values = !row.LookUpList().isEmpty() ? escape(row.LookUpList().join(kSeparator))
+                           : row.LookUpGet             ? QStringLiteral("as ") + quoted(row.LookUpGet->objectName())
+                                                       : QString();
+    const QStringList cells{name,
+                            escape(row.ParamName),
+                            address,
+                            QString::fromLatin1(row.BoolinMask()),
+                            kind,
+                            numberText(row.MaxLength),
+                            numberText(row.MinValue),
+                            numberText(row.MaxValue),
+                            numberText(row.MinLength),
+                            items,
+                            numberText(row.Increment),
+                            row.NextColParam ? quoted(row.NextColParam->objectName()) : QString(),
+                            values,
+                            escape(row.Range.join(kSeparator))};
+    return QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |");
+}
+
+QStringList TParamMap::Dump() const
+{
+    QStringList lines;
+    for (const TParameter* row : m_rows) lines << FormatRow(*row);
+    return lines;
+}
+
+void ApplyMapOverlay(TParamMap& base, const TParamMap& overlay)
+{
+    const QList<TParameter*>& rows = overlay.Rows();
+    // First pass: rows the base lacks are created with the overlay's layout and lists.
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        const TParameter& from = **it;
+        if (base.Param(from.objectName())) continue;
+        TParameter& to = *base.AddRow(from.objectName());
+        to.Address = from.Address;
+        to.DataInfo = from.DataInfo;
+        to.SetBoolinMask(from.BoolinMask());
+        to.SetCharConvert(from.CharConvert());
+        to.CharLength = from.CharLength;
+        to.DataType = from.DataType;
+        to.Increment = from.Increment;
+        to.ItemCount = from.ItemCount;
+        to.ItemOffset = from.ItemOffset;
+        to.SetLookUpList(from.LookUpList());
+        to.LookUpVar = from.LookUpVar;
+        to.MaxLength = from.MaxLength;
+        to.MaxValue = from.MaxValue;
+        to.MinLength = from.MinLength;
+        to.MinValue = from.MinValue;
+    }
+    // Second pass: every overlay row patches (Tag 0) or replaces (Tag set) its base row.
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        const TParameter& from = **it;
+        TParameter& to = base.Row(from.objectName());
+        const bool replace = from.Tag != 0;
+        to.Address = from.Address;
+        to.SetBoolinMask(from.BoolinMask());
+        to.CharLength = from.CharLength;
+        to.DataType = from.DataType;
+        to.Increment = from.Increment;
+        to.ItemCount = from.ItemCount;
+        to.ItemOffset = from.ItemOffset;
+        to.LookUpVar = from.LookUpVar;
+        to.MaxLength = from.MaxLength;
+        to.MaxValue = from.MaxValue;
+        to.MinLength = from.MinLength;
+        to.MinValue = from.MinValue;
+        to.Tag = from.Tag;
+
+        if (!from.CharConvert().isEmpty() || replace) to.SetCharConvert(from.CharConvert());
+        if (!from.LookUpList().isEmpty() || replace) to.SetLookUpList(from.LookUpList());
+        if (!from.Range.isEmpty() || replace) to.Range = from.Range;
+        if (from.DataInfo || replace) to.DataInfo = from.DataInfo;
+        if (from.LookUpGet || replace)
+            to.LookUpGet = from.LookUpGet ? &base.Row(from.LookUpGet->objectName()) : nullptr;
+        if (from.NextColParam || replace)
+            to.NextColParam = from.NextColParam ? &base.Row(from.NextColParam->objectName()) : nullptr;
+        if (!from.ParamName.isEmpty() && from.Tag > 0) to.ParamName = from.ParamName;
+    }
+}
