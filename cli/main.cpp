@@ -1,69 +1,20 @@
 // vantor-cli: the command-line companion of Vantor, built from the same core libraries.
-#include "app/DataModule.h"
-#include "app/Versions.h"
-#include "params/ParamMaps.h"
+#include "cli/Commands.h"
 
 #include <QCoreApplication>
-#include <QTextStream>
 
-namespace {
-
-const char* const kUsage =
-    "Usage:\n"
-    "  vantor-cli maps NAME [--us] [--overlay-for TYPE VERSION]\n"
-    "      Prints the rows of a parameter map (ParamWLe10, ParamWLe10Orig, ParamWLe10Pel,\n"
-    "      ParamWLess, ParamLog), one per line, as they stand after the map is built.\n"
-    "      --us                       as in the US edition\n"
-    "      --overlay-for TYPE VERSION ParamWLe10 as laid out for loading data of that panel\n"
-    "                                 type and firmware version (for example 10 S5.02.06)\n";
-
-int usage(QTextStream& err)
+std::vector<CliCommand>& CliCommands()
 {
-    err << kUsage;
+    static std::vector<CliCommand> commands;
+    return commands;
+}
+
+int CliUsage(QTextStream& err)
+{
+    err << "Usage:\n";
+    for (const CliCommand& command : CliCommands()) err << command.usage;
     return 2;
 }
-
-int mapsCommand(QStringList args, QTextStream& out, QTextStream& err)
-{
-    if (args.isEmpty()) return usage(err);
-    const QString name = args.takeFirst();
-    bool overlay = false;
-    unsigned type = 0;
-    QString version;
-    while (!args.isEmpty()) {
-        const QString option = args.takeFirst();
-        if (option == QLatin1String("--us")) {
-            USEdition = true;
-        } else if (option == QLatin1String("--overlay-for") && args.size() >= 2) {
-            overlay = true;
-            type = args.takeFirst().toUInt();
-            version = args.takeFirst();
-        } else {
-            return usage(err);
-        }
-    }
-
-    TData1 data(nullptr, {.openSettings = false});
-    QObject maps;
-    CreateParamMaps(&maps, data);
-    if (overlay) {
-        if (ExpectedImageLength(type) == 0) {
-            err << "Unknown panel type " << type << ".\n";
-            return 2;
-        }
-        LayOutParamWLe10(type, version);
-        if (name != QLatin1String("ParamWLe10")) err << "Note: the layout changes only ParamWLe10.\n";
-    }
-    const auto* map = maps.findChild<TParamMap*>(name, Qt::FindDirectChildrenOnly);
-    if (!map) {
-        err << "No map named " << name << ".\n";
-        return 2;
-    }
-    for (const QString& line : map->Dump()) out << line << '\n';
-    return 0;
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -71,11 +22,12 @@ int main(int argc, char* argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList args = app.arguments().mid(1);
-    if (args.isEmpty()) return usage(err);
+    if (args.isEmpty()) return CliUsage(err);
+    const QString name = args.takeFirst();
     try {
-        const QString command = args.takeFirst();
-        if (command == QLatin1String("maps")) return mapsCommand(args, out, err);
-        return usage(err);
+        for (const CliCommand& command : CliCommands())
+            if (name == QLatin1String(command.name)) return command.run(args, out, err);
+        return CliUsage(err);
     } catch (const std::exception& error) {
         err << "vantor-cli: " << error.what() << '\n';
         return 1;

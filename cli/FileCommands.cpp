@@ -1,0 +1,2 @@
+// vantor-cli commands on data files and templates.
+#include "cli/Commands.h"

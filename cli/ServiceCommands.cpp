@@ -1,0 +1,2 @@
+// vantor-cli commands that talk to the service.
+#include "cli/Commands.h"
