@@ -1,10 +1,11 @@
 #include "app/IniFile.h"
 
+#include "app/SaveFile.h"
+
 #include "params/CodePage.h"
 #include "params/Convert.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace {
@@ -57,10 +58,8 @@ void IniFile::save() const
             text += line.key.isEmpty() ? line.value + u'\n' : line.key + u'=' + line.value + u'\n';
         text += u'\n';
     }
-    QSaveFile file(m_fileName);
     // A folder that refuses new files may still hold a writable file: write it in place then.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+    if (!WriteWholeFile(m_fileName, text.toUtf8(), nullptr, true))
         throw EIniFileException(QStringLiteral("Unable to write to %1").arg(m_fileName).toStdString());
 }
 
