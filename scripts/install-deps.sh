@@ -9,6 +9,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev libgsf-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  python3 python3-olefile
 )
 
 missing=()

@@ -2,6 +2,7 @@
 #include "app/TemplateStorage.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -111,4 +112,22 @@ TEST(TemplateNames, BaseNameRule)
     EXPECT_EQ(base, QStringLiteral("site.one"));
     EXPECT_EQ(TemplateFileNameFor("/t", ".hidden", &base), QStringLiteral("/t/.hidden.tpl"));
     EXPECT_EQ(TemplateFileNameFor("/t", QString(60, u'x') + ".tpl", &base).size(), 3 + 50 + 4);
+}
+
+// A template must open in a compound-file reader that is not ours, with its summary shown there.
+TEST_F(TemplateTest, IndependentReaderSeesStreamsAndSummary)
+{
+    const QString python = QStringLiteral("/usr/bin/python3");
+    const QString script = QStringLiteral(VANTOR_SOURCE_DIR "/tests/unit/check_template_olefile.py");
+    if (!QFile::exists(python)) GTEST_SKIP() << "no system python3";
+    TemplateContents written{10, QStringLiteral("S5.02.06"), QStringLiteral("Caf\u00e9 line"), "592=AQ=="};
+    const QString file = path("other.tpl");
+    ASSERT_TRUE(WriteTemplate(file, true, written, QStringLiteral("installer"), QStringLiteral("Tarvex")));
+
+    QProcess reader;
+    reader.start(python, {script, file, "installer", "Tarvex", "S5.02.06", written.comment});
+    ASSERT_TRUE(reader.waitForFinished(30000));
+    const QByteArray output = reader.readAllStandardOutput() + reader.readAllStandardError();
+    if (output.contains("No module named 'olefile'")) GTEST_SKIP() << "python3-olefile is not installed";
+    EXPECT_EQ(reader.exitCode(), 0) << output.constData();
 }
