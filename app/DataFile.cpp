@@ -207,7 +207,7 @@ DataFileImage CurrentDataFile(const TData1& data, const QByteArray& passcode, co
     file.fields = {toAnsi(panelId), {}, toAnsi(data.PanelVersion), {}, "8",
                    imageBytes(*data.Names, data.Names->bufferSize()), "FALSE"};
     const TDataInfo& log = *data.Log;
-    if (log.Length > 0) {
+    if (log.hasBuffer() && log.Length > 0) {  // the log holds records
         const QString uploaded = !data.LogUploadTime.isEmpty()
                                      ? data.LogUploadTime
                                      : QString::number(ToMsDosDateTime(QDateTime::currentDateTime()));

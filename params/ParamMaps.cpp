@@ -79,31 +79,47 @@ TParamLog::TParamLog(QObject* owner, TData1& data) : TParamMap(owner, QStringLit
     loadMap(*this, data);
 }
 
-void CreateParamMaps(QObject* owner, TData1& data)
+TParamMap& ParamMapSet::forType(unsigned type) const
 {
-    ParamLog = new TParamLog(owner, data);
-    ParamWLess = new TParamWLess(owner, data);
-    ParamWLe10 = new TParamWLe10(owner, data);
-    ParamWLe10Orig = new TParamMap(owner, QStringLiteral("ParamWLe10Orig"));
-    loadMap(*ParamWLe10Orig, data);
-    ParamWLe10Pel = new TParamMap(owner, QStringLiteral("ParamWLe10Pel"));
-    loadMap(*ParamWLe10Pel, data);
+    return type == ptWLe10 || type == ptWLe15 ? static_cast<TParamMap&>(*wle10) : static_cast<TParamMap&>(*wless);
+}
 
-    data.AccessCodeParamFor = [](unsigned type) -> TParameter* {
+ParamMapSet CreateParamMaps(QObject* owner, TData1& data)
+{
+    ParamMapSet maps{};
+    maps.log = new TParamLog(owner, data);
+    maps.wless = new TParamWLess(owner, data);
+    maps.wle10 = new TParamWLe10(owner, data);
+    maps.orig = new TParamMap(owner, QStringLiteral("ParamWLe10Orig"));
+    loadMap(*maps.orig, data);
+    maps.pel = new TParamMap(owner, QStringLiteral("ParamWLe10Pel"));
+    loadMap(*maps.pel, data);
+
+    if (!ParamWLe10) {
+        ParamLog = maps.log;
+        ParamWLess = maps.wless;
+        ParamWLe10 = maps.wle10;
+        ParamWLe10Orig = maps.orig;
+        ParamWLe10Pel = maps.pel;
+    }
+    QPointer<TParamWLess> wless = maps.wless;
+    QPointer<TParamWLe10> wle10 = maps.wle10;
+    data.AccessCodeParamFor = [wless, wle10](unsigned type) -> TParameter* {
         switch (type) {
-        case ptWLess6: case ptWLess11: return ParamWLess ? ParamWLess->Param(QStringLiteral("AccCodeRP")) : nullptr;
-        case ptWLe10: case ptWLe15: return ParamWLe10 ? ParamWLe10->Param(QStringLiteral("AccCodeRP")) : nullptr;
+        case ptWLess6: case ptWLess11: return wless ? wless->Param(QStringLiteral("AccCodeRP")) : nullptr;
+        case ptWLe10: case ptWLe15: return wle10 ? wle10->Param(QStringLiteral("AccCodeRP")) : nullptr;
         default: return nullptr;
         }
     };
+    return maps;
 }
 
-void LayOutParamWLe10(unsigned type, const QString& version)
+void LayOutParamWLe10(const ParamMapSet& maps, unsigned type, const QString& version)
 {
-    TParamMap& map = *ParamWLe10;
-    ApplyMapOverlay(map, *ParamWLe10Orig);
+    TParamMap& map = *maps.wle10;
+    ApplyMapOverlay(map, *maps.orig);
     const bool alternative = type == ptWLe10 && VersionHasFeature(version, 17, ptWLe10);
-    if (alternative) ApplyMapOverlay(map, *ParamWLe10Pel);
+    if (alternative) ApplyMapOverlay(map, *maps.pel);
     for (const char* zoneRow : {"ZoType", "ZoBell", "ZoChim", "ZoFArm", "ZoSwing", "ZoBulRep"})
         map.Row(QLatin1String(zoneRow)).ItemCount = alternative ? 34 : 33;
 
@@ -115,4 +131,9 @@ void LayOutParamWLe10(unsigned type, const QString& version)
         houseCode.LookUpGet = nullptr;
     }
     map.Row(QStringLiteral("SyGaCode")).SetLookUpList(alternative ? SyGaCodePelLines : QStringList());
+}
+
+void LayOutParamWLe10(unsigned type, const QString& version)
+{
+    LayOutParamWLe10(ParamMapSet{ParamLog, ParamWLess, ParamWLe10, ParamWLe10Orig, ParamWLe10Pel}, type, version);
 }

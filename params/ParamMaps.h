@@ -43,10 +43,22 @@ extern QPointer<TParamWLe10> ParamWLe10;
 extern QPointer<TParamMap> ParamWLe10Orig;
 extern QPointer<TParamMap> ParamWLe10Pel;
 
+// One set of the five maps, bound to the images of one data module.
+struct ParamMapSet {
+    TParamLog* log;
+    TParamWLess* wless;
+    TParamWLe10* wle10;
+    TParamMap* orig;
+    TParamMap* pel;
+    // The map of a panel type: ParamWLe10 for types 10 and 15, ParamWLess otherwise.
+    TParamMap& forType(unsigned type) const;
+};
+
 // Creates the maps in their start-up order (log, v6, v10, the two overlays), owned by `owner`,
-// sets the globals above and tells the data module where the RP access codes are.
+// and tells the data module where the RP access codes are. The first set made becomes the
+// program's maps (the globals above); tools may make more, each for its own data module.
 // Raises EMapError when a map file is faulty.
-void CreateParamMaps(QObject* owner, TData1& data);
+ParamMapSet CreateParamMaps(QObject* owner, TData1& data);
 
 // The value list of the guard code with the alternative layout.
 extern const QStringList SyGaCodePelLines;
@@ -54,6 +66,8 @@ extern const QStringList SyGaCodePelLines;
 // Lays out ParamWLe10 for the panel data about to be loaded: the base layout, then the
 // alternative one for a type 10 panel whose version has feature 17 (34 zones instead of 33),
 // the house-code letters and the guard-code list.
+void LayOutParamWLe10(const ParamMapSet& maps, unsigned type, const QString& version);
+// The same for the program's maps.
 void LayOutParamWLe10(unsigned type, const QString& version);
 
 // The map data file of a map by its name (the resource text), for tools and benchmarks.
