@@ -1,0 +1,390 @@
+#include "sim/SimPanel.h"
+
+#include <QtEndian>
+
+#include <array>
+
+namespace sim {
+
+namespace {
+
+constexpr std::array<const char*, 4> kCPErrorNames{"CPNoError", "CPInvalidReq", "CPError", "NoCPAccess"};
+
+// Where the meaningful values live in the memory of each family.
+struct MemoryLayout {
+    int userCode, userName, zoneType, zoneTypeMask, zoneName, phone, phoneCount, clearLogByte;
+};
+constexpr MemoryLayout kLayoutV10{4, 80, 592, 0x1F, 1536, 3136, 6, 4064};
+constexpr MemoryLayout kLayoutWireless{3621, 3109, 0, 0x0F, 1621, 118, 3, 4080};
+constexpr int kLanguageByte = 4078;
+
+const MemoryLayout& layoutFor(int type) { return type == 11 ? kLayoutWireless : kLayoutV10; }
+
+// FNV-1a: a stable seed per panel (qHash is randomised per process).
+quint32 seedOf(const QString& text)
+{
+    quint32 h = 2166136261u;
+    for (char c : text.toUtf8()) h = (h ^ quint8(c)) * 16777619u;
+    return h ? h : 1;
+}
+
+struct Random {
+    quint32 state;
+    quint32 next()
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+};
+
+void putText(QByteArray& memory, int address, const QByteArray& text, int width)
+{
+    QByteArray field = text.left(width);
+    field.append(QByteArray(width - field.size(), ' '));
+    memory.replace(address, width, field);
+}
+
+// Version text "S5.02.06" -> the three signature bytes 05 02 06 (each group read as hexadecimal).
+std::array<quint8, 3> versionBytes(const QString& version)
+{
+    std::array<quint8, 3> bytes{0, 0, 0};
+    const QStringList groups = version.mid(1).split(u'.');
+    for (int i = 0; i < 3 && i < groups.size(); ++i) bytes[i] = quint8(groups[i].toUInt(nullptr, 16));
+    return bytes;
+}
+
+QByteArray signature(const char prefix[2], std::array<quint8, 3> version, const char languages[3], quint8 hwRev)
+{
+    QByteArray sign(13, '\0');
+    sign[0] = prefix[0];
+    sign[1] = prefix[1];
+    for (int i = 0; i < 3; ++i) sign[2 + i] = char(version[i]);
+    for (int i = 0; i < 3; ++i) sign[5 + i] = languages[i];
+    sign[8] = 0x01;
+    sign[9] = 0x02;
+    sign[10] = char(0xFF);
+    sign[11] = char(hwRev);
+    return sign;
+}
+
+const char* const kZoneNames[] = {"FRONT DOOR", "BACK DOOR", "LIVING ROOM", "KITCHEN", "BEDROOM",
+                                  "GARAGE", "OFFICE", "HALLWAY"};
+const int kZoneTypes[] = {2, 2, 1, 1, 1, 3, 1, 6};
+
+void fillMemory(SimPanel& panel)
+{
+    Random random{seedOf(panel.cpid)};
+    QByteArray& memory = panel.memory;
+    memory.resize(kMemorySize);
+    for (int i = 0; i < kMemorySize; ++i) memory[i] = char(random.next() >> 24);
+
+    const MemoryLayout& at = layoutFor(panel.type);
+    // User codes: master 1234 and three users, the rest unused (packed decimal digits, little-endian).
+    const quint16 codes[] = {0x1234, 0x1111, 0x2222, 0x3333};
+    for (int user = 0; user < 32; ++user) {
+        const quint16 code = user < 4 ? codes[user] : 0;
+        qToLittleEndian(code, memory.data() + at.userCode + 2 * user);
+        putText(memory, at.userName + 16 * user,
+                user == 0 ? QByteArray("MASTER") : QByteArray("USER ") + QByteArray::number(user + 1), 16);
+    }
+    for (int zone = 0; zone < 33; ++zone) {
+        const int type = zone < 8 ? kZoneTypes[zone] : 0;
+        char& byte = memory[at.zoneType + 2 * zone];
+        byte = char((quint8(byte) & ~at.zoneTypeMask) | type);
+        putText(memory, at.zoneName + 16 * zone,
+                zone < 8 ? QByteArray(kZoneNames[zone]) : QByteArray("ZONE ") + QByteArray::number(zone + 1), 16);
+    }
+    for (int i = 0; i < at.phoneCount; ++i)
+        putText(memory, at.phone + 16 * i, i == 0 ? QByteArray("0501234567") : QByteArray(), 16);
+    memory[at.clearLogByte] = char(quint8(memory[at.clearLogByte]) & ~0x02);  // clearing the log allowed
+    if (panel.type != 11) memory[kLanguageByte] = 0;
+    if (panel.type == 11) {
+        // The older family keeps its module signatures in memory as well.
+        memory.replace(4000, 13, panel.mainSignature());
+        memory.replace(4016, 13, panel.communicatorSignature());
+        memory.replace(4032, 13, panel.haModule ? panel.haSignature() : QByteArray(13, char(0xFF)));
+    }
+}
+
+void fillLog(SimPanel& panel)
+{
+    Random random{seedOf(panel.cpid) ^ 0x5A5A5A5Au};
+    const int codes[] = {13, 16, 14, 16, 3, 7, 28, 29, 44, 9, 10, 47};
+    QDateTime time(QDate(2026, 11, 1), QTime(8, 0));
+    const int count = 20 + int(random.next() % 20);
+    for (int i = 0; i < count; ++i) {
+        time = time.addSecs(3600 + qint64(random.next() % 40000));
+        panel.log.append({codes[random.next() % std::size(codes)], 1 + int(random.next() % 8), 0, time});
+    }
+}
+
+}  // namespace
+
+QString cpErrorName(CPError error) { return QString::fromLatin1(kCPErrorNames[int(error)]); }
+
+bool parseCPError(const QString& text, CPError& error)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (ok) {
+        if (n < 0 || n >= int(kCPErrorNames.size())) return false;
+        error = CPError(n);
+        return true;
+    }
+    for (size_t i = 0; i < kCPErrorNames.size(); ++i)
+        if (text.compare(QLatin1String(kCPErrorNames[i]), Qt::CaseInsensitive) == 0) {
+            error = CPError(i);
+            return true;
+        }
+    return false;
+}
+
+quint32 packPanelDateTime(const QDateTime& time)
+{
+    const QDate d = time.date();
+    const QTime t = time.time();
+    return quint32(qBound(0, d.year() - 2000, 127)) << 25 | quint32(d.month()) << 21 | quint32(d.day()) << 16 |
+           quint32(t.hour()) << 11 | quint32(t.minute()) << 5 | quint32(t.second() / 2);
+}
+
+int SimPanel::operationState() const { return generalStatus.isEmpty() ? 0 : quint8(generalStatus[0]) & 0x0F; }
+
+QByteArray SimPanel::mainSignature() const
+{
+    return signature(type == 11 ? "ZB" : "WL", versionBytes(version), "EFG", type == 15 ? 0x0F : 0x0A);
+}
+
+QByteArray SimPanel::communicatorSignature() const { return signature("EC", {0x01, 0x05, 0x03}, "EFG", 0x02); }
+QByteArray SimPanel::haSignature() const { return signature("HA", {0x01, 0x02, 0x00}, "EFG", 0x01); }
+
+QByteArray SimPanel::mainDeviceStatus() const
+{
+    QByteArray status;
+    status.append(char(0)).append(char(kGeneralStatusSize)).append(statusNow());
+    status.append(char(1)).append(char(kBypassStatusSize)).append(bypassStatus);
+    return status;
+}
+
+QByteArray SimPanel::communicatorStatus() const
+{
+    return online ? QByteArray("ONLINE 4G") : QByteArray("OFFLINE");
+}
+
+QDateTime SimPanel::panelTime() const { return QDateTime::currentDateTime().addSecs(clockOffsetSecs); }
+
+QByteArray SimPanel::statusNow() const
+{
+    QByteArray status = generalStatus;
+    qToLittleEndian(packPanelDateTime(panelTime()), status.data() + 9);
+    return status;
+}
+
+CPError SimPanel::uploadData(const QList<RangeSize>& sizes, QList<RangeData>& out) const
+{
+    out.clear();
+    for (const RangeSize& range : sizes)
+        if (range.address < 0 || range.address >= kMemorySize || range.size <= 0) return CPError::InvalidReq;
+    for (const RangeSize& range : sizes) {
+        const qint64 size = qMin(range.size, kMemorySize - range.address);
+        out.append({range.address, memory.mid(range.address, size), 0});
+    }
+    return CPError::NoError;
+}
+
+CPError SimPanel::downloadData(const QList<RangeData>& ranges)
+{
+    for (const RangeData& range : ranges) {
+        if (range.address < 0 || range.data.isEmpty() || range.address + range.data.size() > kMemorySize)
+            return CPError::InvalidReq;
+        if (range.mask != 0 && (range.data.size() != 1 || range.mask < 0 || range.mask > 0xFF))
+            return CPError::InvalidReq;
+    }
+    for (const RangeData& range : ranges) {
+        if (range.mask == 0) {
+            memory.replace(range.address, range.data.size(), range.data);
+        } else {
+            const quint8 old = quint8(memory[range.address]);
+            const quint8 mask = quint8(range.mask);
+            memory[range.address] = char((old & ~mask) | (quint8(range.data[0]) & mask));
+        }
+    }
+    addEvent(43);  // remote programming end
+    return CPError::NoError;
+}
+
+CPError SimPanel::bypassZones(const QByteArray& zones)
+{
+    if (zones.size() == 7) {
+        // A snapshot or service-mode request: codes 128 and 129 make the panel leave the session.
+        if (quint8(zones[0]) == 128 || quint8(zones[0]) == 129) sessionOpen = false;
+        addEvent(114);
+        return CPError::NoError;
+    }
+    if (zones.size() > kBypassStatusSize) return CPError::InvalidReq;
+    for (int zone = 0; zone < kBypassStatusSize * 8; ++zone) {
+        const bool was = quint8(bypassStatus[zone / 8]) >> (zone % 8) & 1;
+        const bool now = zone / 8 < zones.size() && (quint8(zones[zone / 8]) >> (zone % 8) & 1);
+        if (was != now) addEvent(now ? 9 : 10, zone + 1);
+    }
+    bypassStatus.fill('\0');
+    bypassStatus.replace(0, zones.size(), zones);
+    return CPError::NoError;
+}
+
+CPError SimPanel::armDisarm(qint64 armType)
+{
+    // Operation state bits: 1 full, 2 partition 1, 4 partition 2, 8 instant.
+    quint8 state = quint8(operationState());
+    quint8 flags = quint8(generalStatus[1]);
+    switch (armType) {
+    case 0: state = 0; flags &= ~0x10; break;
+    case 1: state = 1; break;
+    case 2: state |= 2; break;
+    case 3: state |= 4; break;
+    case 4: state = 2; break;
+    case 5: state = 6; break;
+    case 6: state = 1; flags |= 0x10; break;
+    case 13: case 14: state &= ~(1 << (armType - 12)); break;
+    default: return CPError::InvalidReq;
+    }
+    if (state == 0) flags &= ~0x10;
+    generalStatus[0] = char((quint8(generalStatus[0]) & 0xF0) | state);
+    generalStatus[1] = char(flags);
+    addEvent(state == 0 ? 16 : state == 1 ? 13 : 14, 1);
+    return CPError::NoError;
+}
+
+void SimPanel::cancelBell()
+{
+    generalStatus[8] = 0;
+    addEvent(23, 1);
+}
+
+CPError SimPanel::updateRegistration(const RangeData& range, RangeData& out)
+{
+    if (range.address < 0 || range.data.isEmpty() || range.address + range.data.size() > kMemorySize)
+        return CPError::InvalidReq;
+    memory.replace(range.address, range.data.size(), range.data);
+    out = {range.address, range.data, 0};
+    return CPError::NoError;
+}
+
+CPError SimPanel::setLimitedCode(const RangeData& range)
+{
+    const int user = int(range.address) + (type == 11 ? 25 : 0);
+    if (user < 1 || user > 32 || range.data.size() < 2) return CPError::InvalidReq;
+    const MemoryLayout& at = layoutFor(type);
+    memory.replace(at.userCode + 2 * (user - 1), 2, range.data.left(2));
+    if (range.data.size() >= 18) memory.replace(at.userName + 16 * (user - 1), 16, range.data.mid(2, 16));
+    addEvent(range.data[0] == 0 && range.data[1] == 0 ? 21 : 20, user);
+    return CPError::NoError;
+}
+
+CPError SimPanel::updateHADevices(const QList<QPair<qint64, qint64>>& units)
+{
+    for (const auto& [unit, value] : units)
+        if (!((unit >= 1 && unit <= 16) || unit == 30 || unit == 31) || value < 0 || value > 1)
+            return CPError::InvalidReq;
+    for (const auto& [unit, value] : units) {
+        if (unit <= 16) {
+            haStatus[int(unit) - 1] = char(value);
+        } else {
+            // PGM outputs: two bits each in general status byte 14 (present, on).
+            const int shift = unit == 30 ? 0 : 2;
+            quint8 byte = quint8(generalStatus[14]);
+            byte = quint8((byte & ~(3 << shift)) | (1 << shift) | (value ? 2 << shift : 0));
+            generalStatus[14] = char(byte);
+        }
+    }
+    return CPError::NoError;
+}
+
+CPError SimPanel::setDebug(const QByteArray& desKey, const QList<DebugProc>& procs, bool hasUrl)
+{
+    if (!desKey.isEmpty()) {
+        // The clock download: an 8-byte floating-point day count since 30 December 1899.
+        if (desKey.size() != 8) return CPError::InvalidReq;
+        const double days = qFromLittleEndian<double>(desKey.constData());
+        if (!(days > 0 && days < 200000)) return CPError::InvalidReq;
+        const QDateTime set = QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(qint64(days * 86400000.0 + 0.5));
+        clockOffsetSecs = QDateTime::currentDateTime().secsTo(set);
+        addEvent(47);
+        return CPError::NoError;
+    }
+    for (const DebugProc& proc : procs)
+        for (DebugProc& own : debugProcs)
+            if (own.id == proc.id) own.level = proc.level;
+    Q_UNUSED(hasUrl);
+    return CPError::NoError;
+}
+
+void SimPanel::clearLog()
+{
+    log.clear();
+    addEvent(56);
+}
+
+void SimPanel::addEvent(int code, int number, int subCode)
+{
+    if (log.size() >= kLogCapacity) log.removeFirst();
+    log.append({code, number, subCode, panelTime()});
+}
+
+QByteArray SimPanel::logBytes() const
+{
+    QByteArray bytes;
+    bytes.reserve(log.size() * kLogRecordSize);
+    for (const LogEvent& event : log) {
+        char record[kLogRecordSize] = {};
+        if (type == 11) {
+            record[0] = char(0x81);  // reported on channel 0
+            record[1] = char(event.code);
+            record[2] = char(event.number);
+            record[3] = char(event.subCode);
+            qToLittleEndian(packPanelDateTime(event.time), record + 4);
+        } else {
+            const QDate d = event.time.date();
+            const QTime t = event.time.time();
+            const quint64 bits = quint64(1) | quint64(event.code & 0xFF) << 14 | quint64(event.number & 0xFF) << 22 |
+                                 quint64(event.subCode & 0xFF) << 30 | quint64(t.minute()) << 38 |
+                                 quint64(t.hour()) << 44 | quint64(d.day()) << 49 | quint64(d.month()) << 54 |
+                                 quint64(qBound(0, d.year() - 2000, 63)) << 58;
+            qToLittleEndian(bits, record);
+        }
+        bytes.append(record, kLogRecordSize);
+    }
+    return bytes;
+}
+
+void buildPanelState(SimPanel& panel)
+{
+    if (panel.deviceName.isEmpty())
+        panel.deviceName = panel.type == 10   ? QStringLiteral("VIRURurerOR")
+                           : panel.type == 15 ? QStringLiteral("VIRURurerOR 16842753")
+                                              : QStringLiteral("Ondara Zenta");
+    fillMemory(panel);
+    fillLog(panel);
+    panel.generalStatus = QByteArray(kGeneralStatusSize, '\0');
+    panel.generalStatus[1] = 0x03;                           // panel time confirmed
+    panel.generalStatus[13] = char(0x40 | 20);               // 4G, level 20
+    panel.generalStatus[15] = 0x07;                          // RSSI
+    if (panel.trouble) panel.generalStatus[0] = char(0x40);  // battery low
+    panel.bypassStatus = QByteArray(kBypassStatusSize, '\0');
+    panel.haStatus = QByteArray(16, '\0');
+    panel.languages = QByteArray("\x00\x03\x08\xFF", 4);
+    panel.defaults = QByteArray("\x01\x02\xFF", 3);
+    panel.versions = QByteArray("\x01\x20\x05\x03\x01\x02", 6);
+    Random random{seedOf(panel.cpid) ^ 0xA5A5A5A5u};
+    panel.wirelessDevices.resize(160);
+    for (char& byte : panel.wirelessDevices) byte = char(random.next() >> 24);
+    panel.debugProcs = {{1, 0, QStringLiteral("SND_Mon")}, {2, 0, QStringLiteral("RCV_Mon")},
+                        {3, 0, QStringLiteral("NET_Mon")}, {4, 0, QStringLiteral("CM_Mon")}};
+    if (panel.offlineData) {
+        panel.offlineParams = panel.memory;
+        panel.offlineLog = panel.logBytes();
+    }
+}
+
+}  // namespace sim

@@ -1,0 +1,91 @@
+#pragma once
+// The account service and the test control of the simulator, independent of the sockets:
+// one parsed HTTP request in, one reply (or a dropped connection, after an optional delay) out.
+
+#include "sim/SimData.h"
+#include "sim/SimFaults.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <functional>
+
+namespace sim {
+
+inline constexpr char kServicePath[] = "/orva/rpws/rprequest.asmx";
+inline constexpr char kControlPath[] = "/sim/control";
+// Used in replies to requests whose operation element has no namespace.
+inline constexpr char kDefaultAccountNs[] = "http://orva.vantor.example/ORVA";
+
+struct HttpRequest {
+    QByteArray method;
+    QByteArray path;
+    QHash<QByteArray, QByteArray> headers;  // names in lower case
+    QByteArray body;
+};
+
+struct HttpReply {
+    int status = 200;
+    QByteArray contentType = "text/xml; charset=utf-8";
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    int delayMs = 0;
+    bool drop = false;  // close the connection without a reply
+};
+
+QByteArray reasonPhrase(int status);
+
+// Parses a directory request's filter; used by the list and the count.
+struct DirectoryQuery {
+    QString filterType = QStringLiteral("LastName");
+    QString filterValue;
+    qint64 maxRecords = 0;
+    qint64 count = 0;
+    qint64 start = 0;
+    bool onlineOnly = false;
+    qint64 typeFilter = -1;
+    QString groupFilter;
+};
+
+class SimService {
+public:
+    using Clock = std::function<qint64()>;  // milliseconds; replaceable in tests
+
+    explicit SimService(SimData data, Clock clock = {});
+
+    HttpReply handle(const HttpRequest& request);
+    // Runs control lines; empty text on success, else the message of the first bad line.
+    QString control(const QString& lines);
+
+    const SimData& data() const { return data_; }
+    SimData& data() { return data_; }
+
+    // Panels matching a query for an account, in directory order (before paging).
+    QList<const SimPanel*> findPanels(const SimAccount& account, const DirectoryQuery& query) const;
+    // The page of the matches that a query asks for.
+    static QList<const SimPanel*> page(const QList<const SimPanel*>& matches, const DirectoryQuery& query);
+
+    static constexpr int kMaxFailures = 5;
+    static constexpr qint64 kLockMs = 60000;
+
+private:
+    struct Login {
+        int failures = 0;
+        qint64 lockedUntil = 0;
+    };
+    enum class Auth { Ok, Refused, Locked };
+
+    HttpReply handleService(const HttpRequest& request);
+    Auth authenticate(const HttpRequest& request, const SimAccount*& account);
+
+    SimData initial_;
+    SimData data_;
+    Clock clock_;
+    FaultTable faults_;
+    QHash<QString, Login> logins_;
+};
+
+}  // namespace sim
