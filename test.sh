@@ -2,8 +2,14 @@
 # Installs what is missing, builds everything and runs the whole test suite:
 # the normal build first, then the headless libraries and their unit tests again with
 # AddressSanitizer and UndefinedBehaviorSanitizer.
+#
+#   ./test.sh            build and run every test
+#   ./test.sh --fuzz [S] also build the fuzz targets with clang and run each for S seconds (60)
 set -euo pipefail
 cd "$(dirname "$0")"
+
+fuzz_seconds=""
+if [ "${1:-}" = "--fuzz" ]; then fuzz_seconds=${2:-60}; fi
 
 ./scripts/install-deps.sh
 
@@ -26,3 +32,17 @@ configure build-asan -DCMAKE_BUILD_TYPE=Debug -DVANTOR_CORE_ONLY=ON -DVANTOR_SAN
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+if [ -n "$fuzz_seconds" ]; then
+  CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_CORE_ONLY=ON \
+    -DVANTOR_FUZZ=ON -DVANTOR_BENCH=OFF
+  cmake --build build-fuzz -j"$jobs" --target fuzz_datafile fuzz_template make_fuzz_seeds
+  build-fuzz/tests/fuzz/make_fuzz_seeds build-fuzz/seeds
+  for target in fuzz_datafile fuzz_template; do
+    mkdir -p "build-fuzz/corpus/$target"
+    ASAN_OPTIONS=fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions=tests/fuzz/lsan.supp \
+      "build-fuzz/tests/fuzz/$target" -max_total_time="$fuzz_seconds" -max_len=20000 \
+      -artifact_prefix=build-fuzz/ "build-fuzz/corpus/$target" "build-fuzz/seeds/$target" 2>&1 | grep -v WARNING
+    [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "fuzz target $target found a fault (see build-fuzz/)"; exit 1; }
+  done
+fi

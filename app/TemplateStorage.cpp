@@ -200,7 +200,13 @@ uint32_t CompoundFile::load(const QString& path)
     QFile file(path);
     if (!file.exists()) return StorageStatus::FileNotFound;
     if (!file.open(QIODevice::ReadOnly)) return StorageStatus::AccessDenied;
-    const QByteArray bytes = file.readAll();
+    return loadBytes(file.readAll());
+}
+
+uint32_t CompoundFile::loadBytes(const QByteArray& bytes)
+{
+    initGsf();
+    streams.clear();
     GPtr<GsfInput> input(gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.constData()), bytes.size(), FALSE));
     GPtr<GsfInfile> root(input ? gsf_infile_msole_new(input.get(), nullptr) : nullptr);
     if (!root) return StorageStatus::NotCompoundFile;

@@ -22,6 +22,7 @@ constexpr uint32_t NotCompoundFile = 0x80030050;  // the file is not a compound 
 class CompoundFile {
 public:
     uint32_t load(const QString& path);  // StorageStatus
+    uint32_t loadBytes(const QByteArray& bytes);
     uint32_t save(const QString& path) const;
     std::map<QByteArray, QByteArray> streams;
 };

@@ -1,0 +1,36 @@
+// Writes starting inputs for the fuzz targets: data files of both layouts and a template.
+#include "app/DataFile.h"
+#include "app/DataFileScramble.h"
+#include "app/SaveFile.h"
+#include "app/TemplateFile.h"
+
+#include <QDir>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) return 2;
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out + "/fuzz_datafile");
+    QDir().mkpath(out + "/fuzz_template");
+
+    DataFileImage file;
+    file.panelType = 10;
+    file.passcode = "Ab3456";
+    file.fields = {"CP 1", "", "S5.02.06", "", "8", QByteArray(992, '\x11'), "FALSE"};
+    file.image = QByteArray(4096, '\0');
+    SaveFileAtomically(out + "/fuzz_datafile/seven.srp", BuildDataFile(file));
+    file.fields << QByteArray(24, '\x4C') << "1234567";
+    file.image.truncate(3168);
+    SaveFileAtomically(out + "/fuzz_datafile/nine.srp", BuildDataFile(file));
+
+    QByteArray legacy;
+    for (int32_t length : {4, 0, 8, 0, 0}) legacy.append(reinterpret_cast<const char*>(&length), 4);
+    QByteArray header = "Old123CP 7S0.40.11";
+    for (char& c : header) c = char(uint8_t(c) - DataFileScramble::LegacyOffset);
+    const int32_t type = 11;
+    legacy += header + QByteArray(reinterpret_cast<const char*>(&type), 4) + QByteArray(4096, '\1');
+    SaveFileAtomically(out + "/fuzz_datafile/legacy.srp", legacy);
+
+    TemplateContents contents{10, "S5.02.06", "Comment", "592=AQ==\r674=64,192"};
+    return WriteTemplate(out + "/fuzz_template/seed.tpl", true, contents, "installer", "Tarvex") ? 0 : 1;
+}

@@ -1,0 +1,257 @@
+// The small tool windows, driven with keys and clicks on the offscreen platform.
+#include "app/DataModule.h"
+#include "app/DynForms.h"
+#include "app/MessageBoxes.h"
+#include "app/MessageTexts.h"
+#include "tools/AboutBox.h"
+#include "tools/FolderDialogs.h"
+#include "tools/HexConverter.h"
+#include "tools/PasscodeDialog.h"
+#include "tools/ToolForms.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every message box is recorded instead of shown.
+class ToolsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        shown.clear();
+        SetMessageBoxHook([this](const QString& text, int) {
+            shown << text;
+            return 1;
+        });
+    }
+    void TearDown() override { SetMessageBoxHook({}); }
+    QStringList shown;
+};
+
+// Runs modal dialogs for the dynamic form service the way the program does.
+struct ModalHost : DynFormHost {
+    std::function<void(QDialog*)> user;
+    int showModal(QObject* form) override
+    {
+        auto* dialog = static_cast<QDialog*>(form);
+        QTimer::singleShot(0, dialog, [this, dialog] { user(dialog); });
+        return dialog->exec();
+    }
+};
+
+void type(QWidget* widget, const QString& text)
+{
+    widget->setFocus();
+    QTest::keyClicks(widget, text);
+}
+
+} // namespace
+
+TEST_F(ToolsTest, PasscodeSetMode)
+{
+    const struct {
+        const char* code;
+        const char* confirm;
+        int result;  // 0: the dialog stays open
+        int message;
+    } cases[] = {
+        {"Ab3De6", "ab3de6", 1, -1},  // the confirmation ignores letter case
+        {"", "", 0, 18},
+        {"Ab3De", "Ab3De", 0, -1},    // five characters: OK does nothing
+        {"Ab3De6", "Ab3De7", 0, 19},
+    };
+    for (const auto& c : cases) {
+        shown.clear();
+        TfrmImpCode dialog;
+        dialog.setExpected({});
+        dialog.show();
+        dialog.NCode->setText(QLatin1String(c.code));
+        dialog.CCode->setText(QLatin1String(c.confirm));
+        int result = 0;
+        QObject::connect(&dialog, &QDialog::finished, [&](int r) { result = r; });
+        dialog.OkBtn->click();
+        EXPECT_EQ(result, c.result) << c.code;
+        EXPECT_EQ(shown, c.message < 0 ? QStringList() : QStringList{MessageText(c.message)}) << c.code;
+        if (c.result == 1) EXPECT_EQ(dialog.passcode(), QByteArray(c.code));
+    }
+}
+
+TEST_F(ToolsTest, PasscodeEntryIsFilteredAndLengthCheckedOnLeaving)
+{
+    TfrmImpCode dialog;
+    dialog.setExpected({});
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    type(dialog.NCode, QStringLiteral("a-b!c"));
+    EXPECT_EQ(dialog.NCode->text(), QStringLiteral("abc"));
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown.first(), QStringLiteral("'-' is not a valid character. The allowed range is [0-9],[a-z],[A-Z]."));
+
+    shown.clear();
+    dialog.CCode->setFocus();  // leaving with three characters
+    EXPECT_EQ(shown, QStringList{MessageText(20)});
+    EXPECT_TRUE(dialog.NCode->hasFocus());
+}
+
+TEST_F(ToolsTest, PasscodeCheckModeCountsLetterCase)
+{
+    TfrmImpCode dialog;
+    dialog.setExpected("Ab3De6");
+    dialog.show();
+    EXPECT_FALSE(dialog.CCode->isVisible());
+    int result = 0;
+    QObject::connect(&dialog, &QDialog::finished, [&](int r) { result = r; });
+    dialog.NCode->setText(QStringLiteral("ab3de6"));
+    dialog.OkBtn->click();
+    EXPECT_EQ(shown, QStringList{MessageText(17)});
+    EXPECT_EQ(result, 0);
+    dialog.NCode->setText(QStringLiteral("Ab3De6"));
+    dialog.OkBtn->click();
+    EXPECT_EQ(result, 1);
+
+    TfrmImpCode cancelled;
+    cancelled.setExpected("Ab3De6");
+    QObject::connect(&cancelled, &QDialog::finished, [&](int r) { result = r; });
+    cancelled.show();
+    cancelled.CancelBtn->click();
+    EXPECT_EQ(result, 7);
+}
+
+TEST_F(ToolsTest, AskPasscodeThroughTheFormService)
+{
+    DynFormService forms;
+    ModalHost host;
+    forms.setHost(&host);
+    RegisterToolForms(forms);
+
+    host.user = [](QDialog* dialog) {
+        auto* codes = static_cast<TfrmImpCode*>(dialog);
+        EXPECT_EQ(dialog->windowTitle(), MessageText(39));
+        codes->NCode->setText(QStringLiteral("New123"));
+        codes->CCode->setText(QStringLiteral("NEW123"));
+        codes->OkBtn->click();
+    };
+    QByteArray passcode;
+    EXPECT_TRUE(AskPasscode(forms, MessageText(39), passcode));
+    EXPECT_EQ(passcode, QByteArray("New123"));
+    EXPECT_EQ(forms.form(QStringLiteral("frmImpCode")), nullptr) << "the dialog is gone after use";
+
+    host.user = [](QDialog* dialog) { static_cast<TfrmImpCode*>(dialog)->CancelBtn->click(); };
+    EXPECT_FALSE(AskPasscode(forms, MessageText(40), passcode));
+    EXPECT_EQ(passcode, QByteArray("New123"));
+}
+
+TEST_F(ToolsTest, HexConverterEnterCases)
+{
+    const struct {
+        bool hexEdit;
+        const char* typed;
+        const char* hex;
+        const char* dec;
+    } cases[] = {
+        {true, "1F", "1F", "31"},
+        {true, "ff", "ff", "255"},
+        {false, "300", "FF", "255"},
+        {false, "10", "0A", "10"},
+        {false, "255", "FF", "255"},
+    };
+    for (const auto& c : cases) {
+        auto* converter = new TfrmConvert;
+        converter->show();
+        QLineEdit* edit = c.hexEdit ? converter->Hex : converter->Dec;
+        type(edit, QLatin1String(c.typed));
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(converter->Hex->text(), QLatin1String(c.hex)) << c.typed;
+        EXPECT_EQ(converter->Dec->text(), QLatin1String(c.dec)) << c.typed;
+        EXPECT_EQ(edit->selectedText(), edit->text()) << "Enter selects the text";
+        converter->close();  // frees itself
+    }
+    EXPECT_TRUE(shown.isEmpty());
+
+    TfrmConvert converter;
+    type(converter.Hex, QStringLiteral("G"));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("'G' is not a valid character. The allowed range is [0-9],[A-F],[a-f].")});
+}
+
+TEST_F(ToolsTest, FoldersAreChosenAndCreated)
+{
+    TData1 data(nullptr, DataModuleFolders{.openSettings = false});
+    QTemporaryDir dir;
+    data.ExportFolder = dir.path();
+    TfrmExpTFile dialog;
+    dialog.setSource(TfrmExpTFile::Mess[2]);
+    dialog.show();
+    EXPECT_EQ(dialog.currentFolder(), QDir::cleanPath(dir.path()));
+    EXPECT_GT(dialog.DriveBox->count(), 0);
+    EXPECT_FALSE(dialog.NetworkBtn->isVisible());
+    ASSERT_TRUE(dialog.createFolder(QStringLiteral("exports")));
+    EXPECT_TRUE(QDir(dir.filePath("exports")).exists());
+    dialog.findChild<QPushButton*>(QStringLiteral("Ok"))->click();
+    EXPECT_EQ(dialog.result(), 1);
+    EXPECT_EQ(data.ExportFolder, QDir::cleanPath(dir.filePath("exports")));
+
+    TfrmCreFldr create;
+    create.setCurrentFolder(dir.path());
+    create.show();
+    EXPECT_FALSE(create.OkBtn->isEnabled());
+    type(create.Name, QStringLiteral("x"));
+    EXPECT_TRUE(create.OkBtn->isEnabled());
+}
+
+TEST_F(ToolsTest, AboutBoxShowsTheBuildVersion)
+{
+    EXPECT_EQ(TspeAbout::VersionText(), QStringLiteral("Version ") + QStringLiteral(VANTOR_VERSION_TEXT).left(7));
+    USEdition = true;
+    EXPECT_TRUE(TspeAbout::VersionText().endsWith(QStringLiteral(" US")));
+    USEdition = false;
+}
+
+// Pictures of each window as a user sees it, written to the build folder for review.
+TEST_F(ToolsTest, Screenshots)
+{
+    const QString folder = QStringLiteral(SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    TData1 data(nullptr, DataModuleFolders{.openSettings = false});
+    data.ExportFolder = QDir::tempPath();
+
+    TfrmImpCode setCode, checkCode;
+    setCode.setWindowTitle(MessageText(39));
+    setCode.setExpected({});
+    checkCode.setWindowTitle(MessageText(40));
+    checkCode.setExpected("Ab3De6");
+    TfrmConvert converter;
+    converter.Hex->setText(QStringLiteral("1F"));
+    converter.Dec->setText(QStringLiteral("31"));
+    TspeAbout about;
+    TfrmExpTFile folders;
+    folders.setSource(TfrmExpTFile::Mess[2]);
+    TfrmCreFldr create;
+    create.setCurrentFolder(QDir::tempPath());
+    const std::pair<QWidget*, const char*> windows[] = {{&setCode, "passcode-set"}, {&checkCode, "passcode-check"},
+                                                        {&converter, "hex-converter"}, {&about, "about"},
+                                                        {&folders, "choose-folder"}, {&create, "create-folder"}};
+    for (const auto& [window, name] : windows) {
+        window->show();
+        QTest::qWait(20);
+        const QPixmap picture = window->grab();
+        EXPECT_GT(picture.width(), 100) << name;
+        EXPECT_TRUE(picture.save(folder + u'/' + QLatin1String(name) + QStringLiteral(".png"))) << name;
+    }
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
