@@ -129,13 +129,17 @@ void SimServer::serve(QTcpSocket* socket)
     auto* parser = new HttpRequestParser;
     auto* idle = new QTimer(socket);
     idle->setSingleShot(true);
-    connect(idle, &QTimer::timeout, socket, &QTcpSocket::abort);
+    auto close = [socket] {
+        socket->abort();
+        socket->deleteLater();
+    };
+    connect(idle, &QTimer::timeout, socket, close);
     idle->start(kIdleTimeoutMs);
     connect(socket, &QObject::destroyed, [parser] { delete parser; });
 
-    auto send = [socket](const HttpReply& reply) {
+    auto send = [socket, close](const HttpReply& reply) {
         if (reply.drop) {
-            socket->abort();
+            close();
             return;
         }
         socket->write(responseBytes(reply));

@@ -120,6 +120,19 @@ TEST_F(SimServerTest, ControlDropsTheNextRequest)
     EXPECT_EQ(await(answered).rfind("HTTP/1.1 200 OK", 0), 0u);
 }
 
+TEST_F(SimServerTest, DelayedReplyComesLater)
+{
+    ASSERT_TRUE(server->listen(0, nullptr));
+    ASSERT_EQ(service->control("fault GetCPListBCB6 delay 400"), "");
+    const QByteArray request = post("/orva/rpws/rprequest.asmx", "text/xml", kLogOnBody,
+                                    "Authorization: Basic " + QByteArray("supervisor:demo").toBase64() + "\r\n");
+    QElapsedTimer timer;
+    timer.start();
+    auto delayed = std::async(std::launch::async, exchange, server->port(), request);
+    EXPECT_EQ(await(delayed).rfind("HTTP/1.1 200 OK", 0), 0u);
+    EXPECT_GE(timer.elapsed(), 400);
+}
+
 TEST_F(SimServerTest, ServesHttpsWithTheTestCertificate)
 {
     QTemporaryDir dir;
