@@ -1,1 +1,110 @@
 #include "app/MessageBoxes.h"
+
+#include "app/MessageTexts.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+
+MessageBoxHook& hookSlot()
+{
+    static MessageBoxHook hook;
+    return hook;
+}
+
+// The flag word that shows a box of `kind` with the OK button.
+int flagsOfKind(int kind)
+{
+    switch (MsgKindFromInt(kind)) {
+    case MsgKind::Error: return 0x10;
+    case MsgKind::Confirmation: return 0x20;
+    case MsgKind::Warning: return 0x30;
+    case MsgKind::Information: return 0x40;
+    case MsgKind::Plain: break;
+    }
+    return 0;
+}
+
+QMessageBox::Icon iconOf(MsgKind kind)
+{
+    switch (kind) {
+    case MsgKind::Error: return QMessageBox::Critical;
+    case MsgKind::Confirmation: return QMessageBox::Question;
+    case MsgKind::Warning: return QMessageBox::Warning;
+    case MsgKind::Information: return QMessageBox::Information;
+    case MsgKind::Plain: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// The window a box belongs to: the active window when it has a name, else none (the screen).
+QWidget* referenceWindow()
+{
+    QWidget* active = QApplication::activeWindow();
+    return active && !active->objectName().isEmpty() ? active : nullptr;
+}
+
+void addButton(QMessageBox& box, QMessageBox::StandardButton button, int textIndex)
+{
+    box.addButton(button)->setText(MessageText(textIndex));
+}
+
+void placeBox(QMessageBox& box, QWidget* reference)
+{
+    QScreen* screen = reference ? reference->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QSize size = MessageBoxSize(screen->logicalDotsPerInch());
+    std::optional<QRect> area;
+    if (reference) area = reference->frameGeometry();
+    box.move(PlaceDialogAt(area, screen->geometry().size(), size));
+}
+
+MsgButton pressedButton(QMessageBox::StandardButton button)
+{
+    switch (button) {
+    case QMessageBox::Ok: return MsgButton::Ok;
+    case QMessageBox::Cancel: return MsgButton::Cancel;
+    case QMessageBox::Yes: return MsgButton::Yes;
+    case QMessageBox::No: return MsgButton::No;
+    default: return MsgButton::Other;
+    }
+}
+
+}  // namespace
+
+void SetMessageBoxHook(MessageBoxHook hook) { hookSlot() = std::move(hook); }
+
+int AskMsg(const QString& text, int flags)
+{
+    if (hookSlot()) return hookSlot()(text, flags);
+
+    const AskMsgStyle style = DecodeAskMsgFlags(unsigned(flags));
+    QWidget* reference = referenceWindow();
+    QMessageBox box(reference);
+    box.setIcon(iconOf(style.kind));
+    // A carriage return starts a new line in the texts of the message table.
+    box.setText(QString(text).replace(u'\r', u'\n'));
+    box.setWindowTitle(reference ? reference->windowTitle() : QApplication::applicationDisplayName());
+    switch (style.buttons) {
+    case MsgButtons::Ok: addButton(box, QMessageBox::Ok, TextOk); break;
+    case MsgButtons::YesNoCancel:
+        addButton(box, QMessageBox::Yes, TextYes);
+        addButton(box, QMessageBox::No, TextNo);
+        addButton(box, QMessageBox::Cancel, TextCancel);
+        break;
+    case MsgButtons::YesNo:
+        addButton(box, QMessageBox::Yes, TextYes);
+        addButton(box, QMessageBox::No, TextNo);
+        break;
+    case MsgButtons::None: break;
+    }
+    placeBox(box, reference);
+    box.exec();
+    return AskMsgAnswer(pressedButton(box.standardButton(box.clickedButton())));
+}
+
+void ShowMsg(const QString& text, int kind) { AskMsg(text, flagsOfKind(kind)); }

@@ -1,0 +1,42 @@
+#pragma once
+// State and helpers shared by the parameter editing controls: the marking mode of templates, the
+// texts of the edit-box messages, the 96-dpi scale and the pictures of the drop-down arrow.
+
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Marking mode for templates: the user marks parameters instead of editing them freely. Set and
+// cleared by the main window.
+extern bool MarkMode;
+
+// The seven texts of the edit-box messages (index 3 is the heading of the item-number column of
+// parameter grids). Replaced as a whole by the translation code; index 4 is also replaced by the
+// forms before a box with a minimum length is edited.
+extern QStringList ParEditMsgs;
+QStringList DefaultParEditMsgs();
+
+enum ParEditMsgIndex : int {
+    PemBadChar = 0,
+    PemBadEntry = 1,
+    PemBadValue = 2,
+    PemNumberHeading = 3,
+    PemTooShort = 4,
+    PemCodeLength = 5,
+    PemDuplicate = 6,
+};
+
+// Entry `index` of ParEditMsgs (empty when the list was replaced by a shorter one).
+QString ParEditMsg(int index);
+
+// Factor from 96-dpi positions to pixels at `dpi`; 120 dpi gives 1.2317708333333333.
+double DpiScale(double dpi);
+// The factor of the screen `widget` is shown on.
+double DpiScale(const QWidget* widget);
+// `value` in 96-dpi units as pixels, rounded.
+int ScaledPx(int value, double scale);
+
+// The drop-down arrow: 13x17 at 96 dpi ("small"), else 13x20; grey when disabled.
+const QPixmap& DropDownArrow(bool enabled, bool small);

@@ -1,0 +1,921 @@
+#include "controls/ParEdit.h"
+
+#include "app/MessageBoxes.h"
+#include "app/MessageTexts.h"
+#include "controls/CheckMark.h"
+#include "controls/ControlsCommon.h"
+#include "controls/HintWin.h"
+#include "controls/ParGrid.h"
+#include "params/Convert.h"
+#include "params/DataInfo.h"
+#include "params/Parameter.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QScreen>
+#include <QStyleOptionFrame>
+#include <QTimer>
+
+namespace {
+
+constexpr Qt::KeyboardModifiers kModifierMask = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+
+bool isArrowKey(int key) { return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right; }
+
+// One text is a prefix of the other: they agree over the length of the shorter.
+bool prefixRelated(const QString& a, const QString& b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    return QStringView(a).left(n) == QStringView(b).left(n);
+}
+
+bool imageUsable(const TParameter* parameter)
+{
+    return parameter && parameter->DataInfo && parameter->DataInfo->hasBuffer();
+}
+
+}  // namespace
+
+bool RangeAdmitsKey(const QStringList& range, QChar key)
+{
+    // Items separated by commas: "[a-b]" admits a..b, any other item its second character
+    // ("','" is the comma item).
+    QString s;
+    for (const QString& line : range) s += line + QStringLiteral("\r\n");
+    const qsizetype n = s.size();
+    qsizetype pos = 0;
+    while (n - pos >= 3) {
+        qsizetype next;
+        if (pos + 4 < n && s[pos + 4] == u']') {
+            if (key >= s[pos + 1] && key <= s[pos + 3]) return true;
+            next = pos + 5;
+        } else {
+            if (key == s[pos + 1]) return true;
+            next = s[pos + 1] == u',' ? pos + 3 : pos + 1;
+        }
+        const qsizetype comma = s.indexOf(u',', next);
+        if (comma < 0) break;
+        pos = comma + 1;
+    }
+    return false;
+}
+
+TParEdit::TParEdit(QWidget* parent) : QLineEdit(parent)
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+}
+
+TParEdit::~TParEdit()
+{
+    delete m_label;
+    delete m_topLabel;
+}
+
+// ---- Loading
+
+void TParEdit::Loaded()
+{
+    if (!Parameter) return;
+    m_isLookup = !Parameter->GetLookUpList().isEmpty();
+    m_isCheckBox = Parameter->DataType == dtCheckBox;
+
+    if (LabelPosition != 0 && !m_label && parentWidget() && !m_grid) {
+        m_label = new QLabel(parentWidget());
+        m_label->setMouseTracking(true);
+        m_label->installEventFilter(this);
+        m_label->setVisible(isVisibleTo(parentWidget()));
+    }
+    if (TopLabel && !m_topLabel && parentWidget()) {
+        m_topLabel = new QLabel(parentWidget());
+        m_topLabel->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        m_topLabel->setVisible(isVisibleTo(parentWidget()));
+    }
+    placeLabels();
+
+    setToolTip({});
+    setCursor(m_isLookup ? Qt::ArrowCursor : Qt::IBeamCursor);
+    // Lookup boxes show list names, which the length limit of the stored value must not cut.
+    setMaxLength(Parameter->MaxLength > 0 && !m_isLookup ? Parameter->MaxLength : 32767);
+    if (Parameter->DataInfo && Parameter->DataInfo->ReadOnly) setReadOnly(true);
+    UpdateHint();
+    if (m_label) m_label->setText(Parameter->ParamName);
+    if (m_topLabel) m_topLabel->setText(Parameter->ParamName);
+
+    if (Parameter->ItemCount > 1 && !m_generatedBox) {
+        if (m_label) m_label->setText(QString::number(ParamIndex));
+        if (AutoGenerate) {
+            if (m_label) m_label->setText(TopLabel ? QStringLiteral("1") : Parameter->ParamName + QStringLiteral(" 1"));
+            generateSiblings();
+        }
+    }
+    CloseCombo();
+}
+
+void TParEdit::generateSiblings()
+{
+    if (!m_generated.empty() || !parentWidget()) return;
+    const double s = DpiScale(this);
+    TParEdit* previous = this;
+    for (int r = 1; r < Parameter->ItemCount; ++r) {
+        auto* box = new TParEdit(parentWidget());
+        box->m_generatedBox = true;
+        box->Parameter = Parameter;
+        box->LabelPosition = LabelPosition;
+        box->TopLabel = false;
+        box->Ctl3D = Ctl3D;
+        box->ArrowVisible = ArrowVisible;
+        box->OnKeyPress = OnKeyPress;
+        box->AutoGenerate = true;
+        box->ParamIndex = r + 1;
+        box->setReadOnly(isReadOnly());
+        const int top = Ctl3D ? y() + ScaledPx(r * 21, s) : y() + (height() - 1) * r;
+        box->setGeometry(x(), top, width(), height());
+        if (!Ctl3D) box->setFocusPolicy(Qt::ClickFocus);
+        box->Loaded();
+        box->SetHint(m_hint);
+        if (box->m_label) {
+            const QString number = QString::number(r + 1);
+            box->m_label->setText(TopLabel ? number : Parameter->ParamName + u' ' + number);
+        }
+        box->setVisible(isVisibleTo(parentWidget()));
+        setTabOrder(previous, box);
+        previous = box;
+        m_generated.push_back(box);
+    }
+}
+
+void TParEdit::placeLabels()
+{
+    const double s = DpiScale(this);
+    if (m_label) {
+        const int offset = ScaledPx(Ctl3D ? 2 : 3, s);
+        const int left = ScaledPx(LabelPosition, s);
+        const int top = y() + offset;
+        m_label->setGeometry(left, top, std::max(0, x() - left - 1), std::max(height() - 2 * offset, fontMetrics().height()));
+        m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    if (m_topLabel) {
+        QPoint origin = pos();
+        if (m_generatedBox && parentWidget() && m_topLabel->parentWidget() != parentWidget())
+            origin = parentWidget()->mapToParent(origin);
+        m_topLabel->setGeometry(origin.x() + 1, origin.y() - height() + 3, std::max(0, width() - 3), height() - 3);
+    }
+}
+
+void TParEdit::refreshLabels()
+{
+    if (!Parameter) return;
+    if (m_topLabel) m_topLabel->setText(Parameter->ParamName);
+    if (!m_label) return;
+    if (Parameter->ItemCount == 1)
+        m_label->setText(Parameter->ParamName);
+    else if (m_generatedBox && Ctl3D)
+        m_label->setText(Parameter->ParamName + u' ' + QString::number(ParamIndex));
+}
+
+void TParEdit::UpdateHint()
+{
+    QString hint;
+    if (Parameter && !isReadOnly()) {
+        if (Parameter->DataType == dtInteger)
+            hint = QStringLiteral("Value Range: [%1 - %2]").arg(Parameter->MinValue).arg(Parameter->MaxValue);
+        else if (!Parameter->Range.isEmpty())
+            hint = QStringLiteral("Character Range: ") + Parameter->Range.first();
+    }
+    SetHint(hint);
+}
+
+void TParEdit::SetHint(const QString& hint)
+{
+    m_hint = hint;
+    setStatusTip(hint);
+}
+
+// ---- Showing and writing
+
+void TParEdit::SetText()
+{
+    clear();
+    CloseCombo();
+    if (!MarkMode && Marked) Marked = false;
+    applyLook();
+    refreshLabels();
+    if (!Parameter) return;
+
+    if (!imageUsable(Parameter)) {
+        m_disabledForNoImage = true;
+        SetEnabled(false);
+        return;
+    }
+    if (m_disabledForNoImage) {
+        // The image has data again: undo only what the missing buffer did.
+        m_disabledForNoImage = false;
+        SetEnabled(true);
+    }
+
+    QString text;
+    Parameter->UpdValues(text, ParamIndex, 'R');
+    ListIndex = Parameter->LookUpIndex;
+    if (!m_isCheckBox) setText(text);
+    setModified(false);
+
+    if (BeforeSetText || (m_grid && m_grid->BeforeSetText)) {
+        runBeforeSetText(text);
+        if (!m_isCheckBox) setText(text);
+    }
+    notifySetText();
+
+    if (m_grid && !m_grid->Busy()) {
+        if (m_grid->Col() == GridColumn && m_grid->Row() == ParamIndex) {
+            m_grid->SetCell(GridColumn, ParamIndex, this->text());
+            update();
+        }
+    } else {
+        update();
+    }
+}
+
+void TParEdit::runBeforeSetText(QString& text)
+{
+    if (BeforeSetText)
+        BeforeSetText(this, text);
+    else if (m_grid && m_grid->BeforeSetText)
+        m_grid->BeforeSetText(m_grid, GridColumn - 1, text, ParamIndex);
+}
+
+void TParEdit::notifySetText()
+{
+    if (OnSetText) OnSetText(m_grid ? static_cast<QObject*>(m_grid) : this);
+}
+
+void TParEdit::UpdateParamValue()
+{
+    if (!Parameter) return;
+    QString t = text();
+    Parameter->LookUpIndex = ListIndex;
+    Parameter->UpdValues(t, ParamIndex, 'W');
+}
+
+void TParEdit::UpdateListIndex()
+{
+    if (!imageUsable(Parameter)) return;
+    QString unused;
+    Parameter->UpdValues(unused, ParamIndex, 'R');
+    ListIndex = Parameter->LookUpIndex;
+}
+
+bool TParEdit::IsActive() const
+{
+    if (!MarkMode) return true;
+    if (m_grid) return m_grid->IsCellMarked(GridColumn, m_grid->Row());
+    return Marked;
+}
+
+void TParEdit::showMsg(const QString& text) { AskMsg(text, 64); }
+
+QString TParEdit::itemValue(TParameter* parameter, int item) const
+{
+    QString value;
+    if (parameter) parameter->UpdValues(value, item, 'R');
+    return value;
+}
+
+bool TParEdit::checkIntegerRange(QString& text)
+{
+    const TParameter& p = *Parameter;
+    const bool numeric = p.DataType == dtInteger ||
+                         (p.Range.size() == 1 && p.Range.first() == QStringLiteral("[0-9]") && p.MaxValue > 0);
+    if (!numeric) return false;
+    if (text.isEmpty()) {
+        text = QStringLiteral("0");
+        setText(text);
+        setModified(true);
+    }
+    int value = 0;
+    const bool isNumber = TryStrToInt(text, value);
+    if ((!isNumber || value > p.MaxValue || value < p.MinValue) && IsActive()) {
+        showMsg(FillMarks(ParEditMsg(PemBadValue),
+                          {text, QString::number(p.MinValue), QString::number(p.MaxValue)}));
+        return true;
+    }
+    return false;
+}
+
+bool TParEdit::checkMinLength(const QString& text)
+{
+    if (Parameter->MinLength == 0 || text.isEmpty() || text.size() >= Parameter->MinLength || !IsActive()) return false;
+    showMsg(ParEditMsg(PemTooShort));
+    return true;
+}
+
+bool TParEdit::checkDuplicates(const QString& text)
+{
+    const int code = DifferIndex & 0xFF;
+    if (code == 0 || text.isEmpty() || !IsActive()) return false;
+    return m_grid ? checkGridDuplicates(text, code) : checkSiblingDuplicates(text, code);
+}
+
+bool TParEdit::checkGridDuplicates(const QString& text, int code)
+{
+    const bool fromImage = DifferIndex & DifferByImage;
+    if (code == 'e' && StrToIntDef(text, -1) == 0) return false;  // zero codes never clash
+    for (int row = 1; row < m_grid->RowCount(); ++row) {
+        if (row == m_grid->Row()) continue;
+        if (MarkMode && !m_grid->IsCellMarked(GridColumn, row)) continue;
+        const QString other = fromImage ? itemValue(Parameter, row) : m_grid->Cell(GridColumn, row);
+        bool duplicate;
+        switch (code) {
+        case 'e':
+        case 'f':
+            if (other.isEmpty()) continue;
+            duplicate = prefixRelated(text, other);
+            break;
+        case 'g':
+            if (other.isEmpty()) continue;
+            duplicate = text.size() > 2 && other.size() > 2 && prefixRelated(text, other);
+            break;
+        default: duplicate = other == text; break;
+        }
+        if (duplicate) {
+            showMsg(ReplaceMark(ParEditMsg(PemDuplicate), code == 'e' ? other : text));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TParEdit::checkSiblingDuplicates(const QString& text, int code)
+{
+    QWidget* parent = parentWidget();
+    if (!parent) return false;
+    const bool fromImage = DifferIndex & DifferByImage;
+    for (TParEdit* other : parent->findChildren<TParEdit*>(Qt::FindDirectChildrenOnly)) {
+        if (other == this || (other->DifferIndex & 0xFF) != code) continue;
+        if (MarkMode && !other->Marked) continue;
+        const QString value = fromImage ? itemValue(other->Parameter, other->ParamIndex) : other->text();
+        if (value == text) {
+            showMsg(ReplaceMark(ParEditMsg(PemDuplicate), text));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TParEdit::ErrorCheck()
+{
+    if (!Parameter) return false;
+    QString text = this->text();
+    bool error = checkIntegerRange(text);
+    if (!error) error = checkMinLength(text);
+    if (!error) error = checkDuplicates(text);
+    if (error || !isModified()) return error;
+
+    if (IsActive()) {
+        UpdateCancelled = false;
+        if (BeforeUpdate) BeforeUpdate(m_grid ? static_cast<QObject*>(m_grid) : this, text);
+        if (UpdateCancelled) return true;
+        Parameter->LookUpIndex = ListIndex;
+        try {
+            Parameter->UpdValues(text, ParamIndex, 'W');
+        } catch (const EConvertError&) {
+            // A text the parameter cannot store is refused like any invalid entry.
+            showMsg(ReplaceMark(ParEditMsg(PemBadEntry), text));
+            return true;
+        }
+    }
+    SetText();
+    return false;
+}
+
+// ---- Keys
+
+bool TParEdit::FilterKey(QChar key)
+{
+    if (!Parameter) return true;
+    QString message;
+    if (!Parameter->Range.isEmpty()) {
+        message = FillMarks(ParEditMsg(PemBadChar), {QString(key), Parameter->Range.first()});
+    } else if (Parameter->DataType == dtInteger) {
+        // Integers without their own range take digits only, from now on.
+        Parameter->Range.append(QStringLiteral("[0-9]"));
+        message = ReplaceMark(ParEditMsg(PemBadEntry), QString(key));
+    }
+    if (Parameter->Range.isEmpty() || RangeAdmitsKey(Parameter->Range, key)) return true;
+    showMsg(message);
+    return false;
+}
+
+void TParEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (handleKeyDown(event) || handleKeyPress(event)) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TParEdit::toggleMark()
+{
+    Marked = !Marked;
+    if (Marked) setModified(true);
+    applyLook();
+    update();
+}
+
+bool TParEdit::handleKeyDown(QKeyEvent* event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers() & kModifierMask;
+
+    if (MarkMode && mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        if (m_grid && (key == Qt::Key_M || key == Qt::Key_Up || key == Qt::Key_Down)) {
+            m_grid->ChangeMarked();
+            if (key != Qt::Key_M) m_grid->EditorKey(key, Qt::NoModifier);
+            if (Parameter && Parameter->DataInfo) Parameter->DataInfo->Modified = true;
+            return true;
+        }
+        if (!m_grid && key == Qt::Key_M) {
+            toggleMark();
+            if (Parameter && Parameter->DataInfo) Parameter->DataInfo->Modified = true;
+            return true;
+        }
+    }
+    if (m_grid) {
+        int gridKey = key;
+        if (m_grid->OnKeyDown) m_grid->OnKeyDown(m_grid, gridKey, mods);
+        if (gridKey == 0) return true;
+        if (gridKey == Qt::Key_PageUp || gridKey == Qt::Key_PageDown) {
+            m_grid->EditorKey(gridKey, mods);
+            return true;
+        }
+    }
+    if (key == Qt::Key_Space && m_isCheckBox && !isReadOnly()) {
+        ChangeCheckBox();
+        return true;
+    }
+    if (!Ctl3D && mods == Qt::NoModifier && isArrowKey(key)) {
+        const bool whole = !text().isEmpty() && selectedText().size() == text().size();
+        bool moves = key == Qt::Key_Up || key == Qt::Key_Down || whole || m_isLookup;
+        if (key == Qt::Key_Left && !hasSelectedText() && cursorPosition() == 0) moves = true;
+        if (key == Qt::Key_Right && !hasSelectedText() && cursorPosition() == text().size()) moves = true;
+        if (moves) {
+            if (m_grid) {
+                m_grid->EditorKey(key, mods);
+                return true;
+            }
+            if (moveFocusOutside(key)) return true;
+        }
+    }
+    if (m_isLookup && !isReadOnly()) {
+        if (mods == Qt::NoModifier && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+            stepListIndex(key == Qt::Key_Up ? -1 : 1);
+            return true;
+        }
+        if (mods == Qt::AltModifier && key == Qt::Key_Down) {
+            ViewCombo();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TParEdit::handleKeyPress(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Escape) {
+        CloseCombo();
+        SetText();
+        return true;
+    }
+    if (event->matches(QKeySequence::Cut)) {
+        cutChecked();
+        return true;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        if (!m_isLookup && !isReadOnly()) pasteFiltered();
+        return true;
+    }
+    const QString typed = event->text();
+    const bool printable = !typed.isEmpty() && typed[0].unicode() >= 32 && typed[0] != QChar(127);
+    if (printable || key == Qt::Key_Backspace) {
+        const QChar original = key == Qt::Key_Backspace ? QChar(8) : typed[0];
+        QChar k = original;
+        if (m_grid && m_grid->OnKeyPress)
+            m_grid->OnKeyPress(m_grid, k);
+        else if (OnKeyPress)
+            OnKeyPress(this, k);
+        if (k.isNull() || m_isLookup || isReadOnly()) return true;
+        const bool full = text().size() == maxLength() && !hasSelectedText();
+        if (k.unicode() >= 32 && !full && !FilterKey(k)) return true;
+        if (k != original) {
+            if (k.unicode() >= 32) insert(QString(k));
+            return true;
+        }
+        return false;
+    }
+    if (m_isLookup) return true;
+    if (isReadOnly()) return !event->matches(QKeySequence::Copy) && !event->matches(QKeySequence::SelectAll);
+    return false;
+}
+
+void TParEdit::cutChecked()
+{
+    if (m_isLookup || isReadOnly()) return;
+    if (maxLength() + selectedText().size() - text().size() > 0) cut();
+}
+
+void TParEdit::pasteFiltered()
+{
+    const int room = maxLength() + int(selectedText().size()) - int(text().size());
+    if (room <= 0) return;
+    QString pasted = QGuiApplication::clipboard()->text().left(room);
+    for (qsizetype k = 0; k < pasted.size(); ++k) {
+        if (pasted[k].unicode() >= 32 && !FilterKey(pasted[k])) {
+            pasted.truncate(k);
+            break;
+        }
+    }
+    if (!pasted.isEmpty()) insert(pasted);
+}
+
+bool TParEdit::moveFocusOutside(int key)
+{
+    QWidget* parent = parentWidget();
+    if (!parent) return false;
+    const QRect g = geometry();
+    QPoint point;
+    switch (key) {
+    case Qt::Key_Left: point = QPoint(g.left() - 5, g.top()); break;
+    case Qt::Key_Right: point = QPoint(g.right() + 5, g.top()); break;
+    case Qt::Key_Up: point = QPoint(g.left(), g.top() - 1); break;
+    default: point = QPoint(g.left(), g.bottom() + 1); break;
+    }
+    QWidget* target = parent->childAt(point);
+    while (target && target != parent && target->focusPolicy() == Qt::NoFocus) target = target->parentWidget();
+    if (!target || target == parent || target == this) return false;
+    if (ErrorCheck()) return true;
+    m_skipExitCheck = true;
+    target->setFocus(Qt::OtherFocusReason);
+    m_skipExitCheck = false;
+    return true;
+}
+
+void TParEdit::stepListIndex(int delta)
+{
+    if (!Parameter) return;
+    const int count = int(Parameter->GetLookUpList().size());
+    const int next = std::clamp(ListIndex + delta, 0, std::max(count - 1, 0));
+    if (count == 0 || next == ListIndex) return;
+    ListIndex = next;
+    setText(Parameter->GetLookUpName(next));
+    setModified(true);
+    update();
+    notifySetText();
+}
+
+void TParEdit::ChangeCheckBox()
+{
+    ListIndex = ListIndex == 0 ? 1 : 0;
+    setModified(true);
+    update();
+}
+
+// ---- Drop-down list
+
+bool TParEdit::ListOpen() const { return m_list && m_list->isVisible(); }
+
+void TParEdit::ViewCombo()
+{
+    if (!m_isLookup || m_isCheckBox || !Parameter || isReadOnly()) return;
+    const double s = DpiScale(this);
+    const QStringList& lines = Parameter->GetLookUpList();
+    QWidget* host = window();
+    if (!m_list) {
+        // The list is a child of the window, laid over the form below the box.
+        m_list = new QListWidget(host);
+        m_list->setFocusPolicy(Qt::StrongFocus);
+        m_list->setFrameShape(QFrame::Box);
+        m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_list->setFont(font());
+        QPalette palette = m_list->palette();
+        palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
+        palette.setColor(QPalette::Text, palette.color(QPalette::ToolTipText));
+        m_list->setPalette(palette);
+        const int itemHeight = fontMetrics().height() + ScaledPx(5, s);
+        int widest = 0;
+        for (int k = 0; k < lines.size(); ++k) {
+            auto* item = new QListWidgetItem(Parameter->GetLookUpName(k), m_list);
+            item->setSizeHint(QSize(0, itemHeight));
+            widest = std::max(widest, fontMetrics().horizontalAdvance(item->text()));
+        }
+        const int wanted = widest + ScaledPx(10, s) + (lines.size() > 7 ? ScaledPx(30, s) : 0) +
+                           2 * m_list->frameWidth();
+        m_listWidth = std::max(width(), wanted);
+        const int shown = std::min<int>(int(lines.size()), 7);
+        m_list->resize(m_listWidth, shown * itemHeight + 2 * m_list->frameWidth());
+        m_list->installEventFilter(this);
+        connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+            if (m_list) chooseListItem(m_list->row(item));
+        });
+    }
+    // Below the box (above it when there is no room), shifted left to stay inside the window or
+    // the scroll area the box is shown in.
+    QPoint at = mapTo(host, QPoint(0, height()));
+    QWidget* area = host;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (qobject_cast<QAbstractScrollArea*>(w)) {
+            area = w;
+            break;
+        }
+    }
+    const int right = area->mapTo(host, QPoint(area->width(), 0)).x();
+    if (at.x() + m_list->width() > right) at.setX(std::max(right - m_list->width(), area->mapTo(host, QPoint(0, 0)).x()));
+    if (at.y() + m_list->height() > host->height()) at.setY(std::max(0, mapTo(host, QPoint(0, 0)).y() - m_list->height()));
+    m_list->move(at);
+    if (ListIndex >= 0 && ListIndex < m_list->count())
+        m_list->setCurrentRow(ListIndex);
+    else {
+        m_list->clearSelection();
+        m_list->setCurrentRow(-1);
+    }
+    m_list->show();
+    m_list->raise();
+    m_list->setFocus(Qt::PopupFocusReason);
+    update();
+}
+
+void TParEdit::CloseCombo()
+{
+    if (!m_list) return;
+    QListWidget* list = m_list;
+    m_list = nullptr;
+    list->hide();
+    list->deleteLater();
+}
+
+void TParEdit::takeFocusFromList()
+{
+    m_closingList = true;
+    setFocus(Qt::PopupFocusReason);
+    if (m_list) m_list->hide();
+    m_closingList = false;
+}
+
+void TParEdit::chooseListItem(int row)
+{
+    if (!Parameter || row < 0) return;
+    const bool changed = row != ListIndex;
+    setText(Parameter->GetLookUpName(row));
+    if (changed) setModified(true);
+    ListIndex = row;
+    takeFocusFromList();
+    notifySetText();
+    update();
+}
+
+bool TParEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_list && watched == m_list && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & kModifierMask;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            chooseListItem(m_list->currentRow());
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            takeFocusFromList();
+            update();
+            return true;
+        }
+        if (mods == Qt::AltModifier && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+            m_list->setCurrentRow(ListIndex);
+            return true;
+        }
+    }
+    if (m_list && watched == m_list && event->type() == QEvent::FocusOut && !m_closingList) {
+        // Leaving the list for another control closes it and leaves the box.
+        m_list->hide();
+        if (QApplication::focusWidget() != this) exitBox();
+    }
+    if (watched == m_label) {
+        if (event->type() == QEvent::MouseButtonPress && isEnabled()) {
+            if (m_isCheckBox && !isReadOnly()) ChangeCheckBox();
+            setFocus(Qt::MouseFocusReason);
+        } else if (event->type() == QEvent::MouseMove && HintWin) {
+            HintWin->LblMouseMove(m_label, static_cast<QMouseEvent*>(event)->position().toPoint());
+        }
+    }
+    return QLineEdit::eventFilter(watched, event);
+}
+
+// ---- Focus and mouse
+
+void TParEdit::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    const bool clicked = m_clickPending;
+    m_clickPending = false;
+    if (m_isLookup && Parameter && Parameter->DataInfo && !Parameter->DataInfo->ReadOnly) {
+        if (clicked) {
+            if (m_isCheckBox)
+                ChangeCheckBox();
+            else
+                ViewCombo();
+        }
+        deselect();
+    }
+    if (HintWin) HintWin->HideHintWin();
+    if (m_isCheckBox) showFocusOnLabel(true);
+    update();
+}
+
+void TParEdit::showFocusOnLabel(bool on)
+{
+    if (m_label) m_label->setFrameShape(on ? QFrame::Box : QFrame::NoFrame);
+}
+
+void TParEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (m_isCheckBox) showFocusOnLabel(false);
+    // Leaving for another window or our own list is no exit from the box.
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || ListOpen() || m_checkingExit)
+        return;
+    exitBox();
+}
+
+void TParEdit::exitBox()
+{
+    if (m_skipExitCheck || (m_grid && m_grid->Busy()) || isReadOnly() || !isVisible()) return;
+    m_checkingExit = true;
+    const bool error = ErrorCheck();
+    m_checkingExit = false;
+    if (error) {
+        refocusAfterError();
+        return;
+    }
+    setCursorPosition(0);
+    if (m_grid) m_grid->EditorExited();
+    if (m_list && !m_list->isVisible()) CloseCombo();
+    update();
+}
+
+void TParEdit::refocusAfterError()
+{
+    m_errorPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_errorPending = false;
+        if (m_grid)
+            m_grid->ShowPEditor(true);
+        else
+            setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void TParEdit::mousePressEvent(QMouseEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & kModifierMask;
+    if (m_grid && MarkMode && event->button() == Qt::LeftButton && mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        // The editor covers the current cell: this is the grid's mark click.
+        m_grid->ChangeMarked();
+        if (Parameter && Parameter->DataInfo) Parameter->DataInfo->Modified = true;
+        return;
+    }
+    if (!m_isLookup) {
+        QLineEdit::mousePressEvent(event);
+        return;
+    }
+    // The press has already focused the box: open the list or toggle at once.
+    if (event->button() != Qt::LeftButton || isReadOnly() || !Parameter) return;
+    if (m_isCheckBox)
+        ChangeCheckBox();
+    else if (!ListOpen())
+        ViewCombo();
+}
+
+void TParEdit::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (!m_isLookup) QLineEdit::mouseDoubleClickEvent(event);
+}
+
+void TParEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_isLookup) QLineEdit::mouseReleaseEvent(event);
+}
+
+void TParEdit::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_isLookup) QLineEdit::mouseMoveEvent(event);
+    if (HintWin) HintWin->ParEditMouseMove(this, event->position().toPoint());
+}
+
+void TParEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!m_isLookup) QLineEdit::contextMenuEvent(event);
+}
+
+void TParEdit::moveEvent(QMoveEvent* event)
+{
+    QLineEdit::moveEvent(event);
+    placeLabels();
+}
+
+void TParEdit::resizeEvent(QResizeEvent* event)
+{
+    QLineEdit::resizeEvent(event);
+    placeLabels();
+}
+
+void TParEdit::SetVisible(bool visible)
+{
+    setVisible(visible);
+    if (m_label) m_label->setVisible(visible);
+    if (m_topLabel) m_topLabel->setVisible(visible);
+}
+
+void TParEdit::SetEnabled(bool enabled)
+{
+    setEnabled(enabled);
+    if (m_label) m_label->setEnabled(enabled);
+    if (m_topLabel) m_topLabel->setEnabled(enabled);
+    if (enabled) update();
+}
+
+// ---- Appearance
+
+bool TParEdit::ArrowDrawn() const
+{
+    return m_isLookup && !m_isCheckBox && (hasFocus() || ListOpen() || ArrowVisible || MarkMode);
+}
+
+int TParEdit::TextAreaWidth() const
+{
+    const int arrow = ArrowDrawn() ? DropDownArrow(true, logicalDpiY() <= 96).width() : 0;
+    return contentsRect().width() - arrow;
+}
+
+void TParEdit::applyLook()
+{
+    const bool lime = MarkMode && Marked && isEnabled();
+    const QColor base = lime ? QColor(Qt::green) : QApplication::palette(this).color(QPalette::Base);
+    if (palette().color(QPalette::Base) != base) {
+        QPalette p = palette();
+        p.setColor(QPalette::Base, base);
+        setPalette(p);
+    }
+}
+
+void TParEdit::paintEvent(QPaintEvent* event)
+{
+    applyLook();
+    if (!m_isLookup) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    const QRect inner = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+
+    if (m_isCheckBox) {
+        const int side = std::min(inner.width(), inner.height());
+        const QRect square(inner.left() + (inner.width() - side) / 2, inner.top() + (inner.height() - side) / 2, side, side);
+        painter.setBrush(palette().color(QPalette::Base));
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+        DrawCheckMark(painter, square, nullptr, 0, ListIndex != 0);
+        return;
+    }
+
+    QRect textArea = inner;
+    if (ArrowDrawn()) {
+        const QPixmap& arrow = DropDownArrow(isEnabled(), logicalDpiY() <= 96);
+        const QRect arrowRect(inner.right() - arrow.width() + 1, inner.top(), arrow.width(), inner.height());
+        painter.drawPixmap(arrowRect, arrow);
+        textArea.setRight(arrowRect.left() - 1);
+    }
+    const int pad = 2;
+    QRect textRect = textArea.adjusted(pad, 0, -pad, 0);
+    const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+    QColor pen = palette().color(group, QPalette::Text);
+    if (hasFocus() && !ListOpen()) {
+        const int w = std::min(textRect.width(), fontMetrics().horizontalAdvance(text()) + 2 * pad);
+        const QRect highlight(textArea.left() + 1, textArea.top() + 1, w, textArea.height() - 2);
+        painter.fillRect(highlight, palette().color(QPalette::Highlight));
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = highlight;
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        pen = palette().color(QPalette::HighlightedText);
+    }
+    painter.setPen(pen);
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     fontMetrics().elidedText(text(), Qt::ElideNone, textRect.width()));
+}

@@ -1,0 +1,162 @@
+#pragma once
+// TParEdit: a single-line box that shows and edits one item of one parameter. It reads the item
+// from the memory image, filters keystrokes against the parameter's allowed characters, turns
+// value-list parameters into a read-only text with a drop-down list (or a check box), validates
+// the entry when the user leaves the box and writes it back. The parameter grid uses one box as
+// its in-place editor, so every rule here also holds for grid cells.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+
+class QListWidget;
+class TParameter;
+class TParamGrid;
+
+// The keystroke rule of parameter boxes: `range` lines are joined and scanned as comma-separated
+// items; "[a-b]" admits a..b by code, any other item only its second character ("','" is the
+// comma, "'P'" the letter P).
+bool RangeAdmitsKey(const QStringList& range, QChar key);
+
+class TParEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    // (Sender, text): may change the text; BeforeUpdate may also set UpdateCancelled.
+    using TextEvent = std::function<void(QObject* sender, QString& text)>;
+    using NotifyEvent = std::function<void(QObject* sender)>;
+    // (Sender, key): setting the key to 0 consumes it.
+    using KeyPressEvent = std::function<void(QObject* sender, QChar& key)>;
+
+    explicit TParEdit(QWidget* parent = nullptr);
+    ~TParEdit() override;
+
+    // ---- Settings
+    TParameter* Parameter = nullptr;
+    TextEvent BeforeSetText;
+    TextEvent BeforeUpdate;
+    NotifyEvent OnSetText;
+    KeyPressEvent OnKeyPress;
+    int LabelPosition = 50;  // left edge of the label in 96-dpi units; 0 = no label
+    int ParamIndex = 1;      // item shown, 1-based
+    // Low byte: duplicate group (0 none; 'e', 'f', 'g' prefix rules; other codes equal texts).
+    // DifferByImage: compare with the other items' stored values instead of shown texts.
+    int DifferIndex = 0;
+    static constexpr int DifferByImage = 0x100;
+    bool AutoGenerate = false;
+    bool ArrowVisible = true;
+    bool TopLabel = false;
+    bool Ctl3D = false;
+
+    // ---- Run-time state
+    int ListIndex = -1;
+    bool Marked = false;
+    bool UpdateCancelled = false;
+
+    // ---- Operations
+    // Completes the box once its parameter and place are set: labels, limits, hint, siblings.
+    void Loaded();
+    // Shows the stored value of item ParamIndex.
+    void SetText();
+    // Validates the typed text and writes it when modified; true = an error was reported.
+    bool ErrorCheck();
+    // Writes the text without validation and without events.
+    void UpdateParamValue();
+    void UpdateListIndex();
+    void UpdateHint();
+    void ViewCombo();
+    void CloseCombo();
+    void ChangeCheckBox();
+    void SetVisible(bool visible);
+    void SetEnabled(bool enabled);
+
+    bool IsLookup() const { return m_isLookup; }
+    bool IsCheckBox() const { return m_isCheckBox; }
+    bool ListOpen() const;
+    QString Hint() const { return m_hint; }
+    void SetHint(const QString& hint);
+    QLabel* Label() const { return m_label; }
+    QLabel* TopLabelControl() const { return m_topLabel; }
+    const std::vector<TParEdit*>& GeneratedBoxes() const { return m_generated; }
+    // The drop-down list while it exists (for tests and the hint window).
+    QListWidget* DropDownList() const { return m_list; }
+
+    // ---- Grid editor binding (set by the grid)
+    TParamGrid* Grid() const { return m_grid; }
+    void BindToGrid(TParamGrid* grid) { m_grid = grid; }
+    int GridColumn = 0;  // grid column the editor is bound to
+
+    // Passes `key` through the character filter; on refusal shows the message and returns false.
+    bool FilterKey(QChar key);
+    // A mouse press on the grid asks the editor to open its list (or toggle) when it is entered.
+    void SetClickPending(bool pending) { m_clickPending = pending; }
+    // An error was reported on leaving and the box is about to take the focus back.
+    bool ErrorPending() const { return m_errorPending; }
+    // True when the box takes part in checks and writes (not marking, or the box/cell is marked).
+    bool IsActive() const;
+    // Width of the text area (less the arrow while it is drawn).
+    int TextAreaWidth() const;
+    bool ArrowDrawn() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    bool handleKeyDown(QKeyEvent* event);
+    bool handleKeyPress(QKeyEvent* event);
+    bool moveFocusOutside(int key);
+    void pasteFiltered();
+    void cutChecked();
+    void toggleMark();
+    void stepListIndex(int delta);
+    void chooseListItem(int row);
+    void takeFocusFromList();
+    void placeLabels();
+    void refreshLabels();
+    void generateSiblings();
+    void notifySetText();
+    void runBeforeSetText(QString& text);
+    bool checkIntegerRange(QString& text);
+    bool checkMinLength(const QString& text);
+    bool checkDuplicates(const QString& text);
+    bool checkGridDuplicates(const QString& text, int code);
+    bool checkSiblingDuplicates(const QString& text, int code);
+    void showMsg(const QString& text);
+    void exitBox();
+    void refocusAfterError();
+    void applyLook();
+    void showFocusOnLabel(bool on);
+    QString itemValue(TParameter* parameter, int item) const;
+
+    QPointer<QLabel> m_label;
+    QPointer<QLabel> m_topLabel;
+    QListWidget* m_list = nullptr;
+    TParamGrid* m_grid = nullptr;  // the grid owns its editor
+    std::vector<TParEdit*> m_generated;
+    QString m_hint;
+    int m_listWidth = 0;
+    bool m_isLookup = false;
+    bool m_isCheckBox = false;
+    bool m_clickPending = false;
+    bool m_generatedBox = false;
+    bool m_disabledForNoImage = false;
+    bool m_checkingExit = false;
+    bool m_skipExitCheck = false;
+    bool m_errorPending = false;
+    bool m_closingList = false;
+};

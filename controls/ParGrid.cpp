@@ -1,0 +1,666 @@
+#include "controls/ParGrid.h"
+
+#include "controls/CheckMark.h"
+#include "controls/ControlsCommon.h"
+#include "controls/HintWin.h"
+#include "params/DataInfo.h"
+#include "params/Parameter.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
+#include <set>
+
+// The grid's cells as a table model: data rows and columns, with the heading row and the fixed
+// column as the view's headers.
+class ParamGridModel : public QAbstractTableModel {
+public:
+    explicit ParamGridModel(TParamGrid* grid) : QAbstractTableModel(grid), m_grid(grid) {}
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_grid->m_rowCount - 1; }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_grid->m_colCount - 1; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid()) return {};
+        return m_grid->Cell(index.column() + 1, index.row() + 1);
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role == Qt::TextAlignmentRole)
+            return orientation == Qt::Horizontal ? QVariant(Qt::AlignCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        if (role != Qt::DisplayRole) return {};
+        return orientation == Qt::Horizontal ? m_grid->Cell(section + 1, 0) : m_grid->Cell(0, section + 1);
+    }
+    void reshape()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    void headingsChanged(Qt::Orientation orientation, int last)
+    {
+        if (last >= 0) emit headerDataChanged(orientation, 0, last);
+    }
+
+private:
+    TParamGrid* m_grid;
+};
+
+// Paints data cells: disabled cells grey, marked cells lime, selected rows highlighted, the
+// current cell tinted while the editor is not over it, check marks for check-box columns.
+class ParamGridDelegate : public QStyledItemDelegate {
+public:
+    explicit ParamGridDelegate(TParamGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const int col = index.column() + 1;
+        const int row = index.row() + 1;
+        const TParamGrid& g = *m_grid;
+        const QPalette& pal = option.palette;
+        const bool gridEnabled = g.isEnabled();
+        const bool grey = !gridEnabled || !g.IsCellEnabled(col, row);
+        const bool lime = !grey && g.IsCellMarked(col, row);
+        QColor back = lime ? QColor(Qt::green) : pal.color(QPalette::Base);
+        QColor fore = grey ? pal.color(QPalette::Disabled, QPalette::Text) : pal.color(QPalette::Text);
+
+        if (g.AllowRowSel && g.IsRowSelected(row)) {
+            back = pal.color(QPalette::Highlight);
+            if (gridEnabled) fore = pal.color(QPalette::HighlightedText);
+        } else if (col == g.Col() && row == g.Row() && !g.ParamEditor->isVisible() && gridEnabled && !lime) {
+            QColor tint = pal.color(QPalette::Highlight);
+            tint.setAlpha(g.hasFocus() ? 255 : 48);
+            if (g.hasFocus()) fore = pal.color(QPalette::HighlightedText);
+            painter->fillRect(option.rect, back);
+            back = tint;
+        }
+        painter->fillRect(option.rect, back);
+
+        TParameter* parameter = col - 1 < int(g.ColParams.size()) ? g.ColParams[size_t(col - 1)] : nullptr;
+        painter->save();
+        painter->setPen(fore);
+        if (parameter && parameter->DataType == dtCheckBox && parameter->DataInfo && parameter->DataInfo->hasBuffer()) {
+            const int side = std::min(option.rect.height(), option.rect.width());
+            const QRect square(option.rect.left() + (option.rect.width() - side) / 2, option.rect.top(), side, side);
+            painter->setBrush(back);
+            DrawCheckMark(*painter, square, parameter, row);
+        } else {
+            const QRect textRect = option.rect.adjusted(4, 0, -2, 0);
+            painter->setClipRect(option.rect);
+            painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, g.Cell(col, row));
+        }
+        painter->restore();
+    }
+
+private:
+    TParamGrid* m_grid;
+};
+
+namespace {
+int sign(int v) { return (v > 0) - (v < 0); }
+}  // namespace
+
+TParamGrid::TParamGrid(QWidget* parent) : QTableView(parent), m_model(new ParamGridModel(this))
+{
+    setModel(m_model);
+    setItemDelegate(new ParamGridDelegate(this));
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::StrongFocus);
+    for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
+        header->setSectionsClickable(false);
+        header->setHighlightSections(false);
+        header->setMinimumSectionSize(4);
+        header->setSectionResizeMode(QHeaderView::Fixed);
+    }
+    verticalHeader()->setDefaultSectionSize(rowHeightPx());
+    m_defaultColWidth = ScaledPx(30, DpiScale(this));
+    horizontalHeader()->setDefaultSectionSize(m_defaultColWidth);
+    if (auto* corner = findChild<QAbstractButton*>()) corner->installEventFilter(this);
+
+    ParamEditor = new TParEdit(viewport());
+    ParamEditor->hide();
+    ParamEditor->LabelPosition = 0;
+    ParamEditor->ArrowVisible = false;
+    ParamEditor->setFrame(false);
+    ParamEditor->setFocusPolicy(Qt::ClickFocus);
+    ParamEditor->resize(10, rowHeightPx());
+    ParamEditor->BindToGrid(this);
+}
+
+TParamGrid::~TParamGrid() = default;
+
+int TParamGrid::rowHeightPx() const
+{
+    return std::max(ScaledPx(19, DpiScale(this)), fontMetrics().height() + 6);
+}
+
+// ---- Cells
+
+QString TParamGrid::Cell(int col, int row) const
+{
+    if (col < 0 || row < 0 || col >= m_colCount || row >= m_rowCount) return {};
+    return m_cells[size_t(col * m_rowCount + row)];
+}
+
+void TParamGrid::SetCell(int col, int row, const QString& text)
+{
+    if (col < 0 || row < 0 || col >= m_colCount || row >= m_rowCount) return;
+    QString& cell = m_cells[size_t(col * m_rowCount + row)];
+    if (cell == text) return;
+    cell = text;
+    if (!m_busy) updateCell(col, row);
+}
+
+void TParamGrid::updateCell(int col, int row)
+{
+    if (row == 0)
+        m_model->headingsChanged(Qt::Horizontal, m_colCount - 2);
+    else if (col == 0)
+        m_model->headingsChanged(Qt::Vertical, m_rowCount - 2);
+    else
+        viewport()->update(visualRect(m_model->index(row - 1, col - 1)));
+}
+
+bool TParamGrid::IsCellEnabled(int col, int row) const
+{
+    if (col < 0 || col >= int(CellEnabled.size())) return true;
+    const auto& flags = CellEnabled[size_t(col)];
+    return row < 0 || row >= int(flags.size()) || flags[size_t(row)];
+}
+
+bool TParamGrid::IsCellMarked(int col, int row) const
+{
+    if (col < 0 || col >= int(CellMarks.size())) return false;
+    const auto& flags = CellMarks[size_t(col)];
+    return row >= 0 && row < int(flags.size()) && flags[size_t(row)];
+}
+
+bool TParamGrid::IsRowSelected(int row) const
+{
+    return row >= 0 && row < int(RowSelected.size()) && RowSelected[size_t(row)];
+}
+
+bool TParamGrid::IsReadOnlyColumn(int col) const
+{
+    return ReadOnlyCol.size() == m_colCount - 1 && col >= 1 && col < m_colCount &&
+           ReadOnlyCol[col - 1].trimmed() == QStringLiteral("1");
+}
+
+QRect TParamGrid::CellRect(int col, int row) const
+{
+    if (col < 1 || row < 1 || col >= m_colCount || row >= m_rowCount) return {};
+    const QRect rect = visualRect(m_model->index(row - 1, col - 1));
+    return rect.intersects(viewport()->rect()) ? rect : QRect();
+}
+
+void TParamGrid::SetColWidths(const std::vector<int>& widths)
+{
+    const double s = DpiScale(this);
+    for (size_t c = 0; c < widths.size() && int(c) < m_colCount; ++c) {
+        if (c == 0)
+            verticalHeader()->setFixedWidth(ScaledPx(widths[0], s));
+        else
+            setColumnWidth(int(c) - 1, ScaledPx(widths[c], s));
+    }
+    AdjCellArea(false);
+}
+
+// ---- Shape
+
+void TParamGrid::SetupArrays(bool allocate)
+{
+    ColParams.clear();
+    CellEnabled.clear();
+    CellMarks.clear();
+    RowSelected.clear();
+    if (!allocate) return;
+    ColParams.assign(size_t(std::max(m_colCount - 1, 0)), nullptr);
+    CellEnabled.assign(size_t(m_colCount), {});
+    CellMarks.assign(size_t(m_colCount), {});
+    if (AllowRowSel) RowSelected.assign(size_t(m_rowCount), false);
+}
+
+void TParamGrid::Loaded()
+{
+    if (DesignHeight < 0) DesignHeight = height();
+    std::vector<TParameter*> chain;
+    std::set<TParameter*> seen;  // a chain that loops back ends where it would repeat
+    for (TParameter* p = Parameter; p && seen.insert(p).second; p = p->NextColParam) chain.push_back(p);
+
+    m_colCount = int(chain.size()) + 1;
+    m_rowCount = Parameter ? std::max(Parameter->ItemCount, 0) + 1 : 1;
+    m_cells.assign(size_t(m_colCount * m_rowCount), QString());
+    for (int c = 1; c < m_colCount; ++c) m_cells[size_t(c * m_rowCount)] = chain[size_t(c - 1)]->ParamName;
+    setGridHeight(DesignHeight);
+    SetupArrays(true);
+    for (size_t c = 0; c < chain.size(); ++c) ColParams[c] = chain[c];
+    fillFixedColumn();
+    m_model->reshape();
+    verticalHeader()->setDefaultSectionSize(rowHeightPx());
+    if (verticalHeader()->width() <= 0 || verticalHeader()->minimumWidth() == 0) {
+        int fixed = m_defaultColWidth;
+        for (int r = 0; r < m_rowCount; ++r)
+            fixed = std::max(fixed, fontMetrics().horizontalAdvance(Cell(0, r)) + ScaledPx(12, DpiScale(this)));
+        verticalHeader()->setFixedWidth(fixed);
+    }
+    AdjCellArea(false);
+
+    ParamEditor->Parameter = Parameter;
+    ParamEditor->GridColumn = 1;
+    ParamEditor->Loaded();
+    if (m_col >= m_colCount) m_col = 1;
+    if (m_row >= m_rowCount) m_row = 1;
+    if (m_col != 1) bindEditor(m_col);
+    ParamEditor->ParamIndex = m_row;
+    ParamEditor->OnSetText = OnSetText;
+    ParamEditor->BeforeUpdate = BeforeUpdate;
+    placeEditor();
+    if (ParamEditor->IsLookup()) ParamEditor->update();
+    UnSelAll();
+    m_loaded = true;
+}
+
+void TParamGrid::fillFixedColumn()
+{
+    for (int r = 0; r < m_rowCount; ++r) {
+        QString text;
+        if (r < FixedColText.size())
+            text = FixedColText[r];
+        else
+            text = r == 0 ? ParEditMsg(PemNumberHeading) : QString::number(r);
+        m_cells[size_t(r)] = text;
+    }
+    m_model->headingsChanged(Qt::Vertical, m_rowCount - 2);
+    if (auto* corner = findChild<QAbstractButton*>()) corner->update();
+}
+
+void TParamGrid::setGridHeight(int h)
+{
+    QLayout* layout = parentWidget() ? parentWidget()->layout() : nullptr;
+    if (layout && layout->indexOf(this) >= 0)
+        setFixedHeight(h);
+    else
+        resize(width(), h);
+}
+
+void TParamGrid::AdjCellArea(bool fit)
+{
+    const int frame = 2 * frameWidth();
+    int rows = horizontalHeader()->height() > 0 ? horizontalHeader()->sizeHint().height() : 0;
+    for (int r = 0; r + 1 < m_rowCount; ++r) rows += rowHeight(r);
+    const int needed = rows + frame;
+    if (DesignHeight > 0 && needed < DesignHeight) {
+        setGridHeight(needed);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    } else if (fit) {
+        setGridHeight(needed);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    } else {
+        setGridHeight(std::max(DesignHeight, 0));
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+
+    // Columns (the fixed one first) are rescaled so that they fill the width exactly.
+    const bool scrollBar = verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+    const int w = width() - frame - (scrollBar ? verticalScrollBar()->sizeHint().width() : 0);
+    std::vector<int> widths{verticalHeader()->width()};
+    for (int c = 0; c + 1 < m_colCount; ++c) widths.push_back(columnWidth(c));
+    long q = 0;
+    for (int width : widths) q += width;
+    if (q <= 0 || q == w || w <= 0) return;
+    long a = 0, b = 0;
+    for (size_t c = 0; c < widths.size(); ++c) {
+        a += widths[c];
+        const int width = int(a * w / q - b);
+        b += width;
+        if (c == 0)
+            verticalHeader()->setFixedWidth(width);
+        else
+            setColumnWidth(int(c) - 1, width);
+    }
+    placeEditor();
+}
+
+// ---- Filling
+
+void TParamGrid::readColumn(int col)
+{
+    bindEditor(col);
+    for (int row = 1; row < m_rowCount; ++row) {
+        ParamEditor->ParamIndex = row;
+        ParamEditor->SetText();
+        m_cells[size_t(col * m_rowCount + row)] = ParamEditor->text();
+        if (!MarkMode && IsCellMarked(col, row)) CellMarks[size_t(col)][size_t(row)] = false;
+    }
+}
+
+void TParamGrid::SetText()
+{
+    if (ColParams.empty()) return;
+    fillFixedColumn();
+    m_busy = true;
+    for (int col = 1; col < m_colCount; ++col) {
+        m_cells[size_t(col * m_rowCount)] = ColParams[size_t(col - 1)]->ParamName;
+        readColumn(col);
+    }
+    bindEditor(m_col);
+    ParamEditor->ParamIndex = m_row;
+    ParamEditor->Marked = IsCellMarked(m_col, m_row);
+    ParamEditor->SetText();
+    m_busy = false;
+    m_model->headingsChanged(Qt::Horizontal, m_colCount - 2);
+    viewport()->update();
+    if (OnSetAllText) OnSetAllText(this);
+}
+
+void TParamGrid::UpdateROnly()
+{
+    if (ColParams.empty()) return;
+    m_busy = true;
+    for (int col = 1; col < m_colCount; ++col)
+        if (IsReadOnlyColumn(col)) readColumn(col);
+    bindEditor(m_col);
+    ParamEditor->ParamIndex = m_row;
+    ParamEditor->SetText();
+    m_busy = false;
+    viewport()->update();
+}
+
+void TParamGrid::bindEditor(int col)
+{
+    if (col < 1 || col >= m_colCount) return;
+    if (ParamEditor->GridColumn == col && ParamEditor->Parameter == ColParams[size_t(col - 1)]) return;
+    ParamEditor->Parameter = ColParams[size_t(col - 1)];
+    ParamEditor->GridColumn = col;
+    ParamEditor->Loaded();
+    ParamEditor->setReadOnly(false);
+}
+
+// ---- Cell flags
+
+void TParamGrid::CellSetEnabled(int col, int row, bool repaint, bool enabled)
+{
+    if (col < 0 || row < 0 || col >= m_colCount || row >= m_rowCount || col >= int(CellEnabled.size())) return;
+    auto& flags = CellEnabled[size_t(col)];
+    if (flags.empty()) flags.assign(size_t(m_rowCount), true);
+    flags[size_t(row)] = enabled;
+    if (repaint) updateCell(col, row);
+}
+
+void TParamGrid::CellSetMarked(int col, int row, bool repaint, bool marked)
+{
+    if (col < 0 || row < 0 || col >= m_colCount || row >= m_rowCount || col >= int(CellMarks.size())) return;
+    auto& flags = CellMarks[size_t(col)];
+    if (flags.empty()) flags.assign(size_t(m_rowCount), false);
+    const bool changed = flags[size_t(row)] != marked;
+    flags[size_t(row)] = marked;
+    if (ParamEditor->GridColumn == col && ParamEditor->ParamIndex == row) {
+        ParamEditor->Marked = marked;
+        ParamEditor->update();
+    }
+    if (repaint && changed) updateCell(col, row);
+}
+
+void TParamGrid::ChangeMarked() { CellSetMarked(m_col, m_row, true, !IsCellMarked(m_col, m_row)); }
+
+void TParamGrid::ToggleRowSel()
+{
+    if (!AllowRowSel || m_row >= int(RowSelected.size())) return;
+    RowSelected[size_t(m_row)] = !RowSelected[size_t(m_row)];
+    viewport()->update();
+}
+
+void TParamGrid::UnSelAll()
+{
+    std::fill(RowSelected.begin(), RowSelected.end(), false);
+    viewport()->update();
+}
+
+// ---- Moving
+
+bool TParamGrid::MoveTo(int col, int row)
+{
+    if (!selectCell(col, row)) return false;
+    return true;
+}
+
+bool TParamGrid::selectCell(int col, int row)
+{
+    if (HintWin) HintWin->HideHintWin();
+    if (col < 1 || row < 1 || col >= m_colCount || row >= m_rowCount) return false;
+    if (ColParams.empty()) {
+        setCurrent(col, row);
+        return true;
+    }
+    if (ParamEditor->isVisible()) {
+        if (ParamEditor->ListOpen()) return false;
+        if (ParamEditor->ErrorCheck()) {
+            ShowPEditor(true);
+            return false;
+        }
+        SetCell(m_col, m_row, ParamEditor->text());
+    }
+
+    bool allowed = IsCellEnabled(col, row);
+    if (allowed && OnSelectCell) OnSelectCell(this, col, row, allowed);
+    if (!allowed) {
+        if (!m_keyNavigation) return false;
+        // Keyboard moves skip disabled cells in the direction of travel.
+        const int dc = sign(col - m_col), dr = sign(row - m_row);
+        if (dc == 0 && dr == 0) return false;
+        for (int c = col + dc, r = row + dr; c >= 1 && r >= 1 && c < m_colCount && r < m_rowCount; c += dc, r += dr) {
+            bool ok = IsCellEnabled(c, r);
+            if (ok && OnSelectCell) OnSelectCell(this, c, r, ok);
+            if (ok) return selectCell(c, r);
+        }
+        return false;
+    }
+
+    const bool hadFocus = hasFocus() || ParamEditor->hasFocus();
+    m_busy = true;
+    if (ParamEditor->hasFocus()) setFocus(Qt::OtherFocusReason);
+    ParamEditor->hide();
+    if (col != ParamEditor->GridColumn) bindEditor(col);
+    ParamEditor->ParamIndex = row;
+    ParamEditor->Marked = IsCellMarked(col, row);
+    setCurrent(col, row);
+    ParamEditor->SetText();
+    m_busy = false;
+
+    if (hadFocus && !CellRect(col, row).isEmpty()) {
+        if (IsReadOnlyColumn(col)) {
+            setFocus(Qt::OtherFocusReason);
+            setTabStop(true);
+        } else {
+            ShowPEditor(true);
+        }
+    }
+    viewport()->update();
+    return true;
+}
+
+void TParamGrid::setCurrent(int col, int row)
+{
+    m_col = col;
+    m_row = row;
+    const QModelIndex index = m_model->index(row - 1, col - 1);
+    m_busy = true;
+    setCurrentIndex(index);
+    scrollTo(index);
+    m_busy = false;
+    placeEditor();
+}
+
+void TParamGrid::placeEditor()
+{
+    const QRect rect = CellRect(m_col, m_row);
+    if (rect.isEmpty()) {
+        ParamEditor->move(ParamEditor->x(), -50);
+        return;
+    }
+    ParamEditor->setGeometry(rect);
+}
+
+void TParamGrid::setTabStop(bool on) { setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus); }
+
+void TParamGrid::ShowPEditor(bool focus)
+{
+    if (IsReadOnlyColumn(m_col) && !ParamEditor->isVisible()) return;
+    const QRect rect = CellRect(m_col, m_row);
+    if (rect.isEmpty() || rect.top() < 0) return;
+    if (ParamEditor->GridColumn != m_col) bindEditor(m_col);
+    ParamEditor->setGeometry(rect);
+    ParamEditor->show();
+    ParamEditor->raise();
+    if (!ParamEditor->hasFocus()) {
+        if (m_clickPending) ParamEditor->SetClickPending(true);
+        if (focus) ParamEditor->setFocus(Qt::OtherFocusReason);
+    }
+    if (!ParamEditor->IsLookup()) ParamEditor->selectAll();
+    setTabStop(false);
+    viewport()->update();
+}
+
+void TParamGrid::EditorExited()
+{
+    if (m_busy) return;
+    ParamEditor->hide();
+    setTabStop(true);
+    viewport()->update();
+}
+
+void TParamGrid::EditorKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    m_keyNavigation = true;
+    navigate(key, modifiers);
+    m_keyNavigation = false;
+}
+
+bool TParamGrid::navigate(int key, Qt::KeyboardModifiers modifiers)
+{
+    const int page = std::max(1, viewport()->height() / std::max(rowHeightPx(), 1) - 1);
+    int col = m_col, row = m_row;
+    switch (key) {
+    case Qt::Key_Up: --row; break;
+    case Qt::Key_Down: ++row; break;
+    case Qt::Key_Left: --col; break;
+    case Qt::Key_Right: ++col; break;
+    case Qt::Key_PageUp: row = std::max(1, row - page); break;
+    case Qt::Key_PageDown: row = std::min(m_rowCount - 1, row + page); break;
+    case Qt::Key_Home: col = 1; break;
+    case Qt::Key_End: col = m_colCount - 1; break;
+    default: return false;
+    }
+    if (col < 1 || row < 1 || col >= m_colCount || row >= m_rowCount || (col == m_col && row == m_row)) return true;
+    selectCell(col, row);
+    return true;
+}
+
+// ---- Events
+
+void TParamGrid::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    m_keyNavigation = true;
+    const bool moved = mods == Qt::NoModifier && navigate(event->key(), mods);
+    m_keyNavigation = false;
+    if (moved) return;
+    // Typing on the grid opens the editor and hands it the key.
+    if (!IsReadOnlyColumn(m_col) && (!event->text().isEmpty() || event->key() == Qt::Key_F2) && !ParamEditor->isVisible()) {
+        ShowPEditor(true);
+        if (event->key() != Qt::Key_F2 && ParamEditor->isVisible()) {
+            QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text());
+            QCoreApplication::sendEvent(ParamEditor, &copy);
+        }
+        return;
+    }
+    event->ignore();
+}
+
+void TParamGrid::mousePressEvent(QMouseEvent* event)
+{
+    if (ParamEditor->ErrorPending()) return;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid() || event->button() != Qt::LeftButton) return;
+    const int col = index.column() + 1, row = index.row() + 1;
+    const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (MarkMode && mods == (Qt::ShiftModifier | Qt::ControlModifier) && col == m_col && row == m_row) {
+        ChangeMarked();
+        TParameter* parameter = ColParams.empty() ? nullptr : ColParams[size_t(col - 1)];
+        if (parameter && parameter->DataInfo) parameter->DataInfo->Modified = true;
+        return;
+    }
+    m_clickPending = !ParamEditor->isVisible();
+    m_keyNavigation = false;
+    if (col != m_col || row != m_row) {
+        if (selectCell(col, row) && !ParamEditor->isVisible()) ShowPEditor(true);
+    } else {
+        ShowPEditor(true);
+    }
+    m_clickPending = false;
+}
+
+void TParamGrid::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+void TParamGrid::mouseMoveEvent(QMouseEvent* event)
+{
+    if (HintWin) HintWin->StringGridMouseMove(this, event->position().toPoint());
+}
+
+void TParamGrid::wheelEvent(QWheelEvent* event)
+{
+    if (ParamEditor->ListOpen()) return;
+    QTableView::wheelEvent(event);
+}
+
+void TParamGrid::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    if (!m_busy && event->reason() != Qt::MouseFocusReason && m_loaded && !ColParams.empty()) ShowPEditor(true);
+}
+
+void TParamGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    if (!ParamEditor->isVisible()) return;
+    const QRect rect = CellRect(m_col, m_row);
+    if (rect.isEmpty()) {
+        ParamEditor->move(ParamEditor->x(), -50);
+        setTabStop(true);
+    } else {
+        ParamEditor->setGeometry(rect);
+    }
+}
+
+void TParamGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    if (m_loaded) AdjCellArea(false);
+}
+
+bool TParamGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* corner = qobject_cast<QAbstractButton*>(watched);
+    if (corner && event->type() == QEvent::Paint) {
+        // The corner shows the heading of the fixed column.
+        QPainter painter(corner);
+        QStyleOptionHeader option;
+        option.initFrom(corner);
+        option.rect = corner->rect();
+        option.position = QStyleOptionHeader::OnlyOneSection;
+        option.text = Cell(0, 0);
+        option.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        corner->style()->drawControl(QStyle::CE_Header, &option, &painter, corner);
+        return true;
+    }
+    return QTableView::eventFilter(watched, event);
+}

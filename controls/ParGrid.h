@@ -1,0 +1,132 @@
+#pragma once
+// TParamGrid: a table parameter and its companions as a grid. One row per item, one column per
+// parameter of a NextColParam chain, a heading row with the parameter names and a fixed column
+// with item numbers or fixed texts. Cells are edited through one TParEdit that the grid moves
+// over the current cell, so every rule of the edit box holds for cells. Adds per-cell enabling,
+// per-cell marks for templates, row selection, read-only columns and a height that shrinks to
+// the rows.
+//
+// Cells are addressed as in the grids the forms were designed with: column 0 is the fixed
+// column, row 0 the heading row, data cells start at (1, 1).
+
+#include "controls/ParEdit.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <QTableView>
+#include <functional>
+#include <vector>
+
+class TParameter;
+class ParamGridModel;
+
+class TParamGrid : public QTableView {
+    Q_OBJECT
+public:
+    // (Sender, ACol = data column - 1, text, ARow = item number)
+    using CellTextEvent = std::function<void(QObject* sender, int col, QString& text, int row)>;
+    using HintTextEvent = std::function<void(QObject* sender, int col, QByteArray& text, int row)>;
+    using KeyDownEvent = std::function<void(QObject* sender, int& key, Qt::KeyboardModifiers modifiers)>;
+    // (Sender, col, row, allowed): a form may refuse a cell.
+    using SelectCellEvent = std::function<void(QObject* sender, int col, int row, bool& allowed)>;
+
+    explicit TParamGrid(QWidget* parent = nullptr);
+    ~TParamGrid() override;
+
+    // ---- Settings
+    TParameter* Parameter = nullptr;
+    QStringList FixedColText;
+    QStringList ReadOnlyCol;  // one line per data column, "1" = read-only
+    bool Dependent = false;
+    bool AllowRowSel = false;
+    TParEdit::NotifyEvent OnSetText;
+    TParEdit::NotifyEvent OnSetAllText;
+    CellTextEvent BeforeSetText;
+    TParEdit::TextEvent BeforeUpdate;
+    HintTextEvent OnGetHintText;
+    TParEdit::KeyPressEvent OnKeyPress;
+    KeyDownEvent OnKeyDown;
+    SelectCellEvent OnSelectCell;
+
+    // ---- Run-time state
+    TParEdit* ParamEditor;
+    std::vector<TParameter*> ColParams;          // data column c -> entry c - 1
+    std::vector<std::vector<bool>> CellEnabled;  // per column; an empty column = all enabled
+    std::vector<std::vector<bool>> CellMarks;    // per column; an empty column = none marked
+    std::vector<bool> RowSelected;               // only with AllowRowSel
+    int DesignHeight = -1;
+
+    // ---- Shape and cells
+    int ColCount() const { return m_colCount; }
+    int RowCount() const { return m_rowCount; }
+    int Col() const { return m_col; }
+    int Row() const { return m_row; }
+    QString Cell(int col, int row) const;
+    void SetCell(int col, int row, const QString& text);
+    bool IsCellEnabled(int col, int row) const;
+    bool IsCellMarked(int col, int row) const;
+    bool IsRowSelected(int row) const;
+    bool IsReadOnlyColumn(int col) const;
+    bool Busy() const { return m_busy; }
+    QRect CellRect(int col, int row) const;  // in viewport coordinates; empty when not visible
+    int DefaultColWidth() const { return m_defaultColWidth; }
+    void SetColWidths(const std::vector<int>& widths);  // fixed column first
+
+    // ---- Operations
+    void Loaded();
+    void SetText();
+    void UpdateROnly();
+    void SetupArrays(bool allocate);
+    void AdjCellArea(bool fit);
+    void ShowPEditor(bool focus);
+    void CellSetEnabled(int col, int row, bool repaint, bool enabled);
+    void CellSetMarked(int col, int row, bool repaint, bool marked);
+    void ChangeMarked();
+    void ToggleRowSel();
+    void UnSelAll();
+    // Moves the current cell, with the checks of a user's move; false when refused.
+    bool MoveTo(int col, int row);
+    // A key the editor hands over: arrows, Page Up/Down, Home/End move the current cell.
+    void EditorKey(int key, Qt::KeyboardModifiers modifiers);
+    // The editor was left without error: it hides and the grid takes tab stops again.
+    void EditorExited();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class ParamGridModel;
+    friend class ParamGridDelegate;
+    bool selectCell(int col, int row);
+    void setCurrent(int col, int row);
+    void bindEditor(int col);
+    void placeEditor();
+    void hideEditor();
+    void setTabStop(bool on);
+    bool navigate(int key, Qt::KeyboardModifiers modifiers);
+    void fillFixedColumn();
+    void readColumn(int col);
+    void updateCell(int col, int row);
+    int rowHeightPx() const;
+    void setGridHeight(int height);
+
+    ParamGridModel* m_model;
+    std::vector<QString> m_cells;  // m_colCount x m_rowCount, column-major
+    int m_colCount = 1;
+    int m_rowCount = 1;
+    int m_col = 1;
+    int m_row = 1;
+    int m_defaultColWidth = 30;
+    bool m_busy = false;
+    bool m_keyNavigation = false;
+    bool m_clickPending = false;
+    bool m_loaded = false;
+};

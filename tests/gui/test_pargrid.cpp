@@ -1,0 +1,266 @@
+// What a user does with parameter grids: moving, editing cells, disabled cells, marks, shape.
+#include "GuiFixture.h"
+
+#include "controls/ParGrid.h"
+#include "params/DataInfo.h"
+
+#include <QListWidget>
+#include <QScrollBar>
+#include <QHeaderView>
+
+namespace {
+
+class ParGridTest : public ControlsTest {
+protected:
+    TParamGrid* grid(TParameter& first, QRect geometry = QRect(10, 10, 600, 300))
+    {
+        auto* g = new TParamGrid(window.get());
+        g->Parameter = &first;
+        g->setGeometry(geometry);
+        g->show();
+        g->Loaded();
+        g->SetText();
+        return g;
+    }
+    void click(TParamGrid* g, int col, int row)
+    {
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(col, row).center());
+        QCoreApplication::processEvents();
+    }
+    void goTo(TParamGrid* g, int col, int row)
+    {
+        focus(g);
+        ASSERT_TRUE(g->MoveTo(col, row));
+        ASSERT_TRUE(g->ParamEditor->hasFocus());
+    }
+    // A grid of the test's own: one text column of four items at `address`.
+    TParameter& textColumn(int address)
+    {
+        TParameter& p = ownParameter(address, 4, {});
+        p.ItemCount = 4;
+        p.ItemOffset = 4;
+        return p;
+    }
+};
+
+TEST_F(ParGridTest, ShapeFollowsTheParameterChain)
+{
+    TParamGrid* zones = grid(row("ZoLCD"));
+    EXPECT_EQ(zones->RowCount(), 34);
+    EXPECT_EQ(zones->ColCount(), 13);
+    EXPECT_EQ(zones->Cell(0, 0), QStringLiteral("No."));
+    EXPECT_EQ(zones->Cell(0, 33), QStringLiteral("33"));
+    EXPECT_EQ(zones->Cell(1, 0), QStringLiteral("Descriptor"));
+    EXPECT_EQ(zones->Cell(2, 0), QStringLiteral("Type"));
+    EXPECT_EQ(zones->Cell(2, 1), QStringLiteral("Not Used"));
+
+    auto* devices = new TParamGrid(window.get());
+    devices->Parameter = &row("UserName");
+    devices->FixedColText = QStringList{QStringLiteral("Device")};
+    devices->Loaded();
+    devices->SetText();
+    EXPECT_EQ(devices->Cell(0, 0), QStringLiteral("Device"));
+    EXPECT_EQ(devices->Cell(0, 1), QStringLiteral("1"));
+}
+
+TEST_F(ParGridTest, EditingACellWritesItsItem)
+{
+    TParameter& name = row("UserName");
+    TParamGrid* users = grid(name);
+    goTo(users, 1, 3);
+    QTest::keyClicks(users->ParamEditor, QStringLiteral("Alice"));
+    QTest::keyClick(users->ParamEditor, Qt::Key_Down);
+    EXPECT_EQ(read(name, 3), QStringLiteral("Alice"));
+    EXPECT_EQ(read(name, 2), QString());
+    EXPECT_EQ(users->Cell(1, 3), QStringLiteral("Alice"));
+    EXPECT_EQ(users->Row(), 4);
+    EXPECT_EQ(users->ParamEditor->ParamIndex, 4);
+
+    // A lookup cell: the chosen line's value lands in the masked bits of that zone's byte.
+    TParamGrid* zones = grid(row("ZoLCD"), QRect(10, 320, 600, 150));
+    at(600) = 0xA0;  // zone 5's type byte
+    zones->SetText();
+    goTo(zones, 2, 5);
+    QTest::keyClick(zones->ParamEditor, Qt::Key_Down, Qt::AltModifier);
+    QListWidget* list = zones->ParamEditor->DropDownList();
+    ASSERT_TRUE(list && list->isVisible());
+    list->setCurrentRow(6);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTest::keyClick(zones->ParamEditor, Qt::Key_Right);
+    EXPECT_EQ(at(600), 0xA6);
+    EXPECT_EQ(zones->Cell(2, 5), QStringLiteral("Fire"));
+    EXPECT_EQ(zones->Col(), 3);
+}
+
+TEST_F(ParGridTest, RefusedEntryKeepsTheEditorOnItsCell)
+{
+    TParameter& code = row("UserCode");
+    TParamGrid* users = grid(row("UserName"));
+    goTo(users, 2, 3);
+    users->ParamEditor->selectAll();
+    QTest::keyClicks(users->ParamEditor, QStringLiteral("12"));
+    QTest::keyClick(users->ParamEditor, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Only 2 digit Event Codes are acceptable.")});
+    EXPECT_EQ(users->Row(), 3);
+    EXPECT_TRUE(users->ParamEditor->isVisible());
+    EXPECT_TRUE(users->ParamEditor->hasFocus());
+    EXPECT_EQ(read(code, 3), QString());
+}
+
+TEST_F(ParGridTest, DuplicateRulesOfGridColumns)
+{
+    struct Case {
+        int code;
+        QString others;  // rows 2..4, separated by '|'
+        QString typed;
+        QString message;  // empty: accepted
+    };
+    const QString dup = QStringLiteral("Code \"%1\" already exists. Enter a different code.");
+    const Case cases[] = {
+        {'e', QStringLiteral("123||"), QStringLiteral("12"), dup.arg(QStringLiteral("123"))},
+        {'e', QStringLiteral("0000|0|"), QStringLiteral("0000"), {}},
+        {'e', QStringLiteral("|4|"), QStringLiteral("5"), {}},
+        {'f', QStringLiteral("Fire||"), QStringLiteral("Fi"), dup.arg(QStringLiteral("Fi"))},
+        {'g', QStringLiteral("Fire||"), QStringLiteral("Fi"), {}},
+        {'g', QStringLiteral("Fire||"), QStringLiteral("Fir"), dup.arg(QStringLiteral("Fir"))},
+        {'x', QStringLiteral("ab||"), QStringLiteral("a"), {}},
+        {'x', QStringLiteral("ab||"), QStringLiteral("ab"), dup.arg(QStringLiteral("ab"))},
+    };
+    int address = 3000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString(QChar(c.code)) + u' ' + c.typed);
+        messages.clear();
+        TParameter& p = textColumn(address);
+        address += 16;
+        const QStringList others = c.others.split(u'|');
+        for (int i = 0; i < 3; ++i) write(p, i + 2, others[i]);
+        TParamGrid* g = grid(p, QRect(10, 10, 300, 150));
+        g->ParamEditor->DifferIndex = c.code;
+        goTo(g, 1, 1);
+        QTest::keyClicks(g->ParamEditor, c.typed);
+        QTest::keyClick(g->ParamEditor, Qt::Key_Down);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(messages, c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        EXPECT_EQ(read(p, 1), c.message.isEmpty() ? c.typed : QString());
+        delete g;
+    }
+}
+
+TEST_F(ParGridTest, DisabledCellsCannotBeEntered)
+{
+    TParameter& name = row("UserName");
+    TParamGrid* users = grid(name);
+    users->CellSetEnabled(1, 5, true, false);
+    goTo(users, 1, 4);
+    click(users, 1, 5);
+    EXPECT_EQ(users->Row(), 4) << "a click on a disabled cell does nothing";
+    goTo(users, 1, 4);
+    QTest::keyClick(users->ParamEditor, Qt::Key_Down);
+    EXPECT_EQ(users->Row(), 6) << "the keyboard steps over it";
+    EXPECT_FALSE(users->MoveTo(1, 5));
+    // Cells outside the grid are ignored.
+    users->CellSetEnabled(40, 1, true, false);
+    users->CellSetEnabled(1, 400, true, false);
+    EXPECT_TRUE(users->IsCellEnabled(1, 6));
+}
+
+TEST_F(ParGridTest, MarksAreToggledAndReported)
+{
+    TParameter& name = row("UserName");
+    write(name, 2, QStringLiteral("Anna"));
+    MarkMode = true;
+    TParamGrid* users = grid(name);
+    goTo(users, 1, 2);
+    data->ParData->Modified = false;
+    QTest::mouseClick(users->ParamEditor, Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(users->IsCellMarked(1, 2));
+    EXPECT_TRUE(data->ParData->Modified);
+
+    goTo(users, 1, 3);
+    QTest::keyClick(users->ParamEditor, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(users->IsCellMarked(1, 3));
+    EXPECT_TRUE(users->ParamEditor->Marked);
+    QTest::keyClick(users->ParamEditor, Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(users->IsCellMarked(1, 3));
+    EXPECT_EQ(users->Row(), 4);
+
+    // An edit of an unmarked cell is not written; of a marked one it is.
+    QTest::keyClicks(users->ParamEditor, QStringLiteral("Zed"));
+    QTest::keyClick(users->ParamEditor, Qt::Key_Up);
+    EXPECT_EQ(read(name, 4), QString());
+    goTo(users, 1, 2);
+    users->ParamEditor->selectAll();
+    QTest::keyClicks(users->ParamEditor, QStringLiteral("Bob"));
+    QTest::keyClick(users->ParamEditor, Qt::Key_Down);
+    EXPECT_EQ(read(name, 2), QStringLiteral("Bob"));
+
+    MarkMode = false;
+    users->SetText();
+    EXPECT_FALSE(users->IsCellMarked(1, 2)) << "outside marking mode the marks are dropped";
+}
+
+TEST_F(ParGridTest, GridEventsCarryColumnAndRow)
+{
+    TParameter& name = row("UserName");
+    write(name, 2, QStringLiteral("Anna"));
+    auto* users = new TParamGrid(window.get());
+    users->Parameter = &name;
+    users->setGeometry(10, 10, 600, 300);
+    QStringList seen;
+    users->BeforeSetText = [&](QObject* sender, int col, QString& text, int row) {
+        if (row == 2) seen << QStringLiteral("%1:%2:%3").arg(col).arg(row).arg(text);
+        if (col == 0 && row == 2) text = text.toUpper();
+    };
+    QStringList updates;
+    users->BeforeUpdate = [&](QObject* sender, QString& text) {
+        EXPECT_EQ(sender, users);
+        updates << text;
+    };
+    users->show();
+    users->Loaded();
+    users->SetText();
+    EXPECT_EQ(seen.first(), QStringLiteral("0:2:Anna"));
+    EXPECT_EQ(users->Cell(1, 2), QStringLiteral("ANNA"));
+    goTo(users, 1, 5);
+    QTest::keyClicks(users->ParamEditor, QStringLiteral("Eve"));
+    QTest::keyClick(users->ParamEditor, Qt::Key_Down);
+    EXPECT_EQ(updates, QStringList{QStringLiteral("Eve")});
+}
+
+TEST_F(ParGridTest, HeightShrinksToTheRows)
+{
+    TParamGrid* times = grid(row("GeExTime"), QRect(10, 10, 300, 400));
+    EXPECT_EQ(times->RowCount(), 4);
+    EXPECT_LT(times->height(), 400);
+    EXPECT_EQ(times->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_GE(times->height(), times->horizontalHeader()->height() + 3 * times->rowHeight(0));
+
+    TParamGrid* zones = grid(row("ZoLCD"), QRect(10, 10, 600, 200));
+    EXPECT_EQ(zones->height(), 200);
+    EXPECT_EQ(zones->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    // The columns fill the width exactly.
+    int sum = zones->verticalHeader()->width();
+    for (int c = 0; c + 1 < zones->ColCount(); ++c) sum += zones->columnWidth(c);
+    EXPECT_EQ(sum, zones->viewport()->width() + zones->verticalHeader()->width());
+}
+
+TEST_F(ParGridTest, ReadOnlyColumnsOnlyWithOneLinePerColumn)
+{
+    TParamGrid* times = new TParamGrid(window.get());
+    times->Parameter = &row("GeExTime");
+    times->ReadOnlyCol = QStringList{QStringLiteral("1")};  // two data columns: ignored
+    times->setGeometry(10, 10, 300, 200);
+    times->show();
+    times->Loaded();
+    EXPECT_FALSE(times->IsReadOnlyColumn(1));
+    times->ReadOnlyCol = QStringList{QStringLiteral("0"), QStringLiteral("1")};
+    EXPECT_TRUE(times->IsReadOnlyColumn(2));
+    times->SetText();
+    focus(times);
+    ASSERT_TRUE(times->MoveTo(2, 1));
+    EXPECT_FALSE(times->ParamEditor->isVisible());
+    EXPECT_TRUE(times->hasFocus());
+}
+
+}  // namespace
