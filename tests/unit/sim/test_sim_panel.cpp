@@ -2,6 +2,8 @@
 
 #include "sim/SimData.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -186,4 +188,39 @@ TEST(SimDemoData, LoadsAccountsDirectoryAndPanels)
     EXPECT_EQ(offline->offlineParams, offline->memory);
     EXPECT_FALSE(offline->offlineLog.isEmpty());
     EXPECT_EQ(data.panel(QStringLiteral("10000001"))->memory.mid(1536, 16), QByteArray("MAIN ENTRANCE   "));
+}
+
+TEST(SimDataFolder, ReportsTheBadLine)
+{
+    const struct {
+        const char* name;
+        QByteArray directory;
+        const char* expected;
+    } cases[] = {
+        {"unknown flag", "10000001|A|a|a@x|1|P|1|G|10|S5.02.06|online shiny\n", "directory.txt:1"},
+        {"wrong type", "10000001|A|a|a@x|1|P|1|G|12|S5.02.06|online\n", "directory.txt:1"},
+        {"unknown group", "10000001|A|a|a@x|1|P|1|H|10|S5.02.06|online\n", "directory.txt:1"},
+        {"repeated ID", "10000001|A|a|a@x|1|P|1|G|10|S5.02.06|online\n# c\n10000001|B|b|b@x|1|P|1|G|11|S0.40.10|online\n",
+         "directory.txt:3"},
+        {"too few cells", "10000001|A|a\n", "directory.txt:1"},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        auto write = [&](const char* name, const QByteArray& text) {
+            QFile file(dir.filePath(QString::fromLatin1(name)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        };
+        write("groups.txt", "G\n");
+        write("accounts.txt", "a | p | RPOperator | *\n");
+        write("directory.txt", c.directory);
+        SimData data;
+        QString error;
+        EXPECT_FALSE(loadData(dir.path(), data, &error)) << c.name;
+        EXPECT_TRUE(error.startsWith(QLatin1String(c.expected))) << c.name << ": " << error.toStdString();
+    }
+    SimData data;
+    QString error;
+    EXPECT_FALSE(loadData(QStringLiteral("/nonexistent/folder"), data, &error));
+    EXPECT_TRUE(error.contains(QLatin1String("groups.txt")));
 }

@@ -6,6 +6,7 @@
 #include "sim/SimServer.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTemporaryDir>
@@ -163,4 +164,47 @@ TEST_F(SimServerTest, ServesHttpsWithTheTestCertificate)
     const QByteArray text = await(reply);
     EXPECT_TRUE(text.startsWith("HTTP/1.1 200 OK")) << text.toStdString();
     EXPECT_TRUE(text.contains("<AccessLevel>RPInstaller</AccessLevel>"));
+}
+
+TEST(OrvaSimProgram, PrintsItsAddressAndStopsOnSigterm)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile faults(dir.filePath("faults.txt"));
+    ASSERT_TRUE(faults.open(QIODevice::WriteOnly));
+    faults.write("fault GetCPListBCB6 status 503\n");
+    faults.close();
+
+    QProcess sim;
+    sim.start(QStringLiteral(ORVA_SIM_BINARY), {"--port", "0", "--faults", faults.fileName()});
+    ASSERT_TRUE(sim.waitForStarted(5000));
+    ASSERT_TRUE(sim.waitForReadyRead(5000));
+    const QString line = QString::fromUtf8(sim.readLine()).trimmed();
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^orva-sim: serving http://127\\.0\\.0\\.1:(\\d+)/orva/rpws/rprequest\\.asmx$"))
+            .match(line);
+    ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+    const quint16 port = quint16(match.captured(1).toUInt());
+
+    const QByteArray request = post("/orva/rpws/rprequest.asmx", "text/xml", kLogOnBody,
+                                    "Authorization: Basic " + QByteArray("supervisor:demo").toBase64() + "\r\n");
+    EXPECT_EQ(exchange(port, request).rfind("HTTP/1.1 503 ", 0), 0u);  // the fault read at start
+    EXPECT_EQ(exchange(port, request).rfind("HTTP/1.1 200 OK", 0), 0u);
+
+    sim.terminate();  // SIGTERM
+    ASSERT_TRUE(sim.waitForFinished(5000));
+    EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(sim.exitCode(), 0);
+}
+
+TEST(OrvaSimProgram, RefusesBadArguments)
+{
+    for (const QStringList& args : {QStringList{"--port", "70000"}, QStringList{"--https"},
+                                    QStringList{"--data", "/nonexistent/folder"}}) {
+        QProcess sim;
+        sim.start(QStringLiteral(ORVA_SIM_BINARY), args);
+        ASSERT_TRUE(sim.waitForFinished(5000)) << args.join(' ').toStdString();
+        EXPECT_NE(sim.exitCode(), 0) << args.join(' ').toStdString();
+        EXPECT_FALSE(sim.readAllStandardError().isEmpty());
+    }
 }
