@@ -1,0 +1,302 @@
+// The service layer against orva-sim on loopback, over HTTP and HTTPS: log-on and user levels,
+// authentication failures and lock-out, paging, a tunnelled memory upload, injected faults and
+// abort.
+#include "SimProcess.h"
+#include "app/DataModule.h"
+#include "app/MessageTexts.h"
+#include "service/AccountRequests.h"
+#include "service/RpCpIn.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSet>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+
+namespace {
+
+void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+class ServiceE2E : public ::testing::TestWithParam<bool> {
+protected:
+    static void SetUpTestSuite()
+    {
+        http = std::make_unique<SimProcess>(false);
+        https = std::make_unique<SimProcess>(true);
+    }
+    static void TearDownTestSuite()
+    {
+        http.reset();
+        https.reset();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(sim().control("clear"), "ok");
+        OrvaURL = sim().url();
+        OrvaCAFile = QStringLiteral(E2E_CERT_DIR "/ca.pem");
+        logOnAs("supervisor");
+        FindChoices = {};
+        CPListNodes = {};
+        ReturnOfflineData = false;
+    }
+
+    void TearDown() override { sim().control("clear"); }
+
+    static SimProcess& sim() { return GetParam() ? *https : *http; }
+
+    static void logOnAs(const QString& user, const QString& password = "demo")
+    {
+        OrvaUserName = user;
+        OrvaPassword = password;
+    }
+
+    // The log-on request: a CP list of one entry.
+    static bool logOn()
+    {
+        QByteArray filter;
+        QByteArray buf = "Count=1\nStart=0";
+        return RunAccountRequest(akGetCPList, filter, buf);
+    }
+
+    // Sends one relay envelope through the tunnel and reads the panel's answer.
+    static Relay::RelayReply relay(const QString& operation, const QByteArray& envelope, const QByteArray& access = "10000001=111111")
+    {
+        QByteArray data = access;
+        QByteArray buf = Relay::TunnelPrefix(envelope);
+        if (!RunAccountRequest(akSendCPRequest, data, buf))
+            throw std::runtime_error(LastAccountError.toStdString());
+        return Relay::ReadRelayReply(operation, data);
+    }
+
+    static inline std::unique_ptr<SimProcess> http;
+    static inline std::unique_ptr<SimProcess> https;
+    TData1 data{nullptr, DataModuleFolders{.openSettings = false}};
+};
+
+} // namespace
+
+TEST_P(ServiceE2E, LogOnGivesTheUserLevelOfEachAccount)
+{
+    const std::pair<QString, int> accounts[] = {
+        {"supervisor", ulSupervisor}, {"technician", ulTechnician}, {"operator", ulOperator}, {"installer", ulInstaller}};
+    for (const auto& [user, level] : accounts) {
+        data.UserLevel = 0;
+        logOnAs(user);
+        ASSERT_TRUE(logOn()) << user.toStdString() << ": " << LastAccountError.toStdString();
+        EXPECT_EQ(data.UserLevel, level) << user.toStdString();
+        EXPECT_EQ(CPListNodes.Nodes.size(), 1u);
+        EXPECT_FALSE(GroupNames.isEmpty());
+    }
+}
+
+TEST_P(ServiceE2E, WrongPasswordWrongPathAndLockOut)
+{
+    logOnAs("technician", "wrong");
+    EXPECT_FALSE(logOn());
+    EXPECT_EQ(LastAccountError, MessageText(62));
+    EXPECT_EQ(AccountErrorCode, 401);
+
+    logOnAs("technician");
+    OrvaURL = sim().baseUrl() + "/orva/rpws/nothing.asmx";
+    EXPECT_FALSE(logOn());
+    EXPECT_EQ(LastAccountError, MessageText(61));
+    EXPECT_EQ(AccountErrorCode, 404);
+
+    OrvaURL = sim().url();
+    logOnAs("operator", "wrong");
+    for (int attempt = 0; attempt < 5; ++attempt) EXPECT_FALSE(logOn());
+    logOnAs("operator");  // even the right password is refused while the account is locked
+    EXPECT_FALSE(logOn());
+    EXPECT_EQ(LastAccountError, ReplaceMark(MessageText(93), "operator"));
+    EXPECT_EQ(AccountErrorCode, 55);
+}
+
+TEST_P(ServiceE2E, PagingWalksEveryPanelExactlyOnce)
+{
+    QByteArray filter;
+    QByteArray count;
+    ASSERT_TRUE(RunAccountRequest(akGetCPCount, filter, count)) << LastAccountError.toStdString();
+    const int total = count.toInt();
+    EXPECT_GE(total, 300);
+
+    QSet<QString> seen;
+    int listed = 0;
+    constexpr int PageSize = 37;
+    for (int start = 0;; start += PageSize) {
+        QByteArray buf = QStringLiteral("Count=%1\nStart=%2").arg(PageSize).arg(start).toUtf8();
+        ASSERT_TRUE(RunAccountRequest(akGetCPList, filter, buf)) << LastAccountError.toStdString();
+        for (const TCPListNode& node : CPListNodes.Nodes) seen.insert(node.Text);
+        listed += int(CPListNodes.Nodes.size());
+        if (CPListNodes.Nodes.size() < size_t(PageSize)) break;
+        ASSERT_LT(start, total);
+    }
+    EXPECT_EQ(listed, total);
+    EXPECT_EQ(seen.size(), total);
+}
+
+TEST_P(ServiceE2E, TunnelledUploadReturnsThePanelsMemory)
+{
+    const Relay::RelayReply whole =
+        relay("CPUploadData", Relay::RelayRequest("CPUploadData", Relay::UploadDataReq{{{0, 4096}}}));
+    EXPECT_EQ(whole.Error, Relay::TCPError::CPNoError);
+    ASSERT_EQ(whole.DataArray.size(), 1u);
+    const QByteArray memory = whole.DataArray[0].Data;
+    EXPECT_EQ(whole.DataArray[0].Address, 0);
+    ASSERT_EQ(memory.size(), 4096);
+    EXPECT_EQ(memory.mid(1536, 13), "MAIN ENTRANCE");  // this panel's own zone name
+    EXPECT_EQ(memory[4078], '\x01');
+    EXPECT_FALSE(whole.CPStatus.GeneralStatus.isEmpty());
+
+    // A change written through the tunnel is there on the next upload; the rest stays.
+    Relay::DataArrayReq change{{{1552, "BACK DOOR", 0}}};
+    const Relay::RelayReply written = relay("CPDownloadChgs", Relay::RelayRequest("CPDownloadChgs", change));
+    EXPECT_EQ(written.Error, Relay::TCPError::CPNoError);
+    const Relay::RelayReply again =
+        relay("CPUploadData", Relay::RelayRequest("CPUploadData", Relay::UploadDataReq{{{1536, 32}, {0, 16}}}));
+    ASSERT_EQ(again.DataArray.size(), 2u);
+    EXPECT_EQ(again.DataArray[0].Address, 1536);
+    EXPECT_EQ(again.DataArray[0].Data, memory.mid(1536, 16) + "BACK DOOR" + memory.mid(1561, 7));
+    EXPECT_EQ(again.DataArray[1].Data, memory.left(16));
+}
+
+TEST_P(ServiceE2E, OfflinePanelReturnsItsStoredData)
+{
+    ReturnOfflineData = true;
+    QByteArray data = "10000003=111111";
+    QByteArray buf = Relay::TunnelPrefix(Relay::RelayRequest("CPGetStatus", Relay::DummyReq{}));
+    EXPECT_FALSE(RunAccountRequest(akSendCPRequest, data, buf));
+    EXPECT_EQ(LastAccountError, "ORVA Error 26: CPLostConnection");
+    EXPECT_EQ(data, "ORVA Error 26: CPLostConnection");
+    EXPECT_EQ(OfflineParamsBuf.size(), 4096);
+    EXPECT_FALSE(OfflineLogBuf.isEmpty());
+}
+
+TEST_P(ServiceE2E, InjectedFaultsEndInTheirFailureTextsAndLeaveTheCallersDataAlone)
+{
+    struct Case {
+        QByteArray fault;
+        QString text;  // empty: any non-empty text
+        int code;
+    };
+    const Case cases[] = {
+        {"fault GetControlPanelsCount drop", "", 501},
+        {"fault GetControlPanelsCount status 503", "HTTP/1.1 503", 503},
+        {"fault GetControlPanelsCount empty", "The service sent an empty reply.", 501},
+        {"fault GetControlPanelsCount malformed", "Reply is not well-formed XML", 501},
+        {"fault GetControlPanelsCount taserror ASCMResponseTimeOut", "ORVA Error 72: CMResponseTimeOut", 72},
+        {"fault * taserror 17", "ORVA Error 17: ReceiveTimeout", 17},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(sim().control(c.fault), "ok") << c.fault.constData();
+        QByteArray filter = "keep";
+        QByteArray count = "unchanged";
+        EXPECT_FALSE(RunAccountRequest(akGetCPCount, filter, count)) << c.fault.constData();
+        EXPECT_TRUE(LastAccountError.startsWith(c.text)) << c.fault.constData() << ": " << LastAccountError.toStdString();
+        EXPECT_FALSE(LastAccountError.isEmpty());
+        EXPECT_EQ(AccountErrorCode, c.code) << c.fault.constData();
+        EXPECT_EQ(count, "unchanged");
+        EXPECT_EQ(filter, "keep");
+    }
+
+    // A failed list leaves the list, the groups and the user level as they were.
+    ASSERT_TRUE(logOn());
+    const auto nodes = CPListNodes.Nodes;
+    data.UserLevel = 4;
+    ASSERT_EQ(sim().control("fault GetCPListBCB6 malformed"), "ok");
+    EXPECT_FALSE(logOn());
+    EXPECT_EQ(CPListNodes.Nodes.size(), nodes.size());
+    EXPECT_EQ(data.UserLevel, 4);
+
+    // A relay error comes back inside a successful tunnel; the panel is not touched.
+    ASSERT_EQ(sim().control("fault CPDownloadChgs tcperror NoCPAccess"), "ok");
+    const Relay::RelayReply refused =
+        relay("CPDownloadChgs", Relay::RelayRequest("CPDownloadChgs", Relay::DataArrayReq{{{1536, "XXXX", 0}}}));
+    EXPECT_EQ(refused.Error, Relay::TCPError::NoCPAccess);
+    const Relay::RelayReply after =
+        relay("CPUploadData", Relay::RelayRequest("CPUploadData", Relay::UploadDataReq{{{1536, 4}}}));
+    ASSERT_EQ(after.DataArray.size(), 1u);
+    EXPECT_EQ(after.DataArray[0].Data, "MAIN");
+}
+
+TEST_P(ServiceE2E, AbortDuringADelayedReplyReturnsWithinASecond)
+{
+    ASSERT_EQ(sim().control("fault GetCPListBCB6 delay 8000"), "ok");
+    QElapsedTimer sinceAbort;
+    std::atomic<bool> aborted{false};
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        sinceAbort.start();
+        aborted = true;
+        AbortAccountRequest();
+    });
+    QElapsedTimer total;
+    total.start();
+    const bool ok = logOn();
+    const qint64 afterAbort = sinceAbort.isValid() ? sinceAbort.elapsed() : -1;
+    canceller.join();
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(aborted.load());
+    EXPECT_GE(afterAbort, 0);
+    EXPECT_LT(afterAbort, 1000);
+    EXPECT_LT(total.elapsed(), 3000);
+    EXPECT_EQ(AccountErrorCode, 501);
+}
+
+TEST_P(ServiceE2E, DelayShorterThanTheTimeOutStillSucceeds)
+{
+    ASSERT_EQ(sim().control("fault GetCPListBCB6 delay 300"), "ok");
+    EXPECT_TRUE(logOn()) << LastAccountError.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Transport, ServiceE2E, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Https" : "Http"; });
+
+TEST(ServiceE2ETls, UntrustedCertificateFailsWithAClearText)
+{
+    SimProcess sim(true);
+    OrvaURL = sim.url();
+    OrvaCAFile.clear();  // the system's trust store does not know the test authority
+    OrvaUserName = "supervisor";
+    OrvaPassword = "demo";
+    QByteArray filter;
+    QByteArray count;
+    EXPECT_FALSE(RunAccountRequest(akGetCPCount, filter, count));
+    EXPECT_EQ(AccountErrorCode, 501);
+    EXPECT_TRUE(LastAccountError.contains("certificate", Qt::CaseInsensitive)) << LastAccountError.toStdString();
+}
+
+TEST(ServiceE2ECli, ListPrintsEveryPanelAndNeverThePassword)
+{
+    SimProcess sim(true);
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VANTOR_PASSWORD", "demo");
+    cli.setProcessEnvironment(environment);
+    cli.start(QStringLiteral(VANTOR_CLI_PATH),
+              {"list", sim.url(), "--user", "supervisor", "--cafile", QStringLiteral(E2E_CERT_DIR "/ca.pem")});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    const QByteArray out = cli.readAllStandardOutput();
+    const QByteArray err = cli.readAllStandardError();
+    EXPECT_EQ(cli.exitCode(), 0) << err.constData();
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    EXPECT_EQ(lines.front(), "ID\tCustomer\tVersion\tArmed\tTrouble");
+    EXPECT_GE(lines.size(), 301);
+    EXPECT_TRUE(out.contains("10000002\tBaker\tWL 5.02.06\tYes\tNo"));
+    EXPECT_FALSE(out.contains("demo") || err.contains("demo"));
+
+    cli.start(QStringLiteral(VANTOR_CLI_PATH),
+              {"count", sim.url(), "--user", "supervisor", "--online", "--cafile", QStringLiteral(E2E_CERT_DIR "/ca.pem")});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    const int online = cli.readAllStandardOutput().trimmed().toInt();
+    EXPECT_GT(online, 0);
+    EXPECT_LT(online, lines.size() - 1);
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
