@@ -857,7 +857,7 @@ bool TParEdit::ArrowDrawn() const
 
 int TParEdit::TextAreaWidth() const
 {
-    const int arrow = ArrowDrawn() ? DropDownArrow(true, logicalDpiY() <= 96).width() : 0;
+    const int arrow = ArrowDrawn() ? ScaledPx(DropDownArrow(true, logicalDpiY() <= 96).width(), DpiScale(this)) : 0;
     return contentsRect().width() - arrow;
 }
 
@@ -897,7 +897,9 @@ void TParEdit::paintEvent(QPaintEvent* event)
     QRect textArea = inner;
     if (ArrowDrawn()) {
         const QPixmap& arrow = DropDownArrow(isEnabled(), logicalDpiY() <= 96);
-        const QRect arrowRect(inner.right() - arrow.width() + 1, inner.top(), arrow.width(), inner.height());
+        const int arrowWidth = ScaledPx(arrow.width(), DpiScale(this));
+        const QRect arrowRect(inner.right() - arrowWidth + 1, inner.top(), arrowWidth, inner.height());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         painter.drawPixmap(arrowRect, arrow);
         textArea.setRight(arrowRect.left() - 1);
     }

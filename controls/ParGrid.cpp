@@ -214,6 +214,24 @@ void TParamGrid::SetColWidths(const std::vector<int>& widths)
     AdjCellArea(false);
 }
 
+void TParamGrid::FitColumnWidths()
+{
+    const int pad = ScaledPx(12, DpiScale(this));
+    const QFontMetrics headerMetrics(horizontalHeader()->font());
+    for (int c = 0; c < m_colCount; ++c) {
+        int widest = 0;
+        for (int r = 0; r < m_rowCount; ++r) {
+            const QFontMetrics& fm = r == 0 ? headerMetrics : fontMetrics();
+            widest = std::max(widest, fm.horizontalAdvance(Cell(c, r)));
+        }
+        if (c == 0)
+            verticalHeader()->setFixedWidth(widest + pad);
+        else
+            setColumnWidth(c - 1, widest + pad);
+    }
+    AdjCellArea(false);
+}
+
 // ---- Shape
 
 void TParamGrid::SetupArrays(bool allocate)

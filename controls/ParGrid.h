@@ -70,7 +70,9 @@ public:
     bool Busy() const { return m_busy; }
     QRect CellRect(int col, int row) const;  // in viewport coordinates; empty when not visible
     int DefaultColWidth() const { return m_defaultColWidth; }
-    void SetColWidths(const std::vector<int>& widths);  // fixed column first
+    void SetColWidths(const std::vector<int>& widths);  // fixed column first, 96-dpi units
+    // Sizes every column to its widest heading or cell text, then fills the width.
+    void FitColumnWidths();
 
     // ---- Operations
     void Loaded();
