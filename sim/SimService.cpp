@@ -76,9 +76,9 @@ public:
         writer_.startOperation(op.ns.isEmpty() ? QString::fromLatin1(kDefaultAccountNs) : op.ns, QString(),
                                op.name + QStringLiteral("Response"));
     }
-    Reply(const XmlNode& op, int errorCode) : Reply(op) { errorCode_(errorCode); }
+    Reply(const XmlNode& op, int errorCode) : Reply(op) { writeErrorCode(errorCode); }
     EnvelopeWriter& w() { return writer_; }
-    void errorCode_(int code) { writer_.value(QStringLiteral("ErrorCode"), tasErrorName(code)); }
+    void writeErrorCode(int code) { writer_.value(QStringLiteral("ErrorCode"), tasErrorName(code)); }
     void startRPReply(const SimAccount& account, const XmlNode* request)
     {
         writer_.start(QStringLiteral("RPReply"));
@@ -218,138 +218,155 @@ HttpReply SimService::handleService(const HttpRequest& request)
     if (!action.isEmpty() && !action.endsWith('/' + op->name.toUtf8()) && action != op->name.toUtf8())
         return faultReply(QStringLiteral("Client"), QStringLiteral("SOAPAction does not name the operation ") + op->name);
 
-    const XmlNode* rpRequest = op->child(u"RPRequest");
-    QByteArray relayEnvelope;
+    Call call{*op, op->child(u"RPRequest"), nullptr, {}, {}};
     QString relayOp;
-    if (op->name == u"SendGenericCPRequest" && rpRequest && rpRequest->hasChild(u"ReqData") &&
-        readBase64(rpRequest->childText(u"ReqData"), relayEnvelope))
-        relayOp = relayOperationOf(relayEnvelope);
+    if (op->name == u"SendGenericCPRequest" && call.rpRequest && call.rpRequest->hasChild(u"ReqData") &&
+        readBase64(call.rpRequest->childText(u"ReqData"), call.relayEnvelope))
+        relayOp = relayOperationOf(call.relayEnvelope);
 
     const FaultTable::Taken fault = faults_.take(op->name, relayOp);
-    HttpReply reply = [&]() -> HttpReply {
-        if (fault.action) {
-            switch (fault.action->kind) {
-            case FaultKind::Drop: {
-                HttpReply dropped;
-                dropped.drop = true;
-                return dropped;
-            }
-            case FaultKind::Status: return textReply(fault.action->argument, "Injected status\n");
-            case FaultKind::Empty: {
-                HttpReply empty;
-                empty.body.clear();
-                return empty;
-            }
-            case FaultKind::Malformed: {
-                HttpReply malformed;
-                malformed.body = "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"" + QByteArray(kSoapEnvNs) +
-                                 "\"><soap:Body><" + op->name.toUtf8() + "Response><ErrorCode>";
-                return malformed;
-            }
-            default: break;
-            }
-        }
-
-        const SimAccount* account = nullptr;
-        switch (authenticate(request, account)) {
-        case Auth::Refused: {
-            HttpReply refused = textReply(401, "Unauthorized\n");
-            refused.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"ORVA\"")));
-            return refused;
-        }
-        case Auth::Locked: return Reply(*op, kEntityRecordLockedOut).finish();
-        case Auth::Ok: break;
-        }
-        if (fault.action && fault.action->kind == FaultKind::TasError) return Reply(*op, fault.action->argument).finish();
-
-        if (op->name == u"GetCPListBCB6" || op->name == u"GetCPList") {
-            DirectoryQuery query;
-            if (!readQuery(rpRequest, query)) return Reply(*op, kInvalidFunctionParameters).finish();
-            if (!kFilterTypes.contains(query.filterType)) return Reply(*op, kNotValidFilter).finish();
-            const bool bcb6 = op->name == u"GetCPListBCB6";
-            const QList<const SimPanel*> records = page(findPanels(*account, query), query);
-            Reply out(*op, 0);
-            EnvelopeWriter& w = out.w();
-            out.startRPReply(*account, rpRequest);
-            if (bcb6 && !records.isEmpty()) w.start(QStringLiteral("CPInfoBCB6"));
-            for (const SimPanel* panel : records) writePanelRecord(w, *panel, bcb6);
-            if (bcb6 && !records.isEmpty()) w.end();
-            if (bcb6) {
-                w.start(QStringLiteral("AssignedGroupNames"));
-                for (const QString& group : data_.assignedGroups(*account)) w.value(QStringLiteral("string"), group);
-                w.end();
-            }
-            w.end();
-            return out.finish();
-        }
-        if (op->name == u"GetControlPanelsCount") {
-            DirectoryQuery query;
-            if (!readQuery(rpRequest, query)) return Reply(*op, kInvalidFunctionParameters).finish();
-            if (!kFilterTypes.contains(query.filterType)) return Reply(*op, kNotValidFilter).finish();
-            Reply out(*op, 0);
-            out.w().value(QStringLiteral("count"), qint64(findPanels(*account, query).size()));
-            return out.finish();
-        }
-        if (op->name == u"EnrolControlPanel") {
-            const QString serial = op->childText(u"CPSerialNumber").trimmed();
-            QString group = op->childText(u"TargetCPGroupName").trimmed();
-            const QStringList allowed = data_.assignedGroups(*account);
-            if (group.isEmpty() && !allowed.isEmpty()) group = allowed.first();
-            int code = 0;
-            if (!account->mayEnrol() || !allowed.contains(group)) code = kAccessDenied;
-            else if (serial.isEmpty()) code = kNoControlPanelSpecified;
-            else if (serial.size() != 8 || !std::all_of(serial.begin(), serial.end(), [](QChar c) { return c.isDigit(); }))
-                code = kInvalidCPID;
-            else if (data_.panel(serial)) code = kDuplicateRecord;
-            else if (!serial.startsWith(u'2')) code = kControlPanelNotFound;
-            else if (std::count_if(data_.panels.begin(), data_.panels.end(),
-                                   [&](const SimPanel& p) { return p.group == group; }) >= kMaxPanelsPerGroup)
-                code = kMaxCPsPerGroupExceeded;
-            if (code == 0) {
-                SimPanel panel;
-                panel.cpid = serial;
-                panel.lastName = QStringLiteral("New Customer");
-                panel.group = group;
-                panel.version = QStringLiteral("S5.02.06");
-                buildPanelState(panel);
-                data_.panels.append(panel);
-            }
-            return Reply(*op, code).finish();
-        }
-        if (op->name == u"SendGenericCPRequest") {
-            const QString cpid = rpRequest ? rpRequest->childText(u"CPID").trimmed() : QString();
-            SimPanel* panel = cpid.isEmpty() ? nullptr : data_.panel(cpid);
-            int code = 0;
-            if (cpid.isEmpty()) code = kNoControlPanelSpecified;
-            else if (!panel) code = kControlPanelNotFound;
-            else if (!SimData::groupWithin(panel->group, account->groups)) code = kAccessDenied;
-            else if (relayEnvelope.isEmpty()) code = kInvalidFunctionParameters;
-            else if (!panel->online) code = kCPLostConnection;
-            bool wantOffline = false;
-            if (rpRequest && rpRequest->hasChild(u"bReturnOfflineData"))
-                readBool(rpRequest->childText(u"bReturnOfflineData"), wantOffline);
-            Reply out(*op, code);
-            out.startRPReply(*account, rpRequest);
-            if (code == 0) {
-                std::optional<CPError> forced;
-                if (fault.action && fault.action->kind == FaultKind::TcpError) forced = CPError(fault.action->argument);
-                out.w().bytes(QStringLiteral("RspData"), answerRelay(relayEnvelope, *panel, forced));
-            } else if (code == kCPLostConnection && wantOffline && panel->offlineData) {
-                out.w().bytes(QStringLiteral("OfflineCPParams"), panel->offlineParams);
-                out.w().bytes(QStringLiteral("OfflineCPLog"), panel->offlineLog);
-            }
-            out.w().end();
-            return out.finish();
-        }
-        if (op->name == u"__IsServiceAlive") {
-            Reply out(*op);
-            out.w().boolean(QStringLiteral("__IsServiceAliveResult"), true);
-            return out.finish();
-        }
-        return faultReply(QStringLiteral("Client"), QStringLiteral("Unknown operation ") + op->name);
-    }();
+    if (fault.action) call.fault = *fault.action;
+    HttpReply reply = answer(request, call);
     reply.delayMs = fault.delayMs;
     return reply;
+}
+
+std::optional<HttpReply> SimService::transportFault(const Call& call)
+{
+    if (!call.fault) return std::nullopt;
+    HttpReply reply;
+    switch (call.fault->kind) {
+    case FaultKind::Drop: reply.drop = true; return reply;
+    case FaultKind::Status: return textReply(call.fault->argument, "Injected status\n");
+    case FaultKind::Empty: return reply;
+    case FaultKind::Malformed:
+        reply.body = "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"" + QByteArray(kSoapEnvNs) + "\"><soap:Body><" +
+                     call.op.name.toUtf8() + "Response><ErrorCode>";
+        return reply;
+    default: return std::nullopt;
+    }
+}
+
+HttpReply SimService::answer(const HttpRequest& request, Call& call)
+{
+    if (std::optional<HttpReply> faulty = transportFault(call)) return *faulty;
+    switch (authenticate(request, call.account)) {
+    case Auth::Refused: {
+        HttpReply refused = textReply(401, "Unauthorized\n");
+        refused.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"ORVA\"")));
+        return refused;
+    }
+    case Auth::Locked: return Reply(call.op, kEntityRecordLockedOut).finish();
+    case Auth::Ok: break;
+    }
+    if (call.fault && call.fault->kind == FaultKind::TasError) return Reply(call.op, call.fault->argument).finish();
+
+    const QString& name = call.op.name;
+    if (name == u"GetCPListBCB6" || name == u"GetCPList") return listPanels(call);
+    if (name == u"GetControlPanelsCount") return countPanels(call);
+    if (name == u"EnrolControlPanel") return enrolPanel(call);
+    if (name == u"SendGenericCPRequest") return sendToPanel(call);
+    if (name == u"__IsServiceAlive") {
+        Reply out(call.op);
+        out.w().boolean(QStringLiteral("__IsServiceAliveResult"), true);
+        return out.finish();
+    }
+    return faultReply(QStringLiteral("Client"), QStringLiteral("Unknown operation ") + name);
+}
+
+HttpReply SimService::listPanels(const Call& call)
+{
+    DirectoryQuery query;
+    if (!readQuery(call.rpRequest, query)) return Reply(call.op, kInvalidFunctionParameters).finish();
+    if (!kFilterTypes.contains(query.filterType)) return Reply(call.op, kNotValidFilter).finish();
+    const bool bcb6 = call.op.name == u"GetCPListBCB6";
+    const QList<const SimPanel*> records = page(findPanels(*call.account, query), query);
+    Reply out(call.op, 0);
+    EnvelopeWriter& w = out.w();
+    out.startRPReply(*call.account, call.rpRequest);
+    if (bcb6 && !records.isEmpty()) w.start(QStringLiteral("CPInfoBCB6"));
+    for (const SimPanel* panel : records) writePanelRecord(w, *panel, bcb6);
+    if (bcb6 && !records.isEmpty()) w.end();
+    if (bcb6) {
+        w.start(QStringLiteral("AssignedGroupNames"));
+        for (const QString& group : data_.assignedGroups(*call.account)) w.value(QStringLiteral("string"), group);
+        w.end();
+    }
+    w.end();
+    return out.finish();
+}
+
+HttpReply SimService::countPanels(const Call& call)
+{
+    DirectoryQuery query;
+    if (!readQuery(call.rpRequest, query)) return Reply(call.op, kInvalidFunctionParameters).finish();
+    if (!kFilterTypes.contains(query.filterType)) return Reply(call.op, kNotValidFilter).finish();
+    Reply out(call.op, 0);
+    out.w().value(QStringLiteral("count"), qint64(findPanels(*call.account, query).size()));
+    return out.finish();
+}
+
+int SimService::enrolCode(const SimAccount& account, const QString& serial, const QString& group) const
+{
+    if (!account.mayEnrol() || !data_.assignedGroups(account).contains(group)) return kAccessDenied;
+    if (serial.isEmpty()) return kNoControlPanelSpecified;
+    if (serial.size() != 8 || !std::all_of(serial.begin(), serial.end(), [](QChar c) { return c.isDigit(); }))
+        return kInvalidCPID;
+    if (std::any_of(data_.panels.begin(), data_.panels.end(), [&](const SimPanel& p) { return p.cpid == serial; }))
+        return kDuplicateRecord;
+    // Only panels that have called the service (serial numbers from 2...) can be enrolled.
+    if (!serial.startsWith(u'2')) return kControlPanelNotFound;
+    if (std::count_if(data_.panels.begin(), data_.panels.end(), [&](const SimPanel& p) { return p.group == group; }) >=
+        kMaxPanelsPerGroup)
+        return kMaxCPsPerGroupExceeded;
+    return 0;
+}
+
+HttpReply SimService::enrolPanel(const Call& call)
+{
+    const QString serial = call.op.childText(u"CPSerialNumber").trimmed();
+    QString group = call.op.childText(u"TargetCPGroupName").trimmed();
+    const QStringList allowed = data_.assignedGroups(*call.account);
+    if (group.isEmpty() && !allowed.isEmpty()) group = allowed.first();
+    const int code = enrolCode(*call.account, serial, group);
+    if (code == 0) {
+        SimPanel panel;
+        panel.cpid = serial;
+        panel.lastName = QStringLiteral("New Customer");
+        panel.group = group;
+        panel.version = QStringLiteral("S5.02.06");
+        buildPanelState(panel);
+        data_.panels.append(panel);
+    }
+    return Reply(call.op, code).finish();
+}
+
+HttpReply SimService::sendToPanel(const Call& call)
+{
+    const QString cpid = call.rpRequest ? call.rpRequest->childText(u"CPID").trimmed() : QString();
+    SimPanel* panel = cpid.isEmpty() ? nullptr : data_.panel(cpid);
+    int code = 0;
+    if (cpid.isEmpty()) code = kNoControlPanelSpecified;
+    else if (!panel) code = kControlPanelNotFound;
+    else if (!SimData::groupWithin(panel->group, call.account->groups)) code = kAccessDenied;
+    else if (call.relayEnvelope.isEmpty()) code = kInvalidFunctionParameters;
+    else if (!panel->online) code = kCPLostConnection;
+    bool wantOffline = false;
+    if (call.rpRequest && call.rpRequest->hasChild(u"bReturnOfflineData"))
+        readBool(call.rpRequest->childText(u"bReturnOfflineData"), wantOffline);
+
+    Reply out(call.op, code);
+    out.startRPReply(*call.account, call.rpRequest);
+    if (code == 0) {
+        std::optional<CPError> forced;
+        if (call.fault && call.fault->kind == FaultKind::TcpError) forced = CPError(call.fault->argument);
+        out.w().bytes(QStringLiteral("RspData"), answerRelay(call.relayEnvelope, *panel, forced));
+    } else if (code == kCPLostConnection && wantOffline && panel->offlineData) {
+        out.w().bytes(QStringLiteral("OfflineCPParams"), panel->offlineParams);
+        out.w().bytes(QStringLiteral("OfflineCPLog"), panel->offlineLog);
+    }
+    out.w().end();
+    return out.finish();
 }
 
 QList<const SimPanel*> SimService::findPanels(const SimAccount& account, const DirectoryQuery& query) const

@@ -4,6 +4,7 @@
 
 #include "sim/SimData.h"
 #include "sim/SimFaults.h"
+#include "sim/SimXml.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -12,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace sim {
 
@@ -77,9 +79,24 @@ private:
         qint64 lockedUntil = 0;
     };
     enum class Auth { Ok, Refused, Locked };
+    // One account-service request on its way through.
+    struct Call {
+        const XmlNode& op;
+        const XmlNode* rpRequest;
+        const SimAccount* account;
+        QByteArray relayEnvelope;    // the decoded ReqData of SendGenericCPRequest
+        std::optional<Fault> fault;  // the fault, other than a delay, that decides the reply
+    };
 
     HttpReply handleService(const HttpRequest& request);
     Auth authenticate(const HttpRequest& request, const SimAccount*& account);
+    static std::optional<HttpReply> transportFault(const Call& call);
+    HttpReply answer(const HttpRequest& request, Call& call);
+    HttpReply listPanels(const Call& call);
+    HttpReply countPanels(const Call& call);
+    int enrolCode(const SimAccount& account, const QString& serial, const QString& group) const;
+    HttpReply enrolPanel(const Call& call);
+    HttpReply sendToPanel(const Call& call);
 
     SimData initial_;
     SimData data_;
