@@ -268,6 +268,8 @@ void shootLists()
 
 int main(int argc, char** argv)
 {
+    // Widget tests and screenshots never need a display.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     suffix = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
