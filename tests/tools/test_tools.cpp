@@ -7,6 +7,9 @@
 #include "tools/FolderDialogs.h"
 #include "tools/HexConverter.h"
 #include "tools/PasscodeDialog.h"
+#include "tools/SensorDialogs.h"
+#include "controls/ParEdit.h"
+#include "params/ParamMaps.h"
 #include "tools/ToolForms.h"
 
 #include <QApplication>
@@ -215,6 +218,63 @@ TEST_F(ToolsTest, AboutBoxShowsTheBuildVersion)
     USEdition = false;
 }
 
+namespace {
+
+// The program's maps over a real 4096-byte panel image, for windows with parameter boxes.
+struct PanelImage {
+    PanelImage() : data(nullptr, DataModuleFolders{.openSettings = false}), maps(CreateParamMaps(&owner, data))
+    {
+        data.ParData->allocateBuffer(4096);
+    }
+    void bind(TParEdit* box, const char* row, int item)
+    {
+        box->Parameter = &maps.wle10->Row(QLatin1String(row));
+        box->ParamIndex = item;
+        box->Loaded();
+    }
+    TData1 data;
+    QObject owner;
+    ParamMapSet maps;
+};
+
+} // namespace
+
+TEST_F(ToolsTest, SensorDialogsReadTheirBoxesAndFollowTheType)
+{
+    PanelImage panel;
+    // Zone 3: MW sensitivity line 4 (0.85), position sensor on, AM detection off.
+    panel.data.ParData->Buffer()[864 + 2 * 2] = 0x60;
+    auto* farlook = new TfrmFarlookSens;
+    panel.bind(farlook->MwSens, "ZoMwSens", 3);
+    panel.bind(farlook->PosSens, "ZoPosSens", 3);
+    panel.bind(farlook->AmDet, "ZoAmDet", 3);
+    farlook->show();
+    EXPECT_EQ(farlook->MwSens->text(), QStringLiteral("0.85"));
+    EXPECT_EQ(farlook->PosSens->ListIndex, 1);
+    EXPECT_EQ(farlook->AmDet->ListIndex, 0);
+    farlook->close();
+
+    const struct {
+        uint8_t type;  // zone type value = its line
+        bool zoneList;
+        bool pulses;
+    } cases[] = {{1, false, false}, {2, true, false}, {3, false, true}, {4, true, true}};
+    for (const auto& c : cases) {
+        panel.data.ParData->Buffer()[592] = c.type;
+        panel.data.ParData->Buffer()[864] = 0x00;  // the additional zone matches no line yet
+        TfrmMagUniDet dual;
+        panel.bind(dual.Type, "ZoType", 1);
+        panel.bind(dual.AddZone, "ZoMwSens", 1);
+        panel.bind(dual.Pulses, "ZoPCou", 1);
+        panel.bind(dual.InpProt, "ZoInpProt", 1);
+        dual.show();
+        EXPECT_EQ(dual.AddZone->isEnabled(), c.zoneList) << int(c.type);
+        EXPECT_EQ(dual.Pulses->isEnabled(), c.pulses) << int(c.type);
+        EXPECT_EQ(dual.InpProt->isEnabled(), c.pulses) << int(c.type);
+        EXPECT_EQ(dual.AddZone->ListIndex, 0) << "the zone list starts on its first entry";
+    }
+}
+
 // Pictures of each window as a user sees it, written to the build folder for review.
 TEST_F(ToolsTest, Screenshots)
 {
@@ -236,7 +296,15 @@ TEST_F(ToolsTest, Screenshots)
     folders.setSource(TfrmExpTFile::Mess[2]);
     TfrmCreFldr create;
     create.setCurrentFolder(QDir::tempPath());
-    const std::pair<QWidget*, const char*> windows[] = {{&setCode, "passcode-set"}, {&checkCode, "passcode-check"},
+    PanelImage panel;
+    panel.data.ParData->Buffer()[592] = 4;
+    TfrmMagUniDet dual;
+    panel.bind(dual.Type, "ZoType", 1);
+    panel.bind(dual.AddZone, "ZoMwSens", 1);
+    panel.bind(dual.Pulses, "ZoPCou", 1);
+    panel.bind(dual.InpProt, "ZoInpProt", 1);
+    dual.setAttribute(Qt::WA_DeleteOnClose, false);
+    const std::pair<QWidget*, const char*> windows[] = {{&dual, "dual-sensor"}, {&setCode, "passcode-set"}, {&checkCode, "passcode-check"},
                                                         {&converter, "hex-converter"}, {&about, "about"},
                                                         {&folders, "choose-folder"}, {&create, "create-folder"}};
     for (const auto& [window, name] : windows) {
