@@ -284,8 +284,8 @@ void Request::getCPList()
     outcome.userLevel = userLevelOf(rp.AccessLevel, level);
     outcome.groupNames = rp.AssignedGroupNames;
     if (signatureMode) {
-        DetectedPanelType = 11;
         if (!rp.CPInfoBCB6.empty()) {
+            DetectedPanelType = 11;
             const Orva::TRPCPInfoBCB6& record = rp.CPInfoBCB6.front();
             const RecordScan scan = scanModules(record, true);
             if (scan.hasMain) {

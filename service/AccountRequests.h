@@ -77,7 +77,8 @@ extern bool ReturnOfflineData;    // the session's wish for offline data
 // CP list results wait in PendingCPList until the waiting caller applies them.
 extern QThread* AccountWorkerThread;
 
-// Calls of the window layer; unset, nothing is shown.
+// Calls of the window layer; unset, nothing is shown. They run on the thread of the request
+// (possibly the worker), so a window must hand them over to the interface thread.
 extern std::function<void()> AccountStatusChanged;                    // status line refresh
 extern std::function<void(const QString& failure)> AccountFailureShown;  // notification window
 
