@@ -201,17 +201,37 @@ void TParEdit::SetHint(const QString& hint)
 
 void TParEdit::SetText()
 {
-    clear();
+    QString text;
+    const bool loaded = loadValue(text, true);
+    if (m_grid && !m_grid->Busy()) {
+        if (loaded && m_grid->Col() == GridColumn && m_grid->Row() == ParamIndex) {
+            m_grid->SetCell(GridColumn, ParamIndex, this->text());
+            update();
+        }
+    } else {
+        update();
+    }
+}
+
+QString TParEdit::CellValue()
+{
+    QString text;
+    return loadValue(text, false) ? text : QString();
+}
+
+bool TParEdit::loadValue(QString& text, bool show)
+{
     CloseCombo();
     if (!MarkMode && Marked) Marked = false;
     applyLook();
     refreshLabels();
-    if (!Parameter) return;
-
-    if (!imageUsable(Parameter)) {
-        m_disabledForNoImage = true;
-        SetEnabled(false);
-        return;
+    if (!Parameter || !imageUsable(Parameter)) {
+        clear();
+        if (Parameter) {
+            m_disabledForNoImage = true;
+            SetEnabled(false);
+        }
+        return false;
     }
     if (m_disabledForNoImage) {
         // The image has data again: undo only what the missing buffer did.
@@ -219,26 +239,16 @@ void TParEdit::SetText()
         SetEnabled(true);
     }
 
-    QString text;
     Parameter->UpdValues(text, ParamIndex, 'R');
     ListIndex = Parameter->LookUpIndex;
-    if (!m_isCheckBox) setText(text);
+    if (BeforeSetText || (m_grid && m_grid->BeforeSetText)) runBeforeSetText(text);
+    // The box's own text is what handlers of OnSetText read; a grid filling its cells without
+    // such a handler takes the value directly.
+    if (!m_isCheckBox && (show || OnSetText) && this->text() != text) setText(text);
+    if (m_isCheckBox && !this->text().isEmpty()) clear();
     setModified(false);
-
-    if (BeforeSetText || (m_grid && m_grid->BeforeSetText)) {
-        runBeforeSetText(text);
-        if (!m_isCheckBox) setText(text);
-    }
     notifySetText();
-
-    if (m_grid && !m_grid->Busy()) {
-        if (m_grid->Col() == GridColumn && m_grid->Row() == ParamIndex) {
-            m_grid->SetCell(GridColumn, ParamIndex, this->text());
-            update();
-        }
-    } else {
-        update();
-    }
+    return true;
 }
 
 void TParEdit::runBeforeSetText(QString& text)
@@ -864,12 +874,11 @@ int TParEdit::TextAreaWidth() const
 void TParEdit::applyLook()
 {
     const bool lime = MarkMode && Marked && isEnabled();
-    const QColor base = lime ? QColor(Qt::green) : QApplication::palette(this).color(QPalette::Base);
-    if (palette().color(QPalette::Base) != base) {
-        QPalette p = palette();
-        p.setColor(QPalette::Base, base);
-        setPalette(p);
-    }
+    if (lime == m_lime) return;
+    m_lime = lime;
+    QPalette p = palette();
+    p.setColor(QPalette::Base, lime ? QColor(Qt::green) : QApplication::palette(this).color(QPalette::Base));
+    setPalette(p);
 }
 
 void TParEdit::paintEvent(QPaintEvent* event)

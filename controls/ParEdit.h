@@ -62,6 +62,9 @@ public:
     void Loaded();
     // Shows the stored value of item ParamIndex.
     void SetText();
+    // The value of item ParamIndex for a grid cell, through the same events as SetText; the
+    // box's own text changes only when an OnSetText handler may read it.
+    QString CellValue();
     // Validates the typed text and writes it when modified; true = an error was reported.
     bool ErrorCheck();
     // Writes the text without validation and without events.
@@ -140,6 +143,7 @@ private:
     void exitBox();
     void refocusAfterError();
     void applyLook();
+    bool loadValue(QString& text, bool show);
     void showFocusOnLabel(bool on);
     QString itemValue(TParameter* parameter, int item) const;
 
@@ -159,4 +163,5 @@ private:
     bool m_skipExitCheck = false;
     bool m_errorPending = false;
     bool m_closingList = false;
+    bool m_lime = false;
 };

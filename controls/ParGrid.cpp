@@ -355,8 +355,7 @@ void TParamGrid::readColumn(int col)
     bindEditor(col);
     for (int row = 1; row < m_rowCount; ++row) {
         ParamEditor->ParamIndex = row;
-        ParamEditor->SetText();
-        m_cells[size_t(col * m_rowCount + row)] = ParamEditor->text();
+        m_cells[size_t(col * m_rowCount + row)] = ParamEditor->CellValue();
         if (!MarkMode && IsCellMarked(col, row)) CellMarks[size_t(col)][size_t(row)] = false;
     }
 }
