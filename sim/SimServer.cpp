@@ -49,7 +49,9 @@ HttpRequestParser::State HttpRequestParser::feed(const QByteArray& bytes)
             if (colon <= 0) return bad(400);
             request_.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
         }
-        if (request_.headers.contains("transfer-encoding")) return bad(411);
+        const QByteArray encoding = request_.headers.value("transfer-encoding").toLower();
+        chunked_ = encoding == "chunked";
+        if (!encoding.isEmpty() && !chunked_) return bad(501);
         bool ok = true;
         contentLength_ = request_.headers.value("content-length", "0").toLongLong(&ok);
         if (!ok || contentLength_ < 0) return bad(400);
@@ -57,9 +59,39 @@ HttpRequestParser::State HttpRequestParser::feed(const QByteArray& bytes)
         buffer_.remove(0, end + 4);
         headersDone_ = true;
     }
+    if (chunked_) return readChunks();
     if (buffer_.size() < contentLength_) return State::Incomplete;
     request_.body = buffer_.left(contentLength_);
     return State::Complete;
+}
+
+// Chunked body: [hex size][;extensions] CRLF data CRLF ..., ended by a chunk of size 0 and the
+// (ignored) trailer lines up to an empty line.
+HttpRequestParser::State HttpRequestParser::readChunks()
+{
+    qsizetype at = 0;
+    QByteArray body;
+    for (;;) {
+        const qsizetype lineEnd = buffer_.indexOf("\r\n", at);
+        if (lineEnd < 0) return buffer_.size() - at > 1024 ? bad(400) : State::Incomplete;
+        QByteArray sizeText = buffer_.mid(at, lineEnd - at);
+        sizeText = sizeText.left(sizeText.indexOf(';') < 0 ? sizeText.size() : sizeText.indexOf(';')).trimmed();
+        bool ok = false;
+        const qint64 size = sizeText.toLongLong(&ok, 16);
+        if (!ok || size < 0 || sizeText.size() > 8) return bad(400);
+        at = lineEnd + 2;
+        if (size == 0) {
+            const qsizetype trailerEnd = buffer_.indexOf("\r\n", at) == at ? at : buffer_.indexOf("\r\n\r\n", at);
+            if (trailerEnd < 0) return State::Incomplete;
+            request_.body = body;
+            return State::Complete;
+        }
+        if (body.size() + size > kMaxBodyBytes) return bad(413);
+        if (buffer_.size() < at + size + 2) return State::Incomplete;
+        if (buffer_.mid(at + size, 2) != "\r\n") return bad(400);
+        body += buffer_.mid(at, size);
+        at += size + 2;
+    }
 }
 
 bool HttpRequestParser::expectsContinue() const

@@ -26,6 +26,7 @@ public:
     bool headersDone() const { return headersDone_; }
 
 private:
+    State readChunks();
     State bad(int status)
     {
         errorStatus_ = status;
@@ -34,6 +35,7 @@ private:
     QByteArray buffer_;
     HttpRequest request_;
     bool headersDone_ = false;
+    bool chunked_ = false;
     qint64 contentLength_ = 0;
     int errorStatus_ = 400;
 };

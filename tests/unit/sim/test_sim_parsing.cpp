@@ -64,6 +64,16 @@ TEST(SimHttpParser, ReadsRequestArrivingInPieces)
     EXPECT_EQ(parser.request().body, "abcde");
 }
 
+TEST(SimHttpParser, ReadsChunkedBody)
+{
+    HttpRequestParser parser;
+    EXPECT_EQ(parser.feed("POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5;ext=1\r\nhel"),
+              HttpRequestParser::State::Incomplete);
+    EXPECT_EQ(parser.feed("lo\r\nA\r\n, world!!!\r\n0\r\n"), HttpRequestParser::State::Incomplete);
+    EXPECT_EQ(parser.feed("\r\n"), HttpRequestParser::State::Complete);
+    EXPECT_EQ(parser.request().body, "hello, world!!!");
+}
+
 TEST(SimHttpParser, BadRequestsGetTheirStatus)
 {
     const struct {
@@ -74,7 +84,9 @@ TEST(SimHttpParser, BadRequestsGetTheirStatus)
         {"POST / HTTP/1.1\r\nNoColonHere\r\n\r\n", 400},
         {"POST / HTTP/1.1\r\nContent-Length: -4\r\n\r\n", 400},
         {"POST / HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n", 413},
-        {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", 411},
+        {"POST / HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n", 501},
+        {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
+        {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcX\r\n", 400},
         {"POST / HTTP/1.1\r\nX: " + QByteArray(70000, 'a'), 431},
     };
     for (const auto& c : cases) {
