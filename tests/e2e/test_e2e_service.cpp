@@ -72,7 +72,7 @@ protected:
 
     static inline std::unique_ptr<SimProcess> http;
     static inline std::unique_ptr<SimProcess> https;
-    TData1 data{nullptr, DataModuleFolders{.openSettings = false}};
+    TData1 data{nullptr, DataModuleFolders{.program = {}, .user = {}, .openSettings = false}};
 };
 
 } // namespace

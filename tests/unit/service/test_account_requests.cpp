@@ -74,7 +74,7 @@ protected:
     QByteArray sentBody(size_t index = 0) const { return server.received().at(index).body; }
 
     FakeHttpServer server;
-    TData1 data{nullptr, DataModuleFolders{.openSettings = false}};
+    TData1 data{nullptr, DataModuleFolders{.program = {}, .user = {}, .openSettings = false}};
     QByteArray lastData;
     QByteArray lastBuf;
 };
