@@ -14,9 +14,10 @@
 #include <memory>
 #include <thread>
 
-namespace {
+// Readable GoogleTest output for texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
-void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+namespace {
 
 class ServiceE2E : public ::testing::TestWithParam<bool> {
 protected:
