@@ -1,5 +1,7 @@
 #include "controls/ParEdit.h"
 
+#include "params/ParamEntry.h"
+
 #include "app/MessageBoxes.h"
 #include "app/MessageTexts.h"
 #include "controls/CheckMark.h"
@@ -40,30 +42,6 @@ bool imageUsable(const TParameter* parameter)
 }
 
 }  // namespace
-
-bool RangeAdmitsKey(const QStringList& range, QChar key)
-{
-    // Items separated by commas: "[a-b]" admits a..b, any other item its second character
-    // ("','" is the comma item).
-    QString s;
-    for (const QString& line : range) s += line + QStringLiteral("\r\n");
-    const qsizetype n = s.size();
-    qsizetype pos = 0;
-    while (n - pos >= 3) {
-        qsizetype next;
-        if (pos + 4 < n && s[pos + 4] == u']') {
-            if (key >= s[pos + 1] && key <= s[pos + 3]) return true;
-            next = pos + 5;
-        } else {
-            if (key == s[pos + 1]) return true;
-            next = s[pos + 1] == u',' ? pos + 3 : pos + 1;
-        }
-        const qsizetype comma = s.indexOf(u',', next);
-        if (comma < 0) break;
-        pos = comma + 1;
-    }
-    return false;
-}
 
 TParEdit::TParEdit(QWidget* parent) : QLineEdit(parent)
 {
@@ -416,7 +394,7 @@ bool TParEdit::FilterKey(QChar key)
         Parameter->Range.append(QStringLiteral("[0-9]"));
         message = ReplaceMark(ParEditMsg(PemBadEntry), QString(key));
     }
-    if (Parameter->Range.isEmpty() || RangeAdmitsKey(Parameter->Range, key)) return true;
+    if (Parameter->Range.isEmpty() || RangeAdmits(Parameter->Range, key)) return true;
     showMsg(message);
     return false;
 }

@@ -18,10 +18,6 @@ class QListWidget;
 class TParameter;
 class TParamGrid;
 
-// The keystroke rule of parameter boxes: `range` lines are joined and scanned as comma-separated
-// items; "[a-b]" admits a..b by code, any other item only its second character ("','" is the
-// comma, "'P'" the letter P).
-bool RangeAdmitsKey(const QStringList& range, QChar key);
 
 class TParEdit : public QLineEdit {
     Q_OBJECT

@@ -1,5 +1,6 @@
 // What a user does with parameter boxes: typing, leaving, choosing from lists, toggling, marking.
 #include "GuiFixture.h"
+#include "params/ParamEntry.h"
 
 #include "app/MessageTexts.h"
 #include "params/DataInfo.h"
@@ -325,9 +326,9 @@ TEST_F(ParEditTest, BoxWithoutImageDataIsDisabledUntilDataReturns)
 TEST_F(ParEditTest, RangeScanMatchesTheItems)
 {
     const QStringList display{QStringLiteral("' ','!','\"','#','$','&',''','(',')','*','+',',','-','.','/','@',[0-9],[A-Z]")};
-    for (QChar ok : QStringLiteral(" !\"'&,@09AZ")) EXPECT_TRUE(RangeAdmitsKey(display, ok)) << ok.toLatin1();
-    for (QChar bad : QStringLiteral("a%;[]")) EXPECT_FALSE(RangeAdmitsKey(display, bad)) << bad.toLatin1();
-    EXPECT_FALSE(RangeAdmitsKey({}, u'1'));
+    for (QChar ok : QStringLiteral(" !\"'&,@09AZ")) EXPECT_TRUE(RangeAdmits(display, ok)) << ok.toLatin1();
+    for (QChar bad : QStringLiteral("a%;[]")) EXPECT_FALSE(RangeAdmits(display, bad)) << bad.toLatin1();
+    EXPECT_FALSE(RangeAdmits({}, u'1'));
 }
 
 }  // namespace
