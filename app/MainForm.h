@@ -1,0 +1,117 @@
+#pragma once
+// TMainForm: the main window. It hosts the panel form of the open data, carries the menus, the
+// tool bar and the status bar, decides which commands are available, and opens, saves and
+// closes exported data files.
+
+#include "panelforms/PanelForm.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class TData1;
+
+class TParEdit;
+class ThrTimer;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(TData1& data, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // ---- Window fields
+    bool LoggedOn = false;
+    bool OpenedFromFile = false;
+    bool TemplateMode = false;
+    bool ConvertedUnsaved = false;
+    QString LastFileIdentity;
+    QString TitleBase;
+    QString CurrentFilePath;
+    QByteArray FilePassCode;
+    QString TemplateFileName;
+    QByteArray TemplateData;
+    QString TemplateComment;
+    std::unique_ptr<ThrTimer> StatusPollTimer;
+    std::unique_ptr<ThrTimer> WakeTimer;
+
+    // ---- Controls other parts and tests use
+    QWidget* DBItems;
+    QLabel* NameLbl;
+    QLabel* CurCPName;
+    QLabel* CurCPVer;
+    QPlainTextEdit* TmplMemo;
+    TParEdit* APassCode;
+    QLabel* StatIcon;
+    QProgressBar* PrBar;
+    QLabel* ConnectionText;
+    QAction* Action(const QString& name) const { return m_actions.value(name); }
+    TPanelForm* PanelForm() const { return m_panelForm; }
+
+    // ---- Operations offered to the rest of the program
+    void ShowPanelForm();
+    void RefreshPanelControls(QObject* sender);
+    void SetConnectionText(const QString& text);
+    void UpdateTitle();
+    bool CheckUnsavedChanges();
+    bool EditInvalid();
+    void UpdateEnabling();
+    // The first activation: language, window state, enabling, hosting.
+    void FirstActivation();
+
+    // ---- Commands
+    bool OpenFile(const QString& path);
+    bool SaveData(bool saveAs);
+    void CloseData();
+    void ExportTranslationFiles();
+
+    // Where the window asks the user; tests replace them. Each returns an empty text or false
+    // when the user cancels.
+    std::function<QString()> ChooseOpenFile;
+    std::function<QString()> ChooseSaveFile;
+    std::function<bool(const QString& caption, QByteArray& passcode)> AskPasscode;
+    // Downloads the changes of uploaded data to the panel; set by the session code.
+    std::function<void()> DownloadChanges;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createIdentityPanel();
+    void createActionsAndMenus();
+    void createStatusBar();
+    void createTimers();
+    QAction* addAction(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut = {},
+                       std::function<void()> run = {});
+    void setActionEnabled(const char* name, bool enabled);
+    void setActionVisible(const char* name, bool visible);
+    void setTemplateLook(bool on);
+    void hostFormFor(unsigned type);
+    void dropPanelForm();
+    void showHelp();
+    void setLanguage(bool other);
+    bool changesCount() const;
+    QString fileBaseName() const;
+    void restoreFromReference();
+    void showStatusMessage(const QString& text);
+
+    TData1& m_data;
+    QHash<QString, QAction*> m_actions;
+    QPointer<TPanelForm> m_panelForm;
+    QString m_hostedFormName;
+    unsigned m_hostedType = 0;
+    bool m_firstActivationDone = false;
+    bool m_closing = false;
+    QWidget* m_page;
+};
+
+extern TMainForm* MainForm;

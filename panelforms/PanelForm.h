@@ -1,0 +1,41 @@
+#pragma once
+// TPanelForm: what the main window needs of a panel form. The form's page control `Panes` is
+// hosted in the main window; its general page receives the identity panel of the open data.
+
+#include <QWidget>
+
+class QScrollArea;
+class QTabWidget;
+class QVBoxLayout;
+
+class TPanelForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPanelForm(QWidget* parent = nullptr);
+
+    QTabWidget* Panes;
+    QScrollArea* GeneralBox;  // the general page's scroll box
+
+    // Called when the form is hosted, with the user's level (rights only, 0..15).
+    virtual void SetUp(int userLevel) { m_userLevel = userLevel; }
+    virtual void SetPanelVersion(const QString& version) { m_version = version; }
+    // Re-reads every parameter box and grid of the form from the images.
+    virtual void RefreshControls();
+    // The form's own step after a refresh.
+    virtual void AfterRefresh() {}
+    // The text of the form's RP access-code box.
+    virtual QString RPAccessCodeText() const { return {}; }
+
+    // Puts `identity` at the top of the general page, first in tab order; takeIdentity gives it
+    // back (without parent) before the form goes.
+    void PlaceIdentity(QWidget* identity);
+    QWidget* TakeIdentity();
+
+protected:
+    QVBoxLayout* GeneralLayout;  // the general page's contents, below the identity panel
+    int m_userLevel = 0;
+    QString m_version;
+
+private:
+    QWidget* m_identity = nullptr;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// TParamListForm: every parameter of a map that lives in the panel image, on one page: single
+// parameters as edit boxes, tables as parameter grids. It serves a panel family until that
+// family's own form with its pages and field rules takes its place.
+
+#include "panelforms/PanelForm.h"
+
+#include <functional>
+
+class TParamMap;
+class TDataInfo;
+
+class TParamListForm : public TPanelForm {
+    Q_OBJECT
+public:
+    TParamListForm(TParamMap& map, TDataInfo& image, const QString& name, QWidget* parent = nullptr);
+    QString RPAccessCodeText() const override;
+    // Lays the page out for the version; the map is first laid out by LayOutMap when set.
+    void SetPanelVersion(const QString& version) override;
+    std::function<void(const QString& version)> LayOutMap;
+
+private:
+    void buildPage();
+    TParamMap& m_map;
+    TDataInfo& m_image;
+    QWidget* m_page = nullptr;
+    bool m_built = false;
+};
+
+class DynFormService;
+struct ParamMapSet;
+class TData1;
+
+// Registers the parameter lists as the panel forms of both families ("panWLess_10" for types
+// 10 and 15, "panWLess_6" for types 6 and 11).
+void RegisterParamListForms(DynFormService& forms, const ParamMapSet& maps, TData1& data);
