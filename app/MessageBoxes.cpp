@@ -1,11 +1,11 @@
 #include "app/MessageBoxes.h"
 
+#include "app/FormScaling.h"
 #include "app/MessageTexts.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QWidget>
 
 namespace {
@@ -41,26 +41,18 @@ QMessageBox::Icon iconOf(MsgKind kind)
     return QMessageBox::NoIcon;
 }
 
-// The window a box belongs to: the active window when it has a name, else none (the screen).
-QWidget* referenceWindow()
-{
-    QWidget* active = QApplication::activeWindow();
-    return active && !active->objectName().isEmpty() ? active : nullptr;
-}
-
 void addButton(QMessageBox& box, QMessageBox::StandardButton button, int textIndex)
 {
     box.addButton(button)->setText(MessageText(textIndex));
 }
 
-void placeBox(QMessageBox& box, QWidget* reference)
+// A box 360 x 120 pixels at 96 dpi, centred over `over` and kept clear of the screen's bottom.
+void placeBox(QMessageBox& box, const QWidget* over)
 {
-    QScreen* screen = reference ? reference->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QSize size = MessageBoxSize(screen->logicalDotsPerInch());
-    std::optional<QRect> area;
-    if (reference) area = reference->frameGeometry();
-    box.move(PlaceDialogAt(area, screen->geometry().size(), size));
+    const ScreenInfo screen = ScreenOf(over);
+    if (screen.geometry.isEmpty()) return;
+    box.move(PlaceOver(over, MessageBoxSize(screen.dpi), screen, true));
+    MarkPlacedByProgram(&box);
 }
 
 MsgButton pressedButton(QMessageBox::StandardButton button)
@@ -80,15 +72,21 @@ void SetMessageBoxHook(MessageBoxHook hook) { hookSlot() = std::move(hook); }
 
 int AskMsg(const QString& text, int flags)
 {
+    QWidget* reference = ReferenceForm();
+    return AskMsgOver(text, flags, reference,
+                      reference ? reference->windowTitle() : QApplication::applicationDisplayName());
+}
+
+int AskMsgOver(const QString& text, int flags, QWidget* over, const QString& caption)
+{
     if (hookSlot()) return hookSlot()(text, flags);
 
     const AskMsgStyle style = DecodeAskMsgFlags(unsigned(flags));
-    QWidget* reference = referenceWindow();
-    QMessageBox box(reference);
+    QMessageBox box(over);
     box.setIcon(iconOf(style.kind));
     // A carriage return starts a new line in the texts of the message table.
     box.setText(QString(text).replace(u'\r', u'\n'));
-    box.setWindowTitle(reference ? reference->windowTitle() : QApplication::applicationDisplayName());
+    box.setWindowTitle(caption);
     switch (style.buttons) {
     case MsgButtons::Ok: addButton(box, QMessageBox::Ok, TextOk); break;
     case MsgButtons::YesNoCancel:
@@ -102,7 +100,7 @@ int AskMsg(const QString& text, int flags)
         break;
     case MsgButtons::None: break;
     }
-    placeBox(box, reference);
+    placeBox(box, over);
     box.exec();
     return AskMsgAnswer(pressedButton(box.standardButton(box.clickedButton())));
 }
