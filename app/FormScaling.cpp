@@ -257,6 +257,7 @@ public:
         window->installEventFilter(this);
     }
     void setWhere(std::function<QPoint(QSize)> where) { m_where = std::move(where); }
+    bool pending() const { return !m_done; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -265,6 +266,7 @@ protected:
             auto* window = static_cast<QWidget*>(watched);
             window->removeEventFilter(this);
             window->move(m_where(window->frameGeometry().size()));
+            m_done = true;
             deleteLater();
         }
         return false;
@@ -272,6 +274,7 @@ protected:
 
 private:
     std::function<QPoint(QSize)> m_where;
+    bool m_done = false;
 };
 
 } // namespace
@@ -336,10 +339,14 @@ void CentreOver(const QWidget* form, QWidget* window)
 
 void PlaceWhenShown(QWidget* window, std::function<QPoint(QSize)> where)
 {
-    if (auto* pending = window->findChild<ShowPlacer*>(QString(), Qt::FindDirectChildrenOnly))
-        pending->setWhere(std::move(where));
-    else
-        new ShowPlacer(window, std::move(where));
+    for (QObject* child : window->children()) {
+        auto* placer = dynamic_cast<ShowPlacer*>(child);
+        if (placer && placer->pending()) {
+            placer->setWhere(std::move(where));
+            return;
+        }
+    }
+    new ShowPlacer(window, std::move(where));
 }
 
 void MarkPlacedByProgram(QWidget* window) { window->setProperty(PlacedProperty, true); }

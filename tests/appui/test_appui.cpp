@@ -167,6 +167,18 @@ TEST_F(AppUiTest, NamelessWindowIsCentredOverTheReferenceAndTakesItsCaption)
     EXPECT_EQ(ReferenceForm(), main.get());
 }
 
+TEST_F(AppUiTest, WindowCentredBeforeShowingIsPlacedWithItsFrameOverTheLastForm)
+{
+    QWidget other;
+    other.setGeometry(400, 300, 300, 200);
+    QDialog window;
+    window.resize(200, 100);
+    CentreOver(main.get(), &window);
+    CentreOver(&other, &window);
+    window.show();
+    EXPECT_EQ(window.pos(), PlaceOver(&other, window.frameGeometry().size(), ScreenOf(&other), false));
+}
+
 TEST_F(AppUiTest, NotificationWindowIsLeftAlone)
 {
     translateButtons();
