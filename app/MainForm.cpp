@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -81,6 +82,11 @@ TMainForm::TMainForm(TData1& data, QWidget* parent) : QMainWindow(parent), m_dat
     m_page->setObjectName(QStringLiteral("Page"));
     auto* pageLayout = new QVBoxLayout(m_page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
+    m_emptyHint = new QLabel(QStringLiteral("No data is open.\n\nOpen an exported data file with File \u2192 Open..."), m_page);
+    m_emptyHint->setObjectName(QStringLiteral("EmptyHint"));
+    m_emptyHint->setAlignment(Qt::AlignCenter);
+    m_emptyHint->setStyleSheet(QStringLiteral("color: #777; font-size: 14pt"));
+    pageLayout->addWidget(m_emptyHint);
     setCentralWidget(m_page);
 
     createIdentityPanel();
@@ -150,8 +156,8 @@ void TMainForm::createIdentityPanel()
     versions->setObjectName(QStringLiteral("DevVersionsPanel"));
     auto* versionGrid = new QGridLayout(versions);
     versionGrid->setContentsMargins(0, 4, 0, 0);
-    QFont mono(QStringLiteral("Courier"));
-    mono.setStyleHint(QFont::Monospace);
+    // Grey bold fixed-pitch figures, 13 pixels high.
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(13);
     mono.setBold(true);
     for (int i = 1; i <= 12; ++i) {
@@ -170,7 +176,7 @@ void TMainForm::createIdentityPanel()
     APassCode->Parameter = m_data.RP_PCode;
     APassCode->LabelPosition = 0;
     APassCode->hide();
-    setTemplateLook(false);
+    for (QWidget* templateOnly : std::initializer_list<QWidget*>{tmplLbl, TmplMemo, note1, note2}) templateOnly->hide();
     DBItems->hide();
 }
 
@@ -390,11 +396,13 @@ void TMainForm::ShowPanelForm()
         m_data.Temp->Modified = false;
         RefreshPanelControls(APassCode);
         m_panelForm->show();
+        m_emptyHint->hide();
         m_hostedType = m_data.PanelType;
     } else {
         if (m_panelForm) m_panelForm->hide();
         m_hostedType = 0;
         dropPanelForm();
+        m_emptyHint->setVisible(!m_data.DataLoaded);
     }
     UpdateTitle();
     UpdateEnabling();

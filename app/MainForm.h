@@ -112,6 +112,7 @@ private:
     bool m_firstActivationDone = false;
     bool m_closing = false;
     QWidget* m_page;
+    QLabel* m_emptyHint;
 };
 
 extern TMainForm* MainForm;

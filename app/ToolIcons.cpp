@@ -1,6 +1,8 @@
 #include "app/ToolIcons.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QtMath>
 #include <QPainterPath>
 #include <QPixmap>
 
@@ -131,15 +133,13 @@ void draw(QPainter& p, const QString& name)
 
 QIcon ToolIcon(const QString& name)
 {
-    QIcon icon;
-    for (int scale : {1, 2}) {
-        QPixmap pixmap(32 * scale, 32 * scale);
-        pixmap.setDevicePixelRatio(scale);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        draw(painter, name);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    // Drawn once, at the screen's pixel ratio.
+    const qreal scale = std::max<qreal>(1.0, qApp->devicePixelRatio());
+    QPixmap pixmap(qCeil(32 * scale), qCeil(32 * scale));
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    draw(painter, name);
+    painter.end();
+    return QIcon(pixmap);
 }

@@ -1,57 +1,53 @@
-// Vantor: starts the data module and opens the program's first window.
+// Vantor: the start-up sequence. The data module comes first (configuration, images, modes),
+// then the splash outside internal mode, the main window, the parameter maps, and the windows
+// that register themselves with the form service; then the event loop runs.
+#include "app/AppUi.h"
 #include "app/DataModule.h"
+#include "app/FormScaling.h"
+#include "app/MainForm.h"
+#include "app/Splash.h"
+#include "panelforms/ParamListForm.h"
 #include "params/ParamMaps.h"
+#include "tools/ToolForms.h"
 
-#include <QApplication>
-#include <QFormLayout>
-#include <QLabel>
-#include <QMainWindow>
-#include <QMessageBox>
-#include <QStatusBar>
-
-namespace {
-
-QString levelName(int level)
-{
-    switch (level) {
-    case ulSupervisor: return QStringLiteral("Supervisor");
-    case ulTechnician: return QStringLiteral("Technician");
-    case ulInstaller: return QStringLiteral("Installer");
-    default: return QStringLiteral("Operator");
-    }
-}
-
-} // namespace
+#include <QDir>
+#include <QTimer>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     try {
         TData1 data;
         QApplication::setApplicationDisplayName(data.AppTitle);
-        QObject maps;
-        CreateParamMaps(&maps, data);
+        std::unique_ptr<TspeLogoBMap> splash;
+        if (data.WantsSplash()) splash = ShowSplash(TData1::SplashMilliseconds, QDir::currentPath());
 
-        QMainWindow window;
-        window.setObjectName(QStringLiteral("MainForm"));
-        window.setWindowTitle(data.AppTitle);
-        auto* central = new QWidget(&window);
-        auto* form = new QFormLayout(central);
-        form->addRow(QStringLiteral("Configuration file:"), new QLabel(data.Settings->FileName()));
-        form->addRow(QStringLiteral("User level:"), new QLabel(levelName(data.UserLevel)));
-        form->addRow(QStringLiteral("Internal mode:"), new QLabel(InternalMode ? "On" : "Off"));
-        form->addRow(QStringLiteral("Edition:"), new QLabel(USEdition ? "US" : "Standard"));
-        form->addRow(QStringLiteral("Parameter maps:"),
-                     new QLabel(QStringLiteral("%1 rows for panel types 10 and 15, %2 for types 6 and 11")
-                                    .arg(ParamWLe10->Rows().size())
-                                    .arg(ParamWLess->Rows().size())));
-        window.setCentralWidget(central);
-        window.statusBar()->showMessage(QStringLiteral("No data open."));
-        window.resize(640, 240);
+        WidgetFormHost host;
+        data.DynFormServ().setHost(&host);
+        ActiveFormTracker tracker;
+
+        TMainForm window(data);
+        host.setMainWindow(&window);
+        SetMainWindow(&window);
+        InitProgramFont(&window);
+
+        QObject maps;
+        const ParamMapSet mapSet = CreateParamMaps(&maps, data);
+        RegisterToolForms(data.DynFormServ());
+        RegisterParamListForms(data.DynFormServ(), mapSet, data);
+
+        WaitAndCloseSplash(splash);
         window.show();
+        window.FirstActivation();
+        // The start-up benchmark ends the program once the window has been painted.
+        if (qEnvironmentVariableIsSet("VANTOR_EXIT_WHEN_SHOWN"))
+            QTimer::singleShot(0, &app, [&] {
+                window.grab();
+                app.quit();
+            });
         return app.exec();
     } catch (const std::exception& error) {
-        QMessageBox::critical(nullptr, QStringLiteral("Vantor"), QString::fromUtf8(error.what()));
+        ShowException(error);
         return 1;
     }
 }

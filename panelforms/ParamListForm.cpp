@@ -54,6 +54,7 @@ void TParamListForm::buildPage()
     auto* singles = new QGroupBox(QStringLiteral("Settings"), page);
     auto* form = new QFormLayout(singles);
     form->setLabelAlignment(Qt::AlignLeft);
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     pageLayout->addWidget(singles);
 
     for (TParameter* row : m_map.Rows()) {
@@ -64,7 +65,7 @@ void TParamListForm::buildPage()
             box->LabelPosition = 0;
             box->Parameter = row;
             box->Loaded();
-            box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QLatin1Char('W')) * 14);
+            box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QLatin1Char('W')) * 16);
             form->addRow(caption(*row), box);
             continue;
         }

@@ -2,14 +2,18 @@
 
 #include "params/Convert.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
 const QString kSeparator = QStringLiteral("; ");
 const QChar kTimes(0x00D7);  // the "x" of "33x2"
 
-QString unescape(QString text) { return text.replace(QStringLiteral("\\`"), QStringLiteral("`")); }
+QString unescape(QStringView text)
+{
+    QString plain = text.toString();
+    return text.contains(u'\\') ? plain.replace(QStringLiteral("\\`"), QStringLiteral("`")) : plain;
+}
 QString escape(QString text) { return text.replace(u'`', QStringLiteral("\\`")); }
 QString quoted(const QString& name) { return u'`' + name + u'`'; }
 
@@ -17,23 +21,26 @@ QStringList splitLines(const QString& cell) { return cell.isEmpty() ? QStringLis
 
 // The cells of a row: "| a | b |" gives "a", "b". Only the one padding blank on each side of a
 // cell is removed, so blanks that belong to a text are kept.
-QStringList cellsOf(const QString& line)
+QList<QStringView> cellsOf(QStringView line)
 {
-    QStringList cells = line.split(u'|');
-    if (cells.size() < 2) return {};
-    cells = cells.mid(1, cells.size() - 2);
-    for (QString& cell : cells) {
-        if (cell.startsWith(u' ')) cell.remove(0, 1);
+    QList<QStringView> cells;
+    qsizetype start = line.indexOf(u'|');
+    if (start < 0) return cells;
+    for (qsizetype end = line.indexOf(u'|', start + 1); end >= 0; end = line.indexOf(u'|', start + 1)) {
+        QStringView cell = line.mid(start + 1, end - start - 1);
+        if (cell.startsWith(u' ')) cell = cell.mid(1);
         if (cell.endsWith(u' ')) cell.chop(1);
+        cells.append(cell);
+        start = end;
     }
     return cells;
 }
 
-int numberCell(const QString& cell, const char* column)
+int numberCell(QStringView cell, const char* column)
 {
     if (cell.isEmpty()) return 0;
     int value = 0;
-    if (!TryStrToInt(cell, value)) throw EMapError(std::string(column) + " is not a number: " + cell.toStdString());
+    if (!TryStrToInt(cell, value)) throw EMapError(std::string(column) + " is not a number: " + cell.toString().toStdString());
     return value;
 }
 
@@ -49,40 +56,56 @@ struct PendingLinks {
 enum Column { cName, cParamName, cAddress, cMask, cKind, cLen, cMin, cMax, cMinLen, cItems, cIncr, cNext, cValues,
               cRange, ColumnCount };
 
-void parseName(const QString& cell, QString& name, TParameter* row)
+bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+// "`Name`" optionally followed by " (Tag N)" and " (LookUpVar)".
+void parseName(QStringView cell, QString& name, TParameter* row)
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(^`([A-Za-z0-9_]+)`((?: \((?:Tag -?\d+|LookUpVar)\))*)$)"));
-    const auto match = pattern.match(cell);
-    if (!match.hasMatch()) throw EMapError("malformed name: " + cell.toStdString());
-    name = match.captured(1);
+    const auto malformed = [&] { return EMapError("malformed name: " + cell.toString().toStdString()); };
+    const qsizetype close = cell.indexOf(u'`', 1);
+    if (!cell.startsWith(u'`') || close < 2) throw malformed();
+    const QStringView id = cell.mid(1, close - 1);
+    if (!std::all_of(id.begin(), id.end(), isNameChar)) throw malformed();
+    name = id.toString();
+    int tag = 0;
+    bool lookUpVar = false;
+    QStringView rest = cell.mid(close + 1);
+    while (!rest.isEmpty()) {
+        const qsizetype end = rest.indexOf(u')');
+        if (!rest.startsWith(u" (") || end < 0) throw malformed();
+        const QStringView note = rest.mid(2, end - 2);
+        if (note == u"LookUpVar")
+            lookUpVar = true;
+        else if (!note.startsWith(u"Tag ") || !TryStrToInt(note.mid(4), tag))
+            throw malformed();
+        rest = rest.mid(end + 1);
+    }
     if (!row) return;
-    static const QRegularExpression tag(QStringLiteral(R"(\(Tag (-?\d+)\))"));
-    const auto tagMatch = tag.match(match.captured(2));
-    row->Tag = tagMatch.hasMatch() ? tagMatch.captured(1).toInt() : 0;
-    row->LookUpVar = match.captured(2).contains(QStringLiteral("(LookUpVar)"));
+    row->Tag = tag;
+    row->LookUpVar = lookUpVar;
 }
 
-void parseKind(const QString& cell, TParameter& row)
+void parseKind(QStringView cell, TParameter& row)
 {
     static const QHash<QChar, TDataType> kinds{{u'S', dtString}, {u'I', dtInteger}, {u'H', dtMBInt}, {u'C', dtCheckBox}};
     if (cell.isEmpty() || cell.size() > 2 || !kinds.contains(cell[0]) || (cell.size() == 2 && cell[1] != u'4'))
-        throw EMapError("malformed kind: " + cell.toStdString());
+        throw EMapError("malformed kind: " + cell.toString().toStdString());
     row.DataType = kinds.value(cell[0]);
     row.CharLength = cell.size() == 2 ? cl4Bits : cl8Bits;
 }
 
-void parseItems(const QString& cell, TParameter& row)
+void parseItems(QStringView cell, TParameter& row)
 {
     row.ItemCount = 1;
     row.ItemOffset = 0;
     if (cell.isEmpty()) return;
-    const QStringList parts = cell.split(kTimes);
-    if (parts.size() != 2) throw EMapError("malformed items: " + cell.toStdString());
-    row.ItemCount = numberCell(parts[0], "item count");
-    row.ItemOffset = numberCell(parts[1], "item offset");
+    const qsizetype times = cell.indexOf(kTimes);
+    if (times < 0) throw EMapError("malformed items: " + cell.toString().toStdString());
+    row.ItemCount = numberCell(cell.left(times), "item count");
+    row.ItemOffset = numberCell(cell.mid(times + 1), "item offset");
 }
 
-void parseAddress(const QString& cell, TParameter& row, const TParamMap& map, const TParamMap::ImageLookup& images)
+void parseAddress(QStringView cell, TParameter& row, const TParamMap& map, const TParamMap::ImageLookup& images)
 {
     const qsizetype space = cell.lastIndexOf(u' ');
     row.Address = numberCell(cell.mid(space + 1), "address");
@@ -90,7 +113,7 @@ void parseAddress(const QString& cell, TParameter& row, const TParamMap& map, co
         row.DataInfo = map.DefaultImage;
         return;
     }
-    const QString image = cell.left(space);
+    const QString image = cell.left(space).toString();
     if (image == QLatin1String("no image")) {
         row.DataInfo = nullptr;
         return;
@@ -100,7 +123,7 @@ void parseAddress(const QString& cell, TParameter& row, const TParamMap& map, co
     if (!row.DataInfo) throw EMapError("unknown image: " + image.toStdString());
 }
 
-void parseRow(const QStringList& cells, TParameter& row, PendingLinks& links, const TParamMap& map,
+void parseRow(const QList<QStringView>& cells, TParameter& row, PendingLinks& links, const TParamMap& map,
               const TParamMap::ImageLookup& images)
 {
     row.ParamName = unescape(cells[cParamName]);
@@ -114,7 +137,7 @@ void parseRow(const QStringList& cells, TParameter& row, PendingLinks& links, co
     parseItems(cells[cItems], row);
     row.Increment = numberCell(cells[cIncr], "increment");
     if (!cells[cNext].isEmpty()) parseName(cells[cNext], links.next, nullptr);
-    const QString& values = cells[cValues];
+    const QStringView values = cells[cValues];
     if (values.startsWith(QLatin1String("as ")))
         parseName(values.mid(3), links.shared, nullptr);
     else
@@ -170,7 +193,7 @@ void TParamMap::LoadRows(const QString& text, const ImageLookup& images)
         const QString& line = lines[i];
         if (line.trimmed().isEmpty() || line.startsWith(u'#')) continue;
         const int lineNumber = int(i + 1);
-        const QStringList cells = cellsOf(line);
+        const QList<QStringView> cells = cellsOf(line);
         if (cells.size() != ColumnCount) throw fail(lineNumber, "expected 14 cells");
         try {
             QString name;
