@@ -15,6 +15,7 @@ if [ "${1:-}" = "--fuzz" ]; then fuzz_seconds=${2:-60}; fi
 
 export QT_QPA_PLATFORM=offscreen
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_BASEDIR="$PWD"  # cache hits across clones in other folders
 jobs=$(nproc)
 
 configure() { # build-dir, extra cmake options...

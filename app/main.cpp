@@ -6,6 +6,7 @@
 #include "app/FormScaling.h"
 #include "app/MainForm.h"
 #include "app/Splash.h"
+#include "controls/ParGrid.h"
 #include "panelforms/ParamListForm.h"
 #include "params/ParamMaps.h"
 #include "tools/ToolForms.h"
@@ -25,6 +26,7 @@ int main(int argc, char* argv[])
         WidgetFormHost host;
         data.DynFormServ().setHost(&host);
         ActiveFormTracker tracker;
+        TParamGrid::InstallScaling();
 
         TMainForm window(data);
         host.setMainWindow(&window);

@@ -9,6 +9,8 @@
 #include "params/ParamMaps.h"
 
 #include <QApplication>
+#include "bench/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -116,17 +118,6 @@ void BM_ControlsRefresh(benchmark::State& state)
 BENCHMARK(BM_BareUpdValues)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ControlsRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_None) {}
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) nanos[run.benchmark_name()] = run.GetAdjustedRealTime() * 1000.0;
-    }
-    std::map<std::string, double> nanos;  // per iteration
-};
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 #include "params/ParamMaps.h"
 
 #include <QFile>
+#include "bench/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -38,17 +40,6 @@ void BM_BuildAllMaps(benchmark::State& state)
 BENCHMARK(BM_ReadMapResources)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildAllMaps)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_None) {}
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) micros[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> micros;
-};
 
 } // namespace
 
@@ -57,10 +48,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double read = reporter.micros["BM_ReadMapResources"];
-    const double build = reporter.micros["BM_BuildAllMaps"];
+    const double read = reporter.nanos["BM_ReadMapResources"];
+    const double build = reporter.nanos["BM_BuildAllMaps"];
     if (read > 0 && build > 0)
-        std::printf("All maps built in %.2f ms, %.1fx the time to read their data files\n", build / 1000, build / read);
+        std::printf("All maps built in %.2f ms, %.1fx the time to read their data files\n", build / 1e6, build / read);
     benchmark::Shutdown();
     return 0;
 }

@@ -4,6 +4,8 @@
 #include "params/DataInfo.h"
 #include "params/Parameter.h"
 
+#include "bench/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -141,18 +143,6 @@ BENCHMARK(BM_UpdValuesRaw);
 BENCHMARK(BM_UpdValuesRead);
 BENCHMARK(BM_UpdValuesWrite);
 
-// Collects the mean time per iteration of each benchmark so the ratio can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_None) {}
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) nanos[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> nanos;
-};
 
 } // namespace
 

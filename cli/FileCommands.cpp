@@ -260,6 +260,40 @@ int templateCommand(QStringList args, QTextStream& out, QTextStream& err)
     return 0;
 }
 
+// A new data file: every parameter of the image at its lowest valid value, the identity memory
+// empty (0xFF), no log.
+int newCommand(QStringList args, QTextStream& out, QTextStream& err)
+{
+    PasscodeSource passcodes(takeOption(args, QStringLiteral("--passcode-file")));
+    const QString typeText = takeOption(args, QStringLiteral("--type"));
+    const QString version = takeOption(args, QStringLiteral("--version"));
+    const QString panelId = takeOption(args, QStringLiteral("--panel-id"));
+    if (args.size() != 1 || typeText.isEmpty() || version.isEmpty()) return CliUsage(err);
+    const unsigned type = typeText.toUInt();
+    if (ExpectedImageLength(type) == 0) throw CliError(QStringLiteral("Unknown panel type %1").arg(typeText));
+    const QByteArray passcode = passcodes.passcodeFor(args.first(), err);
+    static const QRegularExpression valid(QStringLiteral("^[0-9A-Za-z]{6}$"));
+    if (!valid.match(QString::fromLatin1(passcode)).hasMatch()) throw CliError(MessageText(20));
+
+    TData1 data(nullptr, DataModuleFolders{.openSettings = false});
+    QObject owner;
+    const ParamMapSet maps = CreateParamMaps(&owner, data);
+    data.PanelType = type;
+    data.PanelVersion = version;
+    data.SetUpImagesForType();
+    data.ParData->allocateBuffer(data.ParData->Length);
+    data.Log->Length = 0;
+    if (type == ptWLe10 || type == ptWLe15) LayOutParamWLe10(maps, type, version);
+    for (TParameter* row : maps.forType(type).Rows()) {
+        if (row->DataInfo != data.ParData || row->DataType != dtInteger || row->MinValue <= 0) continue;
+        QString lowest = QString::number(row->MinValue);
+        for (int item = 1; item <= row->ItemCount; ++item) row->UpdValues(lowest, item, 'W');
+    }
+    WriteDataFile(data, args.first(), passcode, panelId.isEmpty() ? QStringLiteral("New Panel") : panelId, false);
+    out << "Written " << args.first() << '\n';
+    return 0;
+}
+
 template <int (*Command)(QStringList, QTextStream&, QTextStream&)>
 int reportingErrors(QStringList args, QTextStream& out, QTextStream& err)
 {
@@ -271,6 +305,13 @@ int reportingErrors(QStringList args, QTextStream& out, QTextStream& err)
     }
 }
 
+const CliCommandRegistration create{{
+    "new",
+    "  vantor-cli new FILE.srp --type T --version V [--panel-id ID] [--passcode-file F]\n"
+    "      A new data file of panel type T and firmware version V, every parameter at its lowest\n"
+    "      valid value; the pass code (six letters or digits) is the file's.\n",
+    reportingErrors<newCommand>,
+}};
 const CliCommandRegistration show{{
     "show",
     "  vantor-cli show FILE.srp [--passcode-file F]\n"

@@ -1,5 +1,7 @@
 #include "controls/ParGrid.h"
 
+#include "app/FormScaling.h"
+
 #include "controls/CheckMark.h"
 #include "controls/ControlsCommon.h"
 #include "controls/HintWin.h"
@@ -308,6 +310,17 @@ void TParamGrid::setGridHeight(int h)
         setFixedHeight(h);
     else
         resize(width(), h);
+}
+
+void TParamGrid::InstallScaling()
+{
+    SetParamGridScaler([](QWidget* widget, double fy) {
+        auto* grid = qobject_cast<TParamGrid*>(widget);
+        if (!grid) return false;
+        if (grid->DesignHeight > 0) grid->DesignHeight = qRound(grid->DesignHeight * fy);
+        grid->AdjCellArea(false);
+        return true;
+    });
 }
 
 void TParamGrid::AdjCellArea(bool fit)

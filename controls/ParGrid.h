@@ -74,6 +74,10 @@ public:
     // Sizes every column to its widest heading or cell text, then fills the width.
     void FitColumnWidths();
 
+    // Lets the form scaling of the application treat parameter grids as such: their design
+    // height grows with the form and the cell area is fitted again.
+    static void InstallScaling();
+
     // ---- Operations
     void Loaded();
     void SetText();

@@ -110,6 +110,20 @@ TEST_F(CliTest, RefusalsWriteNothing)
     }
 }
 
+TEST_F(CliTest, NewFilesOpenWithTheirPasscode)
+{
+    const CliRun made = cli({"new", path("n.srp"), "--type", "11", "--version", "S0.40.11", "--panel-id", "Lobby"});
+    ASSERT_EQ(made.code, 0) << made.err.toStdString();
+    const CliRun show = cli({"show", path("n.srp")});
+    EXPECT_TRUE(show.out.contains("Panel type: 11")) << show.out.toStdString();
+    EXPECT_TRUE(show.out.contains("Panel ID:   Lobby")) << show.out.toStdString();
+    EXPECT_EQ(cli({"new", path("m.srp"), "--type", "7", "--version", "S1"}).code, 2);
+    writeFile(path("short"), "abc\n");
+    const CliRun shortCode = cli({"new", path("m.srp"), "--type", "10", "--version", "S5.02.06"}, "short");
+    EXPECT_EQ(shortCode.code, 2);
+    EXPECT_TRUE(shortCode.err.contains("Only 6 character Passcodes are acceptable.")) << shortCode.err.toStdString();
+}
+
 TEST_F(CliTest, ShowsTemplates)
 {
     TemplateContents contents{11, QStringLiteral("S0.40.11"), QStringLiteral("Night shift"), "592=AQ==\r674=64,192"};
