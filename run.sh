@@ -26,4 +26,8 @@ if [ ! -f build/demo/Demo.srp ]; then
     --passcode-file build/demo/passcode
 fi
 echo "Demo data file: build/demo/Demo.srp (pass code demo12)"
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display was found. Start Vantor on a virtual screen instead:  xvfb-run -a ./run.sh" >&2
+  exit 1
+fi
 exec build/bin/Vantor "$@"

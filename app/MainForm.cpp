@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 
+#include "app/AppUi.h"
 #include "app/DataFile.h"
 #include "app/DataModule.h"
 #include "app/MessageBoxes.h"
@@ -26,6 +27,7 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -95,8 +97,11 @@ TMainForm::TMainForm(TData1& data, QWidget* parent) : QMainWindow(parent), m_dat
     createTimers();
 
     ChooseOpenFile = [this] {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("Open File"), m_data.ProgramFolder,
-                                            QStringLiteral("Exported Files (*.srp);;Template Files (*.tpl)"));
+        QFileDialog dialog(this, QStringLiteral("Open File"), m_data.ProgramFolder,
+                           QStringLiteral("Exported Files (*.srp);;Template Files (*.tpl)"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setOption(QFileDialog::ReadOnly);
+        return ExecuteOpenDialog(dialog) ? dialog.selectedFiles().value(0) : QString();
     };
     ChooseSaveFile = [this] {
         QFileDialog dialog(this, QStringLiteral("Save Current Data"), QFileInfo(CurrentFilePath).absolutePath(),
@@ -484,7 +489,8 @@ void TMainForm::UpdateEnabling()
     setActionEnabled("PeriphSN", compare);
     setActionEnabled("EnabMark", compare);
     setActionEnabled("ConvToVer", compare);
-    setActionEnabled("LngOther", false);
+    // The other language needs the translation file of the program.
+    setActionEnabled("LngOther", QFile::exists(QDir(m_data.ProgramFolder).filePath(QStringLiteral("Lang.olt.uni"))));
 }
 
 // ---- Files
@@ -728,5 +734,13 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
     // The program has no context menus: right clicks do nothing anywhere.
     if (event->type() == QEvent::ContextMenu) return true;
+    // While a parameter box's list is open the page does not scroll under it; the list itself may.
+    if (event->type() == QEvent::Wheel) {
+        const auto* box = qobject_cast<const TParEdit*>(QApplication::focusWidget());
+        const auto* target = qobject_cast<const QWidget*>(watched);
+        if (box && box->ListOpen() && target && !(box->DropDownList() && box->DropDownList()->isAncestorOf(target)) &&
+            target != box->DropDownList())
+            return true;
+    }
     return QMainWindow::eventFilter(watched, event);
 }

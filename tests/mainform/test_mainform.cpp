@@ -199,6 +199,23 @@ TEST_F(MainFormTest, OperatorCannotOpenSaveOrCompare)
     EXPECT_FALSE(window->Action("NewTmpl")->isEnabled());
 }
 
+TEST_F(MainFormTest, LanguageChoiceIsRemembered)
+{
+    window->UpdateEnabling();
+    EXPECT_FALSE(window->Action("LngOther")->isEnabled()) << "no translation file";
+    QFile languages(program + "/Lang.olt.uni");
+    ASSERT_TRUE(languages.open(QIODevice::WriteOnly));
+    languages.close();
+    window->UpdateEnabling();
+    ASSERT_TRUE(window->Action("LngOther")->isEnabled());
+    window->Action("LngOther")->trigger();
+    EXPECT_TRUE(window->Action("LngOther")->isChecked());
+    EXPECT_FALSE(window->Action("LngEng")->isChecked());
+    EXPECT_EQ(IniFile(program + "/Vantor.ini").ReadString("Configuration", "Language"), QStringLiteral("2"));
+    window->Action("LngEng")->trigger();
+    EXPECT_EQ(IniFile(program + "/Vantor.ini").ReadString("Configuration", "Language"), QStringLiteral("1"));
+}
+
 TEST_F(MainFormTest, ClosingRemembersTheWindowState)
 {
     window->showNormal();
