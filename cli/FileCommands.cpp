@@ -98,11 +98,11 @@ struct ParamRef {
     int item;  // 0: all items
 };
 
-ParamRef resolve(const OpenFile& file, const QString& spec)
+ParamRef resolve(const OpenFile& file, const QString& wanted)
 {
     static const QRegularExpression pattern(QStringLiteral(R"(^(\w+)(?:\[(\d+)\])?$)"));
-    const auto match = pattern.match(spec);
-    if (!match.hasMatch()) throw CliError(QStringLiteral("Not a parameter: %1 (NAME or NAME[ITEM])").arg(spec));
+    const auto match = pattern.match(wanted);
+    if (!match.hasMatch()) throw CliError(QStringLiteral("Not a parameter: %1 (NAME or NAME[ITEM])").arg(wanted));
     TParameter* param = file.map().Param(match.captured(1));
     if (!param) throw CliError(QStringLiteral("No parameter %1 in %2").arg(match.captured(1), file.map().objectName()));
     if (param->DataInfo != file.data.ParData)
@@ -158,8 +158,8 @@ int getCommand(QStringList args, QTextStream& out, QTextStream& err)
     if (args.size() < 2) return CliUsage(err);
     OpenFile file;
     file.open(args.takeFirst(), passcodes, err);
-    for (const QString& spec : args) {
-        const ParamRef ref = resolve(file, spec);
+    for (const QString& wanted : args) {
+        const ParamRef ref = resolve(file, wanted);
         for (int item = ref.item ? ref.item : 1; item <= (ref.item ? ref.item : ref.param->ItemCount); ++item)
             out << itemName(*ref.param, item) << '=' << readItem(*ref.param, item) << '\n';
     }
