@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build ccache pkg-config g++ clang
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
-  libcurl4-openssl-dev libssl-dev openssl libgsf-1-dev
+  libcurl4-openssl-dev libssl-dev openssl libgsf-1-dev libxml2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   python3 python3-olefile

@@ -1,6 +1,10 @@
 #include "service/SoapXml.h"
 
-#include <QXmlStreamReader>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <memory>
+#include <mutex>
 
 namespace Soap {
 
@@ -32,48 +36,51 @@ std::vector<const XmlElement*> XmlElement::childrenNamed(QStringView local) cons
     return found;
 }
 
-XmlElement ParseXml(const QByteArray& document)
+namespace {
+
+QString fromXmlText(const xmlChar* text) { return text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QString(); }
+
+// Copies a libxml2 element into our tree: namespace, local name, its own text and its elements.
+void copyElement(const xmlNode* node, XmlElement& element, int depth)
 {
-    QXmlStreamReader reader(document);
-    XmlElement root;
-    std::vector<XmlElement*> open;  // path from the root to the element being read
-    bool haveRoot = false;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::DTD:
-            throw SoapError("Document type declarations are not accepted in a reply");
-        case QXmlStreamReader::StartElement: {
-            if (open.size() >= MaxDepth) throw SoapError("Reply nested too deeply");
-            XmlElement* element;
-            if (open.empty()) {
-                element = &root;
-                haveRoot = true;
-            } else {
-                open.back()->children.emplace_back();
-                element = &open.back()->children.back();
-            }
-            element->ns = reader.namespaceUri().toString();
-            element->name = reader.name().toString();
-            open.push_back(element);
-            break;
-        }
-        case QXmlStreamReader::EndElement:
-            open.pop_back();
-            break;
-        case QXmlStreamReader::Characters:
-            if (!open.empty()) open.back()->text += reader.text();
-            break;
-        default:
-            break;
+    if (depth >= MaxDepth) throw SoapError("Reply nested too deeply");
+    element.ns = node->ns ? fromXmlText(node->ns->href) : QString();
+    element.name = fromXmlText(node->name);
+    for (const xmlNode* child = node->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE) {
+            element.children.emplace_back();
+            copyElement(child, element.children.back(), depth + 1);
+        } else if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
+            element.text += fromXmlText(child->content);
         }
     }
-    if (reader.hasError())
+}
+
+} // namespace
+
+// Replies are read with libxml2: no network access, no external DTD loaded, no entity
+// substitution, and a document that declares a DTD is refused outright.
+XmlElement ParseXml(const QByteArray& document)
+{
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { xmlInitParser(); });
+    const std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(
+        xmlReadMemory(document.constData(), int(document.size()), nullptr, nullptr,
+                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+        xmlFreeDoc);
+    if (!doc) {
+        const xmlError* error = xmlGetLastError();
         throw SoapError(QStringLiteral("Reply is not well-formed XML: %1 (line %2)")
-                            .arg(reader.errorString())
-                            .arg(reader.lineNumber())
+                            .arg(error && error->message ? QString::fromUtf8(error->message).trimmed() : QString())
+                            .arg(error ? error->line : 0)
                             .toStdString());
-    if (!haveRoot) throw SoapError("Reply holds no XML element");
-    return root;
+    }
+    if (doc->intSubset || doc->extSubset) throw SoapError("Document type declarations are not accepted in a reply");
+    const xmlNode* root = xmlDocGetRootElement(doc.get());
+    if (!root) throw SoapError("Reply holds no XML element");
+    XmlElement element;
+    copyElement(root, element, 0);
+    return element;
 }
 
 const XmlElement* BodyContent(const XmlElement& envelope)

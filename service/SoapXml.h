@@ -3,9 +3,9 @@
 // writer for request envelopes, and the conversions of the scalar XML types (xsd:int, boolean,
 // base64Binary, dateTime, enumeration identifiers).
 //
-// Replies are read with QXmlStreamReader, namespace-aware. It neither loads external entities
-// nor resolves external DTD subsets; on top of that any document type declaration is refused,
-// so a reply can never make us expand entities or fetch anything.
+// Replies are read with libxml2, namespace-aware, without network access, external DTD subsets or
+// entity substitution; on top of that any document type declaration is refused, so a reply can
+// never make us expand entities or fetch anything. Requests are written with QXmlStreamWriter.
 
 #include <QByteArray>
 #include <QDateTime>
