@@ -37,13 +37,20 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 if [ -n "$fuzz_seconds" ]; then
   CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_CORE_ONLY=ON \
     -DVANTOR_FUZZ=ON -DVANTOR_BENCH=OFF
-  cmake --build build-fuzz -j"$jobs" --target fuzz_datafile fuzz_template make_fuzz_seeds
+  cmake --build build-fuzz -j"$jobs" --target fuzz_datafile fuzz_template fuzz_service_reply fuzz_sim_request make_fuzz_seeds
   build-fuzz/tests/fuzz/make_fuzz_seeds build-fuzz/seeds
-  for target in fuzz_datafile fuzz_template; do
+  for target in fuzz_datafile fuzz_template fuzz_service_reply fuzz_sim_request; do
     mkdir -p "build-fuzz/corpus/$target"
-    ASAN_OPTIONS=fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions=tests/fuzz/lsan.supp \
+    seeds=()
+    for dir in "build-fuzz/seeds/$target" "tests/fuzz/seeds/$target"; do [ -d "$dir" ] && seeds+=("$dir"); done
+    log="build-fuzz/$target.log"
+    if ! ASAN_OPTIONS=fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions=tests/fuzz/lsan.supp \
       "build-fuzz/tests/fuzz/$target" -max_total_time="$fuzz_seconds" -max_len=20000 \
-      -artifact_prefix=build-fuzz/ "build-fuzz/corpus/$target" "build-fuzz/seeds/$target" 2>&1 | grep -v WARNING
-    [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "fuzz target $target found a fault (see build-fuzz/)"; exit 1; }
+      -artifact_prefix=build-fuzz/ "build-fuzz/corpus/$target" "${seeds[@]}" > "$log" 2>&1; then
+      grep -v WARNING "$log" | tail -40
+      echo "fuzz target $target found a fault (input saved in build-fuzz/)"
+      exit 1
+    fi
+    echo "$target: $(grep -E '^Done [0-9]+ runs' "$log" || tail -1 "$log")"
   done
 fi
