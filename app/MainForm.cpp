@@ -131,7 +131,7 @@ TMainForm::~TMainForm()
 
 void TMainForm::createIdentityPanel()
 {
-    DBItems = new QWidget;
+    DBItems = new QWidget(this);  // the window keeps it while no form hosts it
     DBItems->setObjectName(QStringLiteral("DBItems"));
     auto* grid = new QGridLayout(DBItems);
     grid->setColumnStretch(1, 1);
@@ -371,8 +371,9 @@ void TMainForm::dropPanelForm()
 {
     if (!m_panelForm) return;
     m_panelForm->hide();
-    if (QWidget* identity = m_panelForm->TakeIdentity()) identity->hide();
-    DBItems->setParent(nullptr);
+    m_panelForm->TakeIdentity();
+    DBItems->setParent(this);
+    DBItems->hide();
     m_data.ShowDynForm(m_hostedFormName, 3);
     m_panelForm = nullptr;
 }
@@ -381,7 +382,11 @@ void TMainForm::hostFormFor(unsigned type)
 {
     dropPanelForm();
     m_hostedFormName = type == ptWLess6 || type == ptWLess11 ? QStringLiteral("panWLess_6") : QStringLiteral("panWLess_10");
-    m_data.ShowDynForm(m_hostedFormName, 2);
+    try {
+        m_data.ShowDynForm(m_hostedFormName, 2);
+    } catch (const EDynFormError&) {
+        return;  // this family has no form yet: the identity is shown on its own
+    }
     m_panelForm = qobject_cast<TPanelForm*>(m_data.DynFormServ().form(m_hostedFormName));
     if (!m_panelForm) return;
     m_panelForm->SetUp(m_data.UserLevel & 0xF);
@@ -393,6 +398,7 @@ void TMainForm::hostFormFor(unsigned type)
 void TMainForm::ShowPanelForm()
 {
     if (m_data.DataLoaded && m_data.PanelType != m_hostedType) hostFormFor(m_data.PanelType);
+    m_emptyHint->setVisible(!m_data.DataLoaded);
     if (m_data.DataLoaded && m_panelForm) {
         DBItems->show();
         APassCode->Loaded();
@@ -401,13 +407,16 @@ void TMainForm::ShowPanelForm()
         m_data.Temp->Modified = false;
         RefreshPanelControls(APassCode);
         m_panelForm->show();
-        m_emptyHint->hide();
         m_hostedType = m_data.PanelType;
+    } else if (m_data.DataLoaded) {
+        // No panel form for this family: the identity of the open data is shown on its own.
+        m_page->layout()->addWidget(DBItems);
+        DBItems->show();
+        m_hostedType = 0;
     } else {
-        if (m_panelForm) m_panelForm->hide();
         m_hostedType = 0;
         dropPanelForm();
-        m_emptyHint->setVisible(!m_data.DataLoaded);
+        DBItems->hide();
     }
     UpdateTitle();
     UpdateEnabling();
@@ -523,7 +532,6 @@ bool TMainForm::OpenFile(const QString& path)
     OpenedFromFile = true;
     ConvertedUnsaved = false;
     CurrentFilePath = path;
-    m_hostedType = 0;  // a new file is always shown afresh
     ShowPanelForm();
     return true;
 }

@@ -126,6 +126,22 @@ TEST_F(MainFormTest, OpenedFileShowsItsIdentity)
     EXPECT_EQ(asked, QStringList{MessageText(49)});
 }
 
+TEST_F(MainFormTest, WithoutAPanelFormTheIdentityIsShownAlone)
+{
+    TData1 bare(nullptr, DataModuleFolders{program, dir.filePath("user")});
+    bare.DynFormServ().setHost(&host);
+    TMainForm plain(bare);
+    plain.AskPasscode = [](const QString&, QByteArray&) { return true; };
+    plain.show();
+    plain.FirstActivation();
+    ASSERT_TRUE(plain.OpenFile(path("Site.srp")));
+    EXPECT_EQ(plain.PanelForm(), nullptr);
+    EXPECT_TRUE(plain.DBItems->isVisible());
+    EXPECT_EQ(plain.CurCPName->text(), QStringLiteral("Site 42"));
+    plain.Action("FileCloseMI")->trigger();
+    EXPECT_FALSE(plain.DBItems->isVisible());
+}
+
 TEST_F(MainFormTest, UnsavedChangesAreAskedAboutOnClose)
 {
     const QByteArray original = fileBytes("Site.srp");
