@@ -216,22 +216,25 @@ void TParamGrid::SetColWidths(const std::vector<int>& widths)
     AdjCellArea(false);
 }
 
-void TParamGrid::FitColumnWidths()
+int TParamGrid::FitColumnWidths()
 {
     const int pad = ScaledPx(12, DpiScale(this));
     const QFontMetrics headerMetrics(horizontalHeader()->font());
+    int total = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
     for (int c = 0; c < m_colCount; ++c) {
         int widest = 0;
         for (int r = 0; r < m_rowCount; ++r) {
             const QFontMetrics& fm = r == 0 ? headerMetrics : fontMetrics();
             widest = std::max(widest, fm.horizontalAdvance(Cell(c, r)));
         }
+        total += widest + pad;
         if (c == 0)
             verticalHeader()->setFixedWidth(widest + pad);
         else
             setColumnWidth(c - 1, widest + pad);
     }
     AdjCellArea(false);
+    return total;
 }
 
 // ---- Shape

@@ -72,7 +72,8 @@ public:
     int DefaultColWidth() const { return m_defaultColWidth; }
     void SetColWidths(const std::vector<int>& widths);  // fixed column first, 96-dpi units
     // Sizes every column to its widest heading or cell text, then fills the width.
-    void FitColumnWidths();
+    // Returns the width the grid needs to show every column at its fitted width.
+    int FitColumnWidths();
 
     // Lets the form scaling of the application treat parameter grids as such: their design
     // height grows with the form and the cell area is fitted again.

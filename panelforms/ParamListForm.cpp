@@ -8,6 +8,8 @@
 
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QLabel>
 #include <QScrollArea>
 #include <QSet>
@@ -19,6 +21,13 @@ namespace {
 QString caption(const TParameter& row)
 {
     return row.ParamName.trimmed().isEmpty() ? row.objectName() : row.ParamName.trimmed();
+}
+
+// Room for ten rows: a table with fewer shrinks to them, a longer one scrolls.
+int tenRows(const TParamGrid* grid)
+{
+    return grid->horizontalHeader()->sizeHint().height() + 10 * grid->verticalHeader()->defaultSectionSize() +
+           2 * grid->frameWidth();
 }
 
 } // namespace
@@ -74,8 +83,10 @@ void TParamListForm::buildPage()
         auto* grid = new TParamGrid(group);
         grid->setObjectName(row->objectName() + QStringLiteral("Grd"));
         grid->Parameter = row;
+        grid->DesignHeight = tenRows(grid);
         grid->Loaded();
-        grid->FitColumnWidths();
+        // Every column at its fitted width: the page scrolls sideways when the window is narrower.
+        grid->setMinimumWidth(grid->FitColumnWidths());
         groupLayout->addWidget(grid);
         pageLayout->addWidget(group);
     }

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -262,6 +264,10 @@ TEST_F(MainFormTest, Screenshots)
     save(window.get(), "main-open-general");
     window->PanelForm()->Panes->setCurrentIndex(1);
     save(window.get(), "main-open-parameters");
+    auto* params = window->PanelForm()->findChild<QScrollArea*>(QStringLiteral("ParamsBox"));
+    ASSERT_NE(params, nullptr);
+    params->verticalScrollBar()->setValue(params->verticalScrollBar()->maximum() * 2 / 3);
+    save(window.get(), "main-open-parameter-tables");
 
     SetMessageBoxHook({});
     QTimer::singleShot(300, [&] {
