@@ -86,6 +86,10 @@ void TParamListForm::buildPage()
         grid->DesignHeight = tenRows(grid);
         grid->Loaded();
         // Every column at its fitted width: the page scrolls sideways when the window is narrower.
+        // The grid fills its width by scaling the columns in proportion, so it is fitted while wide
+        // enough for no column to reach its minimum, and keeps the proportions when laid out.
+        grid->resize(4000, grid->height());
+        grid->SetText();  // the cells hold their texts when they are measured
         grid->setMinimumWidth(grid->FitColumnWidths());
         groupLayout->addWidget(grid);
         pageLayout->addWidget(group);
