@@ -51,8 +51,12 @@ TParEdit::TParEdit(QWidget* parent) : QLineEdit(parent)
 
 TParEdit::~TParEdit()
 {
-    delete m_label;
-    delete m_topLabel;
+    // The labels stop reporting to this box first: a label being destroyed still sends events.
+    for (QLabel* label : {m_label.data(), m_topLabel.data()}) {
+        if (!label) continue;
+        label->removeEventFilter(this);
+        delete label;
+    }
 }
 
 // ---- Loading
