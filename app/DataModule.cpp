@@ -56,21 +56,20 @@ TData1::TData1(QObject* owner, const Folders& folders) : QObject(owner)
     AppTitle = QStringLiteral("My ORVA Vovavu Dorezevire");
     ProgramFolder = AppFolders::NormalizeProgramFolder(folders.program.isEmpty() ? AppFolders::ProgramFolder()
                                                                                  : folders.program);
-    if (!folders.openSettings) {
-        UserLevel = InternalMode ? ulSupervisor : ulOperator;
-        if (!Data1) Data1 = this;
-        return;
-    }
+    if (folders.openSettings) openSettings();
+    UserLevel = InternalMode ? ulSupervisor : ulOperator;
+    DataLoaded = 0;
+    if (!Data1) Data1 = this;
+}
+
+void TData1::openSettings()
+{
     QDir().mkpath(UserFolder);
     Settings = AppFolders::OpenSettings(ProgramFolder, UserFolder);
-
     WriteDebug(QStringLiteral("DataModuleCreate"));
     InternalMode = Settings->ReadString(kConfiguration, QStringLiteral("HVAccess")) == QLatin1String("1");
     USEdition = Settings->ReadString(kConfiguration, QStringLiteral("Edition")).compare(
                     QLatin1String("US"), Qt::CaseInsensitive) == 0;
-    UserLevel = InternalMode ? ulSupervisor : ulOperator;
-    DataLoaded = 0;
-    if (!Data1) Data1 = this;
 }
 
 TData1::~TData1()

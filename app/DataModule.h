@@ -92,6 +92,8 @@ public:
 
 private:
     void createComponents();
+    // Chooses and opens the configuration file, records the start, reads the run-wide modes.
+    void openSettings();
     DynFormService m_dynForms;
 };
 

@@ -41,16 +41,9 @@ TMainForm* MainForm = nullptr;
 namespace {
 
 const QString kConfiguration = QStringLiteral("Configuration");
-constexpr int kOperator = 4;
-constexpr int kWakeMessage = QEvent::User + 1024 - QEvent::User;  // the application's user message
-
-// The application's user message with its code: 1 wake-up (ignored), 2 close the notification
-// window, 3 refresh the monitor.
-class UserMessage : public QEvent {
-public:
-    explicit UserMessage(int code) : QEvent(Type(QEvent::User + kWakeMessage)), code(code) {}
-    const int code;
-};
+// The application's user message 1024. The wake-up timer posts it with code 1, which needs no
+// work; the notification window and the monitor will post their own codes.
+constexpr QEvent::Type kUserMessage = QEvent::Type(QEvent::User + 1024);
 
 QLabel* boldLabel(QWidget* parent, const char* name)
 {
@@ -336,7 +329,7 @@ void TMainForm::createTimers()
     }
     StatusPollTimer->setInterval(3000);  // enabled while a panel is connected
     WakeTimer->setInterval(2000);
-    WakeTimer->setHandler([this] { QCoreApplication::postEvent(this, new UserMessage(1)); });
+    WakeTimer->setHandler([this] { QCoreApplication::postEvent(this, new QEvent(kUserMessage)); });
     WakeTimer->setEnabled(true);
 }
 
@@ -458,12 +451,12 @@ void TMainForm::UpdateEnabling()
 {
     const int level = m_data.UserLevel & 0xF;
     const bool open = m_data.DataLoaded != 0;
-    const bool canEdit = open && level != kOperator;
+    const bool canEdit = open && level != ulOperator;
     // Panel sessions, templates, reports and translation arrive with their own windows; until
     // then the commands that need them stay disabled.
     const bool connected = false, online = false;
 
-    setActionEnabled("FileOpen", level != kOperator);
+    setActionEnabled("FileOpen", level != ulOperator);
     setActionEnabled("FileSave", open && (OpenedFromFile || TemplateMode));
     setActionEnabled("CommUpl", LoggedOn);
     setActionEnabled("DnloadAllMI", online && canEdit);
@@ -483,7 +476,7 @@ void TMainForm::UpdateEnabling()
     setActionEnabled("NewTmpl", false);
     setActionEnabled("FileCloseMI", open);
     setActionEnabled("SaveAs", canEdit);
-    setActionEnabled("Log", open && level != kOperator && !TemplateMode);
+    setActionEnabled("Log", open && level != ulOperator && !TemplateMode);
     setActionEnabled("UplLog", online);
     setActionEnabled("ClearLog", online);
     setActionEnabled("SLimCode", false);
@@ -647,7 +640,6 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    m_closing = true;
     m_data.ParData->Modified = false;
     QApplication::setApplicationDisplayName(m_data.AppTitle + QStringLiteral(" - Closing Files..."));
     StatusPollTimer.reset();
@@ -734,7 +726,7 @@ void TMainForm::ExportTranslationFiles()
 bool TMainForm::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate && !m_firstActivationDone) FirstActivation();
-    if (event->type() == QEvent::Type(QEvent::User + kWakeMessage)) return true;  // code 1: nothing to do
+    if (event->type() == kUserMessage) return true;
     return QMainWindow::event(event);
 }
 

@@ -110,7 +110,6 @@ private:
     QString m_hostedFormName;
     unsigned m_hostedType = 0;
     bool m_firstActivationDone = false;
-    bool m_closing = false;
     QWidget* m_page;
     QLabel* m_emptyHint;
 };

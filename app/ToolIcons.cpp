@@ -5,6 +5,7 @@
 #include <QtMath>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QTransform>
 
 namespace {
 
@@ -15,24 +16,15 @@ const QColor kPaper(0xFA, 0xFA, 0xF7);
 void arrow(QPainter& p, bool up)
 {
     QPainterPath path;
-    if (up) {
-        path.moveTo(16, 4);
-        path.lineTo(26, 15);
-        path.lineTo(20, 15);
-        path.lineTo(20, 24);
-        path.lineTo(12, 24);
-        path.lineTo(12, 15);
-        path.lineTo(6, 15);
-    } else {
-        path.moveTo(16, 24);
-        path.lineTo(26, 13);
-        path.lineTo(20, 13);
-        path.lineTo(20, 4);
-        path.lineTo(12, 4);
-        path.lineTo(12, 13);
-        path.lineTo(6, 13);
-    }
+    path.moveTo(16, 4);
+    path.lineTo(26, 15);
+    path.lineTo(20, 15);
+    path.lineTo(20, 24);
+    path.lineTo(12, 24);
+    path.lineTo(12, 15);
+    path.lineTo(6, 15);
     path.closeSubpath();
+    if (!up) path = QTransform(1, 0, 0, -1, 0, 28).map(path);  // the same arrow, pointing down
     p.fillPath(path, kAccent);
     p.setPen(QPen(kInk, 1.5));
     p.drawLine(5, 28, 27, 28);

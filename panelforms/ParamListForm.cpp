@@ -98,7 +98,6 @@ void TParamListForm::buildPage()
     auto* scroll = findChild<QScrollArea*>(QStringLiteral("ParamsBox"));
     delete scroll->takeWidget();
     scroll->setWidget(page);
-    m_page = page;
 }
 
 QString TParamListForm::RPAccessCodeText() const

@@ -23,7 +23,6 @@ private:
     void buildPage();
     TParamMap& m_map;
     TDataInfo& m_image;
-    QWidget* m_page = nullptr;
     bool m_built = false;
 };
 

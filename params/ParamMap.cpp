@@ -267,27 +267,10 @@ QStringList TParamMap::Dump() const
 void ApplyMapOverlay(TParamMap& base, const TParamMap& overlay)
 {
     const QList<TParameter*>& rows = overlay.Rows();
-    // First pass: rows the base lacks are created with the overlay's layout and lists.
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-        const TParameter& from = **it;
-        if (base.Param(from.objectName())) continue;
-        TParameter& to = *base.AddRow(from.objectName());
-        to.Address = from.Address;
-        to.DataInfo = from.DataInfo;
-        to.SetBoolinMask(from.BoolinMask());
-        to.SetCharConvert(from.CharConvert());
-        to.CharLength = from.CharLength;
-        to.DataType = from.DataType;
-        to.Increment = from.Increment;
-        to.ItemCount = from.ItemCount;
-        to.ItemOffset = from.ItemOffset;
-        to.SetLookUpList(from.LookUpList());
-        to.LookUpVar = from.LookUpVar;
-        to.MaxLength = from.MaxLength;
-        to.MaxValue = from.MaxValue;
-        to.MinLength = from.MinLength;
-        to.MinValue = from.MinValue;
-    }
+    // First pass: rows the base lacks are created, so that the second pass finds every row and
+    // every row an overlay row refers to. The second pass gives them the overlay's values.
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it)
+        if (!base.Param((*it)->objectName())) base.AddRow((*it)->objectName());
     // Second pass: every overlay row patches (Tag 0) or replaces (Tag set) its base row.
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
         const TParameter& from = **it;

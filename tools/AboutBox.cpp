@@ -1,7 +1,7 @@
 #include "tools/AboutBox.h"
 
 #include "app/DataModule.h"
-#include "app/MessageTexts.h"
+#include "tools/DialogButtons.h"
 
 #include <QDialogButtonBox>
 #include <QFont>
@@ -43,8 +43,7 @@ TspeAbout::TspeAbout(QWidget* parent) : QDialog(parent)
     auto* notice = new QLabel(QStringLiteral("Copyright \u00a9 2026 Vantor. All rights reserved."), this);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(MessageText(43), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("Ok"));
+    QPushButton* ok = AddOkButton(buttons);
     connect(ok, &QPushButton::clicked, this, [this] { done(1); });
 
     auto* layout = new QVBoxLayout(this);

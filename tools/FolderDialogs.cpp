@@ -1,5 +1,7 @@
 #include "tools/FolderDialogs.h"
 
+#include "tools/DialogButtons.h"
+
 #include "app/DataModule.h"
 #include "app/MessageBoxes.h"
 #include "app/MessageTexts.h"
@@ -19,12 +21,6 @@
 
 namespace {
 
-QPushButton* addButton(QDialogButtonBox* box, const QString& text, QDialogButtonBox::ButtonRole role, const char* name)
-{
-    QPushButton* button = box->addButton(text, role);
-    button->setObjectName(QLatin1String(name));
-    return button;
-}
 
 } // namespace
 
@@ -41,8 +37,8 @@ TfrmCreFldr::TfrmCreFldr(QWidget* parent) : QDialog(parent)
     Name->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('W')) * 20);
 
     auto* buttons = new QDialogButtonBox(this);
-    OkBtn = addButton(buttons, MessageText(43), QDialogButtonBox::AcceptRole, "Ok");
-    QPushButton* cancel = addButton(buttons, MessageText(44), QDialogButtonBox::RejectRole, "Cancel");
+    OkBtn = AddOkButton(buttons);
+    QPushButton* cancel = AddCancelButton(buttons);
     OkBtn->setEnabled(false);
     OkBtn->setDefault(true);
     connect(Name, &QLineEdit::textChanged, this, [this](const QString& text) { OkBtn->setEnabled(!text.isEmpty()); });
@@ -98,10 +94,10 @@ TfrmExpTFile::TfrmExpTFile(QWidget* parent) : QDialog(parent)
             });
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = addButton(buttons, MessageText(43), QDialogButtonBox::AcceptRole, "Ok");
-    QPushButton* cancel = addButton(buttons, MessageText(44), QDialogButtonBox::RejectRole, "Cancel");
-    NewFolderBtn = addButton(buttons, QStringLiteral("New Folder..."), QDialogButtonBox::ActionRole, "NewFolderBtn");
-    NetworkBtn = addButton(buttons, QStringLiteral("Network..."), QDialogButtonBox::ActionRole, "NetworkBtn");
+    QPushButton* ok = AddOkButton(buttons);
+    QPushButton* cancel = AddCancelButton(buttons);
+    NewFolderBtn = AddButton(buttons, QStringLiteral("New Folder..."), QDialogButtonBox::ActionRole, "NewFolderBtn");
+    NetworkBtn = AddButton(buttons, QStringLiteral("Network..."), QDialogButtonBox::ActionRole, "NetworkBtn");
     NetworkBtn->hide();
     connect(ok, &QPushButton::clicked, this, [this] { done(1); });
     connect(cancel, &QPushButton::clicked, this, [this] { done(7); });

@@ -3,6 +3,7 @@
 #include "app/DynForms.h"
 #include "app/MessageBoxes.h"
 #include "app/MessageTexts.h"
+#include "tools/DialogButtons.h"
 #include "tools/KeyFilterEdit.h"
 
 #include <QApplication>
@@ -48,10 +49,8 @@ TfrmImpCode::TfrmImpCode(QWidget* parent) : QDialog(parent)
     fields->addRow(m_confirmLabel, CCode);
 
     auto* buttons = new QDialogButtonBox(this);
-    OkBtn = buttons->addButton(MessageText(43), QDialogButtonBox::AcceptRole);
-    OkBtn->setObjectName(QStringLiteral("Ok"));
-    CancelBtn = buttons->addButton(MessageText(44), QDialogButtonBox::RejectRole);
-    CancelBtn->setObjectName(QStringLiteral("Cancel"));
+    OkBtn = AddOkButton(buttons);
+    CancelBtn = AddCancelButton(buttons);
     OkBtn->setDefault(true);
     connect(OkBtn, &QPushButton::clicked, this, &TfrmImpCode::okClicked);
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(7); });

@@ -1,6 +1,6 @@
 #include "tools/SensorDialogs.h"
 
-#include "app/MessageTexts.h"
+#include "tools/DialogButtons.h"
 #include "controls/ParEdit.h"
 #include "params/Parameter.h"
 
@@ -29,8 +29,7 @@ void setUpDialog(QDialog* dialog, const char* name, const char* caption, QFormLa
     dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* buttons = new QDialogButtonBox(dialog);
-    QPushButton* ok = buttons->addButton(MessageText(43), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("Ok"));
+    QPushButton* ok = AddOkButton(buttons);
     QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { dialog->done(1); });
     auto* layout = new QVBoxLayout(dialog);
     layout->addLayout(fields);

@@ -1,0 +1,19 @@
+#include "tools/DialogButtons.h"
+
+#include "app/MessageTexts.h"
+
+#include <QPushButton>
+
+QPushButton* AddButton(QDialogButtonBox* box, const QString& text, QDialogButtonBox::ButtonRole role, const char* name)
+{
+    QPushButton* button = box->addButton(text, role);
+    button->setObjectName(QLatin1String(name));
+    return button;
+}
+
+QPushButton* AddOkButton(QDialogButtonBox* box) { return AddButton(box, MessageText(43), QDialogButtonBox::AcceptRole, "Ok"); }
+
+QPushButton* AddCancelButton(QDialogButtonBox* box)
+{
+    return AddButton(box, MessageText(44), QDialogButtonBox::RejectRole, "Cancel");
+}
