@@ -2,11 +2,11 @@
 // One refresh = every cell of the 33-row zone grid with all its columns plus 200 edit boxes.
 // The baseline reads exactly those items with UpdValues in mode 'R'; the printed ratio is the
 // overhead of the widgets (events, texts, repaint requests).
-#include "app/DataModule.h"
+#include "core/DataModule.h"
 #include "controls/ParEdit.h"
 #include "controls/ParGrid.h"
 #include "params/DataInfo.h"
-#include "params/ParamMaps.h"
+#include "core/ProgramMaps.h"
 
 #include <QApplication>
 #include "bench/RatioReporter.h"
@@ -32,7 +32,7 @@ public:
         DataModuleFolders folders;
         folders.openSettings = false;
         data = std::make_unique<TData1>(nullptr, folders);
-        CreateParamMaps(&maps, *data);
+        wle10 = CreateParamMaps(&maps, *data).wle10;
         data->ParData->allocateBuffer(4096);
         data->Temp->allocateBuffer(4096);
         for (int i = 0; i < 4096; ++i) {
@@ -43,7 +43,7 @@ public:
 
         form.resize(1200, 900);
         grid = new TParamGrid(&form);
-        grid->Parameter = &ParamWLe10->Row(QStringLiteral("ZoLCD"));
+        grid->Parameter = &wle10->Row(QStringLiteral("ZoLCD"));
         grid->setGeometry(0, 0, 900, 400);
         grid->Loaded();
         for (TParameter* p : grid->ColParams)
@@ -53,7 +53,7 @@ public:
         const char* rows[] = {"UserName", "UserCode", "ZoType", "ZoArmPe", "ZoLCD", "ZoBell", "GeExTime", "SySDelay"};
         int made = 0;
         for (const char* name : rows) {
-            TParameter& p = ParamWLe10->Row(QLatin1String(name));
+            TParameter& p = wle10->Row(QLatin1String(name));
             for (int item = 1; item <= p.ItemCount && made < 200; ++item, ++made) {
                 auto* box = new TParEdit(&form);
                 box->Parameter = &p;
@@ -72,6 +72,7 @@ public:
     std::vector<uint8_t> images[2];
     std::unique_ptr<TData1> data;
     QObject maps;
+    TParamWLe10* wle10 = nullptr;
     QWidget form;
     TParamGrid* grid = nullptr;
     std::vector<TParEdit*> boxes;

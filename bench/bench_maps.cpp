@@ -1,6 +1,6 @@
 // Building every parameter map at start against merely reading the bytes of their data files.
-#include "app/DataModule.h"
-#include "params/ParamMaps.h"
+#include "core/DataModule.h"
+#include "core/ProgramMaps.h"
 
 #include <QFile>
 #include "bench/RatioReporter.h"
@@ -32,8 +32,7 @@ void BM_BuildAllMaps(benchmark::State& state)
     TData1 data(nullptr, DataModuleFolders{.openSettings = false});
     for (auto _ : state) {
         QObject owner;
-        CreateParamMaps(&owner, data);
-        benchmark::DoNotOptimize(ParamWLe10.data());
+        benchmark::DoNotOptimize(CreateParamMaps(&owner, data).wle10);
     }
 }
 

@@ -1,7 +1,7 @@
 // One tunnelled CPUploadData of the whole 4096-byte memory through the service layer against
 // orva-sim on loopback, beside a plain curl POST of the same account envelope to the same server.
 #include "bench/RatioReporter.h"
-#include "app/DataModule.h"
+#include "core/DataModule.h"
 #include "service/AccountRequests.h"
 #include "service/RPRequest.h"
 #include "service/RpCpIn.h"

@@ -1,12 +1,12 @@
 // vantor-cli commands on data files and templates: show, get, set, diff, template.
-#include "app/DataFile.h"
-#include "app/DataModule.h"
-#include "app/MessageTexts.h"
-#include "app/TemplateFile.h"
-#include "app/Versions.h"
+#include "core/DataFile.h"
+#include "core/DataModule.h"
+#include "core/MessageTexts.h"
+#include "core/TemplateFile.h"
+#include "core/Versions.h"
 #include "cli/Commands.h"
 #include "params/ParamEntry.h"
-#include "params/ParamMaps.h"
+#include "core/ProgramMaps.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 // vantor-cli maps: dumps parameter maps in the notation of their data files.
-#include "app/DataModule.h"
-#include "app/Versions.h"
+#include "core/DataModule.h"
+#include "core/Versions.h"
 #include "cli/Commands.h"
-#include "params/ParamMaps.h"
+#include "core/ProgramMaps.h"
 
 namespace {
 
@@ -28,13 +28,13 @@ int mapsCommand(QStringList args, QTextStream& out, QTextStream& err)
 
     TData1 data(nullptr, DataModuleFolders{.openSettings = false});
     QObject maps;
-    CreateParamMaps(&maps, data);
+    const ParamMapSet set = CreateParamMaps(&maps, data);
     if (overlay) {
         if (ExpectedImageLength(type) == 0) {
             err << "Unknown panel type " << type << ".\n";
             return 2;
         }
-        LayOutParamWLe10(type, version);
+        LayOutParamWLe10(set, type, version);
         if (name != QLatin1String("ParamWLe10")) err << "Note: the layout changes only ParamWLe10.\n";
     }
     const auto* map = maps.findChild<TParamMap*>(name, Qt::FindDirectChildrenOnly);

@@ -2,8 +2,8 @@
 
 #include "params/ParamEntry.h"
 
-#include "app/MessageBoxes.h"
-#include "app/MessageTexts.h"
+#include "ui/MessageBoxes.h"
+#include "core/MessageTexts.h"
 #include "controls/CheckMark.h"
 #include "controls/ControlsCommon.h"
 #include "controls/HintWin.h"

@@ -1,6 +1,6 @@
 #include "controls/ParGrid.h"
 
-#include "app/FormScaling.h"
+#include "ui/FormScaling.h"
 
 #include "controls/CheckMark.h"
 #include "controls/ControlsCommon.h"

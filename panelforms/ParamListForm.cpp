@@ -2,9 +2,9 @@
 
 #include "controls/ParEdit.h"
 #include "controls/ParGrid.h"
-#include "app/DataModule.h"
-#include "app/DynForms.h"
-#include "params/ParamMaps.h"
+#include "core/DataModule.h"
+#include "core/DynForms.h"
+#include "core/ProgramMaps.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

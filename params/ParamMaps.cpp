@@ -1,36 +1,23 @@
 #include "params/ParamMaps.h"
 
-#include "app/DataModule.h"
-#include "app/Versions.h"
+#include "params/PanelTypes.h"
 
 #include <QFile>
-
-QPointer<TParamLog> ParamLog;
-QPointer<TParamWLess> ParamWLess;
-QPointer<TParamWLe10> ParamWLe10;
-QPointer<TParamMap> ParamWLe10Orig;
-QPointer<TParamMap> ParamWLe10Pel;
 
 const QStringList SyGaCodePelLines{QStringLiteral("Disabled=0"), QStringLiteral("Regular=1"),
                                    QStringLiteral("CTR=2"), QStringLiteral("CTR Report=3")};
 
 namespace {
 
-TParamMap::ImageLookup imagesOf(TData1& data)
+void loadMap(TParamMap& map, const MapImages& images)
 {
-    return [&data](const QString& name) { return data.findChild<TDataInfo*>(name, Qt::FindDirectChildrenOnly); };
-}
-
-void loadMap(TParamMap& map, TData1& data)
-{
-    map.DefaultImage = data.ParData;
-    map.LoadRows(MapFileText(map.objectName()), imagesOf(data));
+    map.DefaultImage = images.defaultImage;
+    map.LoadRows(MapFileText(map.objectName()), images.lookup);
 }
 
 // In the US edition emergencies are not called medical.
 void applyUsEdition(TParamMap& map, const char* renamedRow)
 {
-    if (!USEdition) return;
     for (const char* name : {"SyPGM_TO", "ZoType"}) {
         TParameter& row = map.Row(QLatin1String(name));
         QStringList lines = row.LookUpList();
@@ -53,30 +40,30 @@ QString MapFileText(const QString& mapName)
     return QString::fromUtf8(file.readAll());
 }
 
-TParamWLe10::TParamWLe10(QObject* owner, TData1& data) : TParamMap(owner, QStringLiteral("ParamWLe10"))
+TParamWLe10::TParamWLe10(QObject* owner, const MapImages& images) : TParamMap(owner, QStringLiteral("ParamWLe10"))
 {
     HWVerInfo = AddImage(QStringLiteral("HWVerInfo"), "0", 586, 15, true);
-    loadMap(*this, data);
+    loadMap(*this, images);
     HWVerInfo->allocateBuffer(HWVerInfo->Length, 0xFF);
-    applyUsEdition(*this, "EvVDGR4");
+    if (images.usEdition) applyUsEdition(*this, "EvVDGR4");
 }
 
-TParamWLess::TParamWLess(QObject* owner, TData1& data) : TParamMap(owner, QStringLiteral("ParamWLess"))
+TParamWLess::TParamWLess(QObject* owner, const MapImages& images) : TParamMap(owner, QStringLiteral("ParamWLess"))
 {
     ConCPInfo = AddImage(QStringLiteral("ConCPInfo"), "0", 2236, 4, false);
     StaDTime = AddImage(QStringLiteral("StaDTime"), "0x2000", 10, 4, false);
     WDevInfo = AddImage(QStringLiteral("WDevInfo"), "0", 160, 4, false);
-    loadMap(*this, data);
+    loadMap(*this, images);
     for (TDataInfo* image : {ConCPInfo, StaDTime, WDevInfo}) image->allocateBuffer(image->Length);
     Row(QStringLiteral("StaZLCD")).ItemCount = Row(QStringLiteral("ZoLCD")).ItemCount;
     DeviceDescCount = 19;
-    applyUsEdition(*this, "SyAW_Me");
+    if (images.usEdition) applyUsEdition(*this, "SyAW_Me");
 }
 
-TParamLog::TParamLog(QObject* owner, TData1& data) : TParamMap(owner, QStringLiteral("ParamLog"))
+TParamLog::TParamLog(QObject* owner, const MapImages& images) : TParamMap(owner, QStringLiteral("ParamLog"))
 {
     LogV = AddImage(QStringLiteral("LogV"), "0", 100, 64, true);
-    loadMap(*this, data);
+    loadMap(*this, images);
 }
 
 TParamMap& ParamMapSet::forType(unsigned type) const
@@ -84,41 +71,23 @@ TParamMap& ParamMapSet::forType(unsigned type) const
     return type == ptWLe10 || type == ptWLe15 ? static_cast<TParamMap&>(*wle10) : static_cast<TParamMap&>(*wless);
 }
 
-ParamMapSet CreateParamMaps(QObject* owner, TData1& data)
+ParamMapSet CreateParamMaps(QObject* owner, const MapImages& images)
 {
     ParamMapSet maps{};
-    maps.log = new TParamLog(owner, data);
-    maps.wless = new TParamWLess(owner, data);
-    maps.wle10 = new TParamWLe10(owner, data);
+    maps.log = new TParamLog(owner, images);
+    maps.wless = new TParamWLess(owner, images);
+    maps.wle10 = new TParamWLe10(owner, images);
     maps.orig = new TParamMap(owner, QStringLiteral("ParamWLe10Orig"));
-    loadMap(*maps.orig, data);
+    loadMap(*maps.orig, images);
     maps.pel = new TParamMap(owner, QStringLiteral("ParamWLe10Pel"));
-    loadMap(*maps.pel, data);
-
-    if (!ParamWLe10) {
-        ParamLog = maps.log;
-        ParamWLess = maps.wless;
-        ParamWLe10 = maps.wle10;
-        ParamWLe10Orig = maps.orig;
-        ParamWLe10Pel = maps.pel;
-    }
-    QPointer<TParamWLess> wless = maps.wless;
-    QPointer<TParamWLe10> wle10 = maps.wle10;
-    data.AccessCodeParamFor = [wless, wle10](unsigned type) -> TParameter* {
-        switch (type) {
-        case ptWLess6: case ptWLess11: return wless ? wless->Param(QStringLiteral("AccCodeRP")) : nullptr;
-        case ptWLe10: case ptWLe15: return wle10 ? wle10->Param(QStringLiteral("AccCodeRP")) : nullptr;
-        default: return nullptr;
-        }
-    };
+    loadMap(*maps.pel, images);
     return maps;
 }
 
-void LayOutParamWLe10(const ParamMapSet& maps, unsigned type, const QString& version)
+void LayOutParamWLe10(const ParamMapSet& maps, bool alternative)
 {
     TParamMap& map = *maps.wle10;
     ApplyMapOverlay(map, *maps.orig);
-    const bool alternative = type == ptWLe10 && VersionHasFeature(version, 17, ptWLe10);
     if (alternative) ApplyMapOverlay(map, *maps.pel);
     for (const char* zoneRow : {"ZoType", "ZoBell", "ZoChim", "ZoFArm", "ZoSwing", "ZoBulRep"})
         map.Row(QLatin1String(zoneRow)).ItemCount = alternative ? 34 : 33;
@@ -131,9 +100,4 @@ void LayOutParamWLe10(const ParamMapSet& maps, unsigned type, const QString& ver
         houseCode.LookUpGet = nullptr;
     }
     map.Row(QStringLiteral("SyGaCode")).SetLookUpList(alternative ? SyGaCodePelLines : QStringList());
-}
-
-void LayOutParamWLe10(unsigned type, const QString& version)
-{
-    LayOutParamWLe10(ParamMapSet{ParamLog, ParamWLess, ParamWLe10, ParamWLe10Orig, ParamWLe10Pel}, type, version);
 }

@@ -6,13 +6,19 @@
 
 #include <QPointer>
 
-class TData1;
+// What the maps are built over: the images their rows name, the image of rows that name none,
+// and whether the US edition's texts apply.
+struct MapImages {
+    TParamMap::ImageLookup lookup;
+    TDataInfo* defaultImage = nullptr;
+    bool usEdition = false;
+};
 
 // Panel types 10 and 15.
 class TParamWLe10 : public TParamMap {
     Q_OBJECT
 public:
-    TParamWLe10(QObject* owner, TData1& data);
+    TParamWLe10(QObject* owner, const MapImages& images);
     TDataInfo* HWVerInfo;  // hardware versions of the panel's modules, 15-byte records
 };
 
@@ -20,7 +26,7 @@ public:
 class TParamWLess : public TParamMap {
     Q_OBJECT
 public:
-    TParamWLess(QObject* owner, TData1& data);
+    TParamWLess(QObject* owner, const MapImages& images);
     TDataInfo* ConCPInfo;  // control panel information reply
     TDataInfo* StaDTime;   // panel date and time
     TDataInfo* WDevInfo;   // wireless device information reply
@@ -32,18 +38,11 @@ public:
 class TParamLog : public TParamMap {
     Q_OBJECT
 public:
-    TParamLog(QObject* owner, TData1& data);
+    TParamLog(QObject* owner, const MapImages& images);
     TDataInfo* LogV;
 };
 
-// The maps of the run; each becomes null again when its map is destroyed.
-extern QPointer<TParamLog> ParamLog;
-extern QPointer<TParamWLess> ParamWLess;
-extern QPointer<TParamWLe10> ParamWLe10;
-extern QPointer<TParamMap> ParamWLe10Orig;
-extern QPointer<TParamMap> ParamWLe10Pel;
-
-// One set of the five maps, bound to the images of one data module.
+// One set of the five maps over one set of images.
 struct ParamMapSet {
     TParamLog* log;
     TParamWLess* wless;
@@ -54,21 +53,17 @@ struct ParamMapSet {
     TParamMap& forType(unsigned type) const;
 };
 
-// Creates the maps in their start-up order (log, v6, v10, the two overlays), owned by `owner`,
-// and tells the data module where the RP access codes are. The first set made becomes the
-// program's maps (the globals above); tools may make more, each for its own data module.
+// Creates the maps in their start-up order (log, v6, v10, the two overlays), owned by `owner`.
 // Raises EMapError when a map file is faulty.
-ParamMapSet CreateParamMaps(QObject* owner, TData1& data);
+ParamMapSet CreateParamMaps(QObject* owner, const MapImages& images);
 
 // The value list of the guard code with the alternative layout.
 extern const QStringList SyGaCodePelLines;
 
-// Lays out ParamWLe10 for the panel data about to be loaded: the base layout, then the
-// alternative one for a type 10 panel whose version has feature 17 (34 zones instead of 33),
-// the house-code letters and the guard-code list.
-void LayOutParamWLe10(const ParamMapSet& maps, unsigned type, const QString& version);
-// The same for the program's maps.
-void LayOutParamWLe10(unsigned type, const QString& version);
+// Lays out ParamWLe10 for the panel data about to be loaded: the base layout, then, with
+// `alternative`, the one of type 10 panels with 34 zones instead of 33; the house-code letters
+// and the guard-code list.
+void LayOutParamWLe10(const ParamMapSet& maps, bool alternative);
 
 // The map data file of a map by its name (the resource text), for tools and benchmarks.
 QString MapFileText(const QString& mapName);

@@ -1,7 +1,7 @@
 #include "service/AccountRequests.h"
 
-#include "app/DataModule.h"
-#include "app/MessageTexts.h"
+#include "core/DataModule.h"
+#include "core/MessageTexts.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

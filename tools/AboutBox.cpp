@@ -1,6 +1,6 @@
 #include "tools/AboutBox.h"
 
-#include "app/DataModule.h"
+#include "core/DataModule.h"
 #include "tools/DialogButtons.h"
 
 #include <QDialogButtonBox>

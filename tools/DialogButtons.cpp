@@ -1,6 +1,6 @@
 #include "tools/DialogButtons.h"
 
-#include "app/MessageTexts.h"
+#include "core/MessageTexts.h"
 
 #include <QPushButton>
 

@@ -2,9 +2,9 @@
 
 #include "tools/DialogButtons.h"
 
-#include "app/DataModule.h"
-#include "app/MessageBoxes.h"
-#include "app/MessageTexts.h"
+#include "core/DataModule.h"
+#include "ui/MessageBoxes.h"
+#include "core/MessageTexts.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 #include "tools/KeyFilterEdit.h"
 
-#include "app/CommFunc.h"
-#include "app/MessageBoxes.h"
+#include "core/CommFunc.h"
+#include "ui/MessageBoxes.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

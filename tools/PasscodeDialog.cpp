@@ -1,8 +1,8 @@
 #include "tools/PasscodeDialog.h"
 
-#include "app/DynForms.h"
-#include "app/MessageBoxes.h"
-#include "app/MessageTexts.h"
+#include "core/DynForms.h"
+#include "ui/MessageBoxes.h"
+#include "core/MessageTexts.h"
 #include "tools/DialogButtons.h"
 #include "tools/KeyFilterEdit.h"
 

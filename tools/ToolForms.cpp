@@ -1,6 +1,6 @@
 #include "tools/ToolForms.h"
 
-#include "app/DynForms.h"
+#include "core/DynForms.h"
 #include "tools/AboutBox.h"
 #include "tools/FolderDialogs.h"
 #include "tools/HexConverter.h"

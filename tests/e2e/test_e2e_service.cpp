@@ -2,8 +2,9 @@
 // authentication failures and lock-out, paging, a tunnelled memory upload, injected faults and
 // abort.
 #include "SimProcess.h"
-#include "app/DataModule.h"
-#include "app/MessageTexts.h"
+#include "tests/support/QtPrinters.h"
+#include "core/DataModule.h"
+#include "core/MessageTexts.h"
 #include "service/AccountRequests.h"
 #include "service/RpCpIn.h"
 
@@ -13,9 +14,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
-
-// Readable GoogleTest output for texts.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

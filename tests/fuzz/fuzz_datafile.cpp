@@ -1,6 +1,6 @@
 // Exported data files from outside: the reader must reject or accept without reading out of
 // bounds, and what it accepts in the current layout must write back to the same bytes.
-#include "app/DataFile.h"
+#include "core/DataFile.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,5 @@
 // Templates from outside: compound-file structure, summary property set and the field lines.
-#include "app/TemplateStorage.h"
+#include "core/TemplateStorage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

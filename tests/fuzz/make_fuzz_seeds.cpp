@@ -1,8 +1,8 @@
 // Writes starting inputs for the fuzz targets: data files of both layouts and a template.
-#include "app/DataFile.h"
-#include "app/DataFileScramble.h"
-#include "app/SaveFile.h"
-#include "app/TemplateFile.h"
+#include "core/DataFile.h"
+#include "core/DataFileScramble.h"
+#include "core/SaveFile.h"
+#include "core/TemplateFile.h"
 
 #include <QDir>
 

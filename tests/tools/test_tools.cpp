@@ -1,15 +1,15 @@
 // The small tool windows, driven with keys and clicks on the offscreen platform.
-#include "app/DataModule.h"
-#include "app/DynForms.h"
-#include "app/MessageBoxes.h"
-#include "app/MessageTexts.h"
+#include "core/DataModule.h"
+#include "core/DynForms.h"
+#include "ui/MessageBoxes.h"
+#include "core/MessageTexts.h"
 #include "tools/AboutBox.h"
 #include "tools/FolderDialogs.h"
 #include "tools/HexConverter.h"
 #include "tools/PasscodeDialog.h"
 #include "tools/SensorDialogs.h"
 #include "controls/ParEdit.h"
-#include "params/ParamMaps.h"
+#include "core/ProgramMaps.h"
 #include "tools/ToolForms.h"
 
 #include <QApplication>

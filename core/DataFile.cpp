@@ -1,0 +1,227 @@
+#include "core/DataFile.h"
+
+#include "core/DataFileScramble.h"
+#include "core/DataModule.h"
+#include "core/Versions.h"
+#include "params/CodePage.h"
+
+#include <QFile>
+#include <QtEndian>
+
+std::function<QString(const QByteArray& names)> SignatureVersionText;
+
+namespace {
+
+constexpr int kPasscodeLength = 6;
+constexpr int kMaxFields = 50;
+constexpr int kLegacyFields = 5;
+
+// Reads little-endian 32-bit integers from a byte array without ever passing its end.
+class Reader {
+public:
+    explicit Reader(const QByteArray& bytes) : m_bytes(bytes) {}
+    bool readInt(int32_t& value)
+    {
+        if (remaining() < 4) return false;
+        value = qFromLittleEndian<int32_t>(m_bytes.constData() + m_pos);
+        m_pos += 4;
+        return true;
+    }
+    QByteArray take(qsizetype count)
+    {
+        const QByteArray part = m_bytes.mid(m_pos, count);
+        m_pos += count;
+        return part;
+    }
+    qsizetype remaining() const { return m_bytes.size() - m_pos; }
+
+private:
+    const QByteArray& m_bytes;
+    qsizetype m_pos = 0;
+};
+
+void appendInt(QByteArray& out, int32_t value)
+{
+    char bytes[4];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, 4);
+}
+
+QString ansi(const QByteArray& bytes) { return CodePage::toUnicode(CodePage::Ansi, bytes); }
+QByteArray toAnsi(const QString& text) { return CodePage::fromUnicode(CodePage::Ansi, text); }
+
+QByteArray imageBytes(const TDataInfo& image, int length)
+{
+    if (!image.hasBuffer() || length <= 0) return {};
+    return QByteArray(reinterpret_cast<const char*>(image.Buffer()), std::min(length, image.bufferSize()));
+}
+
+void fillImage(TDataInfo& image, int length, const QByteArray& bytes)
+{
+    image.allocateBuffer(length);
+    memcpy(image.Buffer(), bytes.constData(), size_t(std::min<qsizetype>(length, bytes.size())));
+    image.Modified = false;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()).toStdString());
+    return file.readAll();
+}
+
+} // namespace
+
+std::optional<DataFileImage> ParseDataFile(const QByteArray& bytes)
+{
+    Reader in(bytes);
+    DataFileImage file;
+    int32_t first = 0;
+    if (!in.readInt(first)) return std::nullopt;
+    file.legacy = first >= 0;
+    int fieldCount = kLegacyFields;
+    QList<int32_t> lengths;
+    if (file.legacy) {
+        lengths << first;
+    } else {
+        if (first < -kMaxFields) return std::nullopt;
+        fieldCount = -first;
+        if (!in.readInt(file.panelType)) return std::nullopt;
+    }
+    while (lengths.size() < fieldCount) {
+        int32_t length = 0;
+        if (!in.readInt(length) || length < 0) return std::nullopt;
+        lengths << length;
+    }
+    int64_t headerLength = kPasscodeLength;
+    for (int32_t length : lengths) headerLength += length;
+    if (in.remaining() < headerLength + 8) return std::nullopt;
+
+    QByteArray header = in.take(qsizetype(headerLength));
+    auto* text = reinterpret_cast<uint8_t*>(header.data());
+    if (file.legacy) {
+        DataFileScramble::AddLegacyOffset(text, size_t(header.size()));
+        if (!in.readInt(file.panelType)) return std::nullopt;
+    } else {
+        DataFileScramble::Unscramble(text, size_t(header.size()));
+    }
+
+    const qsizetype rest = in.remaining();
+    const int expected = ExpectedImageLength(unsigned(file.panelType)) == 0 ? 0
+                         : (rest == 3168 || rest == 4090)                  ? int(rest)
+                                                                           : 4096;
+    if (expected == 0 || lengths.value(2) == 0 || rest != expected) return std::nullopt;
+    file.image = in.take(rest);
+
+    file.passcode = header.left(kPasscodeLength);
+    qsizetype at = kPasscodeLength;
+    for (int32_t length : lengths) {
+        file.fields << header.mid(at, length);
+        at += length;
+    }
+    return file;
+}
+
+QByteArray BuildDataFile(const DataFileImage& file)
+{
+    QByteArray out;
+    appendInt(out, -int32_t(file.fields.size()));
+    appendInt(out, file.panelType);
+    QByteArray header = file.passcode.leftJustified(kPasscodeLength, ' ', true);
+    for (const QByteArray& field : file.fields) {
+        appendInt(out, int32_t(field.size()));
+        header += field;
+    }
+    DataFileScramble::Scramble(reinterpret_cast<uint8_t*>(header.data()), size_t(header.size()));
+    return out + header + file.image;
+}
+
+uint32_t ToMsDosDateTime(const QDateTime& time)
+{
+    const QDate d = time.date();
+    const QTime t = time.time();
+    const uint32_t date = uint32_t(std::clamp(d.year() - 1980, 0, 127) << 9 | d.month() << 5 | d.day());
+    const uint32_t clock = uint32_t(t.hour() << 11 | t.minute() << 5 | t.second() / 2);
+    return date << 16 | clock;
+}
+
+QDateTime FromMsDosDateTime(uint32_t value)
+{
+    const uint32_t date = value >> 16, clock = value & 0xFFFF;
+    return QDateTime(QDate(int(date >> 9) + 1980, int(date >> 5 & 15), int(date & 31)),
+                     QTime(int(clock >> 11), int(clock >> 5 & 63), int(clock & 31) * 2));
+}
+
+DataFileRead ReadDataFile(TData1& data, const QString& path, int purpose, const PasscodeCheck& askPasscode,
+                          DataFileInfo* info)
+{
+    if (path.isEmpty()) return DataFileRead::Cancelled;
+    const std::optional<DataFileImage> file = ParseDataFile(readFile(path));
+    if (!file) return DataFileRead::WrongFormat;
+    if (!askPasscode || !askPasscode(file->passcode)) return DataFileRead::Cancelled;
+
+    const unsigned type = unsigned(file->panelType);
+    const QString version = ansi(file->field(2));
+    if (purpose == 2 && (type != data.PanelType ||
+                         VersionClass(type, version) != VersionClass(data.PanelType, data.PanelVersion)))
+        return DataFileRead::DoesNotFit;
+
+    if (purpose == 1) {
+        data.PanelType = type;
+        data.PanelVersion = version;
+        data.DataLoaded = 1;
+        data.SetUpImagesForType();
+    }
+    fillImage(*data.ParData, data.ParData->Length, file->image);
+    data.Names->Length = int(file->field(5).size());
+    fillImage(*data.Names, data.Names->Length, file->field(5));
+    if (purpose != 1) return DataFileRead::Ok;
+
+    DataFileInfo shown{ansi(file->field(0)), version, file->passcode, type == ptWLess11};
+    const QByteArray& names = file->field(5);
+    if (names.size() > 525 && uint8_t(names[512]) != 0xFF && names[512] != 0 && version.startsWith(u'S') &&
+        SignatureVersionText)
+        shown.versionLabel = SignatureVersionText(names);
+
+    const QByteArray log = file->field(7);
+    if (log.isEmpty()) {
+        data.Log->freeBuffer();
+        data.Log->Length = 0;
+    } else {
+        data.Log->Length = int(log.size()) / std::max(data.Log->RecordLength, 1);
+        data.Log->setBuffer(reinterpret_cast<const uint8_t*>(log.constData()), int(log.size()));
+        data.LogUploadTime = ansi(file->field(8));
+    }
+    data.Log->Modified = false;
+    data.SetReferenceImage(data.ParData->Buffer(), data.ParData->bufferSize());
+    if (info) *info = shown;
+    return DataFileRead::Ok;
+}
+
+DataFileImage CurrentDataFile(const TData1& data, const QByteArray& passcode, const QString& panelId)
+{
+    DataFileImage file;
+    file.panelType = int32_t(data.PanelType);
+    file.passcode = passcode;
+    file.fields = {toAnsi(panelId), {}, toAnsi(data.PanelVersion), {}, "8",
+                   imageBytes(*data.Names, data.Names->bufferSize()), "FALSE"};
+    const TDataInfo& log = *data.Log;
+    if (log.hasBuffer() && log.Length > 0) {  // the log holds records
+        const QString uploaded = !data.LogUploadTime.isEmpty()
+                                     ? data.LogUploadTime
+                                     : QString::number(ToMsDosDateTime(QDateTime::currentDateTime()));
+        file.fields << imageBytes(log, log.Length * log.RecordLength) << toAnsi(uploaded);
+    }
+    file.image = imageBytes(*data.ParData, data.ParData->Length);
+    return file;
+}
+
+void WriteDataFile(TData1& data, const QString& path, const QByteArray& passcode, const QString& panelId,
+                   bool fromFile)
+{
+    SaveFileAtomically(path, BuildDataFile(CurrentDataFile(data, passcode, panelId)));
+    if (!fromFile) return;
+    data.SetReferenceImage(data.ParData->Buffer(), data.ParData->bufferSize());
+    data.ParData->Modified = false;
+}

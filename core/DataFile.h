@@ -1,0 +1,72 @@
+#pragma once
+// Exported data files (".srp"): one panel's parameter image with its identity memory, optionally
+// its event log, a few texts and a six-character pass code.
+
+#include "core/SaveFile.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+class TData1;
+
+// The parts of a data file. Fields are numbered as in the file: 0 panel ID, 2 version,
+// 4 "8", 5 identity memory, 6 "FALSE", 7 event log, 8 log upload time.
+struct DataFileImage {
+    bool legacy = false;
+    int32_t panelType = 0;
+    QByteArray passcode;
+    QList<QByteArray> fields;
+    QByteArray image;
+
+    QByteArray field(int index) const { return fields.value(index); }
+};
+
+// Parses the bytes of a data file of either layout; nothing for any structural fault.
+// Every length is checked against the bytes that are really there.
+std::optional<DataFileImage> ParseDataFile(const QByteArray& bytes);
+// The bytes of a data file in the current layout (N = the number of fields, 7 or 9).
+QByteArray BuildDataFile(const DataFileImage& file);
+
+// MS-DOS file date-time: the date in the high 16 bits, the time (two-second steps) in the low.
+uint32_t ToMsDosDateTime(const QDateTime& time);
+QDateTime FromMsDosDateTime(uint32_t value);
+
+enum class DataFileRead { Ok, WrongFormat, Cancelled, DoesNotFit };
+
+// What the window shows after a file was read.
+struct DataFileInfo {
+    QString panelId;          // field 0
+    QString versionLabel;     // field 2, or the version of the device signature
+    QByteArray passcode;      // remembered for a plain Save of the same file
+    bool cp01Panel = false;   // the file's type is 11
+};
+
+// Asked with the stored pass code before a file is accepted; true when the user gave it.
+using PasscodeCheck = std::function<bool(const QByteArray& storedPasscode)>;
+
+// The version text decoded from the device signature in the identity memory; set by the
+// session code. While unset the version label is the file's version field.
+extern std::function<QString(const QByteArray& names)> SignatureVersionText;
+
+// Purpose 1 opens the file as the current data; purpose 2 reads its image and identity memory in
+// place of the current ones for a comparison, when it fits the open data (same type, same
+// version class). Nothing changes unless the result is Ok. Raises EFileError when the file
+// cannot be read.
+DataFileRead ReadDataFile(TData1& data, const QString& path, int purpose, const PasscodeCheck& askPasscode,
+                          DataFileInfo* info = nullptr);
+
+// The current data as a file: panel ID text, version, identity memory, and the log when it holds
+// records (its upload time, or now when none is known).
+DataFileImage CurrentDataFile(const TData1& data, const QByteArray& passcode, const QString& panelId);
+
+// Writes the current data. The old file is replaced only once the new one is completely
+// written. `fromFile`: the data came from a file, which now matches the saved state (the
+// reference image is renewed and the image counts as unmodified). Raises EFileError.
+void WriteDataFile(TData1& data, const QString& path, const QByteArray& passcode, const QString& panelId,
+                   bool fromFile);

@@ -1,0 +1,746 @@
+#include "mainwindow/MainForm.h"
+
+#include "ui/AppUi.h"
+#include "core/DataFile.h"
+#include "core/DataModule.h"
+#include "ui/MessageBoxes.h"
+#include "core/MessageTexts.h"
+#include "core/ThrTimer.h"
+#include "mainwindow/ToolIcons.h"
+#include "core/Versions.h"
+#include "controls/ControlsCommon.h"
+#include "controls/ParEdit.h"
+#include "panelforms/PanelForm.h"
+#include "params/Parameter.h"
+#include "tools/FolderDialogs.h"
+#include "tools/PasscodeDialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDate>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+const QString kConfiguration = QStringLiteral("Configuration");
+// The application's user message 1024. The wake-up timer posts it with code 1, which needs no
+// work; the notification window and the monitor will post their own codes.
+constexpr QEvent::Type kUserMessage = QEvent::Type(QEvent::User + 1024);
+
+QLabel* boldLabel(QWidget* parent, const char* name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+QLabel* plainLabel(QWidget* parent, const char* name, const QString& text)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+} // namespace
+
+TMainForm::TMainForm(TData1& data, QWidget* parent) : QMainWindow(parent), m_data(data)
+{
+    if (!MainForm) MainForm = this;
+    setObjectName(QStringLiteral("MainForm"));
+    setEnabled(false);
+    TitleBase = data.AppTitle;
+    resize(933, 537);
+
+    m_page = new QWidget(this);
+    m_page->setObjectName(QStringLiteral("Page"));
+    auto* pageLayout = new QVBoxLayout(m_page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    m_emptyHint = new QLabel(QStringLiteral("No data is open.\n\nOpen an exported data file with File \u2192 Open..."), m_page);
+    m_emptyHint->setObjectName(QStringLiteral("EmptyHint"));
+    m_emptyHint->setAlignment(Qt::AlignCenter);
+    m_emptyHint->setStyleSheet(QStringLiteral("color: #777; font-size: 14pt"));
+    pageLayout->addWidget(m_emptyHint);
+    setCentralWidget(m_page);
+
+    createIdentityPanel();
+    createActionsAndMenus();
+    createStatusBar();
+    createTimers();
+
+    ChooseOpenFile = [this] {
+        QFileDialog dialog(this, QStringLiteral("Open File"), m_data.ProgramFolder,
+                           QStringLiteral("Exported Files (*.srp);;Template Files (*.tpl)"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setOption(QFileDialog::ReadOnly);
+        return ExecuteOpenDialog(dialog) ? dialog.selectedFiles().value(0) : QString();
+    };
+    ChooseSaveFile = [this] {
+        QFileDialog dialog(this, QStringLiteral("Save Current Data"), QFileInfo(CurrentFilePath).absolutePath(),
+                           QStringLiteral("Exported files (*.srp)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("srp"));
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    };
+    AskPasscode = [this](const QString& caption, QByteArray& passcode) {
+        return ::AskPasscode(m_data.DynFormServ(), caption, passcode);
+    };
+
+    qApp->installEventFilter(this);
+    SetConnectionText(MessageText(56));
+    UpdateTitle();
+    UpdateEnabling();
+}
+
+TMainForm::~TMainForm()
+{
+    qApp->removeEventFilter(this);
+    m_data.WriteDebug(QStringLiteral("MainFormDestroy"));
+    if (MainForm == this) MainForm = nullptr;
+}
+
+// ---- Construction
+
+void TMainForm::createIdentityPanel()
+{
+    DBItems = new QWidget(this);  // the window keeps it while no form hosts it
+    DBItems->setObjectName(QStringLiteral("DBItems"));
+    auto* grid = new QGridLayout(DBItems);
+    grid->setColumnStretch(1, 1);
+    NameLbl = plainLabel(DBItems, "NameLbl", QStringLiteral("Control Panel ID"));
+    CurCPName = boldLabel(DBItems, "CurCPName");
+    CurCPVer = boldLabel(DBItems, "CurCPVer");
+    grid->addWidget(NameLbl, 0, 0);
+    grid->addWidget(CurCPName, 0, 1);
+    grid->addWidget(plainLabel(DBItems, "Label20", QStringLiteral("Version")), 1, 0);
+    grid->addWidget(CurCPVer, 1, 1);
+
+    auto* tmplLbl = plainLabel(DBItems, "TmplLbl", QStringLiteral("Comments"));
+    TmplMemo = new QPlainTextEdit(DBItems);
+    TmplMemo->setObjectName(QStringLiteral("TmplMemo"));
+    TmplMemo->setMaximumHeight(TmplMemo->fontMetrics().lineSpacing() * 4 + 10);
+    auto* note2 = plainLabel(DBItems, "TmplNote2", QStringLiteral("Note"));
+    auto* note1 = plainLabel(DBItems, "TmplNote1",
+                             QStringLiteral("Press Ctrl+Shift+M or Ctrl+Shift+MouseClick in a parameter field to mark / "
+                                            "unmark parameter."));
+    note1->setWordWrap(true);
+    grid->addWidget(tmplLbl, 2, 0, Qt::AlignTop);
+    grid->addWidget(TmplMemo, 2, 1);
+    grid->addWidget(note2, 3, 0, Qt::AlignTop);
+    grid->addWidget(note1, 3, 1);
+
+    auto* versions = new QWidget(DBItems);
+    versions->setObjectName(QStringLiteral("DevVersionsPanel"));
+    auto* versionGrid = new QGridLayout(versions);
+    versionGrid->setContentsMargins(0, 4, 0, 0);
+    // Grey bold fixed-pitch figures, 13 pixels high.
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(13);
+    mono.setBold(true);
+    for (int i = 1; i <= 12; ++i) {
+        auto* name = plainLabel(versions, qPrintable(QStringLiteral("DevSignLabel%1").arg(i)), QString());
+        auto* version = plainLabel(versions, qPrintable(QStringLiteral("DevSignVerLabel%1").arg(i)), QString());
+        version->setFont(mono);
+        version->setStyleSheet(QStringLiteral("color: #666"));
+        const int column = (i - 1) / 6 * 2, row = (i - 1) % 6;
+        versionGrid->addWidget(name, row, column);
+        versionGrid->addWidget(version, row, column + 1);
+    }
+    grid->addWidget(versions, 4, 0, 1, 2);
+
+    APassCode = new TParEdit(DBItems);
+    APassCode->setObjectName(QStringLiteral("APassCode"));
+    APassCode->Parameter = m_data.RP_PCode;
+    APassCode->LabelPosition = 0;
+    APassCode->hide();
+    for (QWidget* templateOnly : std::initializer_list<QWidget*>{tmplLbl, TmplMemo, note1, note2}) templateOnly->hide();
+    DBItems->hide();
+}
+
+QAction* TMainForm::addAction(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
+                              std::function<void()> run)
+{
+    auto* action = new QAction(caption, this);
+    action->setObjectName(QLatin1String(name));
+    if (!shortcut.isEmpty()) action->setShortcut(shortcut);
+    if (run) connect(action, &QAction::triggered, this, [this, run] {
+            if (!EditInvalid()) run();
+            UpdateEnabling();
+        });
+    if (menu) menu->addAction(action);
+    m_actions.insert(QLatin1String(name), action);
+    return action;
+}
+
+void TMainForm::createActionsAndMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    addAction(file, "FileLog", QStringLiteral("&Log On..."), QKeySequence(QStringLiteral("Ctrl+L")));
+    addAction(file, "NewTmpl", QStringLiteral("New &Template"), QKeySequence(QStringLiteral("Ctrl+T")));
+    addAction(file, "FileOpen", QStringLiteral("&Open..."), QKeySequence::Open, [this] {
+        if (!CheckUnsavedChanges()) return;
+        const QString path = ChooseOpenFile();
+        if (!path.isEmpty()) OpenFile(path);
+    });
+    addAction(file, "FileSave", QStringLiteral("&Save"), QKeySequence::Save, [this] { SaveData(false); });
+    addAction(file, "SaveAs", QStringLiteral("Save &As..."), {}, [this] { SaveData(true); });
+    addAction(file, "FileCloseMI", QStringLiteral("&Close"), QKeySequence(QStringLiteral("Ctrl+F4")), [this] { CloseData(); });
+    file->addSeparator();
+    addAction(file, "CompMI", QStringLiteral("Co&mpare..."));
+    file->addSeparator();
+    addAction(file, "FilePrev", QStringLiteral("Print Pre&view..."), QKeySequence(QStringLiteral("Ctrl+Shift+P")));
+    addAction(file, "FilePrint", QStringLiteral("&Print..."), QKeySequence::Print);
+    file->addSeparator();
+    addAction(file, "FileExitItem", QStringLiteral("E&xit"), {}, [this] { close(); });
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    auto onFocusedLine = [](auto op) {
+        return [op] {
+            if (auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget())) op(*line);
+        };
+    };
+    addAction(edit, "EditCut", QStringLiteral("Cu&t"), QKeySequence::Cut, onFocusedLine([](QLineEdit& l) { l.cut(); }));
+    addAction(edit, "EditCopy", QStringLiteral("&Copy"), QKeySequence::Copy, onFocusedLine([](QLineEdit& l) { l.copy(); }));
+    addAction(edit, "EditPaste", QStringLiteral("&Paste"), QKeySequence::Paste,
+              onFocusedLine([](QLineEdit& l) { l.paste(); }));
+    edit->addSeparator();
+    addAction(edit, "EnAllGrpsMi", QStringLiteral("Enable &All Groups"));
+
+    QMenu* comm = menuBar()->addMenu(QStringLiteral("&Communication"));
+    addAction(comm, "CommConn", QStringLiteral("&Connect"), QKeySequence(QStringLiteral("Ctrl+E")));
+    addAction(comm, "CommMon", QStringLiteral("&Monitor..."), QKeySequence(QStringLiteral("Ctrl+M")));
+    addAction(comm, "CommUpl", QStringLiteral("&Upload Parameters..."), QKeySequence(QStringLiteral("Ctrl+U")));
+    addAction(comm, "CommDnl", QStringLiteral("&Download Changes"), QKeySequence(QStringLiteral("Ctrl+D")));
+    addAction(comm, "DnloadAllMI", QStringLiteral("Download &All"));
+    QMenu* log = comm->addMenu(QStringLiteral("&Log"));
+    log->setObjectName(QStringLiteral("Log"));
+    m_actions.insert(QStringLiteral("Log"), log->menuAction());
+    addAction(log, "UplLog", QStringLiteral("&Upload"));
+    addAction(log, "ClearLog", QStringLiteral("&Clear"));
+    addAction(log, "ViewLog", QStringLiteral("&View..."));
+    QMenu* commands = comm->addMenu(QStringLiteral("&Send CP Command"));
+    m_actions.insert(QStringLiteral("SendCPCmd"), commands->menuAction());
+    addAction(commands, "MakeSnapShot", QStringLiteral("Make Snap Shot"))->setVisible(false);
+    addAction(commands, "CmdQReg", QStringLiteral("&Quick Registration Mode"))->setVisible(false);
+    addAction(commands, "CmdServMode", QStringLiteral("&Service Mode"))->setVisible(false);
+    addAction(commands, "SLimCode", USEdition ? QStringLiteral("&Set Default User Codes") : QStringLiteral("Set &Limited Code"));
+    addAction(comm, "CompCommMI", QStringLiteral("&Compare..."));
+    addAction(comm, "ViewChg", QStringLiteral("&View Changes..."));
+    addAction(comm, "DistChg", QStringLiteral("Distri&bute Parameters..."));
+    addAction(comm, "DistLang", QStringLiteral("Distribute Language..."))->setVisible(false);
+    addAction(comm, "PeriphSN", QStringLiteral("Peripheral SN"))->setCheckable(true);
+    addAction(comm, "Z2WRF", QStringLiteral("2WRF Zone Parameters"))->setCheckable(true);
+    m_actions.value(QStringLiteral("Z2WRF"))->setVisible(false);
+
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    QMenu* language = tools->addMenu(QStringLiteral("&Language"));
+    m_actions.insert(QStringLiteral("LangMenu"), language->menuAction());
+    QAction* english = addAction(language, "LngEng", QStringLiteral("&English"), {}, [this] { setLanguage(false); });
+    QAction* other = addAction(language, "LngOther", QStringLiteral("&Other Language"), {}, [this] { setLanguage(true); });
+    english->setCheckable(true);
+    english->setChecked(true);
+    other->setCheckable(true);
+    addAction(language, "Lang", QStringLiteral("&Translation Utility..."))->setVisible(false);
+    addAction(language, "ExpTFiles", QStringLiteral("E&xport Translation Files"), {}, [this] { ExportTranslationFiles(); });
+    addAction(tools, "HEXConvertor1", QStringLiteral("&HEX Converter..."), QKeySequence(QStringLiteral("Ctrl+R")),
+              [this] { m_data.ShowDynForm(QStringLiteral("frmConvert"), 1); });
+    addAction(tools, "AddPanelbyID", QStringLiteral("Add Panel by ID..."))->setVisible(false);
+    addAction(tools, "EnabMark", QStringLiteral("Enable &Marking"))->setVisible(InternalMode);
+    addAction(tools, "ConvToVer", QStringLiteral("Convert to Version..."));
+    connect(tools, &QMenu::aboutToShow, this, &TMainForm::UpdateEnabling);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    addAction(help, "Help", QStringLiteral("Help &Topics"), QKeySequence::HelpContents, [this] { showHelp(); });
+    addAction(help, "AboutRP", QStringLiteral("&About Vovavu Dorezevire"), {},
+              [this] { m_data.ShowDynForm(QStringLiteral("speAbout"), 1); });
+
+    QToolBar* bar = addToolBar(QStringLiteral("Tools"));
+    bar->setObjectName(QStringLiteral("ToolBar"));
+    bar->setMovable(false);
+    bar->setIconSize(QSize(24, 24));
+    const std::pair<const char*, const char*> buttons[] = {
+        {"FileOpen", "open"},   {"FileSave", "save"},     {nullptr, nullptr},     {"CommUpl", "upload"},
+        {"CommDnl", "download"}, {nullptr, nullptr},     {"FilePrint", "print"}, {"FilePrev", "preview"},
+        {nullptr, nullptr},     {"EditCut", "cut"},       {"EditCopy", "copy"},   {"EditPaste", "paste"},
+        {nullptr, nullptr},     {"CommConn", "connect"}, {"CommMon", "monitor"},
+    };
+    for (const auto& [name, icon] : buttons) {
+        if (!name) {
+            bar->addSeparator();
+            continue;
+        }
+        QAction* action = m_actions.value(QLatin1String(name));
+        action->setIcon(ToolIcon(QLatin1String(icon)));
+        action->setStatusTip(QString(action->text()).remove(u'&').remove(QStringLiteral("...")));
+        bar->addAction(action);
+    }
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>()) connect(menu, &QMenu::aboutToShow, this, &TMainForm::UpdateEnabling);
+}
+
+void TMainForm::createStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setToolTip(QDate::currentDate().toString(Qt::ISODate) + u'|');
+    StatIcon = new QLabel(bar);
+    StatIcon->setObjectName(QStringLiteral("StatIcon"));
+    StatIcon->setMinimumWidth(160);
+    PrBar = new QProgressBar(StatIcon);
+    PrBar->setObjectName(QStringLiteral("PrBar"));
+    PrBar->hide();
+    ConnectionText = new QLabel(bar);
+    ConnectionText->setObjectName(QStringLiteral("ConnectionText"));
+    ConnectionText->setMinimumWidth(90);
+    bar->addPermanentWidget(StatIcon);
+    bar->addPermanentWidget(ConnectionText);
+}
+
+void TMainForm::createTimers()
+{
+    StatusPollTimer = std::make_unique<ThrTimer>();
+    StatusPollTimer->setPriority(QThread::NormalPriority);
+    WakeTimer = std::make_unique<ThrTimer>();
+    try {
+        StatusPollTimer->WaitForTimer();
+        WakeTimer->WaitForTimer();
+    } catch (const std::exception& error) {
+        ShowMsg(QString::fromUtf8(error.what()), 1);
+        throw;
+    }
+    StatusPollTimer->setInterval(3000);  // enabled while a panel is connected
+    WakeTimer->setInterval(2000);
+    WakeTimer->setHandler([this] { QCoreApplication::postEvent(this, new QEvent(kUserMessage)); });
+    WakeTimer->setEnabled(true);
+}
+
+// ---- State shown
+
+void TMainForm::SetConnectionText(const QString& text) { ConnectionText->setText(text); }
+
+void TMainForm::showStatusMessage(const QString& text) { statusBar()->showMessage(text); }
+
+void TMainForm::UpdateTitle()
+{
+    QString suffix;
+    if (m_data.DataLoaded) {
+        suffix = QStringLiteral(" - ") + (CurCPName->text().isEmpty() ? QStringLiteral("Unknown") : CurCPName->text());
+        if (!m_data.PanelModelName.isEmpty()) suffix += QStringLiteral(" (") + m_data.PanelModelName + u')';
+    }
+    QApplication::setApplicationDisplayName(m_data.AppTitle + suffix);
+    setWindowTitle(TitleBase + suffix);
+}
+
+void TMainForm::setTemplateLook(bool on)
+{
+    for (const char* name : {"TmplLbl", "TmplMemo", "TmplNote1", "TmplNote2"})
+        if (auto* widget = DBItems->findChild<QWidget*>(QLatin1String(name))) widget->setVisible(on);
+    DBItems->findChild<QWidget*>(QStringLiteral("DevVersionsPanel"))->setVisible(!on);
+    NameLbl->setText(on ? QStringLiteral("Template Name") : QStringLiteral("Control Panel ID"));
+}
+
+// ---- Hosting the panel form
+
+void TMainForm::dropPanelForm()
+{
+    if (!m_panelForm) return;
+    m_panelForm->hide();
+    m_panelForm->TakeIdentity();
+    DBItems->setParent(this);
+    DBItems->hide();
+    m_data.ShowDynForm(m_hostedFormName, 3);
+    m_panelForm = nullptr;
+}
+
+void TMainForm::hostFormFor(unsigned type)
+{
+    dropPanelForm();
+    m_hostedFormName = type == ptWLess6 || type == ptWLess11 ? QStringLiteral("panWLess_6") : QStringLiteral("panWLess_10");
+    try {
+        m_data.ShowDynForm(m_hostedFormName, 2);
+    } catch (const EDynFormError&) {
+        return;  // this family has no form yet: the identity is shown on its own
+    }
+    m_panelForm = qobject_cast<TPanelForm*>(m_data.DynFormServ().form(m_hostedFormName));
+    if (!m_panelForm) return;
+    m_panelForm->SetUp(m_data.UserLevel & 0xF);
+    m_panelForm->PlaceIdentity(DBItems);
+    m_panelForm->hide();
+    m_page->layout()->addWidget(m_panelForm);
+}
+
+void TMainForm::ShowPanelForm()
+{
+    if (m_data.DataLoaded && m_data.PanelType != m_hostedType) hostFormFor(m_data.PanelType);
+    m_emptyHint->setVisible(!m_data.DataLoaded);
+    if (m_data.DataLoaded && m_panelForm) {
+        DBItems->show();
+        APassCode->Loaded();
+        QString empty;
+        m_data.RP_PCode->UpdValues(empty, 1, 'W');
+        m_data.Temp->Modified = false;
+        RefreshPanelControls(APassCode);
+        m_panelForm->show();
+        m_hostedType = m_data.PanelType;
+    } else if (m_data.DataLoaded) {
+        // No panel form for this family: the identity of the open data is shown on its own.
+        m_page->layout()->addWidget(DBItems);
+        DBItems->show();
+        m_hostedType = 0;
+    } else {
+        m_hostedType = 0;
+        dropPanelForm();
+        DBItems->hide();
+    }
+    UpdateTitle();
+    UpdateEnabling();
+}
+
+void TMainForm::RefreshPanelControls(QObject* sender)
+{
+    MarkMode = false;
+    if (!m_panelForm) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_panelForm->SetPanelVersion(m_data.PanelVersion);
+    m_panelForm->RefreshControls();
+    QApplication::restoreOverrideCursor();
+
+    if (!sender) return;
+    const int level = m_data.UserLevel & ~0x10;
+    const QString code = m_panelForm->RPAccessCodeText();
+    QString shown = level == 1 ? code : QString();
+    m_data.RP_PCode->UpdValues(shown, 1, 'W');
+    m_data.Temp->Modified = false;
+    APassCode->SetText();
+    if (APassCode->text().isEmpty() && level != 1 && !APassCode->hasFocus())
+        APassCode->setText(QString(code.size(), u'*'));
+}
+
+// ---- Enabling
+
+void TMainForm::setActionEnabled(const char* name, bool enabled)
+{
+    if (QAction* action = m_actions.value(QLatin1String(name))) action->setEnabled(enabled);
+}
+
+void TMainForm::setActionVisible(const char* name, bool visible)
+{
+    if (QAction* action = m_actions.value(QLatin1String(name))) action->setVisible(visible);
+}
+
+void TMainForm::UpdateEnabling()
+{
+    const int level = m_data.UserLevel & 0xF;
+    const bool open = m_data.DataLoaded != 0;
+    const bool canEdit = open && level != ulOperator;
+    // Panel sessions, templates, reports and translation arrive with their own windows; until
+    // then the commands that need them stay disabled.
+    const bool connected = false, online = false;
+
+    setActionEnabled("FileOpen", level != ulOperator);
+    setActionEnabled("FileSave", open && (OpenedFromFile || TemplateMode));
+    setActionEnabled("CommUpl", LoggedOn);
+    setActionEnabled("DnloadAllMI", online && canEdit);
+    setActionEnabled("CommDnl", false);
+    setActionEnabled("FilePrev", false);
+    setActionEnabled("FilePrint", false);
+    const auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    const auto* parEdit = qobject_cast<const TParEdit*>(line);
+    const bool editable = line && !line->isReadOnly() && !(parEdit && parEdit->IsLookup());
+    setActionEnabled("EditCut", editable && line->hasSelectedText());
+    setActionEnabled("EditCopy", line && line->hasSelectedText());
+    setActionEnabled("EditPaste", editable);
+    setActionEnabled("CommConn", open && LoggedOn && !connected && !TemplateMode);
+    setActionEnabled("CommMon", open && connected);
+
+    setActionEnabled("FileLog", false);
+    setActionEnabled("NewTmpl", false);
+    setActionEnabled("FileCloseMI", open);
+    setActionEnabled("SaveAs", canEdit);
+    setActionEnabled("Log", open && level != ulOperator && !TemplateMode);
+    setActionEnabled("UplLog", online);
+    setActionEnabled("ClearLog", online);
+    setActionEnabled("SLimCode", false);
+    setActionEnabled("SendCPCmd", false);
+    const bool compare = canEdit && !TemplateMode;
+    setActionEnabled("CompMI", compare);
+    setActionEnabled("CompCommMI", LoggedOn && compare);
+    const bool installer = LoggedOn && m_data.UserLevel == ulInstaller;
+    setActionVisible("AddPanelbyID", installer);
+    setActionEnabled("AddPanelbyID", installer);
+    setActionEnabled("DistChg", LoggedOn && canEdit);
+    setActionEnabled("PeriphSN", compare);
+    setActionEnabled("EnabMark", compare);
+    setActionEnabled("ConvToVer", compare);
+    // The other language needs the translation file of the program.
+    setActionEnabled("LngOther", QFile::exists(QDir(m_data.ProgramFolder).filePath(QStringLiteral("Lang.olt.uni"))));
+}
+
+// ---- Files
+
+bool TMainForm::OpenFile(const QString& path)
+{
+    if (!path.toUpper().endsWith(QStringLiteral(".SRP"))) return false;
+    DataFileInfo info;
+    DataFileRead result;
+    try {
+        result = ReadDataFile(m_data, path, 1,
+                              [this](const QByteArray& stored) {
+                                  QByteArray code = stored;
+                                  return AskPasscode(MessageText(40), code);
+                              },
+                              &info);
+    } catch (const EFileError& error) {
+        ShowMsg(QString::fromUtf8(error.what()), 1);
+        return false;
+    }
+    if (result == DataFileRead::WrongFormat) ShowMsg(MessageText(49), 0);
+    if (result != DataFileRead::Ok) return false;
+
+    TemplateMode = false;
+    setTemplateLook(false);
+    CurCPName->setText(info.panelId);
+    CurCPVer->setText(info.versionLabel);
+    LastFileIdentity = info.panelId;
+    FilePassCode = info.passcode;
+    OpenedFromFile = true;
+    ConvertedUnsaved = false;
+    CurrentFilePath = path;
+    ShowPanelForm();
+    return true;
+}
+
+bool TMainForm::SaveData(bool saveAs)
+{
+    statusBar()->clearMessage();
+    if (!m_data.DataLoaded || TemplateMode) return false;
+    QString path = saveAs ? QString() : CurrentFilePath;
+    QByteArray passcode = saveAs ? QByteArray() : FilePassCode;
+    if (path.isEmpty()) {
+        if (!AskPasscode(MessageText(39), passcode)) return false;
+        path = ChooseSaveFile();
+        if (path.isEmpty()) return false;
+    }
+    try {
+        WriteDataFile(m_data, path, passcode, CurCPName->text(), OpenedFromFile);
+    } catch (const EFileError& error) {
+        ShowMsg(QString::fromUtf8(error.what()), 1);
+        return false;
+    }
+    CurrentFilePath = path;
+    FilePassCode = passcode;
+    OpenedFromFile = true;
+    ConvertedUnsaved = false;
+    m_data.Names->Modified = false;
+    showStatusMessage(MessageText(3));
+    return true;
+}
+
+void TMainForm::CloseData()
+{
+    if (!CheckUnsavedChanges()) return;
+    m_data.DataLoaded = 0;
+    OpenedFromFile = false;
+    CurrentFilePath.clear();
+    FilePassCode.clear();
+    CurCPName->clear();
+    CurCPVer->clear();
+    ShowPanelForm();
+}
+
+// ---- Unsaved changes
+
+bool TMainForm::EditInvalid()
+{
+    auto* box = qobject_cast<TParEdit*>(QApplication::focusWidget());
+    return box && box->Parameter && box->ErrorCheck();
+}
+
+bool TMainForm::changesCount() const
+{
+    const bool changed = m_data.ParData->Modified || (TemplateMode && (TmplMemo->document()->isModified() || m_data.Temp->Modified)) ||
+                         (OpenedFromFile && m_data.Names->Modified);
+    if (!changed) return false;
+    if (OpenedFromFile) return true;
+    // Uploaded data: the image against its reference copy.
+    const QByteArray image(reinterpret_cast<const char*>(m_data.ParData->Buffer()), m_data.ParData->bufferSize());
+    return ConvertedUnsaved || image != m_data.ReferenceImage;
+}
+
+QString TMainForm::fileBaseName() const
+{
+    QString name = QFileInfo(CurrentFilePath).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > 0) name.truncate(dot);
+    return name.left(50);
+}
+
+void TMainForm::restoreFromReference()
+{
+    const QByteArray& reference = m_data.ReferenceImage;
+    if (m_data.ParData->hasBuffer())
+        memcpy(m_data.ParData->Buffer(), reference.constData(),
+               size_t(std::min<qsizetype>(reference.size(), m_data.ParData->bufferSize())));
+    m_data.ParData->Modified = false;
+    RefreshPanelControls(nullptr);
+}
+
+bool TMainForm::CheckUnsavedChanges()
+{
+    if (EditInvalid()) return false;
+    if (!m_data.DataLoaded) return true;
+    if (changesCount()) {
+        const QString name = OpenedFromFile ? fileBaseName() : CurCPName->text();
+        switch (AskMsg(ReplaceMark(MessageText(1), name), 35)) {
+        case 6:
+            if (OpenedFromFile || TemplateMode) {
+                if (!SaveData(false)) return false;
+            } else if (ConvertedUnsaved || !DownloadChanges) {
+                if (!SaveData(true)) return false;
+            } else {
+                DownloadChanges();
+            }
+            m_data.Names->Modified = false;
+            break;
+        case 7:
+            restoreFromReference();
+            break;
+        default:
+            return false;
+        }
+    }
+    ConvertedUnsaved = false;
+    return true;
+}
+
+// ---- Closing
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (EditInvalid() || !CheckUnsavedChanges()) {
+        event->ignore();
+        return;
+    }
+    m_data.ParData->Modified = false;
+    QApplication::setApplicationDisplayName(m_data.AppTitle + QStringLiteral(" - Closing Files..."));
+    StatusPollTimer.reset();
+    WakeTimer.reset();
+    m_data.WriteDebug(QStringLiteral("FormClose"));
+    if (m_data.Settings) {
+        try {
+            m_data.Settings->WriteString(kConfiguration, QStringLiteral("WindowState"),
+                                         isMaximized() ? QString() : QStringLiteral("Normal"));
+            m_data.Settings->UpdateFile();
+        } catch (const std::exception& error) {
+            ShowMsg(QString::fromUtf8(error.what()), 1);
+        }
+    }
+    event->accept();
+}
+
+// ---- Start, language, help, translation files
+
+void TMainForm::FirstActivation()
+{
+    if (m_firstActivationDone) return;
+    m_firstActivationDone = true;
+    QApplication::restoreOverrideCursor();
+    if (m_data.Settings && m_data.Settings->ReadString(kConfiguration, QStringLiteral("Language"), QStringLiteral("1")) ==
+                               QLatin1String("2"))
+        setLanguage(true);
+    if (!InternalMode) setActionVisible("PeriphSN", false);
+    const QString state = m_data.Settings ? m_data.Settings->ReadString(kConfiguration, QStringLiteral("WindowState")) : QString();
+    if (state != QLatin1String("Normal")) showMaximized();
+    QMainWindow::setEnabled(true);
+    ShowPanelForm();
+}
+
+void TMainForm::setLanguage(bool other)
+{
+    if (EditInvalid()) return;
+    QAction* english = Action(QStringLiteral("LngEng"));
+    QAction* alternative = Action(QStringLiteral("LngOther"));
+    english->setChecked(!other);
+    alternative->setChecked(other);
+    if (!m_data.Settings) return;
+    try {
+        m_data.Settings->WriteString(kConfiguration, QStringLiteral("Language"), other ? QStringLiteral("2") : QStringLiteral("1"));
+        m_data.Settings->UpdateFile();
+    } catch (const std::exception& error) {
+        ShowMsg(QString::fromUtf8(error.what()), 1);
+    }
+}
+
+void TMainForm::showHelp()
+{
+    for (const char* file : {"RPOrva.chm", "RPOrva.hlp"}) {
+        const QString path = QDir(m_data.ProgramFolder).filePath(QLatin1String(file));
+        if (QFile::exists(path)) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+            return;
+        }
+    }
+}
+
+void TMainForm::ExportTranslationFiles()
+{
+    const QString source = QDir(m_data.ProgramFolder).filePath(QStringLiteral("Lang.olt.uni"));
+    if (!QFile::exists(source)) return ShowMsg(MessageText(103), 0);
+    m_data.ShowDynForm(QStringLiteral("frmExpTFile"), 2);
+    auto* chooser = qobject_cast<TfrmExpTFile*>(m_data.DynFormServ().form(QStringLiteral("frmExpTFile")));
+    if (!chooser) return;
+    chooser->setSource(TfrmExpTFile::Mess[2] + u' ' + QDir::toNativeSeparators(source));
+    chooser->setWindowTitle(QStringLiteral("Export Translation Files"));
+    if (m_data.ShowDynForm(QStringLiteral("frmExpTFile"), 1) != 1) return;
+    const QString target = QDir::cleanPath(m_data.ExportFolder);
+    if (target.compare(QDir::cleanPath(m_data.ProgramFolder), Qt::CaseInsensitive) == 0) return;
+    const QString copy = QDir(target).filePath(QStringLiteral("Lang.olt.uni"));
+    if (QFile::exists(copy)) {
+        if (AskMsg(MessageText(41), 36) != 6) return;
+        if (!QFile::remove(copy)) return ShowMsg(MessageText(63), 0);
+    }
+    QFile::copy(source, copy);
+}
+
+// ---- Events
+
+bool TMainForm::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && !m_firstActivationDone) FirstActivation();
+    if (event->type() == kUserMessage) return true;
+    return QMainWindow::event(event);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // The program has no context menus: right clicks do nothing anywhere.
+    if (event->type() == QEvent::ContextMenu) return true;
+    // While a parameter box's list is open the page does not scroll under it; the list itself may.
+    if (event->type() == QEvent::Wheel) {
+        const auto* box = qobject_cast<const TParEdit*>(QApplication::focusWidget());
+        const auto* target = qobject_cast<const QWidget*>(watched);
+        if (box && box->ListOpen() && target && !(box->DropDownList() && box->DropDownList()->isAncestorOf(target)) &&
+            target != box->DropDownList())
+            return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

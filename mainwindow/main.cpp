@@ -1,0 +1,55 @@
+// Vantor: the start-up sequence. The data module comes first (configuration, images, modes),
+// then the splash outside internal mode, the main window, the parameter maps, and the windows
+// that register themselves with the form service; then the event loop runs.
+#include "ui/AppUi.h"
+#include "core/DataModule.h"
+#include "ui/FormScaling.h"
+#include "mainwindow/MainForm.h"
+#include "ui/Splash.h"
+#include "controls/ParGrid.h"
+#include "panelforms/ParamListForm.h"
+#include "core/ProgramMaps.h"
+#include "tools/ToolForms.h"
+
+#include <QDir>
+#include <QTimer>
+
+int main(int argc, char* argv[])
+{
+    TApplication app(argc, argv);
+    try {
+        TData1 data;
+        QApplication::setApplicationDisplayName(data.AppTitle);
+        std::unique_ptr<TspeLogoBMap> splash;
+        if (data.WantsSplash()) splash = ShowSplash(TData1::SplashMilliseconds, QDir::currentPath());
+
+        WidgetFormHost host;
+        data.DynFormServ().setHost(&host);
+        ActiveFormTracker tracker;
+        TParamGrid::InstallScaling();
+
+        TMainForm window(data);
+        host.setMainWindow(&window);
+        SetMainWindow(&window);
+        InitProgramFont(&window);
+
+        QObject maps;
+        const ParamMapSet mapSet = CreateParamMaps(&maps, data);
+        RegisterToolForms(data.DynFormServ());
+        RegisterParamListForms(data.DynFormServ(), mapSet, data);
+
+        WaitAndCloseSplash(splash);
+        window.show();
+        window.FirstActivation();
+        // The start-up benchmark ends the program once the window has been painted.
+        if (qEnvironmentVariableIsSet("VANTOR_EXIT_WHEN_SHOWN"))
+            QTimer::singleShot(0, &app, [&] {
+                window.grab();
+                app.quit();
+            });
+        return app.exec();
+    } catch (const std::exception& error) {
+        ShowException(error);
+        return 1;
+    }
+}

@@ -1,0 +1,136 @@
+// vantor-cli file commands, run as a user would run them.
+#include "core/DataFile.h"
+#include "core/DataModule.h"
+#include "core/TemplateFile.h"
+#include "core/ProgramMaps.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CliRun {
+    int code;
+    QString out;
+    QString err;
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TData1 data(nullptr, DataModuleFolders{.openSettings = false});
+        QObject owner;
+        const ParamMapSet maps = CreateParamMaps(&owner, data);
+        data.PanelType = 10;
+        data.PanelVersion = QStringLiteral("S5.02.06");
+        data.SetUpImagesForType();
+        data.ParData->allocateBuffer(4096);
+        LayOutParamWLe10(maps, 10, data.PanelVersion);
+        QString text = QStringLiteral("Front door");
+        maps.wle10->Row("UserName").UpdValues(text, 2, 'W');
+        WriteDataFile(data, path("a.srp"), "Se7ret", QStringLiteral("Site 42"), false);
+        writeFile(path("code"), "Se7ret\n");
+        writeFile(path("wrong"), "se7ret\n");
+    }
+
+    QString path(const char* name) const { return dir.filePath(QLatin1String(name)); }
+    static void writeFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    CliRun cli(QStringList args, const char* passcodeFile = "code") const
+    {
+        if (passcodeFile) args << "--passcode-file" << path(passcodeFile);
+        QProcess process;
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(QStringLiteral(VANTOR_CLI), args);
+        process.waitForFinished(30000);
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(CliTest, ShowGetSetAndDiff)
+{
+    const CliRun show = cli({"show", path("a.srp")});
+    ASSERT_EQ(show.code, 0) << show.err.toStdString();
+    for (const char* expected : {"Panel type: 10", "Model:      Tarvex", "Version:    S5.02.06", "Panel ID:   Site 42",
+                                 "current layout, 7 fields", "Image:      4096 bytes"})
+        EXPECT_TRUE(show.out.contains(QLatin1String(expected))) << expected << "\n" << show.out.toStdString();
+    EXPECT_FALSE(show.out.contains("Se7ret"));
+
+    const CliRun get = cli({"get", path("a.srp"), "UserName[2]", "ZoType[3]", "SyPGM_CO[1]"});
+    ASSERT_EQ(get.code, 0) << get.err.toStdString();
+    EXPECT_EQ(get.out, QStringLiteral("UserName[2]=Front door\nZoType[3]=Not Used\nSyPGM_CO[1]=0\n"));
+
+    const CliRun set = cli({"set", path("a.srp"), "ZoType[3]=Fire", "SyPGM_CO[1]=120", "UserName[1]=Hall", "-o", path("b.srp")});
+    ASSERT_EQ(set.code, 0) << set.err.toStdString();
+    const CliRun after = cli({"get", path("b.srp"), "ZoType[3]", "SyPGM_CO[1]", "UserName[1]"});
+    EXPECT_EQ(after.out, QStringLiteral("ZoType[3]=Fire\nSyPGM_CO[1]=120\nUserName[1]=Hall\n")) << after.err.toStdString();
+
+    const CliRun diff = cli({"diff", path("a.srp"), path("b.srp")});
+    EXPECT_EQ(diff.code, 1);
+    EXPECT_EQ(diff.out, QStringLiteral("SyPGM_CO[1]: \"0\" | \"120\"\nUserName[1]: \"\" | \"Hall\"\n"
+                                       "ZoType[3]: \"Not Used\" | \"Fire\"\n"));
+    EXPECT_EQ(cli({"diff", path("a.srp"), path("a.srp")}).code, 0);
+}
+
+TEST_F(CliTest, RefusalsWriteNothing)
+{
+    const struct {
+        QStringList args;
+        const char* passcode;
+        const char* message;
+    } cases[] = {
+        {{"set", "a.srp", "SyPGM_CO[1]=300", "-o", "c.srp"}, "code", "Value Range: [0 - 255]"},
+        {{"set", "a.srp", "ZoType[3]=Volcano", "-o", "c.srp"}, "code", "is not one of the values"},
+        {{"set", "a.srp", "UserCode[1]=12a4", "-o", "c.srp"}, "code", "'a' is not a valid character"},
+        {{"set", "a.srp", "ZoType[40]=Fire", "-o", "c.srp"}, "code", "ZoType has items 1 to 34"},
+        {{"set", "a.srp", "NoSuchRow=1", "-o", "c.srp"}, "code", "No parameter NoSuchRow"},
+        {{"set", "a.srp", "ZoType[3]=Fire", "-o", "c.srp"}, "wrong", "Incorrect Passcode."},
+        {{"get", "a.srp", "ZoType"}, nullptr, "needs its pass code"},
+    };
+    for (const auto& c : cases) {
+        QStringList args = c.args;
+        args[1] = path("a.srp");
+        if (args.contains("-o")) args.last() = path("c.srp");
+        const CliRun run = cli(args, c.passcode);
+        EXPECT_EQ(run.code, 2) << c.message;
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.message))) << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(path("c.srp"))) << c.message;
+    }
+}
+
+TEST_F(CliTest, NewFilesOpenWithTheirPasscode)
+{
+    const CliRun made = cli({"new", path("n.srp"), "--type", "11", "--version", "S0.40.11", "--panel-id", "Lobby"});
+    ASSERT_EQ(made.code, 0) << made.err.toStdString();
+    const CliRun show = cli({"show", path("n.srp")});
+    EXPECT_TRUE(show.out.contains("Panel type: 11")) << show.out.toStdString();
+    EXPECT_TRUE(show.out.contains("Panel ID:   Lobby")) << show.out.toStdString();
+    EXPECT_EQ(cli({"new", path("m.srp"), "--type", "7", "--version", "S1"}).code, 2);
+    writeFile(path("short"), "abc\n");
+    const CliRun shortCode = cli({"new", path("m.srp"), "--type", "10", "--version", "S5.02.06"}, "short");
+    EXPECT_EQ(shortCode.code, 2);
+    EXPECT_TRUE(shortCode.err.contains("Only 6 character Passcodes are acceptable.")) << shortCode.err.toStdString();
+}
+
+TEST_F(CliTest, ShowsTemplates)
+{
+    TemplateContents contents{11, QStringLiteral("S0.40.11"), QStringLiteral("Night shift"), "592=AQ==\r674=64,192"};
+    ASSERT_TRUE(WriteTemplate(path("t.tpl"), true, contents, "installer", "Brevik"));
+    const CliRun run = cli({"template", path("t.tpl")}, nullptr);
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("Panel type: 11\nVersion:    S0.40.11\nComment:    Night shift\nData:\n"
+                                      "  592=AQ==\n  674=64,192\n"));
+    EXPECT_EQ(cli({"template", path("a.srp")}, nullptr).code, 2);
+}

@@ -1,0 +1,258 @@
+#include "core/DataFile.h"
+#include "core/DataFileScramble.h"
+#include "core/DataModule.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray int32Bytes(std::initializer_list<int32_t> values)
+{
+    QByteArray out;
+    for (int32_t v : values) {
+        char b[4];
+        qToLittleEndian(v, b);
+        out.append(b, 4);
+    }
+    return out;
+}
+
+// A file of the current layout made by hand: count, type, lengths, scrambled header, image.
+QByteArray handMadeFile(int32_t type, const QList<QByteArray>& fields, qsizetype imageLength, int32_t count = 0)
+{
+    QByteArray out = int32Bytes({count ? count : -int32_t(fields.size()), type});
+    QByteArray header = "Ab3456";
+    for (const QByteArray& f : fields) {
+        out += int32Bytes({int32_t(f.size())});
+        header += f;
+    }
+    DataFileScramble::Scramble(reinterpret_cast<uint8_t*>(header.data()), size_t(header.size()));
+    return out + header + QByteArray(imageLength, '\x5A');
+}
+
+QList<QByteArray> sevenFields(const QByteArray& version = "S5.02.06")
+{
+    return {"CP 42", "", version, "", "8", QByteArray(992, '\x11'), "FALSE"};
+}
+
+class DataFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        data = std::make_unique<TData1>(nullptr, DataModuleFolders{.openSettings = false});
+        data->PanelType = 10;
+        data->PanelVersion = QStringLiteral("S5.02.06");
+        data->SetUpImagesForType();
+        data->ParData->allocateBuffer(4096);
+        for (int i = 0; i < 4096; ++i) data->ParData->Buffer()[i] = uint8_t(i * 7);
+        for (int i = 0; i < 992; ++i) data->Names->Buffer()[i] = uint8_t(i);
+    }
+
+    QString path(const char* name) { return dir.filePath(QLatin1String(name)); }
+    void writeBytes(const QString& file, const QByteArray& bytes)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static bool accept(const QByteArray&) { return true; }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TData1> data;
+};
+
+} // namespace
+
+TEST(DataFileScramble, RoundTripsEveryFirstByte)
+{
+    for (int first = 0; first < 256; ++first) {
+        QByteArray text = QByteArray(1, char(first)) + "passcode and fields of some length";
+        const QByteArray plain = text;
+        DataFileScramble::Scramble(reinterpret_cast<uint8_t*>(text.data()), size_t(text.size()));
+        EXPECT_NE(text, plain);
+        DataFileScramble::Unscramble(reinterpret_cast<uint8_t*>(text.data()), size_t(text.size()));
+        ASSERT_EQ(text, plain) << first;
+    }
+}
+
+TEST(DataFileFormat, StructuralChecks)
+{
+    const auto fifty = [] {
+        QList<QByteArray> fields = sevenFields();
+        while (fields.size() < 50) fields << "x";
+        return fields;
+    }();
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool accepted;
+    } cases[] = {
+        {"seven fields", handMadeFile(10, sevenFields(), 4096), true},
+        {"fifty fields", handMadeFile(10, fifty, 4096), true},
+        {"count -51", handMadeFile(10, fifty, 4096, -51), false},
+        {"image 4095", handMadeFile(10, sevenFields(), 4095), false},
+        {"image 3168", handMadeFile(10, sevenFields(), 3168), true},
+        {"image 4090", handMadeFile(11, sevenFields(), 4090), true},
+        {"image 4097", handMadeFile(10, sevenFields(), 4097), false},
+        {"empty version", handMadeFile(10, sevenFields(""), 4096), false},
+        {"type 7", handMadeFile(7, sevenFields(), 4096), false},
+        {"negative length", int32Bytes({-7, 10, 5, 0, 8, 0, 1, 992, 5, -1}) + QByteArray(6000, 'x'), false},
+        {"lengths beyond the file", int32Bytes({-7, 10, 0x7FFFFFFF, 0x7FFFFFFF, 8, 0, 1, 992, 5}), false},
+        {"cut inside the lengths", int32Bytes({-7, 10, 5}), false},
+        {"empty file", QByteArray(), false},
+        {"three bytes", QByteArray("abc"), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseDataFile(c.bytes).has_value(), c.accepted) << c.what;
+
+    const auto parsed = ParseDataFile(handMadeFile(10, sevenFields(), 3168));
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->passcode, QByteArray("Ab3456"));
+    EXPECT_EQ(parsed->field(0), QByteArray("CP 42"));
+    EXPECT_EQ(parsed->field(2), QByteArray("S5.02.06"));
+    EXPECT_EQ(parsed->field(5).size(), 992);
+    EXPECT_EQ(parsed->image.size(), 3168);
+}
+
+TEST(DataFileFormat, LegacyLayoutWithOffsetHeaderAndTrailingType)
+{
+    QByteArray header = QByteArray("Old123") + "CP 7" + "S0.40.11";  // pass code, field 0, field 2
+    for (char& c : header) c = char(uint8_t(c) - DataFileScramble::LegacyOffset);  // the reader adds it back
+    const QByteArray bytes =
+        int32Bytes({4, 0, 8, 0, 0}) + header + int32Bytes({11}) + QByteArray(4096, '\x01');
+    const auto file = ParseDataFile(bytes);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->legacy);
+    EXPECT_EQ(file->panelType, 11);
+    EXPECT_EQ(file->passcode, QByteArray("Old123"));
+    EXPECT_EQ(file->field(0), QByteArray("CP 7"));
+    EXPECT_EQ(file->field(2), QByteArray("S0.40.11"));
+    EXPECT_TRUE(file->field(5).isEmpty());
+}
+
+TEST_F(DataFileTest, WriteThenReadGivesTheSameData)
+{
+    const struct {
+        int logRecords;
+        int32_t count;
+    } cases[] = {{0, -7}, {3, -9}};
+    for (const auto& c : cases) {
+        data->Log->Length = c.logRecords;
+        data->Log->allocateBuffer(c.logRecords * data->Log->RecordLength, 0x4C);
+        data->LogUploadTime.clear();
+        const QString file = path("panel.srp");
+        WriteDataFile(*data, file, "Pa55wd", QStringLiteral("CP 42"), false);
+
+        QFile raw(file);
+        ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+        const QByteArray bytes = raw.readAll();
+        EXPECT_EQ(qFromLittleEndian<int32_t>(bytes.constData()), c.count);
+        if (c.logRecords) EXPECT_EQ(qFromLittleEndian<int32_t>(bytes.constData() + 8 + 4 * 7), 24) << "L[7]";
+
+        TData1 other(nullptr, DataModuleFolders{.openSettings = false});
+        QByteArray asked;
+        DataFileInfo info;
+        ASSERT_EQ(ReadDataFile(other, file, 1, [&](const QByteArray& code) { asked = code; return true; }, &info),
+                  DataFileRead::Ok);
+        EXPECT_EQ(asked, QByteArray("Pa55wd"));
+        EXPECT_EQ(info.panelId, QStringLiteral("CP 42"));
+        EXPECT_EQ(other.PanelType, 10u);
+        EXPECT_EQ(other.PanelVersion, QStringLiteral("S5.02.06"));
+        EXPECT_EQ(other.DataLoaded, 1);
+        ASSERT_EQ(other.ParData->bufferSize(), 4096);
+        EXPECT_EQ(memcmp(other.ParData->Buffer(), data->ParData->Buffer(), 4096), 0);
+        ASSERT_EQ(other.Names->bufferSize(), 992);
+        EXPECT_EQ(memcmp(other.Names->Buffer(), data->Names->Buffer(), 992), 0);
+        EXPECT_EQ(other.Log->Length, c.logRecords);
+        EXPECT_EQ(other.Log->bufferSize(), c.logRecords * 8);
+        EXPECT_EQ(other.ReferenceImage, QByteArray(reinterpret_cast<char*>(data->ParData->Buffer()), 4096));
+        if (c.logRecords) EXPECT_FALSE(other.LogUploadTime.isEmpty());
+    }
+}
+
+TEST_F(DataFileTest, SavingTwiceDiffersOnlyInTheUploadTime)
+{
+    data->Log->Length = 2;
+    data->Log->allocateBuffer(16, 0x4C);
+    data->LogUploadTime = QString::number(ToMsDosDateTime(QDateTime(QDate(2026, 3, 7), QTime(14, 5, 10))));
+    WriteDataFile(*data, path("a.srp"), "Pa55wd", "CP", false);
+    WriteDataFile(*data, path("b.srp"), "Pa55wd", "CP", false);
+    QFile a(path("a.srp")), b(path("b.srp"));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+
+    const auto file = ParseDataFile(BuildDataFile(CurrentDataFile(*data, "Pa55wd", "CP")));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(FromMsDosDateTime(file->field(8).toUInt()), QDateTime(QDate(2026, 3, 7), QTime(14, 5, 10)));
+}
+
+TEST_F(DataFileTest, RefusalsLeaveTheOpenDataAlone)
+{
+    const QByteArray before(reinterpret_cast<char*>(data->ParData->Buffer()), 4096);
+    writeBytes(path("short.srp"), handMadeFile(10, sevenFields(), 4095));
+    writeBytes(path("good.srp"), handMadeFile(10, sevenFields(), 4096));
+    writeBytes(path("old.srp"), handMadeFile(10, sevenFields("S3.00.00"), 4096));
+
+    EXPECT_EQ(ReadDataFile(*data, path("short.srp"), 1, accept), DataFileRead::WrongFormat);
+    EXPECT_EQ(ReadDataFile(*data, path("good.srp"), 1, [](const QByteArray&) { return false; }),
+              DataFileRead::Cancelled);
+    EXPECT_EQ(ReadDataFile(*data, path("old.srp"), 2, accept), DataFileRead::DoesNotFit);
+    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(data->ParData->Buffer()), 4096), before);
+    EXPECT_EQ(data->PanelVersion, QStringLiteral("S5.02.06"));
+    EXPECT_THROW(ReadDataFile(*data, path("missing.srp"), 1, accept), EFileError);
+
+    // A fitting file read for comparison replaces the image and identity memory only.
+    EXPECT_EQ(ReadDataFile(*data, path("good.srp"), 2, accept), DataFileRead::Ok);
+    EXPECT_EQ(data->ParData->Buffer()[0], 0x5A);
+    EXPECT_EQ(data->Names->Buffer()[0], 0x11);
+    EXPECT_EQ(data->DataLoaded, 0);
+}
+
+TEST_F(DataFileTest, ShortImagesFillAZeroedParameterImage)
+{
+    writeBytes(path("short.srp"), handMadeFile(11, sevenFields("S0.40.11"), 3168));
+    ASSERT_EQ(ReadDataFile(*data, path("short.srp"), 1, accept), DataFileRead::Ok);
+    ASSERT_EQ(data->ParData->bufferSize(), 4096);
+    EXPECT_EQ(data->ParData->Buffer()[3167], 0x5A);
+    EXPECT_EQ(data->ParData->Buffer()[3168], 0);
+    EXPECT_EQ(data->PanelType, 11u);
+    EXPECT_EQ(data->Log->Length, 0);
+    EXPECT_FALSE(data->Log->hasBuffer());
+}
+
+// A save that fails halfway (the file size limit is reached while writing) must leave the old
+// file exactly as it was.
+TEST_F(DataFileTest, FailedSaveKeepsThePreviousFile)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const QString file = path("keep.srp");
+    WriteDataFile(*data, file, "Pa55wd", "Old", false);
+    QFile before(file);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray original = before.readAll();
+    before.close();
+
+    data->ParData->Buffer()[100] ^= 0xFF;
+    const auto saveWithinTwoKilobytes = [&] {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 2048;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            WriteDataFile(*data, file, "Pa55wd", "New", false);
+        } catch (const EFileError&) {
+            _exit(0);
+        }
+        _exit(1);
+    };
+    EXPECT_EXIT(saveWithinTwoKilobytes(),
+        ::testing::ExitedWithCode(0), "");
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), original);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.srp")});
+}

@@ -1,0 +1,142 @@
+#include "core/DataModule.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class DataModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InternalMode = USEdition = false;
+        program = dir.filePath("prog");
+        user = dir.filePath("user");
+        QDir().mkpath(program);
+    }
+    void TearDown() override { InternalMode = USEdition = false; }
+
+    void writeConfig(const QByteArray& text)
+    {
+        QFile file(program + "/Vantor.ini");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    std::unique_ptr<TData1> create() { return std::make_unique<TData1>(nullptr, TData1::Folders{program, user}); }
+
+    QTemporaryDir dir;
+    QString program, user;
+};
+
+} // namespace
+
+TEST_F(DataModuleTest, StartModesFollowTheConfiguration)
+{
+    const struct {
+        const char* config;
+        bool internal;
+        int level;
+        bool us;
+    } cases[] = {
+        {"[Configuration]\nHVAccess=1\n", true, 1, false},
+        {"[Configuration]\nHVAccess=2\nEdition=us\n", false, 4, true},
+        {"", false, 4, false},
+    };
+    for (const auto& c : cases) {
+        writeConfig(c.config);
+        auto data = create();
+        EXPECT_EQ(InternalMode, c.internal) << c.config;
+        EXPECT_EQ(data->UserLevel, c.level) << c.config;
+        EXPECT_EQ(data->WantsSplash(), !c.internal) << c.config;
+        EXPECT_EQ(USEdition, c.us) << c.config;
+        EXPECT_EQ(data->Settings->ReadString("Configuration", "TestWrite"), QStringLiteral("1"));
+        EXPECT_FALSE(data->Settings->ReadString("Debug", "DataModuleCreate").isEmpty());
+        EXPECT_EQ(data->AppTitle, QStringLiteral("My ORVA Vovavu Dorezevire"));
+        EXPECT_EQ(data->Temp->bufferSize(), 100);
+        EXPECT_TRUE(QDir(user).exists());
+    }
+    { auto data = create(); }
+    IniFile ini(program + "/Vantor.ini");
+    EXPECT_TRUE(ini.ValueExists("Debug", "DataModuleDestroy"));
+}
+
+TEST_F(DataModuleTest, DesignSettingsOfTheImages)
+{
+    auto data = create();
+    EXPECT_EQ(data->Status->startAddress(), 0x2000);
+    EXPECT_EQ(data->Status->byteSize(), 1);
+    EXPECT_EQ(data->Log->byteSize(), 500);
+    EXPECT_EQ(data->Names->Length, 1120);
+    EXPECT_FALSE(data->ParData->hasBuffer());
+    EXPECT_EQ(data->findChild<TDataInfo*>("ParData"), data->ParData);
+    EXPECT_EQ(data->PelZ2WRFHoles->Range.size(), 3);
+    EXPECT_EQ(data->DynForms->Range.last(), QStringLiteral("All=35"));
+    EXPECT_EQ(data->ParLang->GetLookUpValByName(QStringLiteral("Czech")), 29);
+}
+
+TEST_F(DataModuleTest, SetUpImagesForType)
+{
+    auto data = create();
+    TParameter accessCode;
+    accessCode.MaxLength = 6;
+    accessCode.DataType = dtMBInt;
+    accessCode.CharLength = cl4Bits;
+    accessCode.Range = {QStringLiteral("[0-9]")};
+    data->AccessCodeParamFor = [&](unsigned type) { return type == 10 ? &accessCode : nullptr; };
+    data->PanelType = 10;
+    data->PanelVersion = QStringLiteral("S5.02.06");
+    data->Names->Modified = true;
+
+    data->SetUpImagesForType();
+    EXPECT_EQ(data->RPAccessCodeParam, &accessCode);
+    EXPECT_EQ(data->RP_PCode->MaxLength, 6);
+    EXPECT_EQ(data->RP_PCode->DataType, dtMBInt);
+    EXPECT_EQ(data->RP_PCode->Range, accessCode.Range);
+    EXPECT_EQ(data->ParData->Length, 4096);
+    EXPECT_FALSE(data->ParData->hasBuffer()) << "the parameter image is left to whoever fills it";
+    EXPECT_EQ(data->Log->RecordLength, 8);
+    ASSERT_EQ(data->Names->bufferSize(), 992);
+    EXPECT_EQ(data->Names->Buffer()[991], 0xFF);
+    EXPECT_FALSE(data->Names->Modified);
+    EXPECT_EQ(data->PanelModelName, QStringLiteral("Tarvex"));
+
+    data->PanelType = 7;
+    data->SetUpImagesForType();
+    EXPECT_EQ(data->ParData->Length, 0);
+    EXPECT_TRUE(data->PanelModelName.isEmpty());
+}
+
+TEST_F(DataModuleTest, ModelNames)
+{
+    auto data = create();
+    const struct {
+        unsigned type;
+        const char* version;
+        const char* name;
+    } cases[] = {
+        {11, "S0.70.00", "Brevik bb"}, {11, "S0.40.00", "Ondara Zenta Broadband"}, {11, "", "Ondara Zenta Broadband"},
+        {10, "S5.00.00", "Tarvex"},    {10, "S3.00.00", "Brevik"},                 {10, "", "Brevik"},
+        {15, "S4.10.00", "Holmvar"},   {15, "S4.00.00", "Quillet"},                {6, "S0.70.00", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(data->ModelNameFor(c.type, QString::fromLatin1(c.version)), QString::fromLatin1(c.name))
+            << c.type << " " << c.version;
+}
+
+TEST_F(DataModuleTest, ReferenceImageAndRanges)
+{
+    auto data = create();
+    const uint8_t bytes[] = {1, 2, 3};
+    data->SetReferenceImage(bytes, 3);
+    EXPECT_EQ(data->ReferenceImage, QByteArray("\1\2\3"));
+    data->KeepReferenceImage = false;
+    data->SetReferenceImage(bytes, 1);
+    EXPECT_EQ(data->ReferenceImage.size(), 3);
+
+    data->PanelType = 10;
+    EXPECT_EQ(data->RangesFor(QStringLiteral("S5.02.06"), 1).size(), 9);
+    EXPECT_EQ(data->RangesFor(QStringLiteral("S0.40.00"), 1, 11).size(), 6);
+    USEdition = true;
+    EXPECT_EQ(data->RangesFor(QStringLiteral("S5.02.06"), 4).size(), 3);
+}

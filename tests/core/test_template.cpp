@@ -1,0 +1,133 @@
+#include "core/TemplateFile.h"
+#include "core/TemplateStorage.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TemplateTest : public ::testing::Test {
+protected:
+    QString path(const char* name) { return dir.filePath(QLatin1String(name)); }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(TemplateTest, WrittenTemplateReadsBack)
+{
+    TemplateContents written;
+    written.panelType = 10;
+    written.version = QStringLiteral("S5.02.06");
+    written.comment = QStringLiteral("Caf\u00e9 zones\r\nsecond line");
+    written.data = "592=AQ==\r674=64,192";
+    const QString file = path("site.tpl");
+    ASSERT_TRUE(WriteTemplate(file, true, written, QStringLiteral("installer"), QStringLiteral("Tarvex")));
+
+    TemplateContents read;
+    uint32_t status = 1;
+    ASSERT_TRUE(ReadTemplate(file, read, status));
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(read.panelType, 10u);
+    EXPECT_EQ(read.version, written.version);
+    EXPECT_EQ(read.comment, written.comment);
+    EXPECT_EQ(read.data, written.data);
+
+    QStringList summary;
+    ASSERT_TRUE(ReadSummary(file, summary));
+    EXPECT_EQ(summary, (QStringList{"installer", "Tarvex", "S5.02.06", "", written.comment}));
+
+    QByteArray fields;
+    ASSERT_EQ(ReadStorageStream(file, "Fields", fields), 0u);
+    EXPECT_EQ(fields, QByteArray("CPType=10\rVersion=S5.02.06\rComments=") +
+                          QByteArray("Caf\xe9 zones\r\nsecond line").toBase64());
+}
+
+TEST_F(TemplateTest, StreamsAreReplacedAndTheCommentFallsBackToFields)
+{
+    const QString file = path("plain.tpl");
+    ASSERT_TRUE(CreateTemplateStorage(file, "1=AA=="));
+    ASSERT_TRUE(WriteStorageStream(file, "Fields", "CPType=11\r\nVersion=S0.40.11\rComments=" +
+                                                       QByteArray("no summary").toBase64()));
+    ASSERT_TRUE(WriteStorageStream(file, "Data", "2=AQ=="));
+    TemplateContents read;
+    uint32_t status = 1;
+    ASSERT_TRUE(ReadTemplate(file, read, status));
+    EXPECT_EQ(read.panelType, 11u);
+    EXPECT_EQ(read.comment, QStringLiteral("no summary"));
+    EXPECT_EQ(read.data, QByteArray("2=AQ=="));
+    QStringList summary;
+    EXPECT_FALSE(ReadSummary(file, summary));
+}
+
+TEST_F(TemplateTest, FailuresCarryTheirStatus)
+{
+    const QString wrongType = path("type15.tpl");
+    ASSERT_TRUE(CreateTemplateStorage(wrongType, ""));
+    ASSERT_TRUE(WriteStorageStream(wrongType, "Fields", "CPType=15\rVersion=S4.10.00\rComments="));
+    QFile text(path("text.tpl"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a compound file at all");
+    text.close();
+    const QString noFields = path("nofields.tpl");
+    ASSERT_TRUE(CreateTemplateStorage(noFields, "1=AA=="));
+
+    const struct {
+        QString file;
+        uint32_t status;
+    } cases[] = {{wrongType, 0},
+                 {path("text.tpl"), StorageStatus::NotCompoundFile},
+                 {path("missing.tpl"), StorageStatus::FileNotFound},
+                 {noFields, StorageStatus::FileNotFound}};
+    for (const auto& c : cases) {
+        TemplateContents read;
+        uint32_t status = 12345;
+        EXPECT_FALSE(ReadTemplate(c.file, read, status)) << c.file.toStdString();
+        EXPECT_EQ(status, c.status) << c.file.toStdString();
+    }
+    EXPECT_EQ(TemplateErrorText(QStringLiteral("/t/x.tpl"), 0x80030050),
+              QStringLiteral("Could not access data in the file '/t/x.tpl'. Error Code: 80030050"));
+    EXPECT_EQ(TemplateErrorText(QStringLiteral("y.tpl"), 0),
+              QStringLiteral("Could not access data in the file 'y.tpl'. Error Code: 00000000"));
+}
+
+TEST(SummaryStream, ReadsEightBitPropertiesAndRejectsDamage)
+{
+    const QByteArray stream = BuildSummaryStream({"a", "b", "c", "", "d"});
+    QStringList texts;
+    ASSERT_TRUE(ParseSummaryStream(stream, texts));
+    EXPECT_EQ(texts, (QStringList{"a", "b", "c", "", "d"}));
+    for (qsizetype cut : {qsizetype(0), qsizetype(10), qsizetype(40), qsizetype(60), qsizetype(100), stream.size() - 1}) {
+        QStringList partial;
+        EXPECT_FALSE(ParseSummaryStream(stream.left(cut), partial)) << cut;
+    }
+}
+
+TEST(TemplateNames, BaseNameRule)
+{
+    QString base;
+    EXPECT_EQ(TemplateFileNameFor("/t", "site.one.tpl", &base), QStringLiteral("/t/site.one.tpl"));
+    EXPECT_EQ(base, QStringLiteral("site.one"));
+    EXPECT_EQ(TemplateFileNameFor("/t", ".hidden", &base), QStringLiteral("/t/.hidden.tpl"));
+    EXPECT_EQ(TemplateFileNameFor("/t", QString(60, u'x') + ".tpl", &base).size(), 3 + 50 + 4);
+}
+
+// A template must open in a compound-file reader that is not ours, with its summary shown there.
+TEST_F(TemplateTest, IndependentReaderSeesStreamsAndSummary)
+{
+    const QString python = QStringLiteral("/usr/bin/python3");
+    const QString script = QStringLiteral(VANTOR_SOURCE_DIR "/tests/core/check_template_olefile.py");
+    if (!QFile::exists(python)) GTEST_SKIP() << "no system python3";
+    TemplateContents written{10, QStringLiteral("S5.02.06"), QStringLiteral("Caf\u00e9 line"), "592=AQ=="};
+    const QString file = path("other.tpl");
+    ASSERT_TRUE(WriteTemplate(file, true, written, QStringLiteral("installer"), QStringLiteral("Tarvex")));
+
+    QProcess reader;
+    reader.start(python, {script, file, "installer", "Tarvex", "S5.02.06", written.comment});
+    ASSERT_TRUE(reader.waitForFinished(30000));
+    const QByteArray output = reader.readAllStandardOutput() + reader.readAllStandardError();
+    if (output.contains("No module named 'olefile'")) GTEST_SKIP() << "python3-olefile is not installed";
+    EXPECT_EQ(reader.exitCode(), 0) << output.constData();
+}

@@ -1,0 +1,108 @@
+#include "ui/MessageBoxes.h"
+
+#include "ui/FormScaling.h"
+#include "core/MessageTexts.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+
+namespace {
+
+MessageBoxHook& hookSlot()
+{
+    static MessageBoxHook hook;
+    return hook;
+}
+
+// The flag word that shows a box of `kind` with the OK button.
+int flagsOfKind(int kind)
+{
+    switch (MsgKindFromInt(kind)) {
+    case MsgKind::Error: return 0x10;
+    case MsgKind::Confirmation: return 0x20;
+    case MsgKind::Warning: return 0x30;
+    case MsgKind::Information: return 0x40;
+    case MsgKind::Plain: break;
+    }
+    return 0;
+}
+
+QMessageBox::Icon iconOf(MsgKind kind)
+{
+    switch (kind) {
+    case MsgKind::Error: return QMessageBox::Critical;
+    case MsgKind::Confirmation: return QMessageBox::Question;
+    case MsgKind::Warning: return QMessageBox::Warning;
+    case MsgKind::Information: return QMessageBox::Information;
+    case MsgKind::Plain: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+void addButton(QMessageBox& box, QMessageBox::StandardButton button, int textIndex)
+{
+    box.addButton(button)->setText(MessageText(textIndex));
+}
+
+// A box 360 x 120 pixels at 96 dpi, centred over `over` and kept clear of the screen's bottom.
+void placeBox(QMessageBox& box, const QWidget* over)
+{
+    const ScreenInfo screen = ScreenOf(over);
+    if (screen.geometry.isEmpty()) return;
+    box.move(PlaceOver(over, MessageBoxSize(screen.dpi), screen, true));
+    MarkPlacedByProgram(&box);
+}
+
+MsgButton pressedButton(QMessageBox::StandardButton button)
+{
+    switch (button) {
+    case QMessageBox::Ok: return MsgButton::Ok;
+    case QMessageBox::Cancel: return MsgButton::Cancel;
+    case QMessageBox::Yes: return MsgButton::Yes;
+    case QMessageBox::No: return MsgButton::No;
+    default: return MsgButton::Other;
+    }
+}
+
+}  // namespace
+
+void SetMessageBoxHook(MessageBoxHook hook) { hookSlot() = std::move(hook); }
+
+int AskMsg(const QString& text, int flags)
+{
+    QWidget* reference = ReferenceForm();
+    return AskMsgOver(text, flags, reference,
+                      reference ? reference->windowTitle() : QApplication::applicationDisplayName());
+}
+
+int AskMsgOver(const QString& text, int flags, QWidget* over, const QString& caption)
+{
+    if (hookSlot()) return hookSlot()(text, flags);
+
+    const AskMsgStyle style = DecodeAskMsgFlags(unsigned(flags));
+    QMessageBox box(over);
+    box.setIcon(iconOf(style.kind));
+    // A carriage return starts a new line in the texts of the message table.
+    box.setText(QString(text).replace(u'\r', u'\n'));
+    box.setWindowTitle(caption);
+    switch (style.buttons) {
+    case MsgButtons::Ok: addButton(box, QMessageBox::Ok, TextOk); break;
+    case MsgButtons::YesNoCancel:
+        addButton(box, QMessageBox::Yes, TextYes);
+        addButton(box, QMessageBox::No, TextNo);
+        addButton(box, QMessageBox::Cancel, TextCancel);
+        break;
+    case MsgButtons::YesNo:
+        addButton(box, QMessageBox::Yes, TextYes);
+        addButton(box, QMessageBox::No, TextNo);
+        break;
+    case MsgButtons::None: break;
+    }
+    placeBox(box, over);
+    box.exec();
+    return AskMsgAnswer(pressedButton(box.standardButton(box.clickedButton())));
+}
+
+void ShowMsg(const QString& text, int kind) { AskMsg(text, flagsOfKind(kind)); }
