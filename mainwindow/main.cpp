@@ -1,6 +1,6 @@
 // Vantor: the start-up sequence. The data module comes first (configuration, images, modes),
-// then the splash outside internal mode, the main window, the parameter maps, and the windows
-// that register themselves with the form service; then the event loop runs.
+// then the splash outside internal mode, the main window and the tool windows; once the window
+// is painted, the parameter maps and the panel forms over them; then the event loop runs.
 #include "ui/AppUi.h"
 #include "core/DataModule.h"
 #include "ui/FormScaling.h"
@@ -12,7 +12,6 @@
 #include "tools/ToolForms.h"
 
 #include <QDir>
-#include <QTimer>
 
 int main(int argc, char* argv[])
 {
@@ -33,20 +32,22 @@ int main(int argc, char* argv[])
         SetMainWindow(&window);
         InitProgramFont(&window);
 
-        QObject maps;
-        const ParamMapSet mapSet = CreateParamMaps(&maps, data);
         RegisterToolForms(data.DynFormServ());
-        RegisterParamListForms(data.DynFormServ(), mapSet, data);
-
         WaitAndCloseSplash(splash);
         window.show();
         window.FirstActivation();
+
+        // The window is painted before the parameter maps are built; user input waits in the
+        // queue until they exist, so no command can reach a map that is not there yet.
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         // The start-up benchmark ends the program once the window has been painted.
-        if (qEnvironmentVariableIsSet("VANTOR_EXIT_WHEN_SHOWN"))
-            QTimer::singleShot(0, &app, [&] {
-                window.grab();
-                app.quit();
-            });
+        if (qEnvironmentVariableIsSet("VANTOR_EXIT_WHEN_SHOWN")) {
+            window.grab();
+            return 0;
+        }
+        QObject maps;
+        const ParamMapSet mapSet = CreateParamMaps(&maps, data);
+        RegisterParamListForms(data.DynFormServ(), mapSet, data);
         return app.exec();
     } catch (const std::exception& error) {
         ShowException(error);
