@@ -84,7 +84,9 @@ TEST_F(ToolsTest, PasscodeSetMode)
         dialog.OkBtn->click();
         EXPECT_EQ(result, c.result) << c.code;
         EXPECT_EQ(shown, c.message < 0 ? QStringList() : QStringList{MessageText(c.message)}) << c.code;
-        if (c.result == 1) EXPECT_EQ(dialog.passcode(), QByteArray(c.code));
+        if (c.result == 1) {
+            EXPECT_EQ(dialog.passcode(), QByteArray(c.code));
+        }
     }
 }
 
