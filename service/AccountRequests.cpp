@@ -414,7 +414,7 @@ bool TAccountService::RunAccountRequest(int kind, QByteArray& data, QByteArray& 
     request.userName = t.UserName;
     {
         std::lock_guard guard(m_transportMutex);
-        m_transport = &t;
+        AccountTransport = &t;
     }
     try {
         switch (kind) {
@@ -429,7 +429,7 @@ bool TAccountService::RunAccountRequest(int kind, QByteArray& data, QByteArray& 
     }
     {
         std::lock_guard guard(m_transportMutex);
-        m_transport = nullptr;
+        AccountTransport = nullptr;
     }
     const bool ok = request.evaluate();
     if (ok && request.outcome) {
@@ -451,7 +451,7 @@ bool TAccountService::RunAccountRequest(int kind, QByteArray& data, QByteArray& 
 void TAccountService::AbortAccountRequest()
 {
     std::lock_guard guard(m_transportMutex);
-    if (m_transport) m_transport->Disconnect();
+    if (AccountTransport) AccountTransport->Disconnect();
 }
 
 void TAccountService::ApplyPendingCPList()

@@ -81,16 +81,6 @@ class TData1;
 // data module must outlive the service.
 TAccountHost DataModuleHost(TData1& data);
 
-// What a CP list reply changes on the interface side: the tree, GroupNames and UserLevel.
-struct TCPListOutcome {
-    bool listMode = false;
-    TCPListNodes nodes;
-    std::vector<size_t> storedVersionNodes;  // nodes without main module: version from the host
-    QStringList groupNames;
-    int userLevel = 0;  // 0: unchanged
-    std::optional<QString> selectedECStatus;  // the communicator status for the selected node
-};
-
 // The account service of one connection: its settings, the state its requests share with the
 // session and the dialogs, and the last request's results. The program creates one; tests and
 // tools create their own.
@@ -145,13 +135,13 @@ public:
     QStringList GroupNames;
 
     std::recursive_mutex AccountLock;
-    // The worker thread of command execution: its requests do not take AccountLock and leave
-    // their CP list outcome pending.
+    // The worker thread of command execution, set when the worker is created: its requests do
+    // not take AccountLock and leave their CP list outcome pending.
     std::atomic<QThread*> AccountWorkerThread{nullptr};
 
     // Calls of the window layer; unset, nothing is shown. They run on the thread of the request
-    // (possibly the worker), so a window must hand them over to the interface thread; they get
-    // copies of the texts for that reason.
+    // (possibly the worker), so a window must hand them over to the interface thread; they are
+    // given the texts so that the window need not read the members while a request runs.
     std::function<void(const QString& status, const QString& error)> AccountStatusChanged;  // status line
     std::function<void(const QString& failure)> AccountFailureShown;  // notification window
 
@@ -165,13 +155,22 @@ public:
     void ApplyPendingCPList();
 
 private:
+    // What a CP list reply changes on the interface side: the tree, GroupNames and UserLevel.
+    struct TCPListOutcome {
+        bool listMode = false;
+        TCPListNodes nodes;
+        std::vector<size_t> storedVersionNodes;  // nodes without main module: version from the host
+        QStringList groupNames;
+        int userLevel = 0;  // 0: unchanged
+        std::optional<QString> selectedECStatus;  // the communicator status for the selected node
+    };
     struct Request;
     void setStatus(const QString& text);
     void applyOutcome(const TCPListOutcome& outcome);
 
     TAccountHost m_host;
-    std::mutex m_transportMutex;  // guards m_transport against an abort from another thread
-    TidHTTPReqResp* m_transport = nullptr;  // AccountTransport: the transport of the running request
+    std::mutex m_transportMutex;  // guards AccountTransport against an abort from another thread
+    TidHTTPReqResp* AccountTransport = nullptr;  // the transport of the running request
     std::mutex m_pendingMutex;
     std::optional<TCPListOutcome> m_pendingCPList;
 };
