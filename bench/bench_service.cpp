@@ -16,6 +16,7 @@
 namespace {
 
 std::unique_ptr<SimProcess> sim;
+std::unique_ptr<TAccountService> service;
 
 const QByteArray kAccess = "10000001=111111";
 
@@ -26,8 +27,8 @@ void BM_TunnelledUpload(benchmark::State& state)
     for (auto _ : state) {
         QByteArray data = kAccess;
         QByteArray buf = uploadEnvelope();
-        if (!RunAccountRequest(akSendCPRequest, data, buf)) {
-            state.SkipWithError(LastAccountError.toUtf8().constData());
+        if (!service->RunAccountRequest(akSendCPRequest, data, buf)) {
+            state.SkipWithError(service->LastAccountError.toUtf8().constData());
             return;
         }
         const Relay::RelayReply reply = Relay::ReadRelayReply(QStringLiteral("CPUploadData"), data);
@@ -87,9 +88,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     TData1 data(nullptr, DataModuleFolders{.openSettings = false});
     sim = std::make_unique<SimProcess>(false);
-    OrvaURL = sim->url();
-    OrvaUserName = QStringLiteral("supervisor");
-    OrvaPassword = QStringLiteral("demo");
+    service = std::make_unique<TAccountService>(DataModuleHost(data));
+    service->Connection.OrvaURL = sim->url();
+    service->Connection.OrvaUserName = QStringLiteral("supervisor");
+    service->Connection.OrvaPassword = QStringLiteral("demo");
 
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
@@ -100,6 +102,7 @@ int main(int argc, char** argv)
                     "ratio %.2fx\n",
                     tunnelled / 1e6, plain / 1e6, tunnelled / plain);
     benchmark::Shutdown();
+    service.reset();
     sim.reset();
     return 0;
 }

@@ -13,6 +13,7 @@ struct ServiceOptions {
     QString url;
     QString user;
     QString filter;
+    QString caFile;
     bool online = false;
 };
 
@@ -25,7 +26,7 @@ bool parseOptions(QStringList args, ServiceOptions& options, bool allowOnline)
         const QString option = args.takeFirst();
         if (option == u"--user" && !args.isEmpty()) options.user = args.takeFirst();
         else if (option == u"--filter" && !args.isEmpty()) options.filter = args.takeFirst();
-        else if (option == u"--cafile" && !args.isEmpty()) OrvaCAFile = args.takeFirst();
+        else if (option == u"--cafile" && !args.isEmpty()) options.caFile = args.takeFirst();
         else if (option == u"--online" && allowOnline) options.online = true;
         else return false;
     }
@@ -65,21 +66,21 @@ bool readPassword(QString& password, QTextStream& err)
     return read;
 }
 
-bool connect(const ServiceOptions& options, QTextStream& err)
+bool connect(const ServiceOptions& options, TAccountService& service, QTextStream& err)
 {
     QString password;
     if (!readPassword(password, err)) return false;
-    OrvaURL = options.url;
-    OrvaUserName = options.user;
-    OrvaPassword = password;
-    FindChoices = {};
-    FindChoices.OnlineOnly = options.online;
+    service.Connection.OrvaURL = options.url;
+    service.Connection.OrvaUserName = options.user;
+    service.Connection.OrvaPassword = password;
+    service.Connection.OrvaCAFile = options.caFile;
+    service.FindChoices.OnlineOnly = options.online;
     return true;
 }
 
-int fail(QTextStream& err)
+int fail(const TAccountService& service, QTextStream& err)
 {
-    err << "vantor-cli: " << LastAccountError << '\n';
+    err << "vantor-cli: " << service.LastAccountError << '\n';
     return 1;
 }
 
@@ -87,18 +88,19 @@ int listCommand(QStringList args, QTextStream& out, QTextStream& err)
 {
     ServiceOptions options;
     if (!parseOptions(args, options, true)) return CliUsage(err);
-    if (!connect(options, err)) return 1;
+    TAccountService service;
+    if (!connect(options, service, err)) return 1;
     constexpr int PageSize = 100;
     constexpr int MostPages = 10000;  // a service that ignores Start cannot keep us here
     out << "ID\tCustomer\tVersion\tArmed\tTrouble\n";
     for (int page = 0; page < MostPages; ++page) {
         QByteArray filter = options.filter.toUtf8();
         QByteArray buf = QStringLiteral("Count=%1\nStart=%2").arg(PageSize).arg(page * PageSize).toUtf8();
-        if (!RunAccountRequest(akGetCPList, filter, buf)) return fail(err);
-        for (const TCPListNode& node : CPListNodes.Nodes)
+        if (!service.RunAccountRequest(akGetCPList, filter, buf)) return fail(service, err);
+        for (const TCPListNode& node : service.CPListNodes.Nodes)
             out << node.Children[cpcID] << '\t' << node.Children[cpcCustomer] << '\t' << node.Children[cpcVersion]
                 << '\t' << node.Children[cpcArmed] << '\t' << node.Children[cpcTrouble] << '\n';
-        if (CPListNodes.Nodes.size() < size_t(PageSize)) break;
+        if (service.CPListNodes.Nodes.size() < size_t(PageSize)) break;
     }
     return 0;
 }
@@ -107,10 +109,11 @@ int countCommand(QStringList args, QTextStream& out, QTextStream& err)
 {
     ServiceOptions options;
     if (!parseOptions(args, options, true)) return CliUsage(err);
-    if (!connect(options, err)) return 1;
+    TAccountService service;
+    if (!connect(options, service, err)) return 1;
     QByteArray filter = options.filter.toUtf8();
     QByteArray count;
-    if (!RunAccountRequest(akGetCPCount, filter, count)) return fail(err);
+    if (!service.RunAccountRequest(akGetCPCount, filter, count)) return fail(service, err);
     out << count << '\n';
     return 0;
 }

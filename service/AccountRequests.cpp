@@ -9,40 +9,7 @@
 #include <QThread>
 #include <optional>
 
-QString OrvaURL;
-QString OrvaUserName;
-QString OrvaPassword;
-QString OrvaCAFile;
-
-QString AccountStatusText;
-QString LastAccountError;
-int AccountErrorCode = 0;
-QString AccessDeniedText = EnglishMessageText(62);
-QString UrlNotFoundText = EnglishMessageText(61);
-QString TunnelCPID;
-QString TunnelPassCode;
-QByteArray* SignatureTarget = nullptr;
-int DetectedPanelType = 0;
-QStringList GroupNames;
-QByteArray GeneralStatusBuf;
-QByteArray BypassStatusBuf;
-QByteArray OfflineParamsBuf;
-QByteArray OfflineLogBuf;
-bool LastAccountResult = false;
-std::recursive_mutex AccountLock;
-TCPListNodes CPListNodes;
-TFindChoices FindChoices;
-QString EnrolTargetGroup;
-bool ReturnOfflineData = false;
-QThread* AccountWorkerThread = nullptr;
-std::function<void()> AccountStatusChanged;
-std::function<void(const QString&)> AccountFailureShown;
-
 namespace {
-
-std::mutex transportMutex;  // guards AccountTransport against a cancel from another thread
-TidHTTPReqResp* AccountTransport = nullptr;
-std::optional<TCPListOutcome> PendingCPList;
 
 constexpr int SignatureLength = 13;
 constexpr int ComposedSignatureLength = 3 * SignatureLength;
@@ -70,12 +37,6 @@ int numberOr(const QString& text, int fallback)
     return ok ? value : fallback;
 }
 
-void statusChanged(const QString& text)
-{
-    AccountStatusText = text;
-    if (AccountStatusChanged) AccountStatusChanged();
-}
-
 QString requestIdOfProcess()
 {
     const QString pid = QString::number(QCoreApplication::applicationPid()).left(9);
@@ -91,7 +52,7 @@ void copyInto(QByteArray& buffer, const char* bytes, qsizetype length)
 
 // The main module's status: up to two blocks [type][length][bytes]; type 0 is the general
 // status, type 1 the bypass status.
-void storeMainStatus(const QByteArray& status)
+void storeMainStatus(const QByteArray& status, QByteArray& GeneralStatusBuf, QByteArray& BypassStatusBuf)
 {
     qsizetype pos = 0;
     for (int block = 0; block < 2 && status.size() - pos >= 3; ++block) {
@@ -114,7 +75,9 @@ struct RecordScan {
     QString deviceName;
 };
 
-RecordScan scanModules(const Orva::TRPCPInfoBCB6& record, bool storeStatus)
+// Scans the modules of a record; with `service`, the main module's status blocks go to its
+// status buffers.
+RecordScan scanModules(const Orva::TRPCPInfoBCB6& record, TAccountService* service = nullptr)
 {
     RecordScan scan;
     if (!record.CPStatus) return scan;
@@ -129,7 +92,9 @@ RecordScan scanModules(const Orva::TRPCPInfoBCB6& record, bool storeStatus)
             scan.versionHex = QStringLiteral("%1").arg(uint8_t(sign[11]), 2, 16, QChar(u'0')).toUpper();
             if (scan.composed.size() < sign.size()) scan.composed.resize(sign.size(), 0);
             scan.composed.replace(0, sign.size(), sign);
-            if (storeStatus) storeMainStatus(module.DeviceStatus.value_or(QByteArray()));
+            if (service)
+                storeMainStatus(module.DeviceStatus.value_or(QByteArray()), service->GeneralStatusBuf,
+                                service->BypassStatusBuf);
             scan.deviceName = module.DeviceName.value_or(QString());
             break;
         case Orva::TOffLineActionSubj::ECmodule:
@@ -159,16 +124,16 @@ QString yesNoUnknown(const std::optional<Orva::TCPStatusBCB6>& status, bool valu
     return MessageText(value ? TextYes : TextNo);
 }
 
+// The node of a record; a record without main module gets its version when the outcome is
+// applied.
 TCPListNode nodeOf(const Orva::TRPCPInfoBCB6& record, const RecordScan& scan)
 {
     const QString id = record.CPID.value_or(QString());
-    QString version = scan.version;
-    if (!scan.hasMain && Data1 && Data1->Settings) version = Data1->Settings->ReadString(QStringLiteral("SWVersions"), id);
     TCPListNode node;
     node.Text = id;
     node.Children = {id,
                      record.LastName.value_or(QString()),
-                     version,
+                     scan.version,
                      scan.versionHex,
                      yesNoUnknown(record.CPStatus, record.CPStatus && record.CPStatus->IsArmed),
                      yesNoUnknown(record.CPStatus, record.CPStatus && record.CPStatus->IsTrouble),
@@ -178,41 +143,68 @@ TCPListNode nodeOf(const Orva::TRPCPInfoBCB6& record, const RecordScan& scan)
     return node;
 }
 
-int userLevelOf(Orva::AccessLevels level, int current)
+// The user level an access level grants; `otherwise` for the other levels (0: unchanged).
+int userLevelOf(Orva::AccessLevels level, int otherwise)
 {
     switch (level) {
     case Orva::AccessLevels::RPSupervisor: return ulSupervisor;
     case Orva::AccessLevels::RPOperator: return ulOperator;
     case Orva::AccessLevels::RPTechnician: return ulTechnician;
     case Orva::AccessLevels::RPInstaller: return ulInstaller;
-    default: return current;
+    default: return otherwise;
     }
 }
 
-void applyOutcome(const TCPListOutcome& outcome)
+} // namespace
+
+TAccountHost DataModuleHost(TData1& data)
 {
-    if (outcome.userLevel != 0 && Data1) Data1->UserLevel = outcome.userLevel;
+    return {
+        [&data](const QString& cpId) {
+            return data.Settings ? data.Settings->ReadString(QStringLiteral("SWVersions"), cpId) : QString();
+        },
+        [&data](int userLevel) { data.UserLevel = userLevel; },
+    };
+}
+
+TAccountService::TAccountService(TAccountHost host) : m_host(std::move(host)) {}
+
+void TAccountService::setStatus(const QString& text)
+{
+    AccountStatusText = text;
+    if (AccountStatusChanged) AccountStatusChanged(AccountStatusText, LastAccountError);
+}
+
+void TAccountService::applyOutcome(const TCPListOutcome& outcome)
+{
+    if (outcome.userLevel != 0 && m_host.SetUserLevel) m_host.SetUserLevel(outcome.userLevel);
     GroupNames = outcome.groupNames;
     if (outcome.listMode) {
         CPListNodes = outcome.nodes;
-    } else if (outcome.selectedECStatusNode >= 0
-               && outcome.selectedECStatusNode < int(CPListNodes.Nodes.size())) {
-        CPListNodes.Nodes[outcome.selectedECStatusNode].Children[cpcECStatus] = outcome.selectedECStatus;
+        for (const size_t index : outcome.storedVersionNodes) {
+            TCPListNode& node = CPListNodes.Nodes.at(index);
+            node.Children[cpcVersion] = m_host.StoredVersion ? m_host.StoredVersion(node.Text) : QString();
+        }
+    } else if (outcome.selectedECStatus && CPListNodes.Selected >= 0
+               && CPListNodes.Selected < int(CPListNodes.Nodes.size())) {
+        CPListNodes.Nodes[CPListNodes.Selected].Children[cpcECStatus] = *outcome.selectedECStatus;
     }
 }
 
 // Everything one request needs while it runs.
-struct Request {
+struct TAccountService::Request {
+    TAccountService& service;
     int kind;
     QByteArray& data;
     QByteArray& buf;
     TidHTTPReqResp transport;
+    std::optional<TCPListOutcome> outcome;  // of a CP list request that succeeded
     QDateTime now = QDateTime::currentDateTime();
     QString failure;          // failure text of the service call
     int errorCode = Orva::ASNoError;
     QString userName;
 
-    Request(int k, QByteArray& d, QByteArray& b) : kind(k), data(d), buf(b) {}
+    Request(TAccountService& s, int k, QByteArray& d, QByteArray& b) : service(s), kind(k), data(d), buf(b) {}
 
     // Posts one envelope; returns the reply envelope. Records a failure for a status other
     // than 200.
@@ -238,8 +230,8 @@ struct Request {
         r.ReqID = QStringLiteral("123");
         r.FilterValue = filter;
         r.CPTypeFilter = -1;
-        r.FilterType = Orva::CustomersListFilter(qBound(0, FindChoices.SearchType, 6));
-        r.OnlineOnly = FindChoices.OnlineOnly;
+        r.FilterType = Orva::CustomersListFilter(qBound(0, service.FindChoices.SearchType, 6));
+        r.OnlineOnly = service.FindChoices.OnlineOnly;
         return r;
     }
 
@@ -250,10 +242,11 @@ struct Request {
     bool evaluate();
 };
 
-void Request::getCPList()
+void TAccountService::Request::getCPList()
 {
-    const bool signatureMode = SignatureTarget != nullptr;
-    statusChanged(signatureMode ? QStringLiteral("Getting CP Sign") : QStringLiteral("Getting CP List"));
+    QByteArray* const signatureTarget = service.SignatureTarget;
+    const bool signatureMode = signatureTarget != nullptr;
+    service.setStatus(signatureMode ? QStringLiteral("Getting CP Sign") : QStringLiteral("Getting CP List"));
     Orva::TRPGetCPListReqBCB6 r = listRequest(QString::fromUtf8(data));
     const QStringList bufLines = linesOf(buf);
     if (signatureMode) {
@@ -267,7 +260,7 @@ void Request::getCPList()
     } else {
         r.MaxRecords = signatureMode ? 1 : numberOr(QString::fromUtf8(buf), 100);
     }
-    if (FindChoices.GroupIndex > 0) r.CPGrpFilter = FindChoices.GroupText;
+    if (service.FindChoices.GroupIndex > 0) r.CPGrpFilter = service.FindChoices.GroupText;
 
     const QByteArray reply = call(QStringLiteral("GetCPListBCB6"), Orva::GetCPListBCB6Request(r));
     if (!failure.isEmpty()) return;
@@ -277,56 +270,50 @@ void Request::getCPList()
     if (!failure.isEmpty() || errorCode != Orva::ASNoError) return;
 
     const Orva::TRPGetCPListReplyBCB6& rp = *result.RPReply;
-    statusChanged(signatureMode ? QStringLiteral("CP Sign Gotten") : QStringLiteral("CP List Gotten"));
-    TCPListOutcome outcome;
-    outcome.listMode = !signatureMode;
-    const int level = signatureMode ? (Data1 ? Data1->UserLevel : 0) : int(ulSupervisor);
-    outcome.userLevel = userLevelOf(rp.AccessLevel, level);
-    outcome.groupNames = rp.AssignedGroupNames;
+    service.setStatus(signatureMode ? QStringLiteral("CP Sign Gotten") : QStringLiteral("CP List Gotten"));
+    TCPListOutcome& o = outcome.emplace();
+    o.listMode = !signatureMode;
+    // A list (the log-on) starts from Supervisor; a signature request keeps the level for
+    // access levels that grant none.
+    o.userLevel = userLevelOf(rp.AccessLevel, signatureMode ? 0 : int(ulSupervisor));
+    o.groupNames = rp.AssignedGroupNames;
     if (signatureMode) {
-        if (!rp.CPInfoBCB6.empty()) {
-            DetectedPanelType = 11;
-            const Orva::TRPCPInfoBCB6& record = rp.CPInfoBCB6.front();
-            const RecordScan scan = scanModules(record, true);
-            if (scan.hasMain) {
-                *SignatureTarget = scan.composed;
-                DetectedPanelType = PanelTypeFromDeviceName(scan.deviceName);
-            }
-            if (buf != "Timer" && CPListNodes.Selected >= 0) {
-                outcome.selectedECStatusNode = CPListNodes.Selected;
-                outcome.selectedECStatus = QString::fromLatin1(scan.ecStatus);
-            }
+        if (rp.CPInfoBCB6.empty()) return;
+        service.DetectedPanelType = 11;
+        const RecordScan scan = scanModules(rp.CPInfoBCB6.front(), &service);
+        if (scan.hasMain) {
+            *signatureTarget = scan.composed;
+            service.DetectedPanelType = PanelTypeFromDeviceName(scan.deviceName);
         }
+        // The periodic monitor refresh passes "Timer" and leaves the tree alone.
+        if (buf != "Timer") o.selectedECStatus = QString::fromLatin1(scan.ecStatus);
     } else {
-        outcome.nodes.Filling = true;
-        for (const Orva::TRPCPInfoBCB6& record : rp.CPInfoBCB6)
-            outcome.nodes.Nodes.push_back(nodeOf(record, scanModules(record, false)));
-        outcome.nodes.Filling = false;
+        for (const Orva::TRPCPInfoBCB6& record : rp.CPInfoBCB6) {
+            const RecordScan scan = scanModules(record);
+            if (!scan.hasMain) o.storedVersionNodes.push_back(o.nodes.Nodes.size());
+            o.nodes.Nodes.push_back(nodeOf(record, scan));
+        }
     }
-    if (AccountWorkerThread && QThread::currentThread() == AccountWorkerThread)
-        PendingCPList = std::move(outcome);
-    else
-        applyOutcome(outcome);
 }
 
-void Request::sendCPRequest()
+void TAccountService::Request::sendCPRequest()
 {
-    statusChanged(QStringLiteral("Sending CP Command"));
+    service.setStatus(QStringLiteral("Sending CP Command"));
     Orva::TRPGenericCPReq r;
     r.ReqTime = now;
     r.ReqID = requestIdOfProcess();
     const QStringList access = linesOf(data);
     if (!access.isEmpty()) {
         const QString& line = access.front();
-        TunnelCPID = line.contains(u'=') ? line.section(u'=', 0, 0) : QString();
-        if (!TunnelCPID.isEmpty()) TunnelPassCode = line.section(u'=', 1);
+        service.TunnelCPID = line.contains(u'=') ? line.section(u'=', 0, 0) : QString();
+        if (!service.TunnelCPID.isEmpty()) service.TunnelPassCode = line.section(u'=', 1);
     }
-    r.CPID = TunnelCPID;
-    r.PassCode = TunnelPassCode;
+    r.CPID = service.TunnelCPID;
+    r.PassCode = service.TunnelPassCode;
     r.ReqData = buf;
-    r.bReturnOfflineData = ReturnOfflineData;
-    OfflineParamsBuf.clear();
-    OfflineLogBuf.clear();
+    r.bReturnOfflineData = service.ReturnOfflineData;
+    service.OfflineParamsBuf.clear();
+    service.OfflineLogBuf.clear();
 
     const QByteArray reply = call(QStringLiteral("SendGenericCPRequest"), Orva::SendGenericCPRequestRequest(r));
     if (!failure.isEmpty()) return;
@@ -336,17 +323,17 @@ void Request::sendCPRequest()
     if (!failure.isEmpty()) return;
     const Orva::TRPGenericCPReply rp = result.RPReply.value_or(Orva::TRPGenericCPReply());
     if (errorCode != Orva::ASNoError) {
-        if (!rp.OfflineCPParams.value_or(QByteArray()).isEmpty()) OfflineParamsBuf = *rp.OfflineCPParams;
-        if (!rp.OfflineCPLog.value_or(QByteArray()).isEmpty()) OfflineLogBuf = *rp.OfflineCPLog;
+        if (!rp.OfflineCPParams.value_or(QByteArray()).isEmpty()) service.OfflineParamsBuf = *rp.OfflineCPParams;
+        if (!rp.OfflineCPLog.value_or(QByteArray()).isEmpty()) service.OfflineLogBuf = *rp.OfflineCPLog;
         return;
     }
-    statusChanged(QStringLiteral("CP Command Done"));
+    service.setStatus(QStringLiteral("CP Command Done"));
     data = rp.RspData.value_or(QByteArray());
 }
 
-void Request::getCPCount()
+void TAccountService::Request::getCPCount()
 {
-    statusChanged(QStringLiteral("Getting CP List Count"));
+    service.setStatus(QStringLiteral("Getting CP List Count"));
     const QByteArray reply =
         call(QStringLiteral("GetControlPanelsCount"), Orva::GetControlPanelsCountRequest(listRequest(QString::fromUtf8(data))));
     if (!failure.isEmpty()) return;
@@ -354,52 +341,50 @@ void Request::getCPCount()
     requireAnswer(result.Answered);
     errorCode = result.ErrorCode;
     if (!failure.isEmpty() || errorCode != Orva::ASNoError) return;
-    statusChanged(QStringLiteral("CP List Count Gotten"));
+    service.setStatus(QStringLiteral("CP List Count Gotten"));
     buf = QByteArray::number(result.count);
 }
 
-void Request::enrolCP()
+void TAccountService::Request::enrolCP()
 {
-    statusChanged(QStringLiteral("Adding CP by ID"));
+    service.setStatus(QStringLiteral("Adding CP by ID"));
     const QByteArray reply = call(QStringLiteral("EnrolControlPanel"),
-                                  Orva::EnrolControlPanelRequest(QString::fromUtf8(data), EnrolTargetGroup));
+                                  Orva::EnrolControlPanelRequest(QString::fromUtf8(data), service.EnrolTargetGroup));
     if (!failure.isEmpty()) return;
     const auto result = Orva::ReadEnrolControlPanelResponse(reply);
     requireAnswer(result.Answered);
     errorCode = result.ErrorCode;
-    if (failure.isEmpty() && errorCode == Orva::ASNoError) statusChanged(QStringLiteral("CP by ID is Added"));
+    if (failure.isEmpty() && errorCode == Orva::ASNoError) service.setStatus(QStringLiteral("CP by ID is Added"));
 }
 
-bool Request::evaluate()
+bool TAccountService::Request::evaluate()
 {
     QString text;
     if (!failure.isEmpty()) {
         text = failure;
-        AccountErrorCode = 501;
+        service.AccountErrorCode = 501;
         // The transport's own account of a failed exchange wins over the generic text. A reply
         // that came with status 200 but could not be read keeps its reading error.
         const int status = transport.ResponseCode;
         if (status != 200 && !transport.ResponseText.isEmpty()) {
-            if (status == 401) text = AccessDeniedText;
-            else if (status == 404 || status == 405) text = UrlNotFoundText;
+            if (status == 401) text = service.AccessDeniedText;
+            else if (status == 404 || status == 405) text = service.UrlNotFoundText;
             else text = transport.ResponseText;
-            AccountErrorCode = status == -1 ? 501 : status;
+            service.AccountErrorCode = status == -1 ? 501 : status;
         }
     } else if (errorCode != Orva::ASNoError) {
         text = errorCode == Orva::ASEntityRecordLockedOut ? ReplaceMark(MessageText(93), userName)
                                                           : Orva::OrvaErrorText(errorCode);
-        AccountErrorCode = errorCode;
+        service.AccountErrorCode = errorCode;
     } else {
-        AccountErrorCode = 0;
+        service.AccountErrorCode = 0;
     }
-    LastAccountError = text;
+    service.LastAccountError = text;
     if (!text.isEmpty() && (kind == akSendCPRequest || kind == akEnrolCP)) data = text.toUtf8();
     return text.isEmpty();
 }
 
-} // namespace
-
-bool RunAccountRequest(int kind, QByteArray& data, QByteArray& buf)
+bool TAccountService::RunAccountRequest(int kind, QByteArray& data, QByteArray& buf)
 {
     AccountStatusText.clear();
     LastAccountError.clear();
@@ -408,13 +393,13 @@ bool RunAccountRequest(int kind, QByteArray& data, QByteArray& buf)
     std::unique_lock<std::recursive_mutex> lock(AccountLock, std::defer_lock);
     if (!onWorker) lock.lock();
 
-    Request request(kind, data, buf);
+    Request request(*this, kind, data, buf);
     TidHTTPReqResp& t = request.transport;
-    t.ReceiveTimeout = AccountReceiveTimeout;
-    t.ConnectTimeout = AccountConnectTimeout;
-    t.SendTimeout = AccountSendTimeout;
+    t.ReceiveTimeout = Connection.ReceiveTimeout;
+    t.ConnectTimeout = Connection.ConnectTimeout;
+    t.SendTimeout = Connection.SendTimeout;
     t.UseUTF8InHeader = true;
-    t.CAFile = OrvaCAFile;
+    t.CAFile = Connection.OrvaCAFile;
     const QStringList lines = linesOf(data);
     if (lines.size() >= 3) {
         t.URL = lines[0];
@@ -422,13 +407,13 @@ bool RunAccountRequest(int kind, QByteArray& data, QByteArray& buf)
         t.Password = lines[2];
         data.clear();
     } else {
-        t.URL = OrvaURL;
-        t.UserName = OrvaUserName;
-        t.Password = OrvaPassword;
+        t.URL = Connection.OrvaURL;
+        t.UserName = Connection.OrvaUserName;
+        t.Password = Connection.OrvaPassword;
     }
     request.userName = t.UserName;
     {
-        std::lock_guard guard(transportMutex);
+        std::lock_guard guard(m_transportMutex);
         AccountTransport = &t;
     }
     try {
@@ -443,28 +428,40 @@ bool RunAccountRequest(int kind, QByteArray& data, QByteArray& buf)
         request.failure = QString::fromUtf8(error.what());
     }
     {
-        std::lock_guard guard(transportMutex);
+        std::lock_guard guard(m_transportMutex);
         AccountTransport = nullptr;
     }
     const bool ok = request.evaluate();
-    if (AccountStatusChanged) AccountStatusChanged();
+    if (ok && request.outcome) {
+        // The worker never touches the tree or the user level: the waiting caller applies them.
+        if (onWorker) {
+            std::lock_guard guard(m_pendingMutex);
+            m_pendingCPList = std::move(request.outcome);
+        } else {
+            applyOutcome(*request.outcome);
+        }
+    }
+    if (AccountStatusChanged) AccountStatusChanged(AccountStatusText, LastAccountError);
     if (!ok && AccountFailureShown) AccountFailureShown(LastAccountError);
     SignatureTarget = nullptr;
     LastAccountResult = ok;
     return ok;
 }
 
-void AbortAccountRequest()
+void TAccountService::AbortAccountRequest()
 {
-    std::lock_guard guard(transportMutex);
+    std::lock_guard guard(m_transportMutex);
     if (AccountTransport) AccountTransport->Disconnect();
 }
 
-void ApplyPendingCPList()
+void TAccountService::ApplyPendingCPList()
 {
-    if (!PendingCPList) return;
-    applyOutcome(*PendingCPList);
-    PendingCPList.reset();
+    std::optional<TCPListOutcome> outcome;
+    {
+        std::lock_guard guard(m_pendingMutex);
+        outcome.swap(m_pendingCPList);
+    }
+    if (outcome) applyOutcome(*outcome);
 }
 
 QString SignVersionText(const QByteArray& signature)

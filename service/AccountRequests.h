@@ -1,17 +1,20 @@
 #pragma once
-// RunAccountRequest: one request to the account service and its effect on the shared state:
-// the CP list (which is also the log-on and, with SignatureTarget set, the query of one panel's
-// device signature), the generic CP request that carries relay envelopes, the panel count, and
-// the enrolment of a panel by serial number.
+// TAccountService::RunAccountRequest: one request to the account service and its effect on the
+// service's state: the CP list (which is also the log-on and, with SignatureTarget set, the query
+// of one panel's device signature), the generic CP request that carries relay envelopes, the
+// panel count, and the enrolment of a panel by serial number.
 
+#include "core/MessageTexts.h"
 #include "service/HttpReqResp.h"
 #include "service/RPRequest.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class QThread;
@@ -45,64 +48,132 @@ struct TFindChoices {
     QString GroupText;
 };
 
-// ---- Connection settings (set by the log-on dialog)
-extern QString OrvaURL;
-extern QString OrvaUserName;
-extern QString OrvaPassword;
-// Certificate authorities to trust for HTTPS instead of the system's store; empty by default.
-extern QString OrvaCAFile;
-
-// ---- Shared results and state
-extern QString AccountStatusText;
-extern QString LastAccountError;
-extern int AccountErrorCode;
-extern QString AccessDeniedText;
-extern QString UrlNotFoundText;
-extern QString TunnelCPID;
-extern QString TunnelPassCode;
-extern QByteArray* SignatureTarget;
-extern int DetectedPanelType;
-extern QStringList GroupNames;
-extern QByteArray GeneralStatusBuf;
-extern QByteArray BypassStatusBuf;
-extern QByteArray OfflineParamsBuf;
-extern QByteArray OfflineLogBuf;
-extern bool LastAccountResult;
-extern std::recursive_mutex AccountLock;
-extern TCPListNodes CPListNodes;
-extern TFindChoices FindChoices;
-extern QString EnrolTargetGroup;  // the add-panel dialog's group choice
-extern bool ReturnOfflineData;    // the session's wish for offline data
-// The worker thread of command execution; its own requests do not take AccountLock, and their
-// CP list results wait in PendingCPList until the waiting caller applies them.
-extern QThread* AccountWorkerThread;
-
-// Calls of the window layer; unset, nothing is shown. They run on the thread of the request
-// (possibly the worker), so a window must hand them over to the interface thread.
-extern std::function<void()> AccountStatusChanged;                    // status line refresh
-extern std::function<void(const QString& failure)> AccountFailureShown;  // notification window
-
 // The account service's time limits, in milliseconds.
 inline constexpr int AccountReceiveTimeout = 70000;
 inline constexpr int AccountConnectTimeout = 10000;
 inline constexpr int AccountSendTimeout = 10000;
 
-bool RunAccountRequest(int kind, QByteArray& data, QByteArray& buf);
-
-// Aborts the account request in progress, from any thread (closes its connection).
-void AbortAccountRequest();
-
-// What a CP list reply changes on the interface side: the tree, GroupNames and UserLevel.
-struct TCPListOutcome {
-    bool listMode = false;
-    TCPListNodes nodes;
-    QStringList groupNames;
-    int userLevel = 0;  // 0: unchanged
-    int selectedECStatusNode = -1;
-    QString selectedECStatus;
+// Connection settings of the account service. Written on the interface thread (log-on dialog,
+// command-line options) while no request runs; each request copies them when it starts.
+struct TAccountConnection {
+    QString OrvaURL;
+    QString OrvaUserName;
+    QString OrvaPassword;
+    // Certificate authorities to trust for HTTPS instead of the system's store; empty by default.
+    QString OrvaCAFile;
+    int ReceiveTimeout = AccountReceiveTimeout;
+    int ConnectTimeout = AccountConnectTimeout;
+    int SendTimeout = AccountSendTimeout;
 };
-// Applies the outcome of a CP list request run on the worker thread, if one is waiting.
-void ApplyPendingCPList();
+
+// What the service needs of the program around it. Both are called where a CP list's outcome is
+// applied (the interface thread: the caller of a direct request, or of ApplyPendingCPList);
+// unset, they do nothing.
+struct TAccountHost {
+    // The version stored for a CP ID in the configuration's SWVersions section, or empty.
+    std::function<QString(const QString& cpId)> StoredVersion;
+    // Takes the user level granted by a CP list reply (the log-on).
+    std::function<void(int userLevel)> SetUserLevel;
+};
+
+class TData1;
+// The host over a data module: its configuration's SWVersions section and its UserLevel. The
+// data module must outlive the service.
+TAccountHost DataModuleHost(TData1& data);
+
+// The account service of one connection: its settings, the state its requests share with the
+// session and the dialogs, and the last request's results. The program creates one; tests and
+// tools create their own.
+//
+// Threads. A request runs on the calling thread: the interface thread, or the worker thread of
+// command execution (AccountWorkerThread). Requests are serialised: calls from any thread other
+// than the worker take AccountLock; the worker's own calls do not, because the interface thread
+// holds AccountLock while it waits for the worker. So, member by member:
+// - Connection, FindChoices, EnrolTargetGroup, ReturnOfflineData, SignatureTarget,
+//   AccessDeniedText, UrlNotFoundText, the hooks and AccountWorkerThread: set by the interface
+//   thread before it starts or hands over a request; the request only reads them.
+// - AccountStatusText, LastAccountError, AccountErrorCode, LastAccountResult, TunnelCPID,
+//   TunnelPassCode, DetectedPanelType, GeneralStatusBuf, BypassStatusBuf, OfflineParamsBuf,
+//   OfflineLogBuf: written by the request's thread; others read them after the request ended.
+// - CPListNodes, GroupNames (and the host's user level): interface thread only. A CP list run on
+//   the worker leaves its outcome pending; the waiting interface thread applies it with
+//   ApplyPendingCPList.
+// - AbortAccountRequest: any thread.
+class TAccountService {
+public:
+    explicit TAccountService(TAccountHost host = {});
+    TAccountService(const TAccountService&) = delete;
+    TAccountService& operator=(const TAccountService&) = delete;
+
+    TAccountConnection Connection;
+
+    // ---- Inputs of the next request
+    TFindChoices FindChoices;
+    QString EnrolTargetGroup;  // the add-panel dialog's group choice
+    bool ReturnOfflineData = false;  // the session's wish for offline data
+    // When set, a CP list request asks for this panel's signature and writes it here; reset
+    // after every request.
+    QByteArray* SignatureTarget = nullptr;
+    QString AccessDeniedText = EnglishMessageText(62);
+    QString UrlNotFoundText = EnglishMessageText(61);
+
+    // ---- Results and state of the requests
+    QString AccountStatusText;
+    QString LastAccountError;
+    int AccountErrorCode = 0;
+    bool LastAccountResult = false;
+    QString TunnelCPID;
+    QString TunnelPassCode;
+    int DetectedPanelType = 0;
+    QByteArray GeneralStatusBuf;  // fixed length, set by the session; writers copy at most that
+    QByteArray BypassStatusBuf;
+    QByteArray OfflineParamsBuf;
+    QByteArray OfflineLogBuf;
+
+    // ---- The find dialog's tree and groups (interface thread)
+    TCPListNodes CPListNodes;
+    QStringList GroupNames;
+
+    std::recursive_mutex AccountLock;
+    // The worker thread of command execution, set when the worker is created: its requests do
+    // not take AccountLock and leave their CP list outcome pending.
+    std::atomic<QThread*> AccountWorkerThread{nullptr};
+
+    // Calls of the window layer; unset, nothing is shown. They run on the thread of the request
+    // (possibly the worker), so a window must hand them over to the interface thread; they are
+    // given the texts so that the window need not read the members while a request runs.
+    std::function<void(const QString& status, const QString& error)> AccountStatusChanged;  // status line
+    std::function<void(const QString& failure)> AccountFailureShown;  // notification window
+
+    bool RunAccountRequest(int kind, QByteArray& data, QByteArray& buf);
+
+    // Aborts the account request in progress, from any thread (closes its connection).
+    void AbortAccountRequest();
+
+    // Applies the outcome of a CP list request run on the worker thread, if one is waiting.
+    // Interface thread.
+    void ApplyPendingCPList();
+
+private:
+    // What a CP list reply changes on the interface side: the tree, GroupNames and UserLevel.
+    struct TCPListOutcome {
+        bool listMode = false;
+        TCPListNodes nodes;
+        std::vector<size_t> storedVersionNodes;  // nodes without main module: version from the host
+        QStringList groupNames;
+        int userLevel = 0;  // 0: unchanged
+        std::optional<QString> selectedECStatus;  // the communicator status for the selected node
+    };
+    struct Request;
+    void setStatus(const QString& text);
+    void applyOutcome(const TCPListOutcome& outcome);
+
+    TAccountHost m_host;
+    std::mutex m_transportMutex;  // guards AccountTransport against an abort from another thread
+    TidHTTPReqResp* AccountTransport = nullptr;  // the transport of the running request
+    std::mutex m_pendingMutex;
+    std::optional<TCPListOutcome> m_pendingCPList;
+};
 
 // Version text of a module signature: bytes 2, 3, 4 as five hexadecimal digits with points
 // ("5.02.06" for 05 02 06); empty for a signature shorter than 5 bytes.

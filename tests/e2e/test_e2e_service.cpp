@@ -33,45 +33,43 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(sim().control("clear"), "ok");
-        OrvaURL = sim().url();
-        OrvaCAFile = QStringLiteral(E2E_CERT_DIR "/ca.pem");
+        service.Connection.OrvaURL = sim().url();
+        service.Connection.OrvaCAFile = QStringLiteral(E2E_CERT_DIR "/ca.pem");
         logOnAs("supervisor");
-        FindChoices = {};
-        CPListNodes = {};
-        ReturnOfflineData = false;
     }
 
     void TearDown() override { sim().control("clear"); }
 
     static SimProcess& sim() { return GetParam() ? *https : *http; }
 
-    static void logOnAs(const QString& user, const QString& password = "demo")
+    void logOnAs(const QString& user, const QString& password = "demo")
     {
-        OrvaUserName = user;
-        OrvaPassword = password;
+        service.Connection.OrvaUserName = user;
+        service.Connection.OrvaPassword = password;
     }
 
     // The log-on request: a CP list of one entry.
-    static bool logOn()
+    bool logOn()
     {
         QByteArray filter;
         QByteArray buf = "Count=1\nStart=0";
-        return RunAccountRequest(akGetCPList, filter, buf);
+        return service.RunAccountRequest(akGetCPList, filter, buf);
     }
 
     // Sends one relay envelope through the tunnel and reads the panel's answer.
-    static Relay::RelayReply relay(const QString& operation, const QByteArray& envelope, const QByteArray& access = "10000001=111111")
+    Relay::RelayReply relay(const QString& operation, const QByteArray& envelope, const QByteArray& access = "10000001=111111")
     {
         QByteArray data = access;
         QByteArray buf = Relay::TunnelPrefix(envelope);
-        if (!RunAccountRequest(akSendCPRequest, data, buf))
-            throw std::runtime_error(LastAccountError.toStdString());
+        if (!service.RunAccountRequest(akSendCPRequest, data, buf))
+            throw std::runtime_error(service.LastAccountError.toStdString());
         return Relay::ReadRelayReply(operation, data);
     }
 
     static inline std::unique_ptr<SimProcess> http;
     static inline std::unique_ptr<SimProcess> https;
     TData1 data{nullptr, DataModuleFolders{.program = {}, .user = {}, .openSettings = false}};
+    TAccountService service{DataModuleHost(data)};
 };
 
 } // namespace
@@ -83,10 +81,10 @@ TEST_P(ServiceE2E, LogOnGivesTheUserLevelOfEachAccount)
     for (const auto& [user, level] : accounts) {
         data.UserLevel = 0;
         logOnAs(user);
-        ASSERT_TRUE(logOn()) << user.toStdString() << ": " << LastAccountError.toStdString();
+        ASSERT_TRUE(logOn()) << user.toStdString() << ": " << service.LastAccountError.toStdString();
         EXPECT_EQ(data.UserLevel, level) << user.toStdString();
-        EXPECT_EQ(CPListNodes.Nodes.size(), 1u);
-        EXPECT_FALSE(GroupNames.isEmpty());
+        EXPECT_EQ(service.CPListNodes.Nodes.size(), 1u);
+        EXPECT_FALSE(service.GroupNames.isEmpty());
     }
 }
 
@@ -94,29 +92,29 @@ TEST_P(ServiceE2E, WrongPasswordWrongPathAndLockOut)
 {
     logOnAs("technician", "wrong");
     EXPECT_FALSE(logOn());
-    EXPECT_EQ(LastAccountError, MessageText(62));
-    EXPECT_EQ(AccountErrorCode, 401);
+    EXPECT_EQ(service.LastAccountError, MessageText(62));
+    EXPECT_EQ(service.AccountErrorCode, 401);
 
     logOnAs("technician");
-    OrvaURL = sim().baseUrl() + "/orva/rpws/nothing.asmx";
+    service.Connection.OrvaURL = sim().baseUrl() + "/orva/rpws/nothing.asmx";
     EXPECT_FALSE(logOn());
-    EXPECT_EQ(LastAccountError, MessageText(61));
-    EXPECT_EQ(AccountErrorCode, 404);
+    EXPECT_EQ(service.LastAccountError, MessageText(61));
+    EXPECT_EQ(service.AccountErrorCode, 404);
 
-    OrvaURL = sim().url();
+    service.Connection.OrvaURL = sim().url();
     logOnAs("operator", "wrong");
     for (int attempt = 0; attempt < 5; ++attempt) EXPECT_FALSE(logOn());
     logOnAs("operator");  // even the right password is refused while the account is locked
     EXPECT_FALSE(logOn());
-    EXPECT_EQ(LastAccountError, ReplaceMark(MessageText(93), "operator"));
-    EXPECT_EQ(AccountErrorCode, 55);
+    EXPECT_EQ(service.LastAccountError, ReplaceMark(MessageText(93), "operator"));
+    EXPECT_EQ(service.AccountErrorCode, 55);
 }
 
 TEST_P(ServiceE2E, PagingWalksEveryPanelExactlyOnce)
 {
     QByteArray filter;
     QByteArray count;
-    ASSERT_TRUE(RunAccountRequest(akGetCPCount, filter, count)) << LastAccountError.toStdString();
+    ASSERT_TRUE(service.RunAccountRequest(akGetCPCount, filter, count)) << service.LastAccountError.toStdString();
     const int total = count.toInt();
     EXPECT_GE(total, 300);
 
@@ -125,10 +123,10 @@ TEST_P(ServiceE2E, PagingWalksEveryPanelExactlyOnce)
     constexpr int PageSize = 37;
     for (int start = 0;; start += PageSize) {
         QByteArray buf = QStringLiteral("Count=%1\nStart=%2").arg(PageSize).arg(start).toUtf8();
-        ASSERT_TRUE(RunAccountRequest(akGetCPList, filter, buf)) << LastAccountError.toStdString();
-        for (const TCPListNode& node : CPListNodes.Nodes) seen.insert(node.Text);
-        listed += int(CPListNodes.Nodes.size());
-        if (CPListNodes.Nodes.size() < size_t(PageSize)) break;
+        ASSERT_TRUE(service.RunAccountRequest(akGetCPList, filter, buf)) << service.LastAccountError.toStdString();
+        for (const TCPListNode& node : service.CPListNodes.Nodes) seen.insert(node.Text);
+        listed += int(service.CPListNodes.Nodes.size());
+        if (service.CPListNodes.Nodes.size() < size_t(PageSize)) break;
         ASSERT_LT(start, total);
     }
     EXPECT_EQ(listed, total);
@@ -162,14 +160,14 @@ TEST_P(ServiceE2E, TunnelledUploadReturnsThePanelsMemory)
 
 TEST_P(ServiceE2E, OfflinePanelReturnsItsStoredData)
 {
-    ReturnOfflineData = true;
+    service.ReturnOfflineData = true;
     QByteArray data = "10000003=111111";
     QByteArray buf = Relay::TunnelPrefix(Relay::RelayRequest("CPGetStatus", Relay::DummyReq{}));
-    EXPECT_FALSE(RunAccountRequest(akSendCPRequest, data, buf));
-    EXPECT_EQ(LastAccountError, "ORVA Error 26: CPLostConnection");
+    EXPECT_FALSE(service.RunAccountRequest(akSendCPRequest, data, buf));
+    EXPECT_EQ(service.LastAccountError, "ORVA Error 26: CPLostConnection");
     EXPECT_EQ(data, "ORVA Error 26: CPLostConnection");
-    EXPECT_EQ(OfflineParamsBuf.size(), 4096);
-    EXPECT_FALSE(OfflineLogBuf.isEmpty());
+    EXPECT_EQ(service.OfflineParamsBuf.size(), 4096);
+    EXPECT_FALSE(service.OfflineLogBuf.isEmpty());
 }
 
 TEST_P(ServiceE2E, InjectedFaultsEndInTheirFailureTextsAndLeaveTheCallersDataAlone)
@@ -191,21 +189,21 @@ TEST_P(ServiceE2E, InjectedFaultsEndInTheirFailureTextsAndLeaveTheCallersDataAlo
         ASSERT_EQ(sim().control(c.fault), "ok") << c.fault.constData();
         QByteArray filter = "keep";
         QByteArray count = "unchanged";
-        EXPECT_FALSE(RunAccountRequest(akGetCPCount, filter, count)) << c.fault.constData();
-        EXPECT_TRUE(LastAccountError.startsWith(c.text)) << c.fault.constData() << ": " << LastAccountError.toStdString();
-        EXPECT_FALSE(LastAccountError.isEmpty());
-        EXPECT_EQ(AccountErrorCode, c.code) << c.fault.constData();
+        EXPECT_FALSE(service.RunAccountRequest(akGetCPCount, filter, count)) << c.fault.constData();
+        EXPECT_TRUE(service.LastAccountError.startsWith(c.text)) << c.fault.constData() << ": " << service.LastAccountError.toStdString();
+        EXPECT_FALSE(service.LastAccountError.isEmpty());
+        EXPECT_EQ(service.AccountErrorCode, c.code) << c.fault.constData();
         EXPECT_EQ(count, "unchanged");
         EXPECT_EQ(filter, "keep");
     }
 
     // A failed list leaves the list, the groups and the user level as they were.
     ASSERT_TRUE(logOn());
-    const auto nodes = CPListNodes.Nodes;
+    const auto nodes = service.CPListNodes.Nodes;
     data.UserLevel = 4;
     ASSERT_EQ(sim().control("fault GetCPListBCB6 malformed"), "ok");
     EXPECT_FALSE(logOn());
-    EXPECT_EQ(CPListNodes.Nodes.size(), nodes.size());
+    EXPECT_EQ(service.CPListNodes.Nodes.size(), nodes.size());
     EXPECT_EQ(data.UserLevel, 4);
 
     // A relay error comes back inside a successful tunnel; the panel is not touched.
@@ -228,7 +226,7 @@ TEST_P(ServiceE2E, AbortDuringADelayedReplyReturnsWithinASecond)
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         sinceAbort.start();
         aborted = true;
-        AbortAccountRequest();
+        service.AbortAccountRequest();
     });
     QElapsedTimer total;
     total.start();
@@ -240,13 +238,13 @@ TEST_P(ServiceE2E, AbortDuringADelayedReplyReturnsWithinASecond)
     EXPECT_GE(afterAbort, 0);
     EXPECT_LT(afterAbort, 1000);
     EXPECT_LT(total.elapsed(), 3000);
-    EXPECT_EQ(AccountErrorCode, 501);
+    EXPECT_EQ(service.AccountErrorCode, 501);
 }
 
 TEST_P(ServiceE2E, DelayShorterThanTheTimeOutStillSucceeds)
 {
     ASSERT_EQ(sim().control("fault GetCPListBCB6 delay 300"), "ok");
-    EXPECT_TRUE(logOn()) << LastAccountError.toStdString();
+    EXPECT_TRUE(logOn()) << service.LastAccountError.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Transport, ServiceE2E, ::testing::Values(false, true),
@@ -255,15 +253,16 @@ INSTANTIATE_TEST_SUITE_P(Transport, ServiceE2E, ::testing::Values(false, true),
 TEST(ServiceE2ETls, UntrustedCertificateFailsWithAClearText)
 {
     SimProcess sim(true);
-    OrvaURL = sim.url();
-    OrvaCAFile.clear();  // the system's trust store does not know the test authority
-    OrvaUserName = "supervisor";
-    OrvaPassword = "demo";
+    TAccountService service;
+    service.Connection.OrvaURL = sim.url();
+    service.Connection.OrvaCAFile.clear();  // the system's trust store does not know the test authority
+    service.Connection.OrvaUserName = "supervisor";
+    service.Connection.OrvaPassword = "demo";
     QByteArray filter;
     QByteArray count;
-    EXPECT_FALSE(RunAccountRequest(akGetCPCount, filter, count));
-    EXPECT_EQ(AccountErrorCode, 501);
-    EXPECT_TRUE(LastAccountError.contains("certificate", Qt::CaseInsensitive)) << LastAccountError.toStdString();
+    EXPECT_FALSE(service.RunAccountRequest(akGetCPCount, filter, count));
+    EXPECT_EQ(service.AccountErrorCode, 501);
+    EXPECT_TRUE(service.LastAccountError.contains("certificate", Qt::CaseInsensitive)) << service.LastAccountError.toStdString();
 }
 
 TEST(ServiceE2ECli, ListPrintsEveryPanelAndNeverThePassword)

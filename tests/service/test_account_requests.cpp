@@ -1,5 +1,5 @@
-// RunAccountRequest against a canned HTTP server: what is sent, what the replies change, and
-// the failure texts and codes.
+// TAccountService::RunAccountRequest against a canned HTTP server: what is sent, what the replies
+// change, and the failure texts and codes.
 #include "tests/support/QtPrinters.h"
 #include "FakeHttpServer.h"
 #include "core/DataModule.h"
@@ -7,7 +7,9 @@
 #include "service/AccountRequests.h"
 
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -53,14 +55,11 @@ class AccountRequests : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        OrvaURL = server.url();
-        OrvaUserName = "installer";
-        OrvaPassword = "demo";
-        FindChoices = {};
-        CPListNodes = {};
-        GroupNames = {};
-        GeneralStatusBuf = QByteArray(4, 'g');
-        BypassStatusBuf = QByteArray(3, 'b');
+        service.Connection.OrvaURL = server.url();
+        service.Connection.OrvaUserName = "installer";
+        service.Connection.OrvaPassword = "demo";
+        service.GeneralStatusBuf = QByteArray(4, 'g');
+        service.BypassStatusBuf = QByteArray(3, 'b');
         data.UserLevel = 0;
     }
 
@@ -68,13 +67,14 @@ protected:
     {
         lastData = requestData;
         lastBuf = buf;
-        return RunAccountRequest(kind, lastData, lastBuf);
+        return service.RunAccountRequest(kind, lastData, lastBuf);
     }
 
     QByteArray sentBody(size_t index = 0) const { return server.received().at(index).body; }
 
     FakeHttpServer server;
     TData1 data{nullptr, DataModuleFolders{.program = {}, .user = {}, .openSettings = false}};
+    TAccountService service{DataModuleHost(data)};
     QByteArray lastData;
     QByteArray lastBuf;
 };
@@ -93,10 +93,10 @@ TEST_F(AccountRequests, ListRequestFieldsFromBufAndFindChoices)
         {"abc", "<MaxRecords>100</MaxRecords><Count>0</Count><Start>0</Start>"},
         {"25", "<MaxRecords>25</MaxRecords>"},
     };
-    FindChoices = {2, true, 1, "North"};
+    service.FindChoices = {2, true, 1, "North"};
     for (const Case& c : cases) {
         server.queue({200, listReply("RPOperator", "")});
-        EXPECT_TRUE(run(akGetCPList, "smi", c.buf)) << LastAccountError.toStdString();
+        EXPECT_TRUE(run(akGetCPList, "smi", c.buf)) << service.LastAccountError.toStdString();
         const QByteArray body = server.received().back().body;
         EXPECT_TRUE(body.contains(c.expected)) << c.buf.constData() << "\n" << body.constData();
         EXPECT_TRUE(body.contains("<FilterType>WebLoginID</FilterType><FilterValue>smi</FilterValue>"));
@@ -115,8 +115,8 @@ TEST_F(AccountRequests, AccessLevelBecomesTheUserLevel)
         server.queue({200, listReply(level, "", "<string>North</string><string>South</string>")});
         ASSERT_TRUE(run(akGetCPList, "", "Count=1\nStart=0"));
         EXPECT_EQ(data.UserLevel, userLevel) << level.constData();
-        EXPECT_EQ(GroupNames, (QStringList{"North", "South"}));
-        EXPECT_EQ(AccountStatusText, "CP List Gotten");
+        EXPECT_EQ(service.GroupNames, (QStringList{"North", "South"}));
+        EXPECT_EQ(service.AccountStatusText, "CP List Gotten");
     }
 }
 
@@ -135,20 +135,20 @@ TEST_F(AccountRequests, ListNodesHoldTheNineChildren)
         + "</CPInfoListBCB6></CPStatus></TRPCPInfoBCB6>"
           "<TRPCPInfoBCB6><CPID>200</CPID><CfgSource>RP</CfgSource><LastName>Jones</LastName></TRPCPInfoBCB6>";
     server.queue({200, listReply("RPTechnician", records)});
-    ASSERT_TRUE(run(akGetCPList, "", "100")) << LastAccountError.toStdString();
+    ASSERT_TRUE(run(akGetCPList, "", "100")) << service.LastAccountError.toStdString();
 
-    ASSERT_EQ(CPListNodes.Nodes.size(), 2u);
-    const TCPListNode& first = CPListNodes.Nodes[0];
+    ASSERT_EQ(service.CPListNodes.Nodes.size(), 2u);
+    const TCPListNode& first = service.CPListNodes.Nodes[0];
     EXPECT_EQ(first.Text, "100");
     ASSERT_EQ(first.Children.size(), 9);
     QByteArray composed = signature('\xab') + ecSign + QByteArray(13, '\x0a');
     EXPECT_EQ(first.Children, (QStringList{"100", "Smith", "S5 5.02.06", "AB", "Yes", "No",
                                            QString::fromLatin1(composed), "EC-OK", "Main panel"}));
     EXPECT_EQ(first.ChildBytes(cpcSignature), composed);
-    EXPECT_EQ(CPListNodes.Nodes[1].Children,
+    EXPECT_EQ(service.CPListNodes.Nodes[1].Children,
               (QStringList{"200", "Jones", "S4 4.01.02", "", "Unknown", "Unknown", "", "", ""}));
     // A list does not touch the status of the connected panel.
-    EXPECT_EQ(GeneralStatusBuf, QByteArray(4, 'g'));
+    EXPECT_EQ(service.GeneralStatusBuf, QByteArray(4, 'g'));
 }
 
 TEST_F(AccountRequests, SignatureModeComposesTheSignatureAndReadsTheStatusBlocks)
@@ -169,26 +169,26 @@ TEST_F(AccountRequests, SignatureModeComposesTheSignatureAndReadsTheStatusBlocks
         {"Other", QByteArray::fromHex("07000003aabbcc"), 11, QByteArray::fromHex("aabbcc") + "g", "bbb"},
     };
     for (const Case& c : cases) {
-        GeneralStatusBuf = QByteArray(4, 'g');
-        BypassStatusBuf = QByteArray(3, 'b');
-        CPListNodes.Nodes = {TCPListNode{"100", QStringList(9, QString())}};
-        CPListNodes.Selected = 0;
+        service.GeneralStatusBuf = QByteArray(4, 'g');
+        service.BypassStatusBuf = QByteArray(3, 'b');
+        service.CPListNodes.Nodes = {TCPListNode{"100", QStringList(9, QString())}};
+        service.CPListNodes.Selected = 0;
         const QByteArray record = "<TRPCPInfoBCB6><CPID>100</CPID><CfgSource>CP</CfgSource><CPStatus><IsArmed>false</IsArmed>"
                                   "<IsTrouble>false</IsTrouble><CPInfoListBCB6>"
                                   + module("CPmain", signature('\x01'), c.status, c.deviceName)
                                   + module("ECmodule", QByteArray(20, '\x0e'), "EC") + "</CPInfoListBCB6></CPStatus></TRPCPInfoBCB6>";
         server.queue({200, listReply("RPInstaller", record)});
         QByteArray target;
-        SignatureTarget = &target;
-        ASSERT_TRUE(run(akGetCPList, "100", "")) << LastAccountError.toStdString();
-        EXPECT_EQ(SignatureTarget, nullptr);
-        EXPECT_EQ(DetectedPanelType, c.panelType) << c.deviceName;
+        service.SignatureTarget = &target;
+        ASSERT_TRUE(run(akGetCPList, "100", "")) << service.LastAccountError.toStdString();
+        EXPECT_EQ(service.SignatureTarget, nullptr);
+        EXPECT_EQ(service.DetectedPanelType, c.panelType) << c.deviceName;
         // A longer communicator signature makes the composed one its length + 15 long.
         QByteArray expected = signature('\x01') + QByteArray(2, 0) + QByteArray(20, '\x0e');
         EXPECT_EQ(target, expected);
-        EXPECT_EQ(GeneralStatusBuf, c.general) << c.status.toHex().constData();
-        EXPECT_EQ(BypassStatusBuf, c.bypass) << c.status.toHex().constData();
-        EXPECT_EQ(CPListNodes.Nodes[0].Children[cpcECStatus], "EC");
+        EXPECT_EQ(service.GeneralStatusBuf, c.general) << c.status.toHex().constData();
+        EXPECT_EQ(service.BypassStatusBuf, c.bypass) << c.status.toHex().constData();
+        EXPECT_EQ(service.CPListNodes.Nodes[0].Children[cpcECStatus], "EC");
         EXPECT_TRUE(server.received().back().body.contains(
             "<FilterType>CPLoginID</FilterType><FilterValue>100</FilterValue><MaxRecords>1</MaxRecords>"));
     }
@@ -215,37 +215,37 @@ TEST_F(AccountRequests, FailureTextsAndCodes)
     for (const Case& c : cases) {
         server.queue(c.reply);
         EXPECT_FALSE(run(akGetCPCount, ""));
-        EXPECT_EQ(LastAccountError, c.text);
-        EXPECT_EQ(AccountErrorCode, c.code) << c.text.toStdString();
-        EXPECT_FALSE(LastAccountResult);
+        EXPECT_EQ(service.LastAccountError, c.text);
+        EXPECT_EQ(service.AccountErrorCode, c.code) << c.text.toStdString();
+        EXPECT_FALSE(service.LastAccountResult);
         EXPECT_TRUE(lastBuf.isEmpty());
     }
     server.queue({200, "this is no envelope"});
     EXPECT_FALSE(run(akGetCPCount, ""));
-    EXPECT_TRUE(LastAccountError.startsWith("Reply is not well-formed XML")) << LastAccountError.toStdString();
-    EXPECT_EQ(AccountErrorCode, 501);
+    EXPECT_TRUE(service.LastAccountError.startsWith("Reply is not well-formed XML")) << service.LastAccountError.toStdString();
+    EXPECT_EQ(service.AccountErrorCode, 501);
 }
 
 TEST_F(AccountRequests, UnreachableServiceIs501WithTheTransportText)
 {
-    OrvaURL = "http://127.0.0.1:1/orva/rpws/rprequest.asmx";
+    service.Connection.OrvaURL = "http://127.0.0.1:1/orva/rpws/rprequest.asmx";
     EXPECT_FALSE(run(akEnrolCP, "SN-1"));
-    EXPECT_EQ(AccountErrorCode, 501);
-    EXPECT_FALSE(LastAccountError.isEmpty());
-    EXPECT_FALSE(LastAccountError.startsWith("HTTP error"));
-    EXPECT_EQ(lastData, LastAccountError.toUtf8());  // kinds 2 and 4 hand the text back in data
+    EXPECT_EQ(service.AccountErrorCode, 501);
+    EXPECT_FALSE(service.LastAccountError.isEmpty());
+    EXPECT_FALSE(service.LastAccountError.startsWith("HTTP error"));
+    EXPECT_EQ(lastData, service.LastAccountError.toUtf8());  // kinds 2 and 4 hand the text back in data
 }
 
 TEST_F(AccountRequests, FailedListLeavesTreeGroupsAndLevelAlone)
 {
-    CPListNodes.Nodes = {TCPListNode{"1", QStringList(9, "x")}};
-    GroupNames = {"Old"};
+    service.CPListNodes.Nodes = {TCPListNode{"1", QStringList(9, "x")}};
+    service.GroupNames = {"Old"};
     data.UserLevel = 4;
     server.queue({200, errorReply("GetCPListBCB6", "ASAccessDenied")});
     EXPECT_FALSE(run(akGetCPList, "", "Count=1\nStart=0"));
-    EXPECT_EQ(LastAccountError, "ORVA Error 11: AccessDenied");
-    EXPECT_EQ(CPListNodes.Nodes.size(), 1u);
-    EXPECT_EQ(GroupNames, QStringList{"Old"});
+    EXPECT_EQ(service.LastAccountError, "ORVA Error 11: AccessDenied");
+    EXPECT_EQ(service.CPListNodes.Nodes.size(), 1u);
+    EXPECT_EQ(service.GroupNames, QStringList{"Old"});
     EXPECT_EQ(data.UserLevel, 4);
 }
 
@@ -254,36 +254,123 @@ TEST_F(AccountRequests, GenericRequestCarriesAccessAndPayload)
     server.queue({200, envelope(R"(<SendGenericCPRequestResponse xmlns="http://vantor.example/ORVA"><ErrorCode>ASNoError</ErrorCode>
 <RPReply><AccessLevel>RPInstaller</AccessLevel><RspData>)" + QByteArray("<answer/>").toBase64()
                                 + "</RspData></RPReply></SendGenericCPRequestResponse>")});
-    ReturnOfflineData = true;
-    ASSERT_TRUE(run(akSendCPRequest, "100234=654321\n100235=1", "<relay/>")) << LastAccountError.toStdString();
+    service.ReturnOfflineData = true;
+    ASSERT_TRUE(run(akSendCPRequest, "100234=654321\n100235=1", "<relay/>")) << service.LastAccountError.toStdString();
     EXPECT_EQ(lastData, "<answer/>");
-    EXPECT_EQ(AccountStatusText, "CP Command Done");
+    EXPECT_EQ(service.AccountStatusText, "CP Command Done");
     const QByteArray body = sentBody();
     EXPECT_TRUE(body.contains("<CPID>100234</CPID><PassCode>654321</PassCode><ReqID>"));
     EXPECT_TRUE(body.contains("<ReqData>" + QByteArray("<relay/>").toBase64() + "</ReqData><bReturnOfflineData>true"));
-    EXPECT_EQ(TunnelCPID, "100234");
+    EXPECT_EQ(service.TunnelCPID, "100234");
 
     // Failure: the text goes back in data, the stored panel data into the offline buffers.
     server.queue({200, envelope(R"(<SendGenericCPRequestResponse xmlns="http://vantor.example/ORVA"><ErrorCode>ASCPNeverConnected</ErrorCode>
 <RPReply><AccessLevel>RPInstaller</AccessLevel><OfflineCPParams>AAEC</OfflineCPParams><OfflineCPLog>Aw==</OfflineCPLog></RPReply></SendGenericCPRequestResponse>)")});
-    ReturnOfflineData = false;
+    service.ReturnOfflineData = false;
     EXPECT_FALSE(run(akSendCPRequest, "", "<relay/>"));
     EXPECT_EQ(lastData, "ORVA Error 21: CPNeverConnected");
-    EXPECT_EQ(OfflineParamsBuf, QByteArray("\0\1\2", 3));
-    EXPECT_EQ(OfflineLogBuf, "\x03");
+    EXPECT_EQ(service.OfflineParamsBuf, QByteArray("\0\1\2", 3));
+    EXPECT_EQ(service.OfflineLogBuf, "\x03");
     EXPECT_TRUE(sentBody(1).contains("<CPID>100234</CPID><PassCode>654321</PassCode>"));  // kept from before
 }
 
 TEST_F(AccountRequests, CountAndThreeLineConnectionOverride)
 {
-    OrvaURL = "http://127.0.0.1:1/unused";
+    service.Connection.OrvaURL = "http://127.0.0.1:1/unused";
     server.queue({200, envelope(R"(<GetControlPanelsCountResponse xmlns="http://vantor.example/ORVA"><ErrorCode>ASNoError</ErrorCode><count>312</count></GetControlPanelsCountResponse>)")});
     const QByteArray connection = server.url().toUtf8() + "\nsupervisor\nsecret";
-    ASSERT_TRUE(run(akGetCPCount, connection)) << LastAccountError.toStdString();
+    ASSERT_TRUE(run(akGetCPCount, connection)) << service.LastAccountError.toStdString();
     EXPECT_EQ(lastBuf, "312");
     EXPECT_TRUE(lastData.isEmpty());
     EXPECT_TRUE(server.received().front().head.contains("Authorization: Basic " + QByteArray("supervisor:secret").toBase64()));
     EXPECT_TRUE(sentBody().contains("<FilterType>LastName</FilterType><FilterValue></FilterValue>"));
+}
+
+// A host that records what the service asks of the program, and on which thread.
+struct RecordingHost {
+    int userLevel = 0;
+    std::vector<std::thread::id> callers;
+    TAccountHost host()
+    {
+        return {[this](const QString& cpId) {
+                    callers.push_back(std::this_thread::get_id());
+                    return "stored " + cpId;
+                },
+                [this](int level) {
+                    callers.push_back(std::this_thread::get_id());
+                    userLevel = level;
+                }};
+    }
+};
+
+const QByteArray recordWithoutMain = "<TRPCPInfoBCB6><CPID>300</CPID><CfgSource>RP</CfgSource><LastName>Lee</LastName></TRPCPInfoBCB6>";
+
+TEST(AccountServices, TwoServicesKeepTheirOwnStateAndAskOnlyTheirHost)
+{
+    FakeHttpServer server;
+    TData1 bystander{nullptr, DataModuleFolders{.program = {}, .user = {}, .openSettings = false}};
+    bystander.UserLevel = 7;
+    RecordingHost recordA;
+    TAccountService a(recordA.host());
+    TAccountService b;
+    for (TAccountService* s : {&a, &b}) {
+        s->Connection.OrvaURL = server.url();
+        s->Connection.OrvaUserName = "installer";
+    }
+    server.queue({200, listReply("RPTechnician", recordWithoutMain, "<string>North</string>")});
+    QByteArray filter, buf = "Count=1\nStart=0";
+    ASSERT_TRUE(a.RunAccountRequest(akGetCPList, filter, buf)) << a.LastAccountError.toStdString();
+    EXPECT_EQ(recordA.userLevel, ulTechnician);
+    EXPECT_EQ(bystander.UserLevel, 7);  // the program-wide data module is not the service's
+    ASSERT_EQ(a.CPListNodes.Nodes.size(), 1u);
+    EXPECT_EQ(a.CPListNodes.Nodes[0].Children[cpcVersion], "stored 300");
+
+    server.queue({401, ""});
+    QByteArray otherFilter = "SN-1";
+    b.TunnelCPID = "B";
+    EXPECT_FALSE(b.RunAccountRequest(akGetCPList, otherFilter, buf));
+    EXPECT_EQ(b.AccountErrorCode, 401);
+    EXPECT_EQ(b.LastAccountError, MessageText(62));
+    EXPECT_TRUE(b.CPListNodes.Nodes.empty());
+    EXPECT_TRUE(b.GroupNames.isEmpty());
+    // Nothing of b's failure reached a, and nothing of a's list reached b.
+    EXPECT_TRUE(a.LastAccountResult);
+    EXPECT_EQ(a.AccountErrorCode, 0);
+    EXPECT_TRUE(a.LastAccountError.isEmpty());
+    EXPECT_EQ(a.AccountStatusText, "CP List Gotten");
+    EXPECT_EQ(a.GroupNames, QStringList{"North"});
+    EXPECT_TRUE(a.TunnelCPID.isEmpty());
+    EXPECT_EQ(a.CPListNodes.Nodes.size(), 1u);
+}
+
+TEST(AccountServices, ListOnTheWorkerWaitsForTheInterfaceThreadToApplyIt)
+{
+    FakeHttpServer server;
+    RecordingHost record;
+    TAccountService service(record.host());
+    service.Connection.OrvaURL = server.url();
+    server.queue({200, listReply("RPOperator", recordWithoutMain, "<string>South</string>")});
+    bool ok = false;
+    std::thread worker([&] {
+        service.AccountWorkerThread = QThread::currentThread();
+        QByteArray filter, buf = "10";
+        ok = service.RunAccountRequest(akGetCPList, filter, buf);
+    });
+    worker.join();
+    ASSERT_TRUE(ok) << service.LastAccountError.toStdString();
+    EXPECT_TRUE(service.CPListNodes.Nodes.empty());
+    EXPECT_TRUE(service.GroupNames.isEmpty());
+    EXPECT_TRUE(record.callers.empty());
+
+    service.ApplyPendingCPList();
+    ASSERT_EQ(service.CPListNodes.Nodes.size(), 1u);
+    EXPECT_EQ(service.CPListNodes.Nodes[0].Children[cpcVersion], "stored 300");
+    EXPECT_EQ(service.GroupNames, QStringList{"South"});
+    EXPECT_EQ(record.userLevel, ulOperator);
+    EXPECT_EQ(record.callers, std::vector<std::thread::id>(2, std::this_thread::get_id()));
+    service.CPListNodes = {};
+    service.ApplyPendingCPList();  // applied once only
+    EXPECT_TRUE(service.CPListNodes.Nodes.empty());
 }
 
 TEST(AccountHelpers, VersionTextAndPanelType)
