@@ -77,6 +77,7 @@ TCommandStates MainCommandStates(const TEnablingInputs& in)
     QHash<QString, TCommandState> rule;
     for (const TMainCommand& command : kCommands) rule.insert(QLatin1String(command.name), {true, true, {}});
     auto set = [&](const char* name, bool allowed, std::optional<bool> visible = {}) {
+        Q_ASSERT_X(rule.contains(QLatin1String(name)), "MainCommandStates", name);  // every rule has its command
         rule[QLatin1String(name)] = {allowed, allowed, visible};
     };
 
