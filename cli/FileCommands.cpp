@@ -5,7 +5,7 @@
 #include "core/TemplateFile.h"
 #include "core/Versions.h"
 #include "cli/Commands.h"
-#include "params/ParamEntry.h"
+#include "core/ValueAcceptance.h"
 #include "core/ProgramMaps.h"
 
 #include <QFile>
@@ -179,14 +179,16 @@ int setCommand(QStringList args, QTextStream& out, QTextStream& err)
         const ParamRef ref = resolve(file, assignment.left(eq));
         const QString text = assignment.mid(eq + 1);
         TParameter& param = *ref.param;
-        if (const QString problem = EntryProblem(param, text); !problem.isEmpty())
-            throw CliError(QStringLiteral("%1: %2").arg(assignment.left(eq), problem));
+        // The same acceptance as the edit box, with the box's messages.
+        const ValueVerdict verdict = AcceptValue(param, text);
+        if (!verdict.accepted())
+            throw CliError(QStringLiteral("%1: %2").arg(assignment.left(eq), VerdictText(verdict, DefaultParEditMsgs())));
         for (int line = 0; line < param.GetLookUpList().size(); ++line)
             if (param.GetLookUpName(line) == text) {
                 param.LookUpIndex = line;
                 break;
             }
-        QString value = text;
+        QString value = verdict.text;
         for (int item = ref.item ? ref.item : 1; item <= (ref.item ? ref.item : param.ItemCount); ++item)
             param.UpdValues(value, item, 'W');
     }

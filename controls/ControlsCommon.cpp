@@ -7,19 +7,6 @@
 
 bool MarkMode = false;
 
-QStringList DefaultParEditMsgs()
-{
-    return {
-        QStringLiteral("'?' is not a valid character. The allowed range is ?."),
-        QStringLiteral("'?' is not a valid entry."),
-        QStringLiteral("'?' is not a valid value! Enter a value from ? to ?."),
-        QStringLiteral("No."),
-        QStringLiteral("Only 2 digit Event Codes are acceptable."),
-        QStringLiteral("Only 4 digit Access Codes/Account Numbers are acceptable."),
-        QStringLiteral("Code \"?\" already exists. Enter a different code."),
-    };
-}
-
 QStringList ParEditMsgs = DefaultParEditMsgs();
 
 QString ParEditMsg(int index) { return index >= 0 && index < ParEditMsgs.size() ? ParEditMsgs[index] : QString(); }

@@ -2,6 +2,8 @@
 // State and helpers shared by the parameter editing controls: the marking mode of templates, the
 // texts of the edit-box messages, the 96-dpi scale and the pictures of the drop-down arrow.
 
+#include "core/ValueAcceptance.h"
+
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
@@ -12,21 +14,10 @@ class QWidget;
 // cleared by the main window.
 extern bool MarkMode;
 
-// The seven texts of the edit-box messages (index 3 is the heading of the item-number column of
-// parameter grids). Replaced as a whole by the translation code; index 4 is also replaced by the
-// forms before a box with a minimum length is edited.
+// The seven texts of the edit-box messages (ParEditMsgIndex; index 3 is the heading of the
+// item-number column of parameter grids). Replaced as a whole by the translation code; index 4 is
+// also replaced by the forms before a box with a minimum length is edited.
 extern QStringList ParEditMsgs;
-QStringList DefaultParEditMsgs();
-
-enum ParEditMsgIndex : int {
-    PemBadChar = 0,
-    PemBadEntry = 1,
-    PemBadValue = 2,
-    PemNumberHeading = 3,
-    PemTooShort = 4,
-    PemCodeLength = 5,
-    PemDuplicate = 6,
-};
 
 // Entry `index` of ParEditMsgs (empty when the list was replaced by a shorter one).
 QString ParEditMsg(int index);

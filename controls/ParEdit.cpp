@@ -1,13 +1,12 @@
 #include "controls/ParEdit.h"
 
-#include "params/ParamEntry.h"
-
 #include "ui/MessageBoxes.h"
 #include "core/MessageTexts.h"
 #include "controls/CheckMark.h"
 #include "controls/ControlsCommon.h"
 #include "controls/HintWin.h"
 #include "controls/ParGrid.h"
+#include "core/ValueAcceptance.h"
 #include "params/Convert.h"
 #include "params/DataInfo.h"
 #include "params/Parameter.h"
@@ -28,13 +27,6 @@ namespace {
 constexpr Qt::KeyboardModifiers kModifierMask = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
 
 bool isArrowKey(int key) { return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right; }
-
-// One text is a prefix of the other: they agree over the length of the shorter.
-bool prefixRelated(const QString& a, const QString& b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    return QStringView(a).left(n) == QStringView(b).left(n);
-}
 
 bool imageUsable(const TParameter* parameter)
 {
@@ -278,97 +270,44 @@ QString TParEdit::itemValue(TParameter* parameter, int item) const
     return value;
 }
 
-bool TParEdit::checkIntegerRange(QString& text)
+// The values an entry must differ from: the other rows of a grid column, or the boxes of the
+// same group under the same parent; in marking mode only the marked ones.
+DifferPeers TParEdit::differPeers() const
 {
-    const TParameter& p = *Parameter;
-    const bool numeric = p.DataType == dtInteger ||
-                         (p.Range.size() == 1 && p.Range.first() == QStringLiteral("[0-9]") && p.MaxValue > 0);
-    if (!numeric) return false;
-    if (text.isEmpty()) {
-        text = QStringLiteral("0");
-        setText(text);
-        setModified(true);
-    }
-    int value = 0;
-    const bool isNumber = TryStrToInt(text, value);
-    if ((!isNumber || value > p.MaxValue || value < p.MinValue) && IsActive()) {
-        showMsg(FillMarks(ParEditMsg(PemBadValue),
-                          {text, QString::number(p.MinValue), QString::number(p.MaxValue)}));
-        return true;
-    }
-    return false;
-}
-
-bool TParEdit::checkMinLength(const QString& text)
-{
-    if (Parameter->MinLength == 0 || text.isEmpty() || text.size() >= Parameter->MinLength || !IsActive()) return false;
-    showMsg(ParEditMsg(PemTooShort));
-    return true;
-}
-
-bool TParEdit::checkDuplicates(const QString& text)
-{
-    const int code = DifferIndex & 0xFF;
-    if (code == 0 || text.isEmpty() || !IsActive()) return false;
-    return m_grid ? checkGridDuplicates(text, code) : checkSiblingDuplicates(text, code);
-}
-
-bool TParEdit::checkGridDuplicates(const QString& text, int code)
-{
+    DifferPeers peers{DifferIndex & 0xFF, m_grid != nullptr, {}};
     const bool fromImage = DifferIndex & DifferByImage;
-    if (code == 'e' && StrToIntDef(text, -1) == 0) return false;  // zero codes never clash
-    for (int row = 1; row < m_grid->RowCount(); ++row) {
-        if (row == m_grid->Row()) continue;
-        if (MarkMode && !m_grid->IsCellMarked(GridColumn, row)) continue;
-        const QString other = fromImage ? itemValue(Parameter, row) : m_grid->Cell(GridColumn, row);
-        bool duplicate;
-        switch (code) {
-        case 'e':
-        case 'f':
-            if (other.isEmpty()) continue;
-            duplicate = prefixRelated(text, other);
-            break;
-        case 'g':
-            if (other.isEmpty()) continue;
-            duplicate = text.size() > 2 && other.size() > 2 && prefixRelated(text, other);
-            break;
-        default: duplicate = other == text; break;
+    if (m_grid) {
+        for (int row = 1; row < m_grid->RowCount(); ++row) {
+            if (row == m_grid->Row() || (MarkMode && !m_grid->IsCellMarked(GridColumn, row))) continue;
+            peers.values << (fromImage ? itemValue(Parameter, row) : m_grid->Cell(GridColumn, row));
         }
-        if (duplicate) {
-            showMsg(ReplaceMark(ParEditMsg(PemDuplicate), code == 'e' ? other : text));
-            return true;
+    } else if (QWidget* parent = parentWidget()) {
+        for (TParEdit* other : parent->findChildren<TParEdit*>(Qt::FindDirectChildrenOnly)) {
+            if (other == this || (other->DifferIndex & 0xFF) != peers.code || (MarkMode && !other->Marked)) continue;
+            peers.values << (fromImage ? itemValue(other->Parameter, other->ParamIndex) : other->text());
         }
     }
-    return false;
-}
-
-bool TParEdit::checkSiblingDuplicates(const QString& text, int code)
-{
-    QWidget* parent = parentWidget();
-    if (!parent) return false;
-    const bool fromImage = DifferIndex & DifferByImage;
-    for (TParEdit* other : parent->findChildren<TParEdit*>(Qt::FindDirectChildrenOnly)) {
-        if (other == this || (other->DifferIndex & 0xFF) != code) continue;
-        if (MarkMode && !other->Marked) continue;
-        const QString value = fromImage ? itemValue(other->Parameter, other->ParamIndex) : other->text();
-        if (value == text) {
-            showMsg(ReplaceMark(ParEditMsg(PemDuplicate), text));
-            return true;
-        }
-    }
-    return false;
+    return peers;
 }
 
 bool TParEdit::ErrorCheck()
 {
     if (!Parameter) return false;
-    QString text = this->text();
-    bool error = checkIntegerRange(text);
-    if (!error) error = checkMinLength(text);
-    if (!error) error = checkDuplicates(text);
-    if (error || !isModified()) return error;
+    const bool active = IsActive();
+    const bool checkDuplicates = active && (DifferIndex & 0xFF) != 0 && !this->text().isEmpty();
+    const ValueVerdict verdict = AcceptEntry(*Parameter, this->text(), checkDuplicates ? differPeers() : DifferPeers{});
+    QString text = verdict.text;
+    if (text != this->text()) {  // an empty integer entry reads as 0
+        setText(text);
+        setModified(true);
+    }
+    if (!verdict.accepted() && active) {
+        showMsg(VerdictText(verdict, ParEditMsgs));
+        return true;
+    }
+    if (!isModified()) return false;
 
-    if (IsActive()) {
+    if (active) {
         UpdateCancelled = false;
         if (BeforeUpdate) BeforeUpdate(m_grid ? static_cast<QObject*>(m_grid) : this, text);
         if (UpdateCancelled) return true;
@@ -390,17 +329,9 @@ bool TParEdit::ErrorCheck()
 bool TParEdit::FilterKey(QChar key)
 {
     if (!Parameter) return true;
-    QString message;
-    if (!Parameter->Range.isEmpty()) {
-        message = FillMarks(ParEditMsg(PemBadChar), {QString(key), Parameter->Range.first()});
-    } else if (Parameter->DataType == dtInteger) {
-        // Integers without their own range take digits only, from now on.
-        Parameter->Range.append(QStringLiteral("[0-9]"));
-        message = ReplaceMark(ParEditMsg(PemBadEntry), QString(key));
-    }
-    if (Parameter->Range.isEmpty() || RangeAdmits(Parameter->Range, key)) return true;
-    showMsg(message);
-    return false;
+    const ValueVerdict verdict = AcceptKey(*Parameter, key);
+    if (!verdict.accepted()) showMsg(VerdictText(verdict, ParEditMsgs));
+    return verdict.accepted();
 }
 
 void TParEdit::keyPressEvent(QKeyEvent* event)

@@ -14,6 +14,7 @@
 #include <vector>
 
 
+struct DifferPeers;
 class QListWidget;
 class TParameter;
 class TParamGrid;
@@ -130,11 +131,7 @@ private:
     void generateSiblings();
     void notifySetText();
     void runBeforeSetText(QString& text);
-    bool checkIntegerRange(QString& text);
-    bool checkMinLength(const QString& text);
-    bool checkDuplicates(const QString& text);
-    bool checkGridDuplicates(const QString& text, int code);
-    bool checkSiblingDuplicates(const QString& text, int code);
+    DifferPeers differPeers() const;
     void showMsg(const QString& text);
     void exitBox();
     void refocusAfterError();

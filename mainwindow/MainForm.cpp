@@ -1,6 +1,7 @@
 #include "mainwindow/MainForm.h"
 
 #include "ui/AppUi.h"
+#include "core/CommandEnabling.h"
 #include "core/DataFile.h"
 #include "core/DataModule.h"
 #include "ui/MessageBoxes.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDate>
 #include <QDesktopServices>
@@ -97,7 +99,7 @@ TMainForm::TMainForm(TData1& data, QWidget* parent) : QMainWindow(parent), m_dat
         return ExecuteOpenDialog(dialog) ? dialog.selectedFiles().value(0) : QString();
     };
     ChooseSaveFile = [this] {
-        QFileDialog dialog(this, QStringLiteral("Save Current Data"), QFileInfo(CurrentFilePath).absolutePath(),
+        QFileDialog dialog(this, QStringLiteral("Save Current Data"), QFileInfo(Doc.CurrentFilePath).absolutePath(),
                            QStringLiteral("Exported files (*.srp)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("srp"));
@@ -108,6 +110,14 @@ TMainForm::TMainForm(TData1& data, QWidget* parent) : QMainWindow(parent), m_dat
     };
 
     qApp->installEventFilter(this);
+    // The edit commands follow the focused box, its selection and the clipboard.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (m_focusLine) disconnect(m_focusLine, &QLineEdit::selectionChanged, this, nullptr);
+        m_focusLine = qobject_cast<QLineEdit*>(now);
+        if (m_focusLine) connect(m_focusLine, &QLineEdit::selectionChanged, this, &TMainForm::UpdateEnabling);
+        UpdateEnabling();
+    });
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TMainForm::UpdateEnabling);
     SetConnectionText(MessageText(56));
     UpdateTitle();
     UpdateEnabling();
@@ -116,6 +126,10 @@ TMainForm::TMainForm(TData1& data, QWidget* parent) : QMainWindow(parent), m_dat
 TMainForm::~TMainForm()
 {
     qApp->removeEventFilter(this);
+    // The children go after this object's members: nothing may ask for the enabling meanwhile.
+    disconnect(qApp, nullptr, this, nullptr);
+    disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
+    if (m_focusLine) disconnect(m_focusLine, nullptr, this, nullptr);
     m_data.WriteDebug(QStringLiteral("MainFormDestroy"));
     if (MainForm == this) MainForm = nullptr;
 }
@@ -241,17 +255,16 @@ void TMainForm::createActionsAndMenus()
     addAction(log, "ViewLog", QStringLiteral("&View..."));
     QMenu* commands = comm->addMenu(QStringLiteral("&Send CP Command"));
     m_actions.insert(QStringLiteral("SendCPCmd"), commands->menuAction());
-    addAction(commands, "MakeSnapShot", QStringLiteral("Make Snap Shot"))->setVisible(false);
-    addAction(commands, "CmdQReg", QStringLiteral("&Quick Registration Mode"))->setVisible(false);
-    addAction(commands, "CmdServMode", QStringLiteral("&Service Mode"))->setVisible(false);
+    addAction(commands, "MakeSnapShot", QStringLiteral("Make Snap Shot"));
+    addAction(commands, "CmdQReg", QStringLiteral("&Quick Registration Mode"));
+    addAction(commands, "CmdServMode", QStringLiteral("&Service Mode"));
     addAction(commands, "SLimCode", USEdition ? QStringLiteral("&Set Default User Codes") : QStringLiteral("Set &Limited Code"));
     addAction(comm, "CompCommMI", QStringLiteral("&Compare..."));
     addAction(comm, "ViewChg", QStringLiteral("&View Changes..."));
     addAction(comm, "DistChg", QStringLiteral("Distri&bute Parameters..."));
-    addAction(comm, "DistLang", QStringLiteral("Distribute Language..."))->setVisible(false);
+    addAction(comm, "DistLang", QStringLiteral("Distribute Language..."));
     addAction(comm, "PeriphSN", QStringLiteral("Peripheral SN"))->setCheckable(true);
     addAction(comm, "Z2WRF", QStringLiteral("2WRF Zone Parameters"))->setCheckable(true);
-    m_actions.value(QStringLiteral("Z2WRF"))->setVisible(false);
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     QMenu* language = tools->addMenu(QStringLiteral("&Language"));
@@ -265,8 +278,8 @@ void TMainForm::createActionsAndMenus()
     addAction(language, "ExpTFiles", QStringLiteral("E&xport Translation Files"), {}, [this] { ExportTranslationFiles(); });
     addAction(tools, "HEXConvertor1", QStringLiteral("&HEX Converter..."), QKeySequence(QStringLiteral("Ctrl+R")),
               [this] { m_data.ShowDynForm(QStringLiteral("frmConvert"), 1); });
-    addAction(tools, "AddPanelbyID", QStringLiteral("Add Panel by ID..."))->setVisible(false);
-    addAction(tools, "EnabMark", QStringLiteral("Enable &Marking"))->setVisible(InternalMode);
+    addAction(tools, "AddPanelbyID", QStringLiteral("Add Panel by ID..."));
+    addAction(tools, "EnabMark", QStringLiteral("Enable &Marking"));
     addAction(tools, "ConvToVer", QStringLiteral("Convert to Version..."));
     connect(tools, &QMenu::aboutToShow, this, &TMainForm::UpdateEnabling);
 
@@ -437,62 +450,48 @@ void TMainForm::RefreshPanelControls(QObject* sender)
 
 // ---- Enabling
 
-void TMainForm::setActionEnabled(const char* name, bool enabled)
-{
-    if (QAction* action = m_actions.value(QLatin1String(name))) action->setEnabled(enabled);
-}
-
 void TMainForm::setActionVisible(const char* name, bool visible)
 {
     if (QAction* action = m_actions.value(QLatin1String(name))) action->setVisible(visible);
 }
 
+TEnablingInputs TMainForm::enablingInputs() const
+{
+    auto shown = [this](const char* form) {
+        const auto* window = qobject_cast<const QWidget*>(m_data.DynFormServ().form(QLatin1String(form)));
+        return window && window->isVisible();
+    };
+    TEnablingInputs in;
+    in.doc = Doc;
+    in.UserLevel = m_data.UserLevel;
+    in.InternalMode = InternalMode;
+    in.USEdition = USEdition;
+    in.DataLoaded = m_data.DataLoaded != 0;
+    in.ImageAbsent = m_data.ImageAbsent;
+    in.PeriphSNTicked = Action(QStringLiteral("PeriphSN"))->isChecked();
+    in.LogViewerVisible = shown("lgvWLess_6");
+    in.TranslationUtilityVisible = shown("speLang");
+    in.Version6FormExists = m_data.DynFormServ().form(QStringLiteral("panWLess_6")) != nullptr;
+    in.LanguageFileExists = QFile::exists(QDir(m_data.ProgramFolder).filePath(QStringLiteral("Lang.olt.uni")));
+    const auto* line = qobject_cast<const QLineEdit*>(QApplication::focusWidget());
+    const auto* box = qobject_cast<const TParEdit*>(line);
+    in.focus.TextBox = line != nullptr;
+    in.focus.Editable = line && !line->isReadOnly() && !(box && box->IsLookup());
+    in.focus.HasSelection = line && line->hasSelectedText();
+    in.focus.ClipboardHasText = !QGuiApplication::clipboard()->text().isEmpty();
+    return in;
+}
+
 void TMainForm::UpdateEnabling()
 {
-    const int level = m_data.UserLevel & 0xF;
-    const bool open = m_data.DataLoaded != 0;
-    const bool canEdit = open && level != ulOperator;
-    // Panel sessions, templates, reports and translation arrive with their own windows; until
-    // then the commands that need them stay disabled.
-    const bool connected = false, online = false;
-
-    setActionEnabled("FileOpen", level != ulOperator);
-    setActionEnabled("FileSave", open && (OpenedFromFile || TemplateMode));
-    setActionEnabled("CommUpl", LoggedOn);
-    setActionEnabled("DnloadAllMI", online && canEdit);
-    setActionEnabled("CommDnl", false);
-    setActionEnabled("FilePrev", false);
-    setActionEnabled("FilePrint", false);
-    const auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    const auto* parEdit = qobject_cast<const TParEdit*>(line);
-    const bool editable = line && !line->isReadOnly() && !(parEdit && parEdit->IsLookup());
-    setActionEnabled("EditCut", editable && line->hasSelectedText());
-    setActionEnabled("EditCopy", line && line->hasSelectedText());
-    setActionEnabled("EditPaste", editable);
-    setActionEnabled("CommConn", open && LoggedOn && !connected && !TemplateMode);
-    setActionEnabled("CommMon", open && connected);
-
-    setActionEnabled("FileLog", false);
-    setActionEnabled("NewTmpl", false);
-    setActionEnabled("FileCloseMI", open);
-    setActionEnabled("SaveAs", canEdit);
-    setActionEnabled("Log", open && level != ulOperator && !TemplateMode);
-    setActionEnabled("UplLog", online);
-    setActionEnabled("ClearLog", online);
-    setActionEnabled("SLimCode", false);
-    setActionEnabled("SendCPCmd", false);
-    const bool compare = canEdit && !TemplateMode;
-    setActionEnabled("CompMI", compare);
-    setActionEnabled("CompCommMI", LoggedOn && compare);
-    const bool installer = LoggedOn && m_data.UserLevel == ulInstaller;
-    setActionVisible("AddPanelbyID", installer);
-    setActionEnabled("AddPanelbyID", installer);
-    setActionEnabled("DistChg", LoggedOn && canEdit);
-    setActionEnabled("PeriphSN", compare);
-    setActionEnabled("EnabMark", compare);
-    setActionEnabled("ConvToVer", compare);
-    // The other language needs the translation file of the program.
-    setActionEnabled("LngOther", QFile::exists(QDir(m_data.ProgramFolder).filePath(QStringLiteral("Lang.olt.uni"))));
+    const TCommandStates states = MainCommandStates(enablingInputs());
+    for (auto it = states.commands.cbegin(); it != states.commands.cend(); ++it) {
+        QAction* action = m_actions.value(it.key());
+        if (!action) continue;
+        action->setEnabled(it.value().enabled);
+        if (it.value().visible) action->setVisible(*it.value().visible);
+    }
+    for (QAction* menu : menuBar()->actions()) menu->setEnabled(states.MenusEnabled);
 }
 
 // ---- Files
@@ -516,15 +515,15 @@ bool TMainForm::OpenFile(const QString& path)
     if (result == DataFileRead::WrongFormat) ShowMsg(MessageText(49), 0);
     if (result != DataFileRead::Ok) return false;
 
-    TemplateMode = false;
+    Doc.TemplateMode = false;
     setTemplateLook(false);
     CurCPName->setText(info.panelId);
     CurCPVer->setText(info.versionLabel);
-    LastFileIdentity = info.panelId;
-    FilePassCode = info.passcode;
-    OpenedFromFile = true;
-    ConvertedUnsaved = false;
-    CurrentFilePath = path;
+    Doc.LastFileIdentity = info.panelId;
+    Doc.FilePassCode = info.passcode;
+    Doc.OpenedFromFile = true;
+    Doc.ConvertedUnsaved = false;
+    Doc.CurrentFilePath = path;
     ShowPanelForm();
     return true;
 }
@@ -532,24 +531,24 @@ bool TMainForm::OpenFile(const QString& path)
 bool TMainForm::SaveData(bool saveAs)
 {
     statusBar()->clearMessage();
-    if (!m_data.DataLoaded || TemplateMode) return false;
-    QString path = saveAs ? QString() : CurrentFilePath;
-    QByteArray passcode = saveAs ? QByteArray() : FilePassCode;
+    if (!m_data.DataLoaded || Doc.TemplateMode) return false;
+    QString path = saveAs ? QString() : Doc.CurrentFilePath;
+    QByteArray passcode = saveAs ? QByteArray() : Doc.FilePassCode;
     if (path.isEmpty()) {
         if (!AskPasscode(MessageText(39), passcode)) return false;
         path = ChooseSaveFile();
         if (path.isEmpty()) return false;
     }
     try {
-        WriteDataFile(m_data, path, passcode, CurCPName->text(), OpenedFromFile);
+        WriteDataFile(m_data, path, passcode, CurCPName->text(), Doc.OpenedFromFile);
     } catch (const EFileError& error) {
         ShowMsg(QString::fromUtf8(error.what()), 1);
         return false;
     }
-    CurrentFilePath = path;
-    FilePassCode = passcode;
-    OpenedFromFile = true;
-    ConvertedUnsaved = false;
+    Doc.CurrentFilePath = path;
+    Doc.FilePassCode = passcode;
+    Doc.OpenedFromFile = true;
+    Doc.ConvertedUnsaved = false;
     m_data.Names->Modified = false;
     showStatusMessage(MessageText(3));
     return true;
@@ -559,9 +558,7 @@ void TMainForm::CloseData()
 {
     if (!CheckUnsavedChanges()) return;
     m_data.DataLoaded = 0;
-    OpenedFromFile = false;
-    CurrentFilePath.clear();
-    FilePassCode.clear();
+    Doc.ForgetFile();
     CurCPName->clear();
     CurCPVer->clear();
     ShowPanelForm();
@@ -573,25 +570,6 @@ bool TMainForm::EditInvalid()
 {
     auto* box = qobject_cast<TParEdit*>(QApplication::focusWidget());
     return box && box->Parameter && box->ErrorCheck();
-}
-
-bool TMainForm::changesCount() const
-{
-    const bool changed = m_data.ParData->Modified || (TemplateMode && (TmplMemo->document()->isModified() || m_data.Temp->Modified)) ||
-                         (OpenedFromFile && m_data.Names->Modified);
-    if (!changed) return false;
-    if (OpenedFromFile) return true;
-    // Uploaded data: the image against its reference copy.
-    const QByteArray image(reinterpret_cast<const char*>(m_data.ParData->Buffer()), m_data.ParData->bufferSize());
-    return ConvertedUnsaved || image != m_data.ReferenceImage;
-}
-
-QString TMainForm::fileBaseName() const
-{
-    QString name = QFileInfo(CurrentFilePath).fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot > 0) name.truncate(dot);
-    return name.left(50);
 }
 
 void TMainForm::restoreFromReference()
@@ -608,16 +586,17 @@ bool TMainForm::CheckUnsavedChanges()
 {
     if (EditInvalid()) return false;
     if (!m_data.DataLoaded) return true;
-    if (changesCount()) {
-        const QString name = OpenedFromFile ? fileBaseName() : CurCPName->text();
-        switch (AskMsg(ReplaceMark(MessageText(1), name), 35)) {
+    if (ChangesCount(Doc, UnsavedFactsOf(m_data, TmplMemo->document()->isModified()))) {
+        switch (AskMsg(ReplaceMark(MessageText(1), UnsavedQuestionName(Doc, CurCPName->text())), 35)) {
         case 6:
-            if (OpenedFromFile || TemplateMode) {
+            switch (KeepChangesBy(Doc, bool(DownloadChanges))) {
+            case KeepChanges::Save:
                 if (!SaveData(false)) return false;
-            } else if (ConvertedUnsaved || !DownloadChanges) {
+                break;
+            case KeepChanges::SaveAs:
                 if (!SaveData(true)) return false;
-            } else {
-                DownloadChanges();
+                break;
+            case KeepChanges::Download: DownloadChanges(); break;
             }
             m_data.Names->Modified = false;
             break;
@@ -628,7 +607,7 @@ bool TMainForm::CheckUnsavedChanges()
             return false;
         }
     }
-    ConvertedUnsaved = false;
+    Doc.ConvertedUnsaved = false;
     return true;
 }
 
@@ -667,7 +646,6 @@ void TMainForm::FirstActivation()
     if (m_data.Settings && m_data.Settings->ReadString(kConfiguration, QStringLiteral("Language"), QStringLiteral("1")) ==
                                QLatin1String("2"))
         setLanguage(true);
-    if (!InternalMode) setActionVisible("PeriphSN", false);
     const QString state = m_data.Settings ? m_data.Settings->ReadString(kConfiguration, QStringLiteral("WindowState")) : QString();
     if (state != QLatin1String("Normal")) showMaximized();
     QMainWindow::setEnabled(true);

@@ -3,6 +3,7 @@
 // tool bar and the status bar, decides which commands are available, and opens, saves and
 // closes exported data files.
 
+#include "core/DocState.h"
 #include "panelforms/PanelForm.h"
 
 #include <QHash>
@@ -11,8 +12,10 @@
 #include <functional>
 #include <memory>
 
+struct TEnablingInputs;
 class QAction;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
@@ -28,17 +31,8 @@ public:
     ~TMainForm() override;
 
     // ---- Window fields
-    bool LoggedOn = false;
-    bool OpenedFromFile = false;
-    bool TemplateMode = false;
-    bool ConvertedUnsaved = false;
-    QString LastFileIdentity;
+    TDocState Doc;  // the open data's state: where it came from, template mode, log-on
     QString TitleBase;
-    QString CurrentFilePath;
-    QByteArray FilePassCode;
-    QString TemplateFileName;
-    QByteArray TemplateData;
-    QString TemplateComment;
     std::unique_ptr<ThrTimer> StatusPollTimer;
     std::unique_ptr<ThrTimer> WakeTimer;
 
@@ -62,6 +56,7 @@ public:
     void UpdateTitle();
     bool CheckUnsavedChanges();
     bool EditInvalid();
+    // Applies the enabling of every command (menus and tool bar) to the current state.
     void UpdateEnabling();
     // The first activation: language, window state, enabling, hosting.
     void FirstActivation();
@@ -92,15 +87,13 @@ private:
     void createTimers();
     QAction* addAction(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut = {},
                        std::function<void()> run = {});
-    void setActionEnabled(const char* name, bool enabled);
     void setActionVisible(const char* name, bool visible);
+    TEnablingInputs enablingInputs() const;
     void setTemplateLook(bool on);
     void hostFormFor(unsigned type);
     void dropPanelForm();
     void showHelp();
     void setLanguage(bool other);
-    bool changesCount() const;
-    QString fileBaseName() const;
     void restoreFromReference();
     void showStatusMessage(const QString& text);
 
@@ -112,6 +105,7 @@ private:
     bool m_firstActivationDone = false;
     QWidget* m_page;
     QLabel* m_emptyHint;
+    QPointer<QLineEdit> m_focusLine;  // the focused text box, whose selection the edit commands follow
 };
 
 extern TMainForm* MainForm;

@@ -1,8 +1,5 @@
 #include "params/ParamEntry.h"
 
-#include "params/Convert.h"
-#include "params/Parameter.h"
-
 bool RangeAdmits(const QStringList& range, QChar key)
 {
     QString text;
@@ -23,37 +20,4 @@ bool RangeAdmits(const QStringList& range, QChar key)
         pos = comma + 1;
     }
     return false;
-}
-
-QStringList EffectiveRange(const TParameter& param)
-{
-    if (param.Range.isEmpty() && param.DataType == dtInteger) return {QStringLiteral("[0-9]")};
-    return param.Range;
-}
-
-QString EntryProblem(const TParameter& param, const QString& text)
-{
-    if (!param.GetLookUpList().isEmpty()) {
-        for (int line = 0; line < param.GetLookUpList().size(); ++line)
-            if (param.GetLookUpName(line) == text && param.GetLookUpValue(line) >= 0) return {};
-        return QStringLiteral("'%1' is not one of the values: %2")
-            .arg(text, param.GetLookUpList().join(QStringLiteral(", ")));
-    }
-    const QStringList range = EffectiveRange(param);
-    if (!range.isEmpty())
-        for (QChar c : text)
-            if (!RangeAdmits(range, c))
-                return QStringLiteral("'%1' is not a valid character. The allowed range is %2.").arg(c).arg(range.first());
-    if (param.MaxLength > 0 && text.size() > param.MaxLength)
-        return QStringLiteral("At most %1 characters are allowed.").arg(param.MaxLength);
-    const bool integer = param.DataType == dtInteger ||
-                         (range == QStringList{QStringLiteral("[0-9]")} && param.MaxValue > 0);
-    if (integer) {
-        const int value = StrToIntDef(text.isEmpty() ? QStringLiteral("0") : text, INT_MIN);
-        if (value == INT_MIN || value < param.MinValue || value > param.MaxValue)
-            return QStringLiteral("Value Range: [%1 - %2]").arg(param.MinValue).arg(param.MaxValue);
-    }
-    if (param.MinLength != 0 && !text.isEmpty() && text.size() < param.MinLength)
-        return QStringLiteral("At least %1 characters are needed.").arg(param.MinLength);
-    return {};
 }

@@ -91,7 +91,7 @@ TEST_F(CliTest, RefusalsWriteNothing)
         const char* passcode;
         const char* message;
     } cases[] = {
-        {{"set", "a.srp", "SyPGM_CO[1]=300", "-o", "c.srp"}, "code", "Value Range: [0 - 255]"},
+        {{"set", "a.srp", "SyPGM_CO[1]=300", "-o", "c.srp"}, "code", "'300' is not a valid value! Enter a value from 0 to 255."},
         {{"set", "a.srp", "ZoType[3]=Volcano", "-o", "c.srp"}, "code", "is not one of the values"},
         {{"set", "a.srp", "UserCode[1]=12a4", "-o", "c.srp"}, "code", "'a' is not a valid character"},
         {{"set", "a.srp", "ZoType[40]=Fire", "-o", "c.srp"}, "code", "ZoType has items 1 to 34"},

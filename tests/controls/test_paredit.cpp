@@ -47,7 +47,11 @@ TEST_F(ParEditTest, TypedCharactersAreFilteredAgainstTheRange)
             EXPECT_EQ(lastFlags, 64);
         }
         if (c.range.isEmpty()) {
-            EXPECT_EQ(p.Range, QStringList{QStringLiteral("[0-9]")});
+            // The filter leaves the shared definition alone: the next refusal reads the same.
+            EXPECT_TRUE(p.Range.isEmpty());
+            messages.clear();
+            QTest::keyClicks(b, c.keys);
+            EXPECT_EQ(messages, QStringList{c.message});
         }
         EXPECT_EQ(at(4000), 0) << "typing writes nothing";
         delete b;

@@ -13,6 +13,7 @@
 #include "tools/ToolForms.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QFile>
 #include <QLabel>
 #include <QStatusBar>
@@ -199,7 +200,7 @@ TEST_F(MainFormTest, SaveAsAsksForANewPasscodeAndName)
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->passcode, QByteArray("N3wC0d"));
     EXPECT_EQ(copy->field(0), QByteArray("Site 42"));
-    EXPECT_EQ(window->CurrentFilePath, path("Copy.srp"));
+    EXPECT_EQ(window->Doc.CurrentFilePath, path("Copy.srp"));
     EXPECT_EQ(window->statusBar()->currentMessage(), MessageText(3));
 }
 
@@ -210,11 +211,33 @@ TEST_F(MainFormTest, OperatorCannotOpenSaveOrCompare)
         data->UserLevel = level;
         window->UpdateEnabling();
         const bool can = level != 4;
-        for (const char* name : {"FileOpen", "SaveAs", "Log", "CompMI"})
+        for (const char* name : {"FileOpen", "SaveAs", "Log"})
             EXPECT_EQ(window->Action(QLatin1String(name))->isEnabled(), can) << name << " at level " << level;
         EXPECT_TRUE(window->Action("FileCloseMI")->isEnabled());
+        // Compare and New Template follow the same rule, but have no window yet.
+        EXPECT_FALSE(window->Action("CompMI")->isEnabled());
+        EXPECT_FALSE(window->Action("NewTmpl")->isEnabled());
     }
-    EXPECT_FALSE(window->Action("NewTmpl")->isEnabled());
+}
+
+TEST_F(MainFormTest, EditCommandsFollowTheFocusAndSelection)
+{
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    window->PanelForm()->Panes->setCurrentIndex(1);
+    const QString saved = QGuiApplication::clipboard()->text();
+    QGuiApplication::clipboard()->setText(QStringLiteral("12"));
+    TParEdit* edit = box("CoCallTOut");
+    edit->setFocus();
+    edit->deselect();
+    EXPECT_TRUE(window->Action("EditPaste")->isEnabled());
+    EXPECT_FALSE(window->Action("EditCut")->isEnabled());
+    edit->selectAll();
+    EXPECT_TRUE(window->Action("EditCut")->isEnabled());
+    EXPECT_TRUE(window->Action("EditCopy")->isEnabled());
+    window->PanelForm()->Panes->setFocus();
+    for (const char* name : {"EditCut", "EditCopy", "EditPaste"})
+        EXPECT_FALSE(window->Action(QLatin1String(name))->isEnabled()) << name;
+    QGuiApplication::clipboard()->setText(saved);
 }
 
 TEST_F(MainFormTest, LanguageChoiceIsRemembered)

@@ -1,0 +1,157 @@
+#include "core/CommandEnabling.h"
+
+#include "core/DataModule.h"
+
+namespace {
+
+constexpr const char* kNoSession = "no panel session yet";
+
+constexpr TMainCommand kCommands[] = {
+    // File
+    {"FileLog", "no window yet: log-on dialog"},
+    {"NewTmpl", "no window yet: new template"},
+    {"FileOpen", nullptr},
+    {"FileSave", nullptr},
+    {"SaveAs", nullptr},
+    {"FileCloseMI", nullptr},
+    {"CompMI", "no window yet: file comparison"},
+    {"FilePrev", "no window yet: reports"},
+    {"FilePrint", "no window yet: reports"},
+    {"FileExitItem", nullptr},
+    // Edit
+    {"EditCut", nullptr},
+    {"EditCopy", nullptr},
+    {"EditPaste", nullptr},
+    {"EnAllGrpsMi", "no form rule yet: groups of the version-10 form"},
+    // Communication
+    {"CommConn", kNoSession},
+    {"CommMon", "no window yet: monitor"},
+    {"CommUpl", kNoSession},
+    {"CommDnl", kNoSession},
+    {"DnloadAllMI", kNoSession},
+    {"Log", nullptr},  // submenu
+    {"UplLog", kNoSession},
+    {"ClearLog", kNoSession},
+    {"ViewLog", "no window yet: event log viewer"},
+    {"SendCPCmd", nullptr},  // submenu, enabled by its entries
+    {"MakeSnapShot", kNoSession},
+    {"CmdQReg", kNoSession},
+    {"CmdServMode", kNoSession},
+    {"SLimCode", kNoSession},
+    {"CompCommMI", kNoSession},
+    {"ViewChg", "no window yet: changes report"},
+    {"DistChg", "no window yet: distribution"},
+    {"DistLang", "no window yet: distribution"},
+    {"PeriphSN", nullptr},  // a check mark the session reads
+    {"TurnECTacer", kNoSession},
+    {"Z2WRF", nullptr},  // a check mark the session and the form read
+    // Tools
+    {"LangMenu", nullptr},
+    {"LngEng", nullptr},
+    {"LngOther", nullptr},
+    {"Lang", "no window yet: translation utility"},
+    {"ExpTFiles", nullptr},
+    {"HEXConvertor1", nullptr},
+    {"AddPanelbyID", "no window yet: add panel by ID"},
+    {"VErrCount", nullptr},  // a hidden check mark
+    {"EnabMark", "no window yet: templates"},
+    {"ConvToVer", "no window yet: convert to version"},
+    // Help
+    {"Help", nullptr},
+    {"AboutRP", nullptr},
+};
+
+} // namespace
+
+std::span<const TMainCommand> MainCommands() { return kCommands; }
+
+TCommandStates MainCommandStates(const TEnablingInputs& in)
+{
+    const TDocState& doc = in.doc;
+    const int level = in.UserLevel & 0xF;
+    const bool open = in.DataLoaded;
+    const bool canEdit = open && level != ulOperator;
+    const bool connected = doc.PanelConnected, online = doc.PanelOnline;
+
+    // The rules, command by command; commands without a rule are enabled.
+    QHash<QString, TCommandState> rule;
+    for (const TMainCommand& command : kCommands) rule.insert(QLatin1String(command.name), {true, true, {}});
+    auto set = [&](const char* name, bool allowed, std::optional<bool> visible = {}) {
+        Q_ASSERT_X(rule.contains(QLatin1String(name)), "MainCommandStates", name);  // every rule has its command
+        rule[QLatin1String(name)] = {allowed, allowed, visible};
+    };
+
+    set("FileOpen", level != ulOperator);
+    set("FileSave", open && (doc.OpenedFromFile || doc.TemplateMode));
+    set("CommUpl", doc.LoggedOn);
+    const bool downloadAll = online && canEdit && in.session.DataFitsPanel;
+    set("DnloadAllMI", downloadAll);
+    set("FilePrev", canEdit && !in.ImageAbsent);
+    set("FilePrint", canEdit && !in.ImageAbsent);
+    set("EditCut", in.focus.Editable && in.focus.HasSelection);
+    set("EditCopy", in.focus.TextBox && in.focus.HasSelection);
+    set("EditPaste", in.focus.Editable && in.focus.ClipboardHasText);
+    set("CommConn", open && doc.LoggedOn && !connected && !doc.TemplateMode);
+    set("CommMon", open && connected);
+
+    set("NewTmpl", level != ulOperator);
+    set("FileCloseMI", open);
+    set("SaveAs", canEdit);
+    set("Log", open && level != ulOperator && !doc.TemplateMode);
+    const bool uploadLog = online && in.session.SameTypeAsPanel;
+    set("UplLog", uploadLog);
+    set("ClearLog", online && !in.session.LogClearingRefused);
+    set("SLimCode", in.USEdition ? in.UserLevel == ulSupervisor && open && online : in.form.LimitedCode && open && uploadLog,
+        true);
+    set("EnAllGrpsMi", in.form.HiddenGroups);
+    set("MakeSnapShot", in.form.SnapshotCommand && open && uploadLog, false);
+    const bool quickRegistration = in.form.ReceiverModule && in.session.ReceiverFeature;
+    set("CmdQReg", uploadLog, quickRegistration);
+    set("CmdServMode", uploadLog, quickRegistration);
+    const bool compare = canEdit && !doc.TemplateMode;
+    set("CompMI", compare);
+    set("CompCommMI", doc.LoggedOn && compare);
+    const bool installer = doc.LoggedOn && in.UserLevel == ulInstaller;
+    set("AddPanelbyID", installer, installer);
+    const bool distribute = doc.LoggedOn && canEdit;
+    set("DistChg", distribute);
+    const bool twoWayRF = in.form.TwoWayRF;
+    set("Z2WRF", twoWayRF && compare, twoWayRF);
+    set("PeriphSN", !twoWayRF && compare, in.InternalMode);
+    set("DistLang", distribute, twoWayRF && in.session.LanguageFeature);
+    set("TurnECTacer", open && connected, in.InternalMode && compare && in.Version6FormExists);
+    set("LangMenu", !in.TranslationUtilityVisible);
+    set("EnabMark", compare, in.InternalMode);
+    set("ConvToVer", compare);
+    set("LngOther", in.LanguageFileExists);
+    set("VErrCount", true, false);
+    // Download changes: only what the panel can take, and with peripheral serial numbers ticked
+    // only when there is something of theirs to send.
+    const bool peripheralsOnly = rule.value(QStringLiteral("PeriphSN")).allowed && in.PeriphSNTicked;
+    set("CommDnl", downloadAll && in.session.PanelAnswered &&
+                       (!peripheralsOnly || in.form.DeviceChanges || in.form.TwoWayRF));
+
+    // Commands that lack their window or session stay disabled.
+    TCommandStates states;
+    for (const TMainCommand& command : kCommands) {
+        TCommandState state = rule.value(QLatin1String(command.name));
+        if (command.missing) state.enabled = false;
+        states.commands.insert(QLatin1String(command.name), state);
+    }
+    // The panel command submenu: by rule when an entry may run, enabled when one can.
+    TCommandState& sendCommand = states.commands[QStringLiteral("SendCPCmd")];
+    sendCommand.allowed = sendCommand.enabled = false;
+    for (const char* entry : {"MakeSnapShot", "CmdQReg", "CmdServMode", "SLimCode"}) {
+        const TCommandState& state = states.commands[QLatin1String(entry)];
+        if (!state.visible.value_or(true)) continue;
+        sendCommand.allowed = sendCommand.allowed || state.allowed;
+        sendCommand.enabled = sendCommand.enabled || state.enabled;
+    }
+
+    // While the event log viewer is shown, nothing else can be started.
+    if (in.LogViewerVisible) {
+        for (TCommandState& state : states.commands) state.allowed = state.enabled = false;
+        states.MenusEnabled = false;
+    }
+    return states;
+}

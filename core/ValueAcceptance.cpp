@@ -1,0 +1,148 @@
+#include "core/ValueAcceptance.h"
+
+#include "core/MessageTexts.h"
+#include "params/Convert.h"
+#include "params/ParamEntry.h"
+#include "params/Parameter.h"
+
+namespace {
+
+ValueVerdict refused(ValueRefusal refusal, int message, QStringList marks)
+{
+    ValueVerdict verdict;
+    verdict.refusal = refusal;
+    verdict.message = message;
+    verdict.marks = std::move(marks);
+    return verdict;
+}
+
+// One text is a prefix of the other: they agree over the length of the shorter.
+bool prefixRelated(const QString& a, const QString& b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    return QStringView(a).left(n) == QStringView(b).left(n);
+}
+
+// The other value that `text` clashes with, if any.
+const QString* clash(const QString& text, const DifferPeers& peers)
+{
+    if (peers.code == 0 || text.isEmpty()) return nullptr;
+    const bool prefix = peers.prefixRules && (peers.code == 'e' || peers.code == 'f' || peers.code == 'g');
+    if (prefix && peers.code == 'e' && StrToIntDef(text, -1) == 0) return nullptr;  // zero codes never clash
+    for (const QString& other : peers.values) {
+        if (!prefix) {
+            if (other == text) return &other;
+            continue;
+        }
+        if (other.isEmpty()) continue;
+        if (peers.code == 'g' && (text.size() <= 2 || other.size() <= 2)) continue;
+        if (prefixRelated(text, other)) return &other;
+    }
+    return nullptr;
+}
+
+bool isInteger(const TParameter& param)
+{
+    return param.DataType == dtInteger ||
+           (param.Range == QStringList{QStringLiteral("[0-9]")} && param.MaxValue > 0);
+}
+
+} // namespace
+
+QStringList DefaultParEditMsgs()
+{
+    return {
+        QStringLiteral("'?' is not a valid character. The allowed range is ?."),
+        QStringLiteral("'?' is not a valid entry."),
+        QStringLiteral("'?' is not a valid value! Enter a value from ? to ?."),
+        QStringLiteral("No."),
+        QStringLiteral("Only 2 digit Event Codes are acceptable."),
+        QStringLiteral("Only 4 digit Access Codes/Account Numbers are acceptable."),
+        QStringLiteral("Code \"?\" already exists. Enter a different code."),
+    };
+}
+
+QString VerdictText(const ValueVerdict& verdict, const QStringList& texts)
+{
+    switch (verdict.refusal) {
+    case ValueRefusal::None: return {};
+    case ValueRefusal::NotInList:
+        return QStringLiteral("'%1' is not one of the values: %2")
+            .arg(verdict.text, verdict.marks.join(QStringLiteral(", ")));
+    case ValueRefusal::TooLong:
+        return QStringLiteral("At most %1 characters are allowed.").arg(verdict.marks.value(0));
+    default: return FillMarks(texts.value(verdict.message), verdict.marks);
+    }
+}
+
+QStringList EffectiveRange(const TParameter& param)
+{
+    if (param.Range.isEmpty() && param.DataType == dtInteger) return {QStringLiteral("[0-9]")};
+    return param.Range;
+}
+
+ValueVerdict AcceptKey(const TParameter& param, QChar key)
+{
+    const QStringList range = EffectiveRange(param);
+    if (range.isEmpty() || RangeAdmits(range, key)) return {};
+    if (param.Range.isEmpty())  // an integer without a range of its own
+        return refused(ValueRefusal::BadCharacter, PemBadEntry, {QString(key)});
+    return refused(ValueRefusal::BadCharacter, PemBadChar, {QString(key), param.Range.first()});
+}
+
+ValueVerdict AcceptEntry(const TParameter& param, const QString& text, const DifferPeers& peers)
+{
+    ValueVerdict verdict;
+    verdict.text = text;
+    if (isInteger(param)) {
+        if (verdict.text.isEmpty()) verdict.text = QStringLiteral("0");
+        int value = 0;
+        if (!TryStrToInt(verdict.text, value) || value > param.MaxValue || value < param.MinValue) {
+            verdict.refusal = ValueRefusal::OutOfRange;
+            verdict.message = PemBadValue;
+            verdict.marks = {verdict.text, QString::number(param.MinValue), QString::number(param.MaxValue)};
+            return verdict;
+        }
+    }
+    if (param.MinLength != 0 && !verdict.text.isEmpty() && verdict.text.size() < param.MinLength) {
+        verdict.refusal = ValueRefusal::TooShort;
+        verdict.message = PemTooShort;
+        return verdict;
+    }
+    if (const QString* other = clash(verdict.text, peers)) {
+        verdict.refusal = ValueRefusal::Duplicate;
+        verdict.message = PemDuplicate;
+        // In a grid of 'e' codes the message names the code already there.
+        verdict.marks = {peers.prefixRules && peers.code == 'e' ? *other : verdict.text};
+    }
+    return verdict;
+}
+
+ValueVerdict AcceptValue(const TParameter& param, const QString& text, const DifferPeers& peers)
+{
+    const QStringList& lines = param.GetLookUpList();
+    if (!lines.isEmpty()) {
+        for (int line = 0; line < lines.size(); ++line)
+            if (param.GetLookUpName(line) == text && param.GetLookUpValue(line) >= 0) {
+                ValueVerdict verdict;
+                verdict.text = text;
+                return verdict;
+            }
+        ValueVerdict verdict = refused(ValueRefusal::NotInList, -1, lines);
+        verdict.text = text;
+        return verdict;
+    }
+    for (QChar c : text) {
+        ValueVerdict verdict = AcceptKey(param, c);
+        if (!verdict.accepted()) {
+            verdict.text = text;
+            return verdict;
+        }
+    }
+    if (param.MaxLength > 0 && text.size() > param.MaxLength) {
+        ValueVerdict verdict = refused(ValueRefusal::TooLong, -1, {QString::number(param.MaxLength)});
+        verdict.text = text;
+        return verdict;
+    }
+    return AcceptEntry(param, text, peers);
+}
