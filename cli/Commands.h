@@ -1,24 +1,54 @@
 #pragma once
-// The commands of vantor-cli. Each command group registers its commands from its own source
-// file with a static CliCommandRegistration, so main.cpp only dispatches.
+// The commands of vantor-cli, as RunCli sees them. Each command group lists its commands from
+// its own source file; Cli.cpp parses the options, prints the help and dispatches.
 
-#include <QStringList>
-#include <QTextStream>
-#include <functional>
+#include "cli/Cli.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QList>
+#include <stdexcept>
 #include <vector>
 
+// One command line being run: its parsed options and arguments, its streams and prompts.
+struct CliCall {
+    const QCommandLineParser& parser;
+    QTextStream& out;
+    QTextStream& err;
+    const CliPrompts& prompts;
+
+    QStringList arguments() const { return parser.positionalArguments(); }
+    QString option(const QString& name) const { return parser.value(name); }
+};
+
 struct CliCommand {
-    const char* name;
-    const char* usage;  // one or more lines, each starting with two blanks
-    // Runs with the arguments after the command name; returns the process exit code.
-    std::function<int(QStringList args, QTextStream& out, QTextStream& err)> run;
+    QString name;
+    QString synopsis;     // what follows the command name in its usage line
+    QString description;  // what the command does, one or more lines; the first one is its summary
+    QList<QCommandLineOption> options;
+    std::function<CliExit(const CliCall&)> run;
 };
 
-std::vector<CliCommand>& CliCommands();
-
-struct CliCommandRegistration {
-    explicit CliCommandRegistration(CliCommand command) { CliCommands().push_back(std::move(command)); }
+// A refusal of the command's input, reported as "vantor-cli: TEXT".
+class CliError : public std::runtime_error {
+public:
+    explicit CliError(const QString& text, CliExit code = CliExit::Refused)
+        : std::runtime_error(text.toStdString()), code(code)
+    {
+    }
+    CliExit code;
 };
 
-// Prints the usage of every command to `err` and returns 2, the exit code of a wrong call.
-int CliUsage(QTextStream& err);
+// A call the command cannot run (missing or extra arguments): reported with the command's help.
+class CliWrongCall : public std::runtime_error {
+public:
+    explicit CliWrongCall(const QString& problem) : std::runtime_error(problem.toStdString()) {}
+};
+
+// The arguments of a call, when their count lies in min..max (max < 0: no limit); else CliWrongCall.
+QStringList CliArguments(const CliCall& call, int min, int max);
+
+// The command groups, in the order the help lists them.
+std::vector<CliCommand> FileCommands();     // show, get, set, diff, new, template
+std::vector<CliCommand> MapCommands();      // maps
+std::vector<CliCommand> ServiceCommands();  // list, count

@@ -1,84 +1,67 @@
-// vantor-cli commands on data files and templates: show, get, set, diff, template.
+// vantor-cli commands on data files and templates: show, get, set, diff, new, template.
+#include "cli/Commands.h"
 #include "core/DataFile.h"
 #include "core/DataModule.h"
 #include "core/MessageTexts.h"
-#include "core/TemplateFile.h"
-#include "core/Versions.h"
-#include "cli/Commands.h"
-#include "core/ValueAcceptance.h"
 #include "core/ProgramMaps.h"
+#include "core/TemplateFile.h"
+#include "core/ValueAcceptance.h"
+#include "core/Versions.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <map>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 
-class CliError : public std::runtime_error {
-public:
-    explicit CliError(const QString& text) : std::runtime_error(text.toStdString()) {}
-};
+const QString kPasscodeFile = QStringLiteral("passcode-file");
 
-// Where pass codes come from: a file named on the command line, or the terminal without echo.
-// They are never taken from the command line itself, so they never show in the process list.
+QCommandLineOption passcodeFileOption()
+{
+    return {kPasscodeFile, QStringLiteral("The pass code is the first line of F; without it, it is asked on the terminal."),
+            QStringLiteral("F")};
+}
+
+// Where pass codes come from: the file named by --passcode-file, else the prompt of the call.
 class PasscodeSource {
 public:
-    explicit PasscodeSource(QString file) : m_file(std::move(file)) {}
+    PasscodeSource(QString file, const CliPrompts& prompts) : m_file(std::move(file)), m_prompts(prompts) {}
 
-    QByteArray passcodeFor(const QString& dataFile, QTextStream& err)
+    QByteArray passcodeFor(const QString& dataFile) const
     {
         if (!m_file.isEmpty()) {
             QFile file(m_file);
             if (!file.open(QIODevice::ReadOnly)) throw CliError(QStringLiteral("Cannot read pass code file %1").arg(m_file));
             return file.readLine().trimmed();
         }
-        if (!isatty(STDIN_FILENO))
-            throw CliError(QStringLiteral("%1 needs its pass code: give --passcode-file FILE").arg(dataFile));
-        err << "Pass code for " << dataFile << ": " << Qt::flush;
-        termios saved{};
-        tcgetattr(STDIN_FILENO, &saved);
-        termios silent = saved;
-        silent.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
-        QTextStream in(stdin);
-        const QString line = in.readLine();
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-        err << '\n';
-        return line.trimmed().toLatin1();
+        const std::optional<QByteArray> asked = m_prompts.passcode ? m_prompts.passcode(dataFile) : std::nullopt;
+        if (!asked) throw CliError(QStringLiteral("%1 needs its pass code: give --passcode-file FILE").arg(dataFile));
+        return *asked;
     }
 
 private:
     QString m_file;
+    const CliPrompts& m_prompts;
 };
-
-// Takes "--passcode-file FILE" and "-o FILE" out of the arguments.
-QString takeOption(QStringList& args, const QString& name)
-{
-    const qsizetype at = args.indexOf(name);
-    if (at < 0) return {};
-    if (at + 1 >= args.size()) throw CliError(name + QStringLiteral(" needs a file name"));
-    const QString value = args.at(at + 1);
-    args.remove(at, 2);
-    return value;
-}
 
 // One open data file with the maps bound to its images.
 class OpenFile {
 public:
     OpenFile() : data(nullptr, DataModuleFolders{.openSettings = false}), maps(CreateParamMaps(&owner, data)) {}
 
-    void open(const QString& path, PasscodeSource& passcodes, QTextStream& err)
+    void open(const QString& path, const PasscodeSource& passcodes)
     {
         QFile raw(path);
         if (!raw.open(QIODevice::ReadOnly)) throw CliError(QStringLiteral("Cannot open %1: %2").arg(path, raw.errorString()));
-        layout = ParseDataFile(raw.readAll());
-        if (!layout) throw CliError(path + QStringLiteral(": ") + MessageText(49));
-        const QByteArray given = passcodes.passcodeFor(path, err);
+        ParsedDataFile parsed = ParseDataFile(raw.readAll());
+        if (!parsed) throw CliError(QStringLiteral("%1: %2 %3").arg(path, MessageText(49), parsed.refusal));
+        layout = std::move(*parsed);
+        const QByteArray given = passcodes.passcodeFor(path);
         const auto check = [&](const QByteArray& stored) { return stored == given; };
-        if (ReadDataFile(data, path, 1, check, &info) != DataFileRead::Ok)
-            throw CliError(path + QStringLiteral(": ") + MessageText(17));
+        const DataFileReadResult read = ReadDataFile(data, path, 1, check, &info);
+        if (read.status == DataFileRead::WrongFormat)  // the file changed since it was parsed
+            throw CliError(QStringLiteral("%1: %2 %3").arg(path, MessageText(49), read.reason));
+        if (read.status != DataFileRead::Ok) throw CliError(path + QStringLiteral(": ") + MessageText(17));
         passcode = info.passcode;
         if (data.PanelType == ptWLe10 || data.PanelType == ptWLe15) LayOutParamWLe10(maps, data.PanelType, data.PanelVersion);
     }
@@ -88,7 +71,7 @@ public:
     TData1 data;
     QObject owner;
     ParamMapSet maps;
-    std::optional<DataFileImage> layout;
+    DataFileImage layout;
     DataFileInfo info;
     QByteArray passcode;
 };
@@ -125,77 +108,107 @@ QString readItem(TParameter& param, int item)
     return text;
 }
 
-int showCommand(QStringList args, QTextStream& out, QTextStream& err)
+// ---- show
+
+struct ShowOptions {
+    QString file;
+    QString passcodeFile;
+};
+
+CliExit show(const ShowOptions& options, const CliCall& call)
 {
-    PasscodeSource passcodes(takeOption(args, QStringLiteral("--passcode-file")));
-    if (args.size() != 1) return CliUsage(err);
     OpenFile file;
-    file.open(args.first(), passcodes, err);
+    file.open(options.file, PasscodeSource(options.passcodeFile, call.prompts));
     const TData1& d = file.data;
-    out << "File:       " << args.first() << '\n'
-        << "Layout:     "
-        << (file.layout->legacy ? QStringLiteral("older layout")
-                                : QStringLiteral("current layout, %1 fields").arg(file.layout->fields.size()))
-        << '\n'
-        << "Panel type: " << d.PanelType << '\n'
-        << "Model:      " << d.PanelModelName << '\n'
-        << "Version:    " << d.PanelVersion << '\n'
-        << "Panel ID:   " << file.info.panelId << '\n'
-        << "Image:      " << file.layout->image.size() << " bytes\n"
-        << "Identity:   " << d.Names->bufferSize() << " bytes\n"
-        << "Log:        " << d.Log->Length << " records";
+    call.out << "File:       " << options.file << '\n'
+             << "Layout:     "
+             << (file.layout.legacy ? QStringLiteral("older layout")
+                                    : QStringLiteral("current layout, %1 fields").arg(file.layout.fields.size()))
+             << '\n'
+             << "Panel type: " << d.PanelType << '\n'
+             << "Model:      " << d.PanelModelName << '\n'
+             << "Version:    " << d.PanelVersion << '\n'
+             << "Panel ID:   " << file.info.panelId << '\n'
+             << "Image:      " << file.layout.image.size() << " bytes\n"
+             << "Identity:   " << d.Names->bufferSize() << " bytes\n"
+             << "Log:        " << d.Log->Length << " records";
     if (d.Log->Length > 0) {
         const QDateTime uploaded = FromMsDosDateTime(d.LogUploadTime.toUInt());
-        if (uploaded.isValid()) out << ", uploaded " << uploaded.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        if (uploaded.isValid()) call.out << ", uploaded " << uploaded.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     }
-    out << '\n';
-    return 0;
+    call.out << '\n';
+    return CliExit::Ok;
 }
 
-int getCommand(QStringList args, QTextStream& out, QTextStream& err)
+// ---- get
+
+struct GetOptions {
+    QString file;
+    QStringList names;  // NAME or NAME[ITEM]
+    QString passcodeFile;
+};
+
+CliExit get(const GetOptions& options, const CliCall& call)
 {
-    PasscodeSource passcodes(takeOption(args, QStringLiteral("--passcode-file")));
-    if (args.size() < 2) return CliUsage(err);
     OpenFile file;
-    file.open(args.takeFirst(), passcodes, err);
-    for (const QString& wanted : args) {
+    file.open(options.file, PasscodeSource(options.passcodeFile, call.prompts));
+    for (const QString& wanted : options.names) {
         const ParamRef ref = resolve(file, wanted);
         for (int item = ref.item ? ref.item : 1; item <= (ref.item ? ref.item : ref.param->ItemCount); ++item)
-            out << itemName(*ref.param, item) << '=' << readItem(*ref.param, item) << '\n';
+            call.out << itemName(*ref.param, item) << '=' << readItem(*ref.param, item) << '\n';
     }
-    return 0;
+    return CliExit::Ok;
 }
 
-int setCommand(QStringList args, QTextStream& out, QTextStream& err)
+// ---- set
+
+struct SetOptions {
+    QString file;
+    QStringList assignments;  // NAME[ITEM]=TEXT
+    QString output;
+    QString passcodeFile;
+};
+
+// The text to write: refused, with the edit box's message, unless the box would accept it.
+QString acceptedText(const TParameter& param, const QString& name, const QString& text)
 {
-    PasscodeSource passcodes(takeOption(args, QStringLiteral("--passcode-file")));
-    const QString output = takeOption(args, QStringLiteral("-o"));
-    if (args.size() < 2 || output.isEmpty()) return CliUsage(err);
+    const ValueVerdict verdict = AcceptValue(param, text);
+    if (!verdict.accepted()) throw CliError(QStringLiteral("%1: %2").arg(name, VerdictText(verdict, DefaultParEditMsgs())));
+    return verdict.text;
+}
+
+// Writes an accepted text to the item (every item without [ITEM]) through the parameter's own
+// conversion; a value-list parameter first selects the line of that name.
+void assign(const ParamRef& ref, const QString& text)
+{
+    TParameter& param = *ref.param;
+    for (int line = 0; line < param.GetLookUpList().size(); ++line)
+        if (param.GetLookUpName(line) == text) {
+            param.LookUpIndex = line;
+            break;
+        }
+    QString value = text;
+    for (int item = ref.item ? ref.item : 1; item <= (ref.item ? ref.item : param.ItemCount); ++item)
+        param.UpdValues(value, item, 'W');
+}
+
+CliExit set(const SetOptions& options, const CliCall& call)
+{
     OpenFile file;
-    file.open(args.takeFirst(), passcodes, err);
-    for (const QString& assignment : args) {
+    file.open(options.file, PasscodeSource(options.passcodeFile, call.prompts));
+    for (const QString& assignment : options.assignments) {
         const qsizetype eq = assignment.indexOf(u'=');
         if (eq <= 0) throw CliError(QStringLiteral("Not an assignment: %1 (NAME[ITEM]=TEXT)").arg(assignment));
-        const ParamRef ref = resolve(file, assignment.left(eq));
-        const QString text = assignment.mid(eq + 1);
-        TParameter& param = *ref.param;
-        // The same acceptance as the edit box, with the box's messages.
-        const ValueVerdict verdict = AcceptValue(param, text);
-        if (!verdict.accepted())
-            throw CliError(QStringLiteral("%1: %2").arg(assignment.left(eq), VerdictText(verdict, DefaultParEditMsgs())));
-        for (int line = 0; line < param.GetLookUpList().size(); ++line)
-            if (param.GetLookUpName(line) == text) {
-                param.LookUpIndex = line;
-                break;
-            }
-        QString value = verdict.text;
-        for (int item = ref.item ? ref.item : 1; item <= (ref.item ? ref.item : param.ItemCount); ++item)
-            param.UpdValues(value, item, 'W');
+        const QString name = assignment.left(eq), text = assignment.mid(eq + 1);
+        const ParamRef ref = resolve(file, name);
+        assign(ref, acceptedText(*ref.param, name, text));
     }
-    WriteDataFile(file.data, output, file.passcode, file.info.panelId, false);
-    out << "Written " << output << '\n';
-    return 0;
+    WriteDataFile(file.data, options.output, file.passcode, file.info.panelId, false);
+    call.out << "Written " << options.output << '\n';
+    return CliExit::Ok;
 }
+
+// ---- diff
 
 // Display texts of every item of the parameter image, by "NAME[ITEM]", outside the given ranges.
 std::map<QString, QString> valuesOf(const OpenFile& file, const QStringList& holes)
@@ -219,13 +232,17 @@ std::map<QString, QString> valuesOf(const OpenFile& file, const QStringList& hol
     return values;
 }
 
-int diffCommand(QStringList args, QTextStream& out, QTextStream& err)
+struct DiffOptions {
+    QString first, second;
+    QString passcodeFile;
+};
+
+CliExit diff(const DiffOptions& options, const CliCall& call)
 {
-    PasscodeSource passcodes(takeOption(args, QStringLiteral("--passcode-file")));
-    if (args.size() != 2) return CliUsage(err);
+    const PasscodeSource passcodes(options.passcodeFile, call.prompts);
     OpenFile a, b;
-    a.open(args[0], passcodes, err);
-    b.open(args[1], passcodes, err);
+    a.open(options.first, passcodes);
+    b.open(options.second, passcodes);
     if (a.data.PanelType != b.data.PanelType) throw CliError(MessageText(87));
     const QStringList holes = a.data.RangesFor(a.data.PanelVersion, 4) + b.data.RangesFor(b.data.PanelVersion, 4);
     const auto left = valuesOf(a, holes), right = valuesOf(b, holes);
@@ -234,46 +251,34 @@ int diffCommand(QStringList args, QTextStream& out, QTextStream& err)
         const auto other = right.find(name);
         const QString otherText = other == right.end() ? QStringLiteral("(none)") : other->second;
         if (text == otherText) continue;
-        out << name << ": \"" << text << "\" | \"" << otherText << "\"\n";
+        call.out << name << ": \"" << text << "\" | \"" << otherText << "\"\n";
         ++differences;
     }
     for (const auto& [name, text] : right)
         if (!left.count(name)) {
-            out << name << ": (none) | \"" << text << "\"\n";
+            call.out << name << ": (none) | \"" << text << "\"\n";
             ++differences;
         }
-    return differences ? 1 : 0;
+    return differences ? CliExit::FilesDiffer : CliExit::Ok;
 }
 
-int templateCommand(QStringList args, QTextStream& out, QTextStream& err)
-{
-    if (args.size() != 1) return CliUsage(err);
-    TemplateContents contents;
-    uint32_t status = 0;
-    if (!ReadTemplate(args.first(), contents, status)) throw CliError(TemplateErrorText(args.first(), status));
-    out << "Panel type: " << contents.panelType << '\n'
-        << "Version:    " << contents.version << '\n'
-        << "Comment:    " << QString(contents.comment).replace(QStringLiteral("\r\n"), QStringLiteral("\n            "))
-        << '\n'
-        << "Data:\n";
-    QByteArray data = contents.data;
-    for (const QByteArray& line : data.replace('\n', '\r').split('\r'))
-        if (!line.isEmpty()) out << "  " << line << '\n';
-    return 0;
-}
+// ---- new
+
+struct NewOptions {
+    QString file;
+    QString type;
+    QString version;
+    QString panelId;
+    QString passcodeFile;
+};
 
 // A new data file: every parameter of the image at its lowest valid value, the identity memory
 // empty (0xFF), no log.
-int newCommand(QStringList args, QTextStream& out, QTextStream& err)
+CliExit create(const NewOptions& options, const CliCall& call)
 {
-    PasscodeSource passcodes(takeOption(args, QStringLiteral("--passcode-file")));
-    const QString typeText = takeOption(args, QStringLiteral("--type"));
-    const QString version = takeOption(args, QStringLiteral("--version"));
-    const QString panelId = takeOption(args, QStringLiteral("--panel-id"));
-    if (args.size() != 1 || typeText.isEmpty() || version.isEmpty()) return CliUsage(err);
-    const unsigned type = typeText.toUInt();
-    if (ExpectedImageLength(type) == 0) throw CliError(QStringLiteral("Unknown panel type %1").arg(typeText));
-    const QByteArray passcode = passcodes.passcodeFor(args.first(), err);
+    const unsigned type = options.type.toUInt();
+    if (ExpectedImageLength(type) == 0) throw CliError(QStringLiteral("Unknown panel type %1").arg(options.type));
+    const QByteArray passcode = PasscodeSource(options.passcodeFile, call.prompts).passcodeFor(options.file);
     static const QRegularExpression valid(QStringLiteral("^[0-9A-Za-z]{6}$"));
     if (!valid.match(QString::fromLatin1(passcode)).hasMatch()) throw CliError(MessageText(20));
 
@@ -281,71 +286,90 @@ int newCommand(QStringList args, QTextStream& out, QTextStream& err)
     QObject owner;
     const ParamMapSet maps = CreateParamMaps(&owner, data);
     data.PanelType = type;
-    data.PanelVersion = version;
+    data.PanelVersion = options.version;
     data.SetUpImagesForType();
     data.ParData->allocateBuffer(data.ParData->Length);
     data.Log->Length = 0;
-    if (type == ptWLe10 || type == ptWLe15) LayOutParamWLe10(maps, type, version);
+    if (type == ptWLe10 || type == ptWLe15) LayOutParamWLe10(maps, type, options.version);
     for (TParameter* row : maps.forType(type).Rows()) {
         if (row->DataInfo != data.ParData || row->DataType != dtInteger || row->MinValue <= 0) continue;
         QString lowest = QString::number(row->MinValue);
         for (int item = 1; item <= row->ItemCount; ++item) row->UpdValues(lowest, item, 'W');
     }
-    WriteDataFile(data, args.first(), passcode, panelId.isEmpty() ? QStringLiteral("New Panel") : panelId, false);
-    out << "Written " << args.first() << '\n';
-    return 0;
+    WriteDataFile(data, options.file, passcode, options.panelId.isEmpty() ? QStringLiteral("New Panel") : options.panelId,
+                  false);
+    call.out << "Written " << options.file << '\n';
+    return CliExit::Ok;
 }
 
-template <int (*Command)(QStringList, QTextStream&, QTextStream&)>
-int reportingErrors(QStringList args, QTextStream& out, QTextStream& err)
+// ---- template
+
+CliExit showTemplate(const QString& path, const CliCall& call)
 {
-    try {
-        return Command(std::move(args), out, err);
-    } catch (const CliError& error) {
-        err << "vantor-cli: " << error.what() << '\n';
-        return 2;
-    }
+    TemplateContents contents;
+    if (const TemplateRead read = ReadTemplate(path, contents); !read)
+        throw CliError(QStringLiteral("%1 %2").arg(TemplateErrorText(path, read.status), read.refusal));
+    call.out << "Panel type: " << contents.panelType << '\n'
+             << "Version:    " << contents.version << '\n'
+             << "Comment:    "
+             << QString(contents.comment).replace(QStringLiteral("\r\n"), QStringLiteral("\n            ")) << '\n'
+             << "Data:\n";
+    QByteArray data = contents.data;
+    for (const QByteArray& line : data.replace('\n', '\r').split('\r'))
+        if (!line.isEmpty()) call.out << "  " << line << '\n';
+    return CliExit::Ok;
 }
-
-const CliCommandRegistration create{{
-    "new",
-    "  vantor-cli new FILE.srp --type T --version V [--panel-id ID] [--passcode-file F]\n"
-    "      A new data file of panel type T and firmware version V, every parameter at its lowest\n"
-    "      valid value; the pass code (six letters or digits) is the file's.\n",
-    reportingErrors<newCommand>,
-}};
-const CliCommandRegistration show{{
-    "show",
-    "  vantor-cli show FILE.srp [--passcode-file F]\n"
-    "      Type, model, version, panel ID, image and log of an exported data file.\n",
-    reportingErrors<showCommand>,
-}};
-const CliCommandRegistration get{{
-    "get",
-    "  vantor-cli get FILE.srp NAME[ITEM]... [--passcode-file F]\n"
-    "      Display texts of parameters by map row name (all items without [ITEM]; items from 1).\n",
-    reportingErrors<getCommand>,
-}};
-const CliCommandRegistration set{{
-    "set",
-    "  vantor-cli set FILE.srp NAME[ITEM]=TEXT... -o OUT.srp [--passcode-file F]\n"
-    "      Writes parameters through their own conversion and checks; OUT keeps FILE's pass code.\n",
-    reportingErrors<setCommand>,
-}};
-const CliCommandRegistration diff{{
-    "diff",
-    "  vantor-cli diff A.srp B.srp [--passcode-file F]\n"
-    "      The parameters whose values differ (outside the ranges left out of comparisons).\n"
-    "      Exit code 0: no difference, 1: differences.\n",
-    reportingErrors<diffCommand>,
-}};
-const CliCommandRegistration tpl{{
-    "template",
-    "  vantor-cli template FILE.tpl\n"
-    "      Type, version, comment and data lines of a template.\n"
-    "  Pass codes are read from --passcode-file F (first line) or asked on the terminal.\n"
-    "  Exit codes: 0 done, 1 the files differ (diff), 2 a wrong call or an error.\n",
-    reportingErrors<templateCommand>,
-}};
 
 } // namespace
+
+std::vector<CliCommand> FileCommands()
+{
+    return {
+        {"show", "FILE.srp [--passcode-file F]", "Type, model, version, panel ID, image and log of an exported data file.\n",
+         {passcodeFileOption()},
+         [](const CliCall& call) {
+             const QStringList args = CliArguments(call, 1, 1);
+             return show({args[0], call.option(kPasscodeFile)}, call);
+         }},
+        {"get", "FILE.srp NAME[ITEM]... [--passcode-file F]",
+         "Display texts of parameters by map row name (all items without [ITEM]; items from 1).\n",
+         {passcodeFileOption()},
+         [](const CliCall& call) {
+             const QStringList args = CliArguments(call, 2, -1);
+             return get({args[0], args.mid(1), call.option(kPasscodeFile)}, call);
+         }},
+        {"set", "FILE.srp NAME[ITEM]=TEXT... -o OUT.srp [--passcode-file F]",
+         "Writes parameters through their own conversion and checks; OUT keeps FILE's pass code.\n",
+         {{QStringLiteral("o"), QStringLiteral("The file written (required)."), QStringLiteral("OUT.srp")}, passcodeFileOption()},
+         [](const CliCall& call) {
+             const QStringList args = CliArguments(call, 2, -1);
+             if (call.option("o").isEmpty()) throw CliWrongCall(QStringLiteral("set needs -o OUT.srp"));
+             return set({args[0], args.mid(1), call.option("o"), call.option(kPasscodeFile)}, call);
+         }},
+        {"diff", "A.srp B.srp [--passcode-file F]",
+         "The parameters whose values differ (outside the ranges left out of comparisons).\n"
+         "Exit code 0: no difference, 1: differences.\n",
+         {passcodeFileOption()},
+         [](const CliCall& call) {
+             const QStringList args = CliArguments(call, 2, 2);
+             return diff({args[0], args[1], call.option(kPasscodeFile)}, call);
+         }},
+        {"new", "FILE.srp --type T --version V [--panel-id ID] [--passcode-file F]",
+         "A new data file, every parameter at its lowest valid value.\n"
+         "Its panel type is T and its firmware version V; the pass code (six letters or digits) is the file's.\n",
+         {{QStringLiteral("type"), QStringLiteral("The panel type code (required)."), QStringLiteral("T")},
+          {QStringLiteral("version"), QStringLiteral("The firmware version, for example S5.02.06 (required)."), QStringLiteral("V")},
+          {QStringLiteral("panel-id"), QStringLiteral("The panel ID kept in the file (else \"New Panel\")."), QStringLiteral("ID")},
+          passcodeFileOption()},
+         [](const CliCall& call) {
+             const QStringList args = CliArguments(call, 1, 1);
+             if (call.option("type").isEmpty() || call.option("version").isEmpty())
+                 throw CliWrongCall(QStringLiteral("new needs --type T and --version V"));
+             return create({args[0], call.option("type"), call.option("version"), call.option("panel-id"),
+                            call.option(kPasscodeFile)},
+                           call);
+         }},
+        {"template", "FILE.tpl", "Type, version, comment and data lines of a template.\n", {},
+         [](const CliCall& call) { return showTemplate(CliArguments(call, 1, 1)[0], call); }},
+    };
+}

@@ -1,60 +1,68 @@
 // vantor-cli maps: dumps parameter maps in the notation of their data files.
-#include "core/DataModule.h"
-#include "core/Versions.h"
 #include "cli/Commands.h"
+#include "core/DataModule.h"
 #include "core/ProgramMaps.h"
+#include "core/Versions.h"
 
 namespace {
 
-int mapsCommand(QStringList args, QTextStream& out, QTextStream& err)
-{
-    if (args.isEmpty()) return CliUsage(err);
-    const QString name = args.takeFirst();
-    bool overlay = false;
+struct MapsOptions {
+    QString name;
+    bool usEdition = false;
+    bool overlay = false;  // ParamWLe10 laid out for loading data of `type` and `version`
     unsigned type = 0;
     QString version;
-    while (!args.isEmpty()) {
-        const QString option = args.takeFirst();
-        if (option == QLatin1String("--us")) {
-            USEdition = true;
-        } else if (option == QLatin1String("--overlay-for") && args.size() >= 2) {
-            overlay = true;
-            type = args.takeFirst().toUInt();
-            version = args.takeFirst();
-        } else {
-            return CliUsage(err);
-        }
-    }
+};
 
-    TData1 data(nullptr, DataModuleFolders{.openSettings = false});
-    QObject maps;
-    const ParamMapSet set = CreateParamMaps(&maps, data);
-    if (overlay) {
-        if (ExpectedImageLength(type) == 0) {
-            err << "Unknown panel type " << type << ".\n";
-            return 2;
-        }
-        LayOutParamWLe10(set, type, version);
-        if (name != QLatin1String("ParamWLe10")) err << "Note: the layout changes only ParamWLe10.\n";
+// "maps NAME [--us] [--overlay-for TYPE VERSION]": the version is the argument after the name.
+MapsOptions mapsOptions(const CliCall& call)
+{
+    MapsOptions options;
+    options.overlay = call.parser.isSet(QStringLiteral("overlay-for"));
+    const QStringList args = CliArguments(call, options.overlay ? 2 : 1, options.overlay ? 2 : 1);
+    options.name = args[0];
+    options.usEdition = call.parser.isSet(QStringLiteral("us"));
+    if (options.overlay) {
+        options.type = call.option(QStringLiteral("overlay-for")).toUInt();
+        options.version = args[1];
     }
-    const auto* map = maps.findChild<TParamMap*>(name, Qt::FindDirectChildrenOnly);
-    if (!map) {
-        err << "No map named " << name << ".\n";
-        return 2;
-    }
-    for (const QString& line : map->Dump()) out << line << '\n';
-    return 0;
+    return options;
 }
 
-const CliCommandRegistration maps{{
-    "maps",
-    "  vantor-cli maps NAME [--us] [--overlay-for TYPE VERSION]\n"
-    "      Prints the rows of a parameter map (ParamWLe10, ParamWLe10Orig, ParamWLe10Pel,\n"
-    "      ParamWLess, ParamLog), one per line, as they stand after the map is built.\n"
-    "      --us                       as in the US edition\n"
-    "      --overlay-for TYPE VERSION ParamWLe10 as laid out for loading data of that panel\n"
-    "                                 type and firmware version (for example 10 S5.02.06)\n",
-    mapsCommand,
-}};
+CliExit maps(const MapsOptions& options, const CliCall& call)
+{
+    TData1 data(nullptr, DataModuleFolders{.openSettings = false});
+    QObject maps;
+    const ParamMapSet set = CreateParamMaps(&maps, data, options.usEdition);
+    if (options.overlay) {
+        if (ExpectedImageLength(options.type) == 0) {
+            call.err << "Unknown panel type " << options.type << ".\n";
+            return CliExit::Refused;
+        }
+        LayOutParamWLe10(set, options.type, options.version);
+        if (options.name != QLatin1String("ParamWLe10")) call.err << "Note: the layout changes only ParamWLe10.\n";
+    }
+    const auto* map = maps.findChild<TParamMap*>(options.name, Qt::FindDirectChildrenOnly);
+    if (!map) {
+        call.err << "No map named " << options.name << ".\n";
+        return CliExit::Refused;
+    }
+    for (const QString& line : map->Dump()) call.out << line << '\n';
+    return CliExit::Ok;
+}
 
 } // namespace
+
+std::vector<CliCommand> MapCommands()
+{
+    return {{"maps", "NAME [--us] [--overlay-for TYPE VERSION]",
+             "Prints the rows of a parameter map, one per line.\n"
+             "NAME is ParamWLe10, ParamWLe10Orig, ParamWLe10Pel, ParamWLess or ParamLog; the rows are\n"
+             "printed as they stand after the map is built.\n",
+             {{QStringLiteral("us"), QStringLiteral("As in the US edition.")},
+              {QStringLiteral("overlay-for"),
+               QStringLiteral("ParamWLe10 as laid out for loading data of that panel type and firmware\n"
+                              "version (for example 10 S5.02.06)."),
+               QStringLiteral("TYPE VERSION")}},
+             [](const CliCall& call) { return maps(mapsOptions(call), call); }}};
+}

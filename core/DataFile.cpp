@@ -73,45 +73,59 @@ QByteArray readFile(const QString& path)
 
 } // namespace
 
-std::optional<DataFileImage> ParseDataFile(const QByteArray& bytes)
+ParsedDataFile ParseDataFile(const QByteArray& bytes)
 {
+    const auto refuse = [](const QString& reason) {
+        ParsedDataFile refused;
+        refused.refusal = reason;
+        return refused;
+    };
     Reader in(bytes);
     DataFileImage file;
     int32_t first = 0;
-    if (!in.readInt(first)) return std::nullopt;
+    if (!in.readInt(first)) return refuse(QStringLiteral("File of %1 bytes, too short for a data file").arg(bytes.size()));
     file.legacy = first >= 0;
     int fieldCount = kLegacyFields;
     QList<int32_t> lengths;
     if (file.legacy) {
         lengths << first;
     } else {
-        if (first < -kMaxFields) return std::nullopt;
+        if (first < -kMaxFields)
+            return refuse(QStringLiteral("%1 fields, more than %2").arg(-int64_t(first)).arg(kMaxFields));
         fieldCount = -first;
-        if (!in.readInt(file.panelType)) return std::nullopt;
+        if (!in.readInt(file.panelType)) return refuse(QStringLiteral("The file ends before the panel type"));
     }
     while (lengths.size() < fieldCount) {
         int32_t length = 0;
-        if (!in.readInt(length) || length < 0) return std::nullopt;
+        if (!in.readInt(length)) return refuse(QStringLiteral("The file ends inside the field lengths"));
+        if (length < 0) return refuse(QStringLiteral("Field %1 has the negative length %2").arg(lengths.size()).arg(length));
         lengths << length;
     }
     int64_t headerLength = kPasscodeLength;
     for (int32_t length : lengths) headerLength += length;
-    if (in.remaining() < headerLength + 8) return std::nullopt;
+    if (in.remaining() < headerLength + 8)
+        return refuse(QStringLiteral("Field lengths of %1 bytes in all, past the end of the file (%2 bytes left)")
+                          .arg(headerLength)
+                          .arg(in.remaining()));
 
     QByteArray header = in.take(qsizetype(headerLength));
     auto* text = reinterpret_cast<uint8_t*>(header.data());
     if (file.legacy) {
         DataFileScramble::AddLegacyOffset(text, size_t(header.size()));
-        if (!in.readInt(file.panelType)) return std::nullopt;
+        if (!in.readInt(file.panelType)) return refuse(QStringLiteral("The file ends before the panel type"));
     } else {
         DataFileScramble::Unscramble(text, size_t(header.size()));
     }
 
     const qsizetype rest = in.remaining();
-    const int expected = ExpectedImageLength(unsigned(file.panelType)) == 0 ? 0
-                         : (rest == 3168 || rest == 4090)                  ? int(rest)
-                                                                           : 4096;
-    if (expected == 0 || lengths.value(2) == 0 || rest != expected) return std::nullopt;
+    if (ExpectedImageLength(unsigned(file.panelType)) == 0)
+        return refuse(QStringLiteral("Panel type %1, which has no data files").arg(file.panelType));
+    if (lengths.value(2) == 0) return refuse(QStringLiteral("Empty version field"));
+    const int expected = (rest == 3168 || rest == 4090) ? int(rest) : 4096;
+    if (rest != expected)
+        return refuse(QStringLiteral("Image of %1 bytes, where type %2 takes 3168, 4090 or 4096")
+                          .arg(rest)
+                          .arg(file.panelType));
     file.image = in.take(rest);
 
     file.passcode = header.left(kPasscodeLength);
@@ -120,7 +134,9 @@ std::optional<DataFileImage> ParseDataFile(const QByteArray& bytes)
         file.fields << header.mid(at, length);
         at += length;
     }
-    return file;
+    ParsedDataFile parsed;
+    parsed.emplace(std::move(file));
+    return parsed;
 }
 
 QByteArray BuildDataFile(const DataFileImage& file)
@@ -153,19 +169,21 @@ QDateTime FromMsDosDateTime(uint32_t value)
                      QTime(int(clock >> 11), int(clock >> 5 & 63), int(clock & 31) * 2));
 }
 
-DataFileRead ReadDataFile(TData1& data, const QString& path, int purpose, const PasscodeCheck& askPasscode,
-                          DataFileInfo* info)
+DataFileReadResult ReadDataFile(TData1& data, const QString& path, int purpose, const PasscodeCheck& askPasscode,
+                                DataFileInfo* info)
 {
-    if (path.isEmpty()) return DataFileRead::Cancelled;
-    const std::optional<DataFileImage> file = ParseDataFile(readFile(path));
-    if (!file) return DataFileRead::WrongFormat;
-    if (!askPasscode || !askPasscode(file->passcode)) return DataFileRead::Cancelled;
+    if (path.isEmpty()) return {DataFileRead::Cancelled};
+    const ParsedDataFile file = ParseDataFile(readFile(path));
+    if (!file) return {DataFileRead::WrongFormat, file.refusal};
+    if (!askPasscode || !askPasscode(file->passcode)) return {DataFileRead::Cancelled};
 
     const unsigned type = unsigned(file->panelType);
     const QString version = ansi(file->field(2));
     if (purpose == 2 && (type != data.PanelType ||
                          VersionClass(type, version) != VersionClass(data.PanelType, data.PanelVersion)))
-        return DataFileRead::DoesNotFit;
+        return {DataFileRead::DoesNotFit, QStringLiteral("Panel type %1 version %2 against the open type %3 version %4")
+                                              .arg(type)
+                                              .arg(version, QString::number(data.PanelType), data.PanelVersion)};
 
     if (purpose == 1) {
         data.PanelType = type;
@@ -176,7 +194,7 @@ DataFileRead ReadDataFile(TData1& data, const QString& path, int purpose, const 
     fillImage(*data.ParData, data.ParData->Length, file->image);
     data.Names->Length = int(file->field(5).size());
     fillImage(*data.Names, data.Names->Length, file->field(5));
-    if (purpose != 1) return DataFileRead::Ok;
+    if (purpose != 1) return {DataFileRead::Ok};
 
     DataFileInfo shown{ansi(file->field(0)), version, file->passcode, type == ptWLess11};
     const QByteArray& names = file->field(5);
@@ -196,7 +214,7 @@ DataFileRead ReadDataFile(TData1& data, const QString& path, int purpose, const 
     data.Log->Modified = false;
     data.SetReferenceImage(data.ParData->Buffer(), data.ParData->bufferSize());
     if (info) *info = shown;
-    return DataFileRead::Ok;
+    return {DataFileRead::Ok};
 }
 
 DataFileImage CurrentDataFile(const TData1& data, const QByteArray& passcode, const QString& panelId)

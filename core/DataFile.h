@@ -27,9 +27,15 @@ struct DataFileImage {
     QByteArray field(int index) const { return fields.value(index); }
 };
 
+// A parsed data file, or nothing and the reason the bytes are not one (for example "Image of
+// 4095 bytes, where type 10 takes 3168, 4090 or 4096").
+struct ParsedDataFile : std::optional<DataFileImage> {
+    QString refusal;
+};
+
 // Parses the bytes of a data file of either layout; nothing for any structural fault.
 // Every length is checked against the bytes that are really there.
-std::optional<DataFileImage> ParseDataFile(const QByteArray& bytes);
+ParsedDataFile ParseDataFile(const QByteArray& bytes);
 // The bytes of a data file in the current layout (N = the number of fields, 7 or 9).
 QByteArray BuildDataFile(const DataFileImage& file);
 
@@ -38,6 +44,12 @@ uint32_t ToMsDosDateTime(const QDateTime& time);
 QDateTime FromMsDosDateTime(uint32_t value);
 
 enum class DataFileRead { Ok, WrongFormat, Cancelled, DoesNotFit };
+
+// The outcome of ReadDataFile; `reason` says why a WrongFormat or DoesNotFit file was refused.
+struct DataFileReadResult {
+    DataFileRead status = DataFileRead::Ok;
+    QString reason;
+};
 
 // What the window shows after a file was read.
 struct DataFileInfo {
@@ -56,9 +68,9 @@ extern std::function<QString(const QByteArray& names)> SignatureVersionText;
 
 // Purpose 1 opens the file as the current data; purpose 2 reads its image and identity memory in
 // place of the current ones for a comparison, when it fits the open data (same type, same
-// version class). Nothing changes unless the result is Ok. Raises EFileError when the file
+// version class). Nothing changes unless the status is Ok. Raises EFileError when the file
 // cannot be read.
-DataFileRead ReadDataFile(TData1& data, const QString& path, int purpose, const PasscodeCheck& askPasscode,
+DataFileReadResult ReadDataFile(TData1& data, const QString& path, int purpose, const PasscodeCheck& askPasscode,
                           DataFileInfo* info = nullptr);
 
 // The current data as a file: panel ID text, version, identity memory, and the log when it holds

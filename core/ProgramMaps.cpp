@@ -3,14 +3,16 @@
 #include "core/DataModule.h"
 #include "core/Versions.h"
 
-ParamMapSet CreateParamMaps(QObject* owner, TData1& data)
+ParamMapSet CreateParamMaps(QObject* owner, TData1& data) { return CreateParamMaps(owner, data, USEdition); }
+
+ParamMapSet CreateParamMaps(QObject* owner, TData1& data, bool usEdition)
 {
     MapImages images;
     images.lookup = [&data](const QString& name) {
         return data.findChild<TDataInfo*>(name, Qt::FindDirectChildrenOnly);
     };
     images.defaultImage = data.ParData;
-    images.usEdition = USEdition;
+    images.usEdition = usEdition;
     const ParamMapSet maps = CreateParamMaps(owner, images);
 
     QPointer<TParamWLess> wless = maps.wless;

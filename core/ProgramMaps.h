@@ -6,8 +6,10 @@
 
 class TData1;
 
-// Creates the maps over the images of `data` (the US edition's texts when the run has it) and
+// Creates the maps over the images of `data` (the US edition's texts when `usEdition`) and
 // tells the data module where the RP access codes are.
+ParamMapSet CreateParamMaps(QObject* owner, TData1& data, bool usEdition);
+// The same for the edition of the run (USEdition).
 ParamMapSet CreateParamMaps(QObject* owner, TData1& data);
 
 // LayOutParamWLe10 for data of a panel type and version: the alternative layout for a type 10

@@ -34,29 +34,40 @@ QByteArray TemplateFieldsText(const TemplateContents& contents)
            "\rComments=" + Base64Encode(toAnsi(contents.comment));
 }
 
-bool ReadTemplate(const QString& path, TemplateContents& contents, uint32_t& status)
+TemplateRead ReadTemplate(const QString& path, TemplateContents& contents)
 {
-    QStringList summary;
-    const bool haveSummary = ReadSummary(path, summary);
-
-    QByteArray fieldsText;
-    status = ReadStorageStream(path, "Fields", fieldsText);
-    if (status != StorageStatus::Ok) return false;
-    const auto fields = nameValueLines(fieldsText);
-    int type = 0;
+    const auto refuse = [](uint32_t status, const QString& reason) { return TemplateRead{false, status, reason}; };
+    CompoundFile file;
+    switch (const uint32_t status = file.load(path)) {
+    case StorageStatus::Ok: break;
+    case StorageStatus::FileNotFound: return refuse(status, QStringLiteral("No such file"));
+    case StorageStatus::NotCompoundFile: return refuse(status, QStringLiteral("Not a compound file"));
+    default: return refuse(status, QStringLiteral("The file cannot be read"));
+    }
+    const auto stream = [&file](const QByteArray& name) { return file.streams.find(name); };
+    const auto fieldsStream = stream("Fields");
+    if (fieldsStream == file.streams.end())
+        return refuse(StorageStatus::FileNotFound, QStringLiteral("No \"Fields\" stream"));
+    const auto fields = nameValueLines(fieldsStream->second);
     const QByteArray version = fields.value("Version");
-    if (version.isEmpty() || !TryStrToInt(QString::fromLatin1(fields.value("CPType")), type) ||
-        (type != 10 && type != 11))
-        return false;  // status stays 0
+    if (version.isEmpty()) return refuse(StorageStatus::Ok, QStringLiteral("No version in the \"Fields\" stream"));
+    int type = 0;
+    const QByteArray typeText = fields.value("CPType");
+    if (!TryStrToInt(QString::fromLatin1(typeText), type) || (type != 10 && type != 11))
+        return refuse(StorageStatus::Ok,
+                      QStringLiteral("Panel type \"%1\", where a template takes 10 or 11").arg(QString::fromLatin1(typeText)));
+    const auto dataStream = stream("Data");
+    if (dataStream == file.streams.end()) return refuse(StorageStatus::FileNotFound, QStringLiteral("No \"Data\" stream"));
 
-    TemplateContents read;
-    read.panelType = unsigned(type);
-    read.version = fromAnsi(version);
-    read.comment = haveSummary ? summary.value(4) : fromAnsi(Base64Decode(fields.value("Comments")));
-    status = ReadStorageStream(path, "Data", read.data);
-    if (status != StorageStatus::Ok) return false;
-    contents = read;
-    return true;
+    // The comment comes from the summary properties when they can be read, else from "Fields".
+    QStringList summary;
+    const auto summaryStream = stream(SummaryStreamName);
+    const bool haveSummary = summaryStream != file.streams.end() && ParseSummaryStream(summaryStream->second, summary);
+    contents.panelType = unsigned(type);
+    contents.version = fromAnsi(version);
+    contents.comment = haveSummary ? summary.value(4) : fromAnsi(Base64Decode(fields.value("Comments")));
+    contents.data = dataStream->second;
+    return {true, StorageStatus::Ok, {}};
 }
 
 QString TemplateErrorText(const QString& path, uint32_t status)

@@ -15,9 +15,18 @@ struct TemplateContents {
     QByteArray data;  // lines address=Base64 or address=value,mask
 };
 
-// Reads a template. Only types 10 and 11 are accepted. On failure `status` is the storage status
-// of the failing read (0 when the streams were read but the type or version did not fit).
-bool ReadTemplate(const QString& path, TemplateContents& contents, uint32_t& status);
+// The outcome of ReadTemplate. On failure `status` is the storage status of the failing read (0
+// when the streams were read but the type or version did not fit) and `refusal` says what was
+// wrong (for example "No \"Data\" stream").
+struct TemplateRead {
+    bool ok = false;
+    uint32_t status = 0;
+    QString refusal;
+    explicit operator bool() const { return ok; }
+};
+
+// Reads a template; `contents` changes only when it was read. Only types 10 and 11 are accepted.
+TemplateRead ReadTemplate(const QString& path, TemplateContents& contents);
 // Text 0 with the file name, then " Error Code: " and the status as eight hexadecimal digits.
 QString TemplateErrorText(const QString& path, uint32_t status);
 

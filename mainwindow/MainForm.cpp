@@ -507,7 +507,8 @@ bool TMainForm::OpenFile(const QString& path)
                                   QByteArray code = stored;
                                   return AskPasscode(MessageText(40), code);
                               },
-                              &info);
+                              &info)
+                     .status;
     } catch (const EFileError& error) {
         ShowMsg(QString::fromUtf8(error.what()), 1);
         return false;

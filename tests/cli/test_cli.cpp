@@ -1,13 +1,8 @@
-// vantor-cli file commands, run as a user would run them.
-#include "core/DataFile.h"
-#include "core/DataModule.h"
+// vantor-cli file commands, run as a user would run them: the real program in its own process.
+#include "CliFixture.h"
 #include "core/TemplateFile.h"
-#include "core/ProgramMaps.h"
 
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -17,32 +12,8 @@ struct CliRun {
     QString err;
 };
 
-class CliTest : public ::testing::Test {
+class CliTest : public CliFixture {
 protected:
-    void SetUp() override
-    {
-        TData1 data(nullptr, DataModuleFolders{.openSettings = false});
-        QObject owner;
-        const ParamMapSet maps = CreateParamMaps(&owner, data);
-        data.PanelType = 10;
-        data.PanelVersion = QStringLiteral("S5.02.06");
-        data.SetUpImagesForType();
-        data.ParData->allocateBuffer(4096);
-        LayOutParamWLe10(maps, 10, data.PanelVersion);
-        QString text = QStringLiteral("Front door");
-        maps.wle10->Row("UserName").UpdValues(text, 2, 'W');
-        WriteDataFile(data, path("a.srp"), "Se7ret", QStringLiteral("Site 42"), false);
-        writeFile(path("code"), "Se7ret\n");
-        writeFile(path("wrong"), "se7ret\n");
-    }
-
-    QString path(const char* name) const { return dir.filePath(QLatin1String(name)); }
-    static void writeFile(const QString& name, const QByteArray& bytes)
-    {
-        QFile file(name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
     CliRun cli(QStringList args, const char* passcodeFile = "code") const
     {
         if (passcodeFile) args << "--passcode-file" << path(passcodeFile);
@@ -53,8 +24,6 @@ protected:
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
                 QString::fromUtf8(process.readAllStandardError())};
     }
-
-    QTemporaryDir dir;
 };
 
 } // namespace

@@ -87,27 +87,37 @@ TEST(DataFileFormat, StructuralChecks)
         while (fields.size() < 50) fields << "x";
         return fields;
     }();
+    // `refusal`: a part of the reason a refused file is given; nullptr for a file that is accepted.
     const struct {
         const char* what;
         QByteArray bytes;
-        bool accepted;
+        const char* refusal;
     } cases[] = {
-        {"seven fields", handMadeFile(10, sevenFields(), 4096), true},
-        {"fifty fields", handMadeFile(10, fifty, 4096), true},
-        {"count -51", handMadeFile(10, fifty, 4096, -51), false},
-        {"image 4095", handMadeFile(10, sevenFields(), 4095), false},
-        {"image 3168", handMadeFile(10, sevenFields(), 3168), true},
-        {"image 4090", handMadeFile(11, sevenFields(), 4090), true},
-        {"image 4097", handMadeFile(10, sevenFields(), 4097), false},
-        {"empty version", handMadeFile(10, sevenFields(""), 4096), false},
-        {"type 7", handMadeFile(7, sevenFields(), 4096), false},
-        {"negative length", int32Bytes({-7, 10, 5, 0, 8, 0, 1, 992, 5, -1}) + QByteArray(6000, 'x'), false},
-        {"lengths beyond the file", int32Bytes({-7, 10, 0x7FFFFFFF, 0x7FFFFFFF, 8, 0, 1, 992, 5}), false},
-        {"cut inside the lengths", int32Bytes({-7, 10, 5}), false},
-        {"empty file", QByteArray(), false},
-        {"three bytes", QByteArray("abc"), false},
+        {"seven fields", handMadeFile(10, sevenFields(), 4096), nullptr},
+        {"fifty fields", handMadeFile(10, fifty, 4096), nullptr},
+        {"count -51", handMadeFile(10, fifty, 4096, -51), "51 fields, more than 50"},
+        {"image 4095", handMadeFile(10, sevenFields(), 4095), "Image of 4095 bytes, where type 10 takes 3168, 4090 or 4096"},
+        {"image 3168", handMadeFile(10, sevenFields(), 3168), nullptr},
+        {"image 4090", handMadeFile(11, sevenFields(), 4090), nullptr},
+        {"image 4097", handMadeFile(10, sevenFields(), 4097), "Image of 4097 bytes"},
+        {"empty version", handMadeFile(10, sevenFields(""), 4096), "Empty version field"},
+        {"type 7", handMadeFile(7, sevenFields(), 4096), "Panel type 7, which has no data files"},
+        {"negative length", int32Bytes({-7, 10, 5, 0, 8, 0, 1, 992, -1}) + QByteArray(6000, 'x'),
+         "Field 6 has the negative length -1"},
+        {"lengths beyond the file", int32Bytes({-7, 10, 0x7FFFFFFF, 0x7FFFFFFF, 8, 0, 1, 992, 5}),
+         "past the end of the file (0 bytes left)"},
+        {"cut before the type", int32Bytes({-7}), "The file ends before the panel type"},
+        {"cut inside the lengths", int32Bytes({-7, 10, 5}), "The file ends inside the field lengths"},
+        {"empty file", QByteArray(), "File of 0 bytes, too short"},
+        {"three bytes", QByteArray("abc"), "File of 3 bytes, too short"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ParseDataFile(c.bytes).has_value(), c.accepted) << c.what;
+    for (const auto& c : cases) {
+        const ParsedDataFile parsed = ParseDataFile(c.bytes);
+        EXPECT_EQ(parsed.has_value(), c.refusal == nullptr) << c.what;
+        const QString expected = c.refusal ? QLatin1String(c.refusal) : QString();
+        EXPECT_TRUE(expected.isEmpty() ? parsed.refusal.isEmpty() : parsed.refusal.contains(expected))
+            << c.what << ": " << parsed.refusal.toStdString();
+    }
 
     const auto parsed = ParseDataFile(handMadeFile(10, sevenFields(), 3168));
     ASSERT_TRUE(parsed);
@@ -156,7 +166,7 @@ TEST_F(DataFileTest, WriteThenReadGivesTheSameData)
         TData1 other(nullptr, DataModuleFolders{.openSettings = false});
         QByteArray asked;
         DataFileInfo info;
-        ASSERT_EQ(ReadDataFile(other, file, 1, [&](const QByteArray& code) { asked = code; return true; }, &info),
+        ASSERT_EQ(ReadDataFile(other, file, 1, [&](const QByteArray& code) { asked = code; return true; }, &info).status,
                   DataFileRead::Ok);
         EXPECT_EQ(asked, QByteArray("Pa55wd"));
         EXPECT_EQ(info.panelId, QStringLiteral("CP 42"));
@@ -197,16 +207,20 @@ TEST_F(DataFileTest, RefusalsLeaveTheOpenDataAlone)
     writeBytes(path("good.srp"), handMadeFile(10, sevenFields(), 4096));
     writeBytes(path("old.srp"), handMadeFile(10, sevenFields("S3.00.00"), 4096));
 
-    EXPECT_EQ(ReadDataFile(*data, path("short.srp"), 1, accept), DataFileRead::WrongFormat);
-    EXPECT_EQ(ReadDataFile(*data, path("good.srp"), 1, [](const QByteArray&) { return false; }),
+    const DataFileReadResult wrong = ReadDataFile(*data, path("short.srp"), 1, accept);
+    EXPECT_EQ(wrong.status, DataFileRead::WrongFormat);
+    EXPECT_TRUE(wrong.reason.startsWith("Image of 4095 bytes")) << wrong.reason.toStdString();
+    EXPECT_EQ(ReadDataFile(*data, path("good.srp"), 1, [](const QByteArray&) { return false; }).status,
               DataFileRead::Cancelled);
-    EXPECT_EQ(ReadDataFile(*data, path("old.srp"), 2, accept), DataFileRead::DoesNotFit);
+    const DataFileReadResult unfit = ReadDataFile(*data, path("old.srp"), 2, accept);
+    EXPECT_EQ(unfit.status, DataFileRead::DoesNotFit);
+    EXPECT_EQ(unfit.reason, QStringLiteral("Panel type 10 version S3.00.00 against the open type 10 version S5.02.06"));
     EXPECT_EQ(QByteArray(reinterpret_cast<char*>(data->ParData->Buffer()), 4096), before);
     EXPECT_EQ(data->PanelVersion, QStringLiteral("S5.02.06"));
     EXPECT_THROW(ReadDataFile(*data, path("missing.srp"), 1, accept), EFileError);
 
     // A fitting file read for comparison replaces the image and identity memory only.
-    EXPECT_EQ(ReadDataFile(*data, path("good.srp"), 2, accept), DataFileRead::Ok);
+    EXPECT_EQ(ReadDataFile(*data, path("good.srp"), 2, accept).status, DataFileRead::Ok);
     EXPECT_EQ(data->ParData->Buffer()[0], 0x5A);
     EXPECT_EQ(data->Names->Buffer()[0], 0x11);
     EXPECT_EQ(data->DataLoaded, 0);
@@ -215,7 +229,7 @@ TEST_F(DataFileTest, RefusalsLeaveTheOpenDataAlone)
 TEST_F(DataFileTest, ShortImagesFillAZeroedParameterImage)
 {
     writeBytes(path("short.srp"), handMadeFile(11, sevenFields("S0.40.11"), 3168));
-    ASSERT_EQ(ReadDataFile(*data, path("short.srp"), 1, accept), DataFileRead::Ok);
+    ASSERT_EQ(ReadDataFile(*data, path("short.srp"), 1, accept).status, DataFileRead::Ok);
     ASSERT_EQ(data->ParData->bufferSize(), 4096);
     EXPECT_EQ(data->ParData->Buffer()[3167], 0x5A);
     EXPECT_EQ(data->ParData->Buffer()[3168], 0);

@@ -27,9 +27,10 @@ TEST_F(TemplateTest, WrittenTemplateReadsBack)
     ASSERT_TRUE(WriteTemplate(file, true, written, QStringLiteral("installer"), QStringLiteral("Tarvex")));
 
     TemplateContents read;
-    uint32_t status = 1;
-    ASSERT_TRUE(ReadTemplate(file, read, status));
-    EXPECT_EQ(status, 0u);
+    const TemplateRead result = ReadTemplate(file, read);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result.status, 0u);
+    EXPECT_TRUE(result.refusal.isEmpty());
     EXPECT_EQ(read.panelType, 10u);
     EXPECT_EQ(read.version, written.version);
     EXPECT_EQ(read.comment, written.comment);
@@ -53,8 +54,7 @@ TEST_F(TemplateTest, StreamsAreReplacedAndTheCommentFallsBackToFields)
                                                        QByteArray("no summary").toBase64()));
     ASSERT_TRUE(WriteStorageStream(file, "Data", "2=AQ=="));
     TemplateContents read;
-    uint32_t status = 1;
-    ASSERT_TRUE(ReadTemplate(file, read, status));
+    ASSERT_TRUE(ReadTemplate(file, read));
     EXPECT_EQ(read.panelType, 11u);
     EXPECT_EQ(read.comment, QStringLiteral("no summary"));
     EXPECT_EQ(read.data, QByteArray("2=AQ=="));
@@ -73,19 +73,35 @@ TEST_F(TemplateTest, FailuresCarryTheirStatus)
     text.close();
     const QString noFields = path("nofields.tpl");
     ASSERT_TRUE(CreateTemplateStorage(noFields, "1=AA=="));
+    const QString noVersion = path("noversion.tpl");
+    ASSERT_TRUE(CreateTemplateStorage(noVersion, "1=AA=="));
+    ASSERT_TRUE(WriteStorageStream(noVersion, "Fields", "CPType=10\rComments="));
+    const QString noData = path("nodata.tpl");
+    ASSERT_TRUE(CreateTemplateStorage(noData, ""));
+    ASSERT_TRUE(WriteStorageStream(noData, "Fields", "CPType=10\rVersion=S5.02.06\rComments="));
+    CompoundFile withoutData;
+    ASSERT_EQ(withoutData.load(noData), StorageStatus::Ok);
+    withoutData.streams.erase("Data");
+    ASSERT_EQ(withoutData.save(noData), StorageStatus::Ok);
 
     const struct {
         QString file;
         uint32_t status;
-    } cases[] = {{wrongType, 0},
-                 {path("text.tpl"), StorageStatus::NotCompoundFile},
-                 {path("missing.tpl"), StorageStatus::FileNotFound},
-                 {noFields, StorageStatus::FileNotFound}};
+        const char* refusal;
+    } cases[] = {{wrongType, 0, "Panel type \"15\", where a template takes 10 or 11"},
+                 {noVersion, 0, "No version in the \"Fields\" stream"},
+                 {path("text.tpl"), StorageStatus::NotCompoundFile, "Not a compound file"},
+                 {path("missing.tpl"), StorageStatus::FileNotFound, "No such file"},
+                 {noFields, StorageStatus::FileNotFound, "No \"Fields\" stream"},
+                 {noData, StorageStatus::FileNotFound, "No \"Data\" stream"}};
     for (const auto& c : cases) {
         TemplateContents read;
-        uint32_t status = 12345;
-        EXPECT_FALSE(ReadTemplate(c.file, read, status)) << c.file.toStdString();
-        EXPECT_EQ(status, c.status) << c.file.toStdString();
+        read.version = QStringLiteral("untouched");
+        const TemplateRead result = ReadTemplate(c.file, read);
+        EXPECT_FALSE(result) << c.file.toStdString();
+        EXPECT_EQ(result.status, c.status) << c.file.toStdString();
+        EXPECT_EQ(result.refusal, QLatin1String(c.refusal)) << c.file.toStdString();
+        EXPECT_EQ(read.version, QStringLiteral("untouched")) << c.file.toStdString();
     }
     EXPECT_EQ(TemplateErrorText(QStringLiteral("/t/x.tpl"), 0x80030050),
               QStringLiteral("Could not access data in the file '/t/x.tpl'. Error Code: 80030050"));

@@ -1,0 +1,79 @@
+// The prompts of the vantor-cli process: secrets typed on the terminal without echo.
+#include "cli/Cli.h"
+
+#include <QProcessEnvironment>
+#include <algorithm>
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// Switches the echo of a terminal off for its lifetime.
+class EchoOff {
+public:
+    explicit EchoOff(int fd) : m_fd(fd), m_terminal(tcgetattr(fd, &m_saved) == 0)
+    {
+        if (!m_terminal) return;
+        termios quiet = m_saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(m_fd, TCSAFLUSH, &quiet);
+    }
+    ~EchoOff()
+    {
+        if (m_terminal) tcsetattr(m_fd, TCSAFLUSH, &m_saved);
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+
+private:
+    int m_fd;
+    termios m_saved{};
+    bool m_terminal;
+};
+
+// A line from standard input, which must be a terminal.
+std::optional<QByteArray> passcodeFromTerminal(const QString& dataFile, QTextStream& err)
+{
+    if (!isatty(STDIN_FILENO)) return std::nullopt;
+    err << "Pass code for " << dataFile << ": " << Qt::flush;
+    QString line;
+    {
+        EchoOff silent(STDIN_FILENO);
+        QTextStream in(stdin);
+        line = in.readLine();
+    }
+    err << '\n' << Qt::flush;
+    return line.trimmed().toLatin1();
+}
+
+// VANTOR_PASSWORD, else a line asked on the controlling terminal.
+std::optional<QString> passwordFromEnvironmentOrTerminal()
+{
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (environment.contains(QStringLiteral("VANTOR_PASSWORD"))) return environment.value(QStringLiteral("VANTOR_PASSWORD"));
+    FILE* tty = std::fopen("/dev/tty", "r+");
+    if (!tty) return std::nullopt;
+    std::fputs("Password: ", tty);
+    std::fflush(tty);
+    char line[512] = {};
+    bool read = false;
+    {
+        EchoOff silent(fileno(tty));
+        read = std::fgets(line, sizeof line, tty) != nullptr;
+    }
+    std::fputs("\n", tty);
+    std::fclose(tty);
+    const QString password = QString::fromLocal8Bit(line).remove(u'\n').remove(u'\r');
+    std::fill(std::begin(line), std::end(line), '\0');
+    if (!read) return std::nullopt;
+    return password;
+}
+
+} // namespace
+
+CliPrompts TerminalPrompts(QTextStream& err)
+{
+    return {[&err](const QString& dataFile) { return passcodeFromTerminal(dataFile, err); },
+            passwordFromEnvironmentOrTerminal};
+}

@@ -1,0 +1,46 @@
+#pragma once
+// A folder with one data file of type 10 ("a.srp", pass code "Se7ret", panel ID "Site 42",
+// UserName[2] "Front door") and pass code files "code" (right) and "wrong".
+
+#include "core/DataFile.h"
+#include "core/DataModule.h"
+#include "core/ProgramMaps.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+class CliFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TData1 data(nullptr, DataModuleFolders{.openSettings = false});
+        QObject owner;
+        const ParamMapSet maps = CreateParamMaps(&owner, data);
+        data.PanelType = 10;
+        data.PanelVersion = QStringLiteral("S5.02.06");
+        data.SetUpImagesForType();
+        data.ParData->allocateBuffer(4096);
+        LayOutParamWLe10(maps, 10, data.PanelVersion);
+        QString text = QStringLiteral("Front door");
+        maps.wle10->Row("UserName").UpdValues(text, 2, 'W');
+        WriteDataFile(data, path("a.srp"), "Se7ret", QStringLiteral("Site 42"), false);
+        writeFile(path("code"), "Se7ret\n");
+        writeFile(path("wrong"), "se7ret\n");
+    }
+
+    QString path(const char* name) const { return dir.filePath(QLatin1String(name)); }
+    static void writeFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    static QByteArray readFile(const QString& name)
+    {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+};

@@ -1,0 +1,164 @@
+// vantor-cli commands run in-process through RunCli, with the pass code and password fed by the test.
+#include "CliFixture.h"
+#include "cli/Cli.h"
+#include "core/DataModule.h"
+#include "core/TemplateStorage.h"
+
+namespace {
+
+struct InProcessRun {
+    int code;
+    QString out;
+    QString err;
+};
+
+InProcessRun runCli(const QStringList& args, const CliPrompts& prompts = {})
+{
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    const int code = RunCli(args, outStream, errStream, prompts);
+    return {code, out, err};
+}
+
+const QStringList kCommands{"show", "get", "set", "diff", "new", "template", "maps", "list", "count"};
+
+} // namespace
+
+TEST(CliHelp, EveryCommandHasTheSameHelpThreeWays)
+{
+    const InProcessRun overview = runCli({"help"});
+    ASSERT_EQ(overview.code, int(CliExit::Ok));
+    EXPECT_TRUE(overview.err.isEmpty());
+    for (const QString& name : kCommands) {
+        EXPECT_TRUE(overview.out.contains(QStringLiteral("\n  %1 ").arg(name))) << name.toStdString();
+        const InProcessRun help = runCli({name, "--help"});
+        EXPECT_EQ(help.code, int(CliExit::Ok)) << name.toStdString();
+        EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: vantor-cli %1 ").arg(name))) << help.out.toStdString();
+        EXPECT_TRUE(help.out.contains("\nOptions:\n") && help.out.contains("  -h, --help")) << help.out.toStdString();
+        EXPECT_EQ(runCli({"help", name}).out, help.out) << name.toStdString();
+        EXPECT_EQ(runCli({name, "-h"}).out, help.out) << name.toStdString();
+    }
+    const InProcessRun unknown = runCli({"help", "frobnicate"});
+    EXPECT_EQ(unknown.code, int(CliExit::WrongCall));
+    EXPECT_TRUE(unknown.err.startsWith("vantor-cli: No command frobnicate\nUsage: vantor-cli COMMAND")) << unknown.err.toStdString();
+}
+
+TEST(CliHelp, WrongCallsNameTheProblemAndShowTheHelp)
+{
+    const struct {
+        QStringList args;
+        const char* problem;
+        const char* usage;  // the help that follows
+    } cases[] = {
+        {{}, "No command", "Usage: vantor-cli COMMAND"},
+        {{"frobnicate"}, "No command frobnicate", "Usage: vantor-cli COMMAND"},
+        {{"show"}, "Missing arguments", "Usage: vantor-cli show FILE.srp"},
+        {{"show", "a.srp", "b.srp"}, "Too many arguments: b.srp", "Usage: vantor-cli show"},
+        {{"diff", "a.srp"}, "Missing arguments", "Usage: vantor-cli diff"},
+        {{"get", "a.srp", "ZoType", "--bogus"}, "Unknown option 'bogus'.", "Usage: vantor-cli get"},
+        {{"get", "a.srp", "ZoType", "--passcode-file"}, "Missing value after '--passcode-file'.", "Usage: vantor-cli get"},
+        {{"set", "a.srp", "ZoType[3]=Fire"}, "set needs -o OUT.srp", "Usage: vantor-cli set"},
+        {{"new", "n.srp", "--type", "10"}, "new needs --type T and --version V", "Usage: vantor-cli new"},
+        {{"maps", "ParamWLe10", "--overlay-for", "10"}, "Missing arguments", "Usage: vantor-cli maps"},
+        {{"template"}, "Missing arguments", "Usage: vantor-cli template"},
+        {{"list", "http://127.0.0.1:1"}, "--user NAME is required", "Usage: vantor-cli list"},
+        {{"count", "http://127.0.0.1:1", "--online"}, "--user NAME is required", "Usage: vantor-cli count"},
+    };
+    for (const auto& c : cases) {
+        const InProcessRun run = runCli(c.args);
+        const std::string call = c.args.join(u' ').toStdString();
+        EXPECT_EQ(run.code, int(CliExit::WrongCall)) << call;
+        EXPECT_TRUE(run.out.isEmpty()) << call;
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("vantor-cli: %1\n%2").arg(QLatin1String(c.problem), QLatin1String(c.usage))))
+            << call << "\n" << run.err.toStdString();
+    }
+}
+
+class CliInProcess : public CliFixture {};
+
+TEST_F(CliInProcess, PasscodesComeFromThePromptWithoutAFile)
+{
+    QStringList asked;
+    QByteArray answer = "Se7ret";
+    const CliPrompts prompts{[&](const QString& file) {
+                                 asked << file;
+                                 return std::optional<QByteArray>(answer);
+                             },
+                             {}};
+    const InProcessRun get = runCli({"get", path("a.srp"), "UserName[2]"}, prompts);
+    EXPECT_EQ(get.code, int(CliExit::Ok)) << get.err.toStdString();
+    EXPECT_EQ(get.out, QStringLiteral("UserName[2]=Front door\n"));
+    EXPECT_EQ(asked, QStringList{path("a.srp")});
+
+    // A pass code file wins over the prompt.
+    asked.clear();
+    EXPECT_EQ(runCli({"get", path("a.srp"), "UserName[2]", "--passcode-file", path("code")}, prompts).code, 0);
+    EXPECT_TRUE(asked.isEmpty());
+
+    answer = "Wr0ng1";
+    const InProcessRun wrong = runCli({"get", path("a.srp"), "UserName[2]"}, prompts);
+    EXPECT_EQ(wrong.code, int(CliExit::Refused));
+    EXPECT_EQ(wrong.err, QStringLiteral("vantor-cli: %1: Incorrect Passcode.\n").arg(path("a.srp")));
+
+    const InProcessRun none = runCli({"show", path("a.srp")});
+    EXPECT_EQ(none.code, int(CliExit::Refused));
+    EXPECT_EQ(none.err, QStringLiteral("vantor-cli: %1 needs its pass code: give --passcode-file FILE\n").arg(path("a.srp")));
+}
+
+TEST_F(CliInProcess, RefusedFilesPrintTheReason)
+{
+    writeFile(path("short.srp"), readFile(path("a.srp")).chopped(1));
+    writeFile(path("text.tpl"), "not a compound file");
+    ASSERT_TRUE(CreateTemplateStorage(path("t15.tpl"), "1=AA=="));
+    ASSERT_TRUE(WriteStorageStream(path("t15.tpl"), "Fields", "CPType=15\rVersion=S4.10.00\rComments="));
+    const struct {
+        QStringList args;
+        QString err;
+    } cases[] = {
+        {{"show", path("short.srp"), "--passcode-file", path("code")},
+         QStringLiteral("vantor-cli: %1: Wrong file format. Image of 4095 bytes, where type 10 takes 3168, 4090 or 4096\n")
+             .arg(path("short.srp"))},
+        {{"template", path("text.tpl")},
+         QStringLiteral("vantor-cli: Could not access data in the file '%1'. Error Code: 80030050 Not a compound file\n")
+             .arg(path("text.tpl"))},
+        {{"template", path("t15.tpl")},
+         QStringLiteral("vantor-cli: Could not access data in the file '%1'. Error Code: 00000000 "
+                        "Panel type \"15\", where a template takes 10 or 11\n")
+             .arg(path("t15.tpl"))},
+    };
+    for (const auto& c : cases) {
+        const InProcessRun run = runCli(c.args);
+        EXPECT_EQ(run.code, int(CliExit::Refused)) << c.err.toStdString();
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    }
+}
+
+TEST(CliMaps, TheUsEditionIsAnOptionOfTheCallNotOfTheProgram)
+{
+    ASSERT_FALSE(USEdition);
+    const InProcessRun standard = runCli({"maps", "ParamWLe10"});
+    const InProcessRun us = runCli({"maps", "ParamWLe10", "--us"});
+    ASSERT_EQ(standard.code, 0);
+    ASSERT_EQ(us.code, 0);
+    EXPECT_NE(us.out, standard.out);
+    EXPECT_FALSE(USEdition);
+    EXPECT_EQ(runCli({"maps", "ParamWLe10"}).out, standard.out);
+
+    const InProcessRun overlay = runCli({"maps", "ParamWLe10", "--overlay-for", "10", "S5.02.06"});
+    EXPECT_EQ(overlay.code, 0) << overlay.err.toStdString();
+    EXPECT_NE(overlay.out, standard.out);
+    const InProcessRun unknownType = runCli({"maps", "ParamWLe10", "--overlay-for", "7", "S1"});
+    EXPECT_EQ(unknownType.code, int(CliExit::Refused));
+    EXPECT_EQ(unknownType.err, QStringLiteral("Unknown panel type 7.\n"));
+    EXPECT_EQ(runCli({"maps", "NoSuchMap"}).err, QStringLiteral("No map named NoSuchMap.\n"));
+}
+
+TEST(CliService, NoPasswordFailsBeforeAnyRequest)
+{
+    const InProcessRun run = runCli({"list", "http://127.0.0.1:1", "--user", "supervisor"},
+                           CliPrompts{{}, [] { return std::optional<QString>(); }});
+    EXPECT_EQ(run.code, int(CliExit::ServiceFailed));
+    EXPECT_EQ(run.err, QStringLiteral("No password: set VANTOR_PASSWORD or run on a terminal.\n"));
+    EXPECT_TRUE(run.out.isEmpty());
+}
