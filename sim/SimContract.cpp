@@ -225,7 +225,8 @@ public:
     QString fields(const XmlNode& parent, const QString& path, const QList<Field>& fields) const
     {
         qsizetype next = 0;  // index of the first field the next child may be
-        for (const XmlNode& child : parent.children) {
+        for (qsizetype c = 0; c < parent.children.size(); ++c) {
+            const XmlNode& child = parent.children[c];
             const QString where = join(path, child.name);
             if (child.ns != ns_)
                 return QStringLiteral("element %1 is in namespace \"%2\", expected %3")
@@ -238,9 +239,14 @@ public:
                 return QStringLiteral("element %1 is out of order: it must come before %2")
                     .arg(where, join(path, fields[next - 1].name));
             }
-            for (qsizetype k = next; k < at; ++k)
-                if (mustAppear(fields[k]))
-                    return QStringLiteral("missing required element %1 (before %2)").arg(join(path, fields[k].name), where);
+            for (qsizetype k = next; k < at; ++k) {
+                if (!mustAppear(fields[k])) continue;
+                const QString skipped = join(path, fields[k].name);
+                const bool later = std::any_of(parent.children.begin() + c, parent.children.end(),
+                                               [&](const XmlNode& n) { return n.name == fields[k].name; });
+                return later ? QStringLiteral("element %1 is out of order: it must come before %2").arg(skipped, where)
+                             : QStringLiteral("missing required element %1 (before %2)").arg(skipped, where);
+            }
             if (QString problem = value(child, where, fields[at]); !problem.isEmpty()) return problem;
             next = at + 1;
         }
