@@ -28,7 +28,6 @@ HttpReply textReply(int status, const QByteArray& text)
     return reply;
 }
 
-
 QString nowText() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")); }
 
 const QString& fieldFor(const SimPanel& panel, const QString& filterType)
