@@ -134,34 +134,28 @@ QList<Field> fieldsOf(const QList<StructType>& types, const QString& name)
 
 namespace {
 
-bool matches(const QString& text, const char* pattern, QRegularExpressionMatch* match = nullptr)
-{
-    const QRegularExpression expression(QString::fromLatin1(pattern));
-    const QRegularExpressionMatch m = expression.match(text);
-    if (match) *match = m;
-    return m.hasMatch();
-}
+const QRegularExpression kSigned(QStringLiteral("^[+-]?[0-9]+$"));
+const QRegularExpression kUnsigned(QStringLiteral("^\\+?[0-9]+$"));
+const QRegularExpression kIdentifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+const QRegularExpression kDateTime(QStringLiteral(
+    "^(-?[0-9]{4,})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(\\.[0-9]+)?(Z|[+-]([0-9]{2}):([0-9]{2}))?$"));
 
 bool unsignedUpTo(const QString& text, quint64 limit)
 {
     bool ok = false;
     const quint64 value = text.startsWith(u'+') ? text.mid(1).toULongLong(&ok) : text.toULongLong(&ok);
-    return matches(text, "^\\+?[0-9]+$") && ok && value <= limit;
+    return kUnsigned.match(text).hasMatch() && ok && value <= limit;
 }
 
 bool isDateTime(const QString& text)
 {
-    QRegularExpressionMatch m;
-    if (!matches(text,
-                 "^(-?[0-9]{4,})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})(\\.[0-9]+)?"
-                 "(Z|[+-]([0-9]{2}):([0-9]{2}))?$",
-                 &m))
-        return false;
+    const QRegularExpressionMatch m = kDateTime.match(text);
+    if (!m.hasMatch()) return false;
     auto number = [&m](int group) { return m.captured(group).toInt(); };
     const bool endOfDay = number(4) == 24 && number(5) == 0 && number(6) == 0;
     const bool offsetOk = m.captured(9).isEmpty() || (number(9) <= 14 && number(10) < 60);
-    return QDate(number(1), number(2), number(3)).isValid() && (endOfDay || QTime(number(4), number(5), number(6)).isValid()) &&
-           offsetOk;
+    return QDate(number(1), number(2), number(3)).isValid() &&
+           (endOfDay || QTime(number(4), number(5), number(6)).isValid()) && offsetOk;
 }
 
 bool isBase64(const QString& text)
@@ -182,14 +176,14 @@ bool hasForm(const QString& text, Form form)
     case Form::Int: {
         bool ok = false;
         const qint64 value = t.toLongLong(&ok);
-        return matches(t, "^[+-]?[0-9]+$") && ok && value >= INT32_MIN && value <= INT32_MAX;
+        return kSigned.match(t).hasMatch() && ok && value >= INT32_MIN && value <= INT32_MAX;
     }
     case Form::UnsignedInt: return unsignedUpTo(t, UINT32_MAX);
     case Form::UnsignedByte: return unsignedUpTo(t, 255);
     case Form::Boolean: return t == u"true" || t == u"false" || t == u"1" || t == u"0";
     case Form::DateTime: return isDateTime(t);
     case Form::Base64: return isBase64(text);
-    case Form::Identifier: return matches(t, "^[A-Za-z_][A-Za-z0-9_]*$");
+    case Form::Identifier: return kIdentifier.match(t).hasMatch();
     case Form::Struct:
     case Form::Array: return t.isEmpty();
     }
