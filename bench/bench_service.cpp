@@ -48,7 +48,7 @@ void BM_PlainCurlPost(benchmark::State& state)
     const QByteArray body = Orva::SendGenericCPRequestRequest(request);
     const QByteArray url = sim->url().toUtf8();
     curl_slist* headers = nullptr;
-    headers = curl_slist_append(headers, "Content-Type: text/xml");
+    headers = curl_slist_append(headers, "Content-Type: text/xml; charset=\"utf-8\"");
     headers = curl_slist_append(headers, "SOAPAction: \"http://vantor.example/ORVA/SendGenericCPRequest\"");
     headers = curl_slist_append(headers, "Connection: close");
     QByteArray reply;
@@ -70,6 +70,10 @@ void BM_PlainCurlPost(benchmark::State& state)
         curl_easy_cleanup(curl);
         if (result != CURLE_OK) {
             state.SkipWithError(curl_easy_strerror(result));
+            break;
+        }
+        if (!reply.contains("SendGenericCPRequestResponse")) {
+            state.SkipWithError("the simulator refused the request");
             break;
         }
     }

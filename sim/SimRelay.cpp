@@ -1,8 +1,10 @@
 #include "sim/SimRelay.h"
 
+#include "sim/SimContract.h"
 #include "sim/SimXml.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <functional>
 
 namespace sim {
@@ -152,6 +154,11 @@ struct Handler {
 
 const QHash<QString, Handler>& handlers()
 {
+    static const auto download = [](InputReader& in, const XmlNode* input, SimPanel& p, Outputs&) {
+        QList<RangeData> ranges;
+        for (const XmlNode* item : in.items(input, u"DataArray")) ranges.append(in.rangeData(item));
+        return in.valid ? p.downloadData(ranges) : CPError::InvalidReq;
+    };
     static const QHash<QString, Handler> table{
         {QStringLiteral("CPUploadData"), {[](InputReader& in, const XmlNode* input, SimPanel& p, Outputs& out) {
              QList<RangeSize> sizes;
@@ -206,11 +213,8 @@ const QHash<QString, Handler>& handlers()
              p.clearLog();
              return CPError::NoError;
          }}},
-        {QStringLiteral("CPDownloadChgs"), {[](InputReader& in, const XmlNode* input, SimPanel& p, Outputs&) {
-             QList<RangeData> ranges;
-             for (const XmlNode* item : in.items(input, u"DataArray")) ranges.append(in.rangeData(item));
-             return in.valid ? p.downloadData(ranges) : CPError::InvalidReq;
-         }}},
+        {QStringLiteral("CPDownloadChgs"), {download}},
+        {QStringLiteral("CPDownloadData"), {download}},
         {QStringLiteral("CPUpdRegistrNum"), {[](InputReader& in, const XmlNode* input, SimPanel& p, Outputs& out) {
              const RangeData range = in.rangeData(input ? input->child(u"Data") : nullptr);
              RangeData stored;
@@ -267,13 +271,19 @@ QString relayOperationOf(const QByteArray& envelope)
 
 QByteArray answerRelay(const QByteArray& envelope, SimPanel& panel, std::optional<CPError> forced)
 {
+    auto refuse = [](const QString& problem) {
+        qWarning().noquote() << "orva-sim: refused relay request:" << problem;
+        return faultEnvelope(QStringLiteral("Client"), problem);
+    };
     XmlNode root;
-    QString error;
-    const XmlNode* op = parseXml(envelope, root, &error) ? soapOperation(root, &error) : nullptr;
-    if (!op) return faultEnvelope(QStringLiteral("Client"), error);
+    QString problem;
+    QString encoding;
+    const XmlNode* op = nullptr;
+    if (!parseXml(envelope, root, &problem, &encoding))
+        return refuse(QStringLiteral("the relay request is not well-formed XML: ") + problem);
+    if (problem = checkRelayEnvelope(root, encoding, op); !problem.isEmpty()) return refuse(problem);
     auto found = handlers().constFind(op->name);
-    if (found == handlers().constEnd())
-        return faultEnvelope(QStringLiteral("Client"), QStringLiteral("Unknown operation ") + op->name);
+    if (found == handlers().constEnd()) return refuse(QStringLiteral("the panel does not provide ") + op->name);
 
     InputReader reader;
     Outputs outputs;

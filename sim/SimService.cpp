@@ -4,6 +4,7 @@
 #include "sim/SimXml.h"
 
 #include <QDateTime>
+#include <QDebug>
 
 namespace sim {
 
@@ -24,14 +25,6 @@ HttpReply textReply(int status, const QByteArray& text)
     reply.status = status;
     reply.contentType = "text/plain; charset=utf-8";
     reply.body = text;
-    return reply;
-}
-
-HttpReply faultReply(const QString& code, const QString& text)
-{
-    HttpReply reply;
-    reply.status = 500;
-    reply.body = faultEnvelope(code, text);
     return reply;
 }
 
@@ -73,8 +66,7 @@ class Reply {
 public:
     Reply(const XmlNode& op) : writer_(false)
     {
-        writer_.startOperation(op.ns.isEmpty() ? QString::fromLatin1(kDefaultAccountNs) : op.ns, QString(),
-                               op.name + QStringLiteral("Response"));
+        writer_.startOperation(QString::fromLatin1(kAccountNs), QString(), op.name + QStringLiteral("Response"));
     }
     Reply(const XmlNode& op, int errorCode) : Reply(op) { writeErrorCode(errorCode); }
     EnvelopeWriter& w() { return writer_; }
@@ -136,6 +128,15 @@ void writePanelRecord(EnvelopeWriter& w, const SimPanel& panel, bool bcb6)
 
 }  // namespace
 
+HttpReply refusal(int status, const QString& problem)
+{
+    qWarning().noquote() << "orva-sim: refused:" << problem;
+    HttpReply reply;
+    reply.status = status;
+    reply.body = faultEnvelope(QStringLiteral("Client"), problem);
+    return reply;
+}
+
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
@@ -174,8 +175,8 @@ HttpReply SimService::handle(const HttpRequest& request)
         return error.isEmpty() ? textReply(200, "ok\n") : textReply(400, error.toUtf8() + '\n');
     }
     if (path.compare(kServicePath, Qt::CaseInsensitive) != 0) return textReply(404, "Not Found\n");
-    if (request.method != "POST") {
-        HttpReply reply = textReply(405, "Method Not Allowed\n");
+    if (const QString problem = checkMethod(request.method); !problem.isEmpty()) {
+        HttpReply reply = refusal(405, problem);
         reply.headers.append(qMakePair(QByteArray("Allow"), QByteArray("POST")));
         return reply;
     }
@@ -209,17 +210,20 @@ SimService::Auth SimService::authenticate(const HttpRequest& request, const SimA
 
 HttpReply SimService::handleService(const HttpRequest& request)
 {
-    if (!request.headers.value("content-type").toLower().startsWith("text/xml"))
-        return textReply(415, "text/xml expected\n");
+    if (const QString problem = checkContentType(request.headers.value("content-type")); !problem.isEmpty())
+        return refusal(415, problem);
     XmlNode root;
     QString error;
-    const XmlNode* op = parseXml(request.body, root, &error) ? soapOperation(root, &error) : nullptr;
-    if (!op) return faultReply(QStringLiteral("Client"), error);
-
-    QByteArray action = request.headers.value("soapaction").trimmed();
-    if (action.size() >= 2 && action.startsWith('"') && action.endsWith('"')) action = action.mid(1, action.size() - 2);
-    if (!action.isEmpty() && !action.endsWith('/' + op->name.toUtf8()) && action != op->name.toUtf8())
-        return faultReply(QStringLiteral("Client"), QStringLiteral("SOAPAction does not name the operation ") + op->name);
+    QString encoding;
+    const XmlNode* op = nullptr;
+    if (!parseXml(request.body, root, &error, &encoding))
+        return refusal(500, QStringLiteral("the request is not well-formed XML: ") + error);
+    if (const QString problem = checkEnvelope(root, encoding, op); !problem.isEmpty()) return refusal(500, problem);
+    const auto action = request.headers.constFind("soapaction");
+    if (const QString problem = checkSoapAction(action == request.headers.cend() ? nullptr : &*action, op->name);
+        !problem.isEmpty())
+        return refusal(500, problem);
+    if (const QString problem = checkAccountOperation(*op); !problem.isEmpty()) return refusal(500, problem);
 
     Call call{*op, op->child(u"RPRequest"), nullptr, {}, {}};
     QString relayOp;
@@ -274,7 +278,7 @@ HttpReply SimService::answer(const HttpRequest& request, Call& call)
         out.w().boolean(QStringLiteral("__IsServiceAliveResult"), true);
         return out.finish();
     }
-    return faultReply(QStringLiteral("Client"), QStringLiteral("Unknown operation ") + name);
+    return refusal(500, QStringLiteral("unknown operation ") + name);
 }
 
 HttpReply SimService::listPanels(const Call& call)

@@ -2,6 +2,7 @@
 // The account service and the test control of the simulator, independent of the sockets:
 // one parsed HTTP request in, one reply (or a dropped connection, after an optional delay) out.
 
+#include "sim/SimContract.h"
 #include "sim/SimData.h"
 #include "sim/SimFaults.h"
 #include "sim/SimXml.h"
@@ -19,8 +20,6 @@ namespace sim {
 
 inline constexpr char kServicePath[] = "/orva/rpws/rprequest.asmx";
 inline constexpr char kControlPath[] = "/sim/control";
-// Used in replies to requests whose operation element has no namespace.
-inline constexpr char kDefaultAccountNs[] = "http://orva.vantor.example/ORVA";
 
 struct HttpRequest {
     QByteArray method;
@@ -39,6 +38,10 @@ struct HttpReply {
 };
 
 QByteArray reasonPhrase(int status);
+
+// A request that breaks the contract: a SOAP fault with that HTTP status naming the problem, which
+// is also written to the log (stderr).
+HttpReply refusal(int status, const QString& problem);
 
 // Parses a directory request's filter; used by the list and the count.
 struct DirectoryQuery {

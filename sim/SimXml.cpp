@@ -17,8 +17,16 @@ QString XmlNode::childText(QStringView localName, const QString& fallback) const
     return node ? node->text : fallback;
 }
 
-bool parseXml(const QByteArray& xml, XmlNode& root, QString* error)
+const QString* XmlNode::attribute(QStringView attributeNs, QStringView localName) const
 {
+    for (const XmlAttribute& a : attributes)
+        if (a.ns == attributeNs && a.name == localName) return &a.value;
+    return nullptr;
+}
+
+bool parseXml(const QByteArray& xml, XmlNode& root, QString* error, QString* declaredEncoding)
+{
+    if (declaredEncoding) declaredEncoding->clear();
     constexpr int kMaxDepth = 64;
     QXmlStreamReader reader(xml);
     reader.setNamespaceProcessing(true);
@@ -26,6 +34,9 @@ bool parseXml(const QByteArray& xml, XmlNode& root, QString* error)
     bool haveRoot = false;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
+        case QXmlStreamReader::StartDocument:
+            if (declaredEncoding) *declaredEncoding = reader.documentEncoding().toString();
+            break;
         case QXmlStreamReader::DTD:
             if (error) *error = QStringLiteral("document type declarations are not accepted");
             return false;
@@ -48,7 +59,10 @@ bool parseXml(const QByteArray& xml, XmlNode& root, QString* error)
                 node = &stack.last()->children.last();
             }
             node->ns = reader.namespaceUri().toString();
+            node->prefix = reader.prefix().toString();
             node->name = reader.name().toString();
+            for (const QXmlStreamAttribute& a : reader.attributes())
+                node->attributes.append({a.namespaceUri().toString(), a.name().toString(), a.value().toString()});
             stack.append(node);
             break;
         }

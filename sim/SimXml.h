@@ -14,20 +14,31 @@ inline constexpr char kSoapEncNs[] = "http://schemas.xmlsoap.org/soap/encoding/"
 inline constexpr char kXsiNs[] = "http://www.w3.org/2001/XMLSchema-instance";
 inline constexpr char kXsdNs[] = "http://www.w3.org/2001/XMLSchema";
 
-struct XmlNode {
+struct XmlAttribute {
     QString ns;
     QString name;  // local name
-    QString text;  // character data directly inside the element
+    QString value;
+};
+
+struct XmlNode {
+    QString ns;
+    QString prefix;  // as written in the tag ("" when none)
+    QString name;    // local name
+    QString text;    // character data directly inside the element
+    QList<XmlAttribute> attributes;  // namespace declarations not included
     QList<XmlNode> children;
 
     const XmlNode* child(QStringView localName) const;
     // Text of the named child, or the fallback when the child is absent.
     QString childText(QStringView localName, const QString& fallback = {}) const;
     bool hasChild(QStringView localName) const { return child(localName) != nullptr; }
+    // Value of the attribute in the namespace, or null when it is absent.
+    const QString* attribute(QStringView ns, QStringView localName) const;
 };
 
 // Reads a whole document. Refuses DTDs, documents nested deeper than 64 levels and bad XML.
-bool parseXml(const QByteArray& xml, XmlNode& root, QString* error);
+// declaredEncoding receives the encoding named in the XML declaration (empty without one).
+bool parseXml(const QByteArray& xml, XmlNode& root, QString* error, QString* declaredEncoding = nullptr);
 
 // The first element inside the Body of a SOAP 1.1 envelope (the operation element), or null
 // with an error text when the document is not such an envelope.

@@ -158,6 +158,49 @@ TEST_P(ServiceE2E, TunnelledUploadReturnsThePanelsMemory)
     EXPECT_EQ(again.DataArray[1].Data, memory.left(16));
 }
 
+// The simulator holds requests to the service contracts as strictly as a real service; every
+// request the client builds, with full and with empty values, must pass.
+TEST_P(ServiceE2E, EveryRequestTheClientBuildsKeepsTheContract)
+{
+    using namespace Relay;
+    const QByteArray code(18, '\x01');
+    const std::pair<QString, QByteArray> requests[] = {
+        {"CPUploadLog", RelayRequest("CPUploadLog", DummyReq{})},
+        {"CPGetStatus", RelayRequest("CPGetStatus", DummyReq{"x"})},
+        {"CPGetCPInfo", RelayRequest("CPGetCPInfo", DummyReq{})},
+        {"CPCancelBell", RelayRequest("CPCancelBell", DummyReq{})},
+        {"CPUploadWDS", RelayRequest("CPUploadWDS", DummyReq{})},
+        {"ECGetStatus", RelayRequest("ECGetStatus", DummyReq{})},
+        {"CPUploadData", RelayRequest("CPUploadData", UploadDataReq{{{0, 16}, {100, 4}}})},
+        {"CPUploadData", RelayRequest("CPUploadData", UploadDataReq{})},
+        {"CPDownloadChgs", RelayRequest("CPDownloadChgs", DataArrayReq{{{1552, "BACK", 0}, {100, "\x05", 255}}})},
+        {"CPDownloadChgs", RelayRequest("CPDownloadChgs", DataArrayReq{{{200, {}, 0}}})},
+        {"CPBypassZones", RelayRequest("CPBypassZones", BypassZonesReq{QByteArray("\x01\x00\x01", 3)})},
+        {"CPBypassZones", RelayRequest("CPBypassZones", BypassZonesReq{})},
+        {"CPArmDisarm", RelayRequest("CPArmDisarm", ArmDisarmReq{0})},
+        {"CPUpdRegistrNum", RelayRequest("CPUpdRegistrNum", RangeDataReq{{4000, "\x01\x02", 0}})},
+        {"CPSetLimCode", RelayRequest("CPSetLimCode", RangeDataReq{{5, code, 0}})},
+        {"CPUpdHADevice", RelayRequest("CPUpdHADevice", UpdHADeviceReq{{{1, 1}, {30, 0}}})},
+        {"CPSetDebug", RelayRequest("CPSetDebug", CPSetDebugReq{})},
+        {"CPSetDebug", RelayRequest("CPSetDebug", CPSetDebugReq{TDebugURL{"trace.example", 5000}, {}, {{1, 2, "SND_Mon"}, {2, 0, {}}}})},
+        {"CPSetDebug", RelayRequest("CPSetDebug", CPSetDebugReq{std::nullopt, QByteArray(8, '\x02'), {}})},
+        {"CPClearLog", RelayRequest("CPClearLog", DummyReq{})},
+        {"CPEndRPSession", RelayRequest("CPEndRPSession", DummyReq{})},
+    };
+    for (const auto& [operation, envelope] : requests) {
+        try {
+            EXPECT_TRUE(relay(operation, envelope).Answered) << operation.toStdString();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << operation.toStdString() << ": " << e.what() << "\n" << envelope.constData();
+        }
+    }
+
+    EnrolTargetGroup = "North/Hills";
+    QByteArray serial = "20000001";
+    QByteArray buf;
+    EXPECT_TRUE(RunAccountRequest(akEnrolCP, serial, buf)) << LastAccountError.toStdString();
+}
+
 TEST_P(ServiceE2E, OfflinePanelReturnsItsStoredData)
 {
     service.ReturnOfflineData = true;

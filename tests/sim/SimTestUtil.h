@@ -9,9 +9,6 @@
 
 namespace simtest {
 
-inline const QString kAccountNs = QStringLiteral("urn:test/ORVA");
-inline const QString kRelayNs = QStringLiteral("urn:test/RP");
-
 inline QByteArray basicAuth(const char* user, const char* password)
 {
     return "Basic " + (QByteArray(user) + ':' + password).toBase64();
@@ -25,7 +22,7 @@ inline sim::HttpRequest accountRequest(const QString& op, const QString& parts, 
     request.method = "POST";
     request.path = "/orva/rpws/rprequest.asmx";
     request.headers.insert("content-type", "text/xml; charset=\"utf-8\"");
-    request.headers.insert("soapaction", ('"' + kAccountNs + '/' + op + '"').toUtf8());
+    request.headers.insert("soapaction", ('"' + QLatin1String(sim::kAccountNs) + '/' + op + '"').toUtf8());
     if (user) request.headers.insert("authorization", basicAuth(user, password));
     request.body = QStringLiteral(
                        "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
@@ -33,7 +30,7 @@ inline sim::HttpRequest accountRequest(const QString& op, const QString& parts, 
                        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
                        "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"><soap:Body>"
                        "<%1 xmlns=\"%2\">%3</%1></soap:Body></soap:Envelope>")
-                       .arg(op, kAccountNs, parts)
+                       .arg(op, QLatin1String(sim::kAccountNs), parts)
                        .toUtf8();
     return request;
 }
@@ -48,7 +45,7 @@ inline QByteArray relayEnvelope(const QString& op, const QString& input)
                "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\">"
                "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">"
                "<s1:%1 xmlns:s1=\"%2\">%3</s1:%1></SOAP-ENV:Body></SOAP-ENV:Envelope>")
-        .arg(op, kRelayNs, input.isEmpty() ? QString() : QStringLiteral("<Input>%1</Input>").arg(input))
+        .arg(op, QLatin1String(sim::kRelayNs), input.isEmpty() ? QString() : QStringLiteral("<Input>%1</Input>").arg(input))
         .toUtf8();
 }
 

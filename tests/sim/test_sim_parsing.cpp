@@ -14,7 +14,7 @@ TEST(SimXml, FindsOperationInsideEnvelopeBody)
     const XmlNode* op = soapOperation(root, nullptr);
     ASSERT_NE(op, nullptr);
     EXPECT_EQ(op->name, "CPGetStatus");
-    EXPECT_EQ(op->ns, simtest::kRelayNs);
+    EXPECT_EQ(op->ns, sim::kRelayNs);
     ASSERT_NE(op->child(u"Input"), nullptr);
     EXPECT_EQ(op->child(u"Input")->childText(u"Dummy"), "x");
 }

@@ -62,10 +62,18 @@ QByteArray post(const QByteArray& path, const QByteArray& contentType, const QBy
 const QByteArray kLogOnBody =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
     "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
-    "<GetCPListBCB6 xmlns=\"urn:x/ORVA\"><RPRequest><ReqTime>2026-12-01T10:00:00</ReqTime><ReqID>123</ReqID>"
+    "<GetCPListBCB6 xmlns=\"" + QByteArray(kAccountNs) + "\"><RPRequest><ReqTime>2026-12-01T10:00:00</ReqTime><ReqID>123</ReqID>"
     "<FilterType>LastName</FilterType><MaxRecords>-1</MaxRecords><Count>1</Count><Start>0</Start>"
     "<OnlineOnly>false</OnlineOnly><CPTypeFilter>-1</CPTypeFilter></RPRequest></GetCPListBCB6>"
     "</soap:Body></soap:Envelope>";
+
+// The log-on posted as the client posts it; credentials "user:password", or none.
+QByteArray logOnPost(const QByteArray& credentials)
+{
+    const QByteArray auth = credentials.isEmpty() ? QByteArray() : "Authorization: Basic " + credentials.toBase64() + "\r\n";
+    return post("/orva/rpws/rprequest.asmx", "text/xml; charset=\"utf-8\"", kLogOnBody,
+                "SOAPAction: \"" + QByteArray(kAccountNs) + "/GetCPListBCB6\"\r\n" + auth);
+}
 
 class SimServerTest : public ::testing::Test {
 protected:
@@ -87,9 +95,7 @@ TEST_F(SimServerTest, AnswersAHandWrittenLogOn)
     ASSERT_TRUE(server->listen(0, nullptr));
     EXPECT_TRUE(server->url().startsWith(QStringLiteral("http://127.0.0.1:")));
     EXPECT_TRUE(server->url().endsWith(QStringLiteral("/orva/rpws/rprequest.asmx")));
-    const QByteArray request = post("/orva/rpws/rprequest.asmx", "text/xml; charset=\"utf-8\"", kLogOnBody,
-                                    "SOAPAction: \"urn:x/ORVA/GetCPListBCB6\"\r\nAuthorization: Basic " +
-                                        QByteArray("operator:demo").toBase64() + "\r\n");
+    const QByteArray request = logOnPost("operator:demo");
     auto reply = std::async(std::launch::async, exchange, server->port(), request);
     const std::string text = await(reply);
     EXPECT_EQ(text.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << text;
@@ -97,8 +103,7 @@ TEST_F(SimServerTest, AnswersAHandWrittenLogOn)
     EXPECT_NE(text.find("<AccessLevel>RPOperator</AccessLevel>"), std::string::npos) << text;
 
     // Without credentials: the challenge.
-    auto refused = std::async(std::launch::async, exchange, server->port(),
-                              post("/orva/rpws/rprequest.asmx", "text/xml", kLogOnBody));
+    auto refused = std::async(std::launch::async, exchange, server->port(), logOnPost({}));
     const std::string challenge = await(refused);
     EXPECT_EQ(challenge.rfind("HTTP/1.1 401 Unauthorized\r\n", 0), 0u) << challenge;
     EXPECT_NE(challenge.find("WWW-Authenticate: Basic"), std::string::npos);
@@ -113,8 +118,7 @@ TEST_F(SimServerTest, ControlDropsTheNextRequest)
     auto bad = std::async(std::launch::async, exchange, server->port(), post("/sim/control", "text/plain", "nonsense"));
     EXPECT_EQ(await(bad).rfind("HTTP/1.1 400 Bad Request", 0), 0u);
 
-    const QByteArray request = post("/orva/rpws/rprequest.asmx", "text/xml", kLogOnBody,
-                                    "Authorization: Basic " + QByteArray("supervisor:demo").toBase64() + "\r\n");
+    const QByteArray request = logOnPost("supervisor:demo");
     auto dropped = std::async(std::launch::async, exchange, server->port(), request);
     EXPECT_EQ(await(dropped), "");
     auto answered = std::async(std::launch::async, exchange, server->port(), request);
@@ -125,8 +129,7 @@ TEST_F(SimServerTest, DelayedReplyComesLater)
 {
     ASSERT_TRUE(server->listen(0, nullptr));
     ASSERT_EQ(service->control("fault GetCPListBCB6 delay 400"), "");
-    const QByteArray request = post("/orva/rpws/rprequest.asmx", "text/xml", kLogOnBody,
-                                    "Authorization: Basic " + QByteArray("supervisor:demo").toBase64() + "\r\n");
+    const QByteArray request = logOnPost("supervisor:demo");
     QElapsedTimer timer;
     timer.start();
     auto delayed = std::async(std::launch::async, exchange, server->port(), request);
@@ -145,8 +148,7 @@ TEST_F(SimServerTest, ServesHttpsWithTheTestCertificate)
         << error.toStdString();
     EXPECT_TRUE(server->url().startsWith(QStringLiteral("https://127.0.0.1:")));
 
-    const QByteArray request = post("/orva/rpws/rprequest.asmx", "text/xml", kLogOnBody,
-                                    "Authorization: Basic " + QByteArray("installer:demo").toBase64() + "\r\n");
+    const QByteArray request = logOnPost("installer:demo");
     const QString caFile = dir.filePath("ca.pem");
     const quint16 port = server->port();
     auto reply = std::async(std::launch::async, [=] {
@@ -186,8 +188,7 @@ TEST(OrvaSimProgram, PrintsItsAddressAndStopsOnSigterm)
     ASSERT_TRUE(match.hasMatch()) << line.toStdString();
     const quint16 port = quint16(match.captured(1).toUInt());
 
-    const QByteArray request = post("/orva/rpws/rprequest.asmx", "text/xml", kLogOnBody,
-                                    "Authorization: Basic " + QByteArray("supervisor:demo").toBase64() + "\r\n");
+    const QByteArray request = logOnPost("supervisor:demo");
     EXPECT_EQ(exchange(port, request).rfind("HTTP/1.1 503 ", 0), 0u);  // the fault read at start
     EXPECT_EQ(exchange(port, request).rfind("HTTP/1.1 200 OK", 0), 0u);
 

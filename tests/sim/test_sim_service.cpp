@@ -230,7 +230,7 @@ TEST_F(SimServiceTest, TunnelledDownloadChangesThePanelMemory)
     ASSERT_EQ(before.size(), kMemorySize);
     const XmlNode reply = relayReply(tunnel(
         "10000004", "CPDownloadChgs",
-        QStringLiteral("<DataArray><item><Address>4078</Address><Data>%1</Data></item>"
+        QStringLiteral("<DataArray><item><Address>4078</Address><Data>%1</Data><Mask>0</Mask></item>"
                        "<item><Address>100</Address><Data>%2</Data><Mask>255</Mask></item></DataArray>")
             .arg(QString::fromLatin1(QByteArray("\x01\x02\x03").toBase64()),
                  QString::fromLatin1(QByteArray("\x05").toBase64()))));
@@ -243,8 +243,8 @@ TEST_F(SimServiceTest, TunnelledDownloadChangesThePanelMemory)
     // A range past the end is refused as a whole.
     const XmlNode refused = relayReply(tunnel(
         "10000004", "CPDownloadChgs",
-        QStringLiteral("<DataArray><item><Address>0</Address><Data>AAAA</Data></item>"
-                       "<item><Address>4095</Address><Data>AAAA</Data></item></DataArray>")));
+        QStringLiteral("<DataArray><item><Address>0</Address><Data>AAAA</Data><Mask>0</Mask></item>"
+                       "<item><Address>4095</Address><Data>AAAA</Data><Mask>0</Mask></item></DataArray>")));
     EXPECT_EQ(refused.childText(u"return"), "CPInvalidReq");
     EXPECT_EQ(uploadAll("10000004"), expected);
 }
@@ -258,8 +258,10 @@ TEST_F(SimServiceTest, RelayCommandsAnswerWithStatus)
                   .child(u"RPReply")->child(u"CPInfoBCB6")->children.first().child(u"CPStatus")->childText(u"IsArmed"),
               "true");
 
+    // A value of the wrong form never reaches the panel.
     reply = relayReply(tunnel("10000001", "CPArmDisarm", "<ArmType>not a number</ArmType>"));
-    EXPECT_EQ(reply.childText(u"CPError"), "CPInvalidReq");
+    EXPECT_EQ(reply.name, "Fault");
+    EXPECT_TRUE(reply.childText(u"faultstring").contains("Input/ArmType")) << reply.childText(u"faultstring").toStdString();
 
     reply = relayReply(tunnel("10000001", "CPUploadLog", {}));
     EXPECT_EQ(base64Child(&reply, u"Data").size(), 6 * kLogRecordSize);  // 5 events + the arming
@@ -288,7 +290,8 @@ TEST_F(SimServiceTest, TunnelRefusalsUseServiceErrors)
     EXPECT_EQ(errorOf(tunnel("10000001", "CPGetStatus", {}, false, "installer")), "ASAccessDenied");
     EXPECT_EQ(errorOf(service->handle(accountRequest(
                   QStringLiteral("SendGenericCPRequest"),
-                  QStringLiteral("<RPRequest><ReqTime>2026-12-01T10:00:00</ReqTime><CPID>10000001</CPID></RPRequest>")))),
+                  QStringLiteral("<RPRequest><ReqTime>2026-12-01T10:00:00</ReqTime><CPID>10000001</CPID>"
+                                 "<bReturnOfflineData>false</bReturnOfflineData></RPRequest>")))),
               "ASInvalidFunctionParameters");
 }
 
@@ -317,7 +320,7 @@ TEST_F(SimServiceTest, ControlCommandsAndClear)
     EXPECT_EQ(replyOperation(tunnel("10000002", "CPGetStatus", {}).body).childText(u"ErrorCode"), "ASNoError");
 
     const QByteArray original = uploadAll("10000002");
-    tunnel("10000002", "CPDownloadChgs", "<DataArray><item><Address>0</Address><Data>AAAA</Data></item></DataArray>");
+    tunnel("10000002", "CPDownloadChgs", "<DataArray><item><Address>0</Address><Data>AAAA</Data><Mask>0</Mask></item></DataArray>");
     ASSERT_NE(uploadAll("10000002"), original);
     EXPECT_EQ(service->control("panel 10000003 online\nfault * status 500\n\nclear"), "");
     EXPECT_EQ(uploadAll("10000002"), original);
@@ -356,7 +359,7 @@ TEST_F(SimServiceTest, RelayErrorFaultLeavesThePanelAlone)
     const QByteArray before = uploadAll("10000002");
     ASSERT_EQ(service->control("fault CPDownloadChgs tcperror NoCPAccess\nfault CPUploadData tcperror 2"), "");
     XmlNode reply = relayReply(tunnel("10000002", "CPDownloadChgs",
-                                      "<DataArray><item><Address>0</Address><Data>AAAA</Data></item></DataArray>"));
+                                      "<DataArray><item><Address>0</Address><Data>AAAA</Data><Mask>0</Mask></item></DataArray>"));
     EXPECT_EQ(reply.childText(u"return"), "NoCPAccess");
     reply = relayReply(tunnel("10000002", "CPUploadData",
                               "<SizeArray><item><Address>0</Address><Size>4096</Size></item></SizeArray>"));
@@ -376,10 +379,12 @@ TEST_F(SimServiceTest, RequestsOutsideTheContract)
     request.method = "POST";
     request.headers.insert("content-type", "application/json");
     EXPECT_EQ(service->handle(request).status, 415);
-    request.headers.insert("content-type", "text/xml");
-    request.headers.insert("soapaction", "\"urn:test/ORVA/EnrolControlPanel\"");
+    request.headers.insert("content-type", "text/xml; charset=utf-8");
+    request.headers.insert("soapaction", '"' + QByteArray(kAccountNs) + "/EnrolControlPanel\"");
     EXPECT_EQ(service->handle(request).status, 500);
     request.headers.insert("soapaction", "");
+    EXPECT_EQ(service->handle(request).status, 500);
+    request.headers.insert("soapaction", '"' + QByteArray(kAccountNs) + "/GetCPListBCB6\"");
     EXPECT_EQ(service->handle(request).status, 200);
     request.body = "<not-xml";
     HttpReply fault = service->handle(request);
