@@ -195,10 +195,10 @@ TEST_P(ServiceE2E, EveryRequestTheClientBuildsKeepsTheContract)
         }
     }
 
-    EnrolTargetGroup = "North/Hills";
+    service.EnrolTargetGroup = "North/Hills";
     QByteArray serial = "20000001";
     QByteArray buf;
-    EXPECT_TRUE(RunAccountRequest(akEnrolCP, serial, buf)) << LastAccountError.toStdString();
+    EXPECT_TRUE(service.RunAccountRequest(akEnrolCP, serial, buf)) << service.LastAccountError.toStdString();
 }
 
 TEST_P(ServiceE2E, OfflinePanelReturnsItsStoredData)
