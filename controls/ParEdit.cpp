@@ -261,7 +261,7 @@ bool TParEdit::IsActive() const
     return Marked;
 }
 
-void TParEdit::showMsg(const QString& text) { AskMsg(text, 64); }
+void TParEdit::showMsg(const QString& text) { AskMsg(text, MsgButtonsOk | MsgTypeInformation); }
 
 QString TParEdit::itemValue(TParameter* parameter, int item) const
 {

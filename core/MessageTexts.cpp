@@ -203,16 +203,16 @@ AskMsgStyle DecodeAskMsgFlags(unsigned flags)
 {
     AskMsgStyle style{MsgButtons::None, MsgKind::Plain};
     switch (flags & 0x0F) {
-    case 0: style.buttons = MsgButtons::Ok; break;
-    case 3: style.buttons = MsgButtons::YesNoCancel; break;
-    case 4: style.buttons = MsgButtons::YesNo; break;
+    case MsgButtonsOk: style.buttons = MsgButtons::Ok; break;
+    case MsgButtonsYesNoCancel: style.buttons = MsgButtons::YesNoCancel; break;
+    case MsgButtonsYesNo: style.buttons = MsgButtons::YesNo; break;
     default: break;
     }
     switch (flags & 0xF0) {
-    case 0x10: style.kind = MsgKind::Error; break;
-    case 0x20: style.kind = MsgKind::Confirmation; break;
-    case 0x30: style.kind = MsgKind::Warning; break;
-    case 0x40: style.kind = MsgKind::Information; break;
+    case MsgTypeError: style.kind = MsgKind::Error; break;
+    case MsgTypeConfirmation: style.kind = MsgKind::Confirmation; break;
+    case MsgTypeWarning: style.kind = MsgKind::Warning; break;
+    case MsgTypeInformation: style.kind = MsgKind::Information; break;
     default: break;
     }
     return style;
@@ -221,13 +221,13 @@ AskMsgStyle DecodeAskMsgFlags(unsigned flags)
 int AskMsgAnswer(MsgButton pressed)
 {
     switch (pressed) {
-    case MsgButton::Ok: return 1;
-    case MsgButton::Cancel: return 2;
-    case MsgButton::Yes: return 6;
-    case MsgButton::No: return 7;
+    case MsgButton::Ok: return AnswerOk;
+    case MsgButton::Cancel: return AnswerCancel;
+    case MsgButton::Yes: return AnswerYes;
+    case MsgButton::No: return AnswerNo;
     case MsgButton::Other: break;
     }
-    return 0;
+    return AnswerNone;
 }
 
 QSize MessageBoxSize(double dpi)

@@ -70,10 +70,24 @@ struct AskMsgStyle {
 // 0x20 confirmation, 0x30 warning, 0x40 information, anything else plain).
 AskMsgStyle DecodeAskMsgFlags(unsigned flags);
 
+// The parts of AskMsg's flag word, combined with "|": one button set and one type.
+enum AskMsgFlag : int {
+    MsgButtonsOk = 0x00,
+    MsgButtonsYesNoCancel = 0x03,
+    MsgButtonsYesNo = 0x04,
+    MsgTypeError = 0x10,
+    MsgTypeConfirmation = 0x20,
+    MsgTypeWarning = 0x30,
+    MsgTypeInformation = 0x40,
+};
+
 // The button that closed a box; Other covers every other way of closing it.
 enum class MsgButton { Ok, Cancel, Yes, No, Other };
 
-// AskMsg's answer for the button that closed the box: 1 OK, 2 Cancel, 6 Yes, 7 No, 0 otherwise.
+// AskMsg's answers.
+enum AskMsgResult : int { AnswerNone = 0, AnswerOk = 1, AnswerCancel = 2, AnswerYes = 6, AnswerNo = 7 };
+
+// AskMsg's answer for the button that closed the box.
 int AskMsgAnswer(MsgButton pressed);
 
 // Size of a message box: 360 x 120 pixels at 96 dots per inch, scaled to `dpi` and rounded.

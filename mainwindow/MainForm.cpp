@@ -337,7 +337,7 @@ void TMainForm::createTimers()
         StatusPollTimer->WaitForTimer();
         WakeTimer->WaitForTimer();
     } catch (const std::exception& error) {
-        ShowMsg(QString::fromUtf8(error.what()), 1);
+        ShowMsg(QString::fromUtf8(error.what()), MsgKind::Error);
         throw;
     }
     StatusPollTimer->setInterval(3000);  // enabled while a panel is connected
@@ -510,10 +510,10 @@ bool TMainForm::OpenFile(const QString& path)
                               &info)
                      .status;
     } catch (const EFileError& error) {
-        ShowMsg(QString::fromUtf8(error.what()), 1);
+        ShowMsg(QString::fromUtf8(error.what()), MsgKind::Error);
         return false;
     }
-    if (result == DataFileRead::WrongFormat) ShowMsg(MessageText(49), 0);
+    if (result == DataFileRead::WrongFormat) ShowMsg(MessageText(49));
     if (result != DataFileRead::Ok) return false;
 
     Doc.TemplateMode = false;
@@ -543,7 +543,7 @@ bool TMainForm::SaveData(bool saveAs)
     try {
         WriteDataFile(m_data, path, passcode, CurCPName->text(), Doc.OpenedFromFile);
     } catch (const EFileError& error) {
-        ShowMsg(QString::fromUtf8(error.what()), 1);
+        ShowMsg(QString::fromUtf8(error.what()), MsgKind::Error);
         return false;
     }
     Doc.CurrentFilePath = path;
@@ -588,8 +588,9 @@ bool TMainForm::CheckUnsavedChanges()
     if (EditInvalid()) return false;
     if (!m_data.DataLoaded) return true;
     if (ChangesCount(Doc, UnsavedFactsOf(m_data, TmplMemo->document()->isModified()))) {
-        switch (AskMsg(ReplaceMark(MessageText(1), UnsavedQuestionName(Doc, CurCPName->text())), 35)) {
-        case 6:
+        switch (AskMsg(ReplaceMark(MessageText(1), UnsavedQuestionName(Doc, CurCPName->text())),
+                       MsgButtonsYesNoCancel | MsgTypeConfirmation)) {
+        case AnswerYes:
             switch (KeepChangesBy(Doc, bool(DownloadChanges))) {
             case KeepChanges::Save:
                 if (!SaveData(false)) return false;
@@ -601,7 +602,7 @@ bool TMainForm::CheckUnsavedChanges()
             }
             m_data.Names->Modified = false;
             break;
-        case 7:
+        case AnswerNo:
             restoreFromReference();
             break;
         default:
@@ -631,7 +632,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
                                          isMaximized() ? QString() : QStringLiteral("Normal"));
             m_data.Settings->UpdateFile();
         } catch (const std::exception& error) {
-            ShowMsg(QString::fromUtf8(error.what()), 1);
+            ShowMsg(QString::fromUtf8(error.what()), MsgKind::Error);
         }
     }
     event->accept();
@@ -665,7 +666,7 @@ void TMainForm::setLanguage(bool other)
         m_data.Settings->WriteString(kConfiguration, QStringLiteral("Language"), other ? QStringLiteral("2") : QStringLiteral("1"));
         m_data.Settings->UpdateFile();
     } catch (const std::exception& error) {
-        ShowMsg(QString::fromUtf8(error.what()), 1);
+        ShowMsg(QString::fromUtf8(error.what()), MsgKind::Error);
     }
 }
 
@@ -683,7 +684,7 @@ void TMainForm::showHelp()
 void TMainForm::ExportTranslationFiles()
 {
     const QString source = QDir(m_data.ProgramFolder).filePath(QStringLiteral("Lang.olt.uni"));
-    if (!QFile::exists(source)) return ShowMsg(MessageText(103), 0);
+    if (!QFile::exists(source)) return ShowMsg(MessageText(103));
     m_data.ShowDynForm(QStringLiteral("frmExpTFile"), 2);
     auto* chooser = qobject_cast<TfrmExpTFile*>(m_data.DynFormServ().form(QStringLiteral("frmExpTFile")));
     if (!chooser) return;
@@ -694,8 +695,8 @@ void TMainForm::ExportTranslationFiles()
     if (target.compare(QDir::cleanPath(m_data.ProgramFolder), Qt::CaseInsensitive) == 0) return;
     const QString copy = QDir(target).filePath(QStringLiteral("Lang.olt.uni"));
     if (QFile::exists(copy)) {
-        if (AskMsg(MessageText(41), 36) != 6) return;
-        if (!QFile::remove(copy)) return ShowMsg(MessageText(63), 0);
+        if (AskMsg(MessageText(41), MsgButtonsYesNo | MsgTypeConfirmation) != AnswerYes) return;
+        if (!QFile::remove(copy)) return ShowMsg(MessageText(63));
     }
     QFile::copy(source, copy);
 }

@@ -143,7 +143,7 @@ void TfrmExpTFile::driveChosen(int index)
 {
     const QString root = DriveBox->itemData(index).toString();
     if (QDir(root).isReadable()) return setCurrentFolder(root);
-    ShowMsg(ReplaceMark(MessageText(8), root), 0);
+    ShowMsg(ReplaceMark(MessageText(8), root));
     setCurrentFolder(m_folder);
 }
 

@@ -25,7 +25,7 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* event)
     const bool full = m_edit->maxLength() > 0 && m_edit->text().size() >= m_edit->maxLength() &&
                       !m_edit->hasSelectedText();
     if (KeyFilterAllows(typed, m_allowed, full)) return false;
-    AskMsg(KeyFilterMessage(typed, m_allowed), 64);
+    AskMsg(KeyFilterMessage(typed, m_allowed), MsgButtonsOk | MsgTypeInformation);
     m_edit->setFocus();
     return true;
 }

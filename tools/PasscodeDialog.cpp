@@ -30,7 +30,7 @@ QLineEdit* codeEdit(QWidget* parent, const char* name)
     return edit;
 }
 
-void inform(int text) { ShowMsg(MessageText(text), 2); }
+void inform(int text) { ShowMsg(MessageText(text), MsgKind::Information); }
 
 } // namespace
 

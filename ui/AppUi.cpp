@@ -150,7 +150,7 @@ void ShowExceptionText(const QString& text)
     QWidget* over = MainWindow() ? MainWindow() : ReferenceForm();
     QWidget* reference = ReferenceForm();
     const QString caption = reference ? reference->windowTitle() : QGuiApplication::applicationDisplayName();
-    AskMsgOver(text, 0x10, over, caption);
+    AskMsgOver(text, MsgButtonsOk | MsgTypeError, over, caption);
 }
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}

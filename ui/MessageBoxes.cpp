@@ -17,16 +17,16 @@ MessageBoxHook& hookSlot()
 }
 
 // The flag word that shows a box of `kind` with the OK button.
-int flagsOfKind(int kind)
+int flagsOfKind(MsgKind kind)
 {
-    switch (MsgKindFromInt(kind)) {
-    case MsgKind::Error: return 0x10;
-    case MsgKind::Confirmation: return 0x20;
-    case MsgKind::Warning: return 0x30;
-    case MsgKind::Information: return 0x40;
+    switch (kind) {
+    case MsgKind::Error: return MsgButtonsOk | MsgTypeError;
+    case MsgKind::Confirmation: return MsgButtonsOk | MsgTypeConfirmation;
+    case MsgKind::Warning: return MsgButtonsOk | MsgTypeWarning;
+    case MsgKind::Information: return MsgButtonsOk | MsgTypeInformation;
     case MsgKind::Plain: break;
     }
-    return 0;
+    return MsgButtonsOk;
 }
 
 QMessageBox::Icon iconOf(MsgKind kind)
@@ -105,4 +105,4 @@ int AskMsgOver(const QString& text, int flags, QWidget* over, const QString& cap
     return AskMsgAnswer(pressedButton(box.standardButton(box.clickedButton())));
 }
 
-void ShowMsg(const QString& text, int kind) { AskMsg(text, flagsOfKind(kind)); }
+void ShowMsg(const QString& text, MsgKind kind) { AskMsg(text, flagsOfKind(kind)); }

@@ -3,17 +3,19 @@
 // table, centred over the reference form (see FormScaling.h; the screen without one) and carrying
 // that window's caption.
 
+#include "core/MessageTexts.h"
+
 #include <QString>
 #include <functional>
 
 class QWidget;
 
-// A box with the one button OK. `kind`: 0 warning, 1 error, 2 information, 3 confirmation,
-// 4 plain (see MsgKind).
-void ShowMsg(const QString& text, int kind = 0);
+// A box of `kind` with the one button OK.
+void ShowMsg(const QString& text, MsgKind kind = MsgKind::Warning);
 
-// A box whose buttons and type follow the classic flag word (DecodeAskMsgFlags). Returns 1 OK,
-// 2 Cancel, 6 Yes, 7 No, 0 for any other way of closing.
+// A box whose buttons and type follow the flag word, one button set and one type combined from
+// AskMsgFlag (see DecodeAskMsgFlags). Returns AnswerOk, AnswerCancel, AnswerYes, AnswerNo, or
+// AnswerNone for any other way of closing.
 int AskMsg(const QString& text, int flags);
 
 // As AskMsg, but centred over `over` (the screen when null) with `caption`: the exception box

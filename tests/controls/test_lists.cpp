@@ -163,9 +163,9 @@ TEST_F(ListsTest, CheckMarkIsDrawnOnlyForSetItems)
 
 TEST_F(ListsTest, MessageBoxesUseTheTableAndAnswerByButton)
 {
-    ShowMsg(QStringLiteral("Saved"), 2);
+    ShowMsg(QStringLiteral("Saved"), MsgKind::Information);
     EXPECT_EQ(lastFlags, 0x40);
-    EXPECT_EQ(AskMsg(QStringLiteral("Go?"), 36), 1) << "the hook answers";
+    EXPECT_EQ(AskMsg(QStringLiteral("Go?"), MsgButtonsYesNo | MsgTypeConfirmation), AnswerOk) << "the hook answers";
 
     // A real box: buttons captioned from the table, the caption of the active named window.
     SetMessageBoxHook({});
@@ -179,7 +179,7 @@ TEST_F(ListsTest, MessageBoxesUseTheTableAndAnswerByButton)
         yesCaption = box->button(QMessageBox::Yes)->text();
         box->button(QMessageBox::No)->click();
     });
-    EXPECT_EQ(AskMsg(QStringLiteral("Continue?"), 36), 7);
+    EXPECT_EQ(AskMsg(QStringLiteral("Continue?"), MsgButtonsYesNo | MsgTypeConfirmation), AnswerNo);
     EXPECT_EQ(title, QStringLiteral("Vantor test"));
     EXPECT_EQ(yesCaption, QStringLiteral("Ja"));
     RestoreEnglishTexts();

@@ -106,6 +106,12 @@ TEST(AskMsg, FlagWordChoosesButtonsAndType)
     };
     for (const Case& c : cases)
         EXPECT_EQ(DecodeAskMsgFlags(c.flags), (AskMsgStyle{c.buttons, c.kind})) << "flags " << c.flags;
+
+    // The named parts give the flag words the program's boxes have always used.
+    EXPECT_EQ(MsgButtonsYesNoCancel | MsgTypeConfirmation, 35);
+    EXPECT_EQ(MsgButtonsYesNo | MsgTypeConfirmation, 36);
+    EXPECT_EQ(MsgButtonsOk | MsgTypeInformation, 64);
+    EXPECT_EQ(MsgButtonsYesNo | MsgTypeInformation, 68);
 }
 
 TEST(AskMsg, AnswerForEachWayOfClosing)

@@ -300,7 +300,7 @@ TEST_F(MainFormTest, Screenshots)
         const QPixmap whole = window->grab();
         box->close();
     });
-    ShowMsg(ReplaceMark(MessageText(1), QStringLiteral("Site")), 3);
+    ShowMsg(ReplaceMark(MessageText(1), QStringLiteral("Site")), MsgKind::Confirmation);
 }
 
 int main(int argc, char** argv)

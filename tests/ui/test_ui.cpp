@@ -140,7 +140,7 @@ TEST_F(AppUiTest, ActivatedNamedDialogGetsButtonCaptionsAndBecomesTheReference)
             yes = static_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->text();
         },
         [](QWidget* box) { static_cast<QMessageBox*>(box)->button(QMessageBox::No)->click(); });
-    EXPECT_EQ(AskMsg(QStringLiteral("Continue?"), 36), 7);
+    EXPECT_EQ(AskMsg(QStringLiteral("Continue?"), MsgButtonsYesNo | MsgTypeConfirmation), AnswerNo);
     EXPECT_EQ(title, QStringLiteral("Log On"));
     EXPECT_EQ(yes, QStringLiteral("Ja"));
     EXPECT_EQ(at, boxPositionOver(dialog.get()));
@@ -151,7 +151,7 @@ TEST_F(AppUiTest, ActivatedNamedDialogGetsButtonCaptionsAndBecomesTheReference)
     EXPECT_EQ(ReferenceForm(), main.get());
     whenModalOpens([&](QWidget* box) { title = box->windowTitle(), at = box->pos(); },
                    [](QWidget* box) { static_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click(); });
-    ShowMsg(QStringLiteral("The file has been saved."), 2);
+    ShowMsg(QStringLiteral("The file has been saved."), MsgKind::Information);
     EXPECT_EQ(title, MainTitle);
     EXPECT_EQ(at, boxPositionOver(main.get()));
 }
