@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QtEndian>
 
-std::function<QString(const QByteArray& names)> SignatureVersionText;
 
 namespace {
 
@@ -198,9 +197,10 @@ DataFileReadResult ReadDataFile(TData1& data, const QString& path, int purpose, 
 
     DataFileInfo shown{ansi(file->field(0)), version, file->passcode, type == ptWLess11};
     const QByteArray& names = file->field(5);
-    if (names.size() > 525 && uint8_t(names[512]) != 0xFF && names[512] != 0 && version.startsWith(u'S') &&
-        SignatureVersionText)
-        shown.versionLabel = SignatureVersionText(names);
+    // The panel's own signature, at the start of the module versions copied into the identity
+    // memory, tells the version the panel really runs.
+    if (names.size() > 525 && uint8_t(names[512]) != 0xFF && names[512] != 0 && version.startsWith(u'S'))
+        shown.versionLabel = SignVersionText(names.mid(512));
 
     const QByteArray log = file->field(7);
     if (log.isEmpty()) {

@@ -62,10 +62,6 @@ struct DataFileInfo {
 // Asked with the stored pass code before a file is accepted; true when the user gave it.
 using PasscodeCheck = std::function<bool(const QByteArray& storedPasscode)>;
 
-// The version text decoded from the device signature in the identity memory; set by the
-// session code. While unset the version label is the file's version field.
-extern std::function<QString(const QByteArray& names)> SignatureVersionText;
-
 // Purpose 1 opens the file as the current data; purpose 2 reads its image and identity memory in
 // place of the current ones for a comparison, when it fits the open data (same type, same
 // version class). Nothing changes unless the status is Ok. Raises EFileError when the file

@@ -255,3 +255,11 @@ QStringList RangesFor(const QString& version, int purpose, unsigned type, bool u
     if (purpose == 1 && type == ptWLess6 && lines.size() > 5) lines.removeAt(5);
     return lines;
 }
+
+QString SignVersionText(const QByteArray& signature)
+{
+    if (signature.size() < 5) return {};
+    const unsigned number = uint8_t(signature[2]) * 65536u + uint8_t(signature[3]) * 256u + uint8_t(signature[4]);
+    const QString digits = QStringLiteral("%1").arg(number, 6, 16, QChar(u'0')).toUpper().mid(1);
+    return digits.left(1) + u'.' + digits.mid(1, 2) + u'.' + digits.mid(3);
+}

@@ -21,6 +21,10 @@ int VersionNumber(const QString& version);
 // The firmware feature test: does the version of a panel of this type support the feature?
 bool VersionHasFeature(const QString& version, int feature, unsigned type);
 
+// Version text of a module signature: bytes 2, 3, 4 as five hexadecimal digits with points
+// ("5.02.06" for 05 02 06); empty for a signature shorter than 5 bytes.
+QString SignVersionText(const QByteArray& signature);
+
 // Position of the version among the known versions of its type (plus the list's base).
 int VersionIndex(unsigned type, const QString& version);
 

@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/MessageTexts.h"
+#include "core/Versions.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -462,14 +463,6 @@ void TAccountService::ApplyPendingCPList()
         outcome.swap(m_pendingCPList);
     }
     if (outcome) applyOutcome(*outcome);
-}
-
-QString SignVersionText(const QByteArray& signature)
-{
-    if (signature.size() < 5) return {};
-    const unsigned number = uint8_t(signature[2]) * 65536u + uint8_t(signature[3]) * 256u + uint8_t(signature[4]);
-    const QString digits = QStringLiteral("%1").arg(number, 6, 16, QChar(u'0')).toUpper().mid(1);
-    return digits.left(1) + u'.' + digits.mid(1, 2) + u'.' + digits.mid(3);
 }
 
 int PanelTypeFromDeviceName(const QString& name)

@@ -175,8 +175,5 @@ private:
     std::optional<TCPListOutcome> m_pendingCPList;
 };
 
-// Version text of a module signature: bytes 2, 3, 4 as five hexadecimal digits with points
-// ("5.02.06" for 05 02 06); empty for a signature shorter than 5 bytes.
-QString SignVersionText(const QByteArray& signature);
 // Panel type from the main module's device name: 11, 10 or 15.
 int PanelTypeFromDeviceName(const QString& name);

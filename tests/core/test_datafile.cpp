@@ -270,3 +270,31 @@ TEST_F(DataFileTest, FailedSaveKeepsThePreviousFile)
     EXPECT_EQ(after.readAll(), original);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("keep.srp")});
 }
+
+TEST_F(DataFileTest, VersionLabelComesFromThePanelSignatureInTheIdentityMemory)
+{
+    QByteArray signed992(992, '\x11');
+    signed992.replace(512, 5, QByteArray::fromHex("5031050207"));  // "P1", version 5.02.07
+    QByteArray unsigned992 = signed992;
+    unsigned992[512] = '\xFF';
+    const struct {
+        QByteArray names;
+        QByteArray version;
+        const char* label;
+    } cases[] = {
+        {signed992, "S5.02.06", "5.02.07"},
+        {unsigned992, "S5.02.06", "S5.02.06"},     // no signature stored
+        {signed992, "5.02.06", "5.02.06"},         // only "S" versions carry one
+        {signed992.left(520), "S5.02.06", "S5.02.06"},  // identity memory too short
+    };
+    for (const auto& c : cases) {
+        QList<QByteArray> fields = sevenFields(c.version);
+        fields[5] = c.names;
+        const QString file = path("signed.srp");
+        writeBytes(file, handMadeFile(10, fields, 4096));
+        TData1 other(nullptr, DataModuleFolders{.openSettings = false});
+        DataFileInfo info;
+        ASSERT_EQ(ReadDataFile(other, file, 1, accept, &info).status, DataFileRead::Ok) << c.label;
+        EXPECT_EQ(info.versionLabel, QString::fromLatin1(c.label));
+    }
+}

@@ -120,3 +120,10 @@ TEST(Versions, PanelTypeFromDirectoryText)
     EXPECT_FALSE(IsAcceptedImageLength(10, 4095));
     EXPECT_FALSE(IsAcceptedImageLength(7, 4096));
 }
+
+TEST(Versions, SignatureVersionText)
+{
+    EXPECT_EQ(SignVersionText(QByteArray::fromHex("000005020600")), "5.02.06");
+    EXPECT_EQ(SignVersionText(QByteArray::fromHex("00001a0bcd")), "A.0B.CD");
+    EXPECT_EQ(SignVersionText(QByteArray::fromHex("0000")), "");
+}

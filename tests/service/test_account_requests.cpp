@@ -373,11 +373,8 @@ TEST(AccountServices, ListOnTheWorkerWaitsForTheInterfaceThreadToApplyIt)
     EXPECT_TRUE(service.CPListNodes.Nodes.empty());
 }
 
-TEST(AccountHelpers, VersionTextAndPanelType)
+TEST(AccountHelpers, PanelTypeFromDeviceName)
 {
-    EXPECT_EQ(SignVersionText(QByteArray::fromHex("000005020600")), "5.02.06");
-    EXPECT_EQ(SignVersionText(QByteArray::fromHex("00001a0bcd")), "A.0B.CD");
-    EXPECT_EQ(SignVersionText(QByteArray::fromHex("0000")), "");
     const std::pair<const char*, int> names[] = {
         {"Plain", 11}, {"xVIRURurerORx", 10}, {"VIRURurerOR 16777216", 15}, {"VIRURurerOR 33554431", 15},
         {"VIRURurerOR 33554432", 10}, {"VIRURurerOR 0x1000001", 10}};
