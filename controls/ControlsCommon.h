@@ -11,7 +11,7 @@
 class QWidget;
 
 // Marking mode for templates: the user marks parameters instead of editing them freely. Set and
-// cleared by the main window.
+// cleared by the main window. The run-wide settings of this header belong to the interface thread.
 extern bool MarkMode;
 
 // The seven texts of the edit-box messages (ParEditMsgIndex; index 3 is the heading of the

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+// Run-wide modes, read from the configuration when the data module starts and constant after
+// that (tests set them directly); interface thread.
 // The maker's internal functions are shown: [Configuration] HVAccess=1.
 extern bool InternalMode;
 // The installation runs the US edition: [Configuration] Edition=US in the configuration file.
@@ -97,4 +99,6 @@ private:
     DynFormService m_dynForms;
 };
 
+// The program's data module, set by the first TData1 created; interface thread only. Tools and
+// tests make their own TData1 and pass it where it is needed.
 extern TData1* Data1;

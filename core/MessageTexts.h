@@ -14,7 +14,8 @@ constexpr int MessageTextCount = 114;
 
 // Every text shown in message boxes, status lines and the notification window, and the captions
 // of the standard buttons. Filled with the English texts at start; the translation code replaces
-// entries and puts the English ones back with RestoreEnglishTexts().
+// entries and puts the English ones back with RestoreEnglishTexts(). Written only on the interface
+// thread while no request runs (a language switch waits for the command to end); any thread reads.
 extern std::array<QString, MessageTextCount> MessageTexts;
 
 // Entry `index` of MessageTexts, or an empty text for an index outside the table.

@@ -38,8 +38,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-TMainForm* MainForm = nullptr;
-
 namespace {
 
 const QString kConfiguration = QStringLiteral("Configuration");
@@ -69,7 +67,6 @@ QLabel* plainLabel(QWidget* parent, const char* name, const QString& text)
 
 TMainForm::TMainForm(TData1& data, QWidget* parent) : QMainWindow(parent), m_data(data)
 {
-    if (!MainForm) MainForm = this;
     setObjectName(QStringLiteral("MainForm"));
     setEnabled(false);
     TitleBase = data.AppTitle;
@@ -131,7 +128,6 @@ TMainForm::~TMainForm()
     disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
     if (m_focusLine) disconnect(m_focusLine, nullptr, this, nullptr);
     m_data.WriteDebug(QStringLiteral("MainFormDestroy"));
-    if (MainForm == this) MainForm = nullptr;
 }
 
 // ---- Construction

@@ -107,5 +107,3 @@ private:
     QLabel* m_emptyHint;
     QPointer<QLineEdit> m_focusLine;  // the focused text box, whose selection the edit commands follow
 };
-
-extern TMainForm* MainForm;

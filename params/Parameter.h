@@ -24,7 +24,8 @@ enum TDataType : int32_t { dtString = 0, dtInteger = 1, dtMBInt = 2, dtCheckBox 
 enum TCharLength : int32_t { cl4Bits = 0, cl8Bits = 1 };
 
 // Code page of string parameters: 0 = the program's ANSI code page, otherwise a Windows code
-// page number (1252, 1255, 1251, 20936). Set from the panel's display language.
+// page number (1252, 1255, 1251, 20936). Set from the panel's display language, on the interface
+// thread, which alone converts parameter texts.
 extern int ParamCodePage;
 
 class TParameter : public QObject {
