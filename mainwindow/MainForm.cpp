@@ -32,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -457,6 +458,11 @@ void TMainForm::UpdateEnabling()
     const bool connected = false, online = false;
 
     setActionEnabled("FileOpen", level != ulOperator);
+    // Opened from the event loop: enabling runs inside other commands, and opening asks the user.
+    if (!m_waitingFile.isEmpty() && level != ulOperator)
+        QTimer::singleShot(0, this, [this] {
+            if (!m_waitingFile.isEmpty()) OpenCommandLineFile(m_waitingFile);
+        });
     setActionEnabled("FileSave", open && (OpenedFromFile || TemplateMode));
     setActionEnabled("CommUpl", LoggedOn);
     setActionEnabled("DnloadAllMI", online && canEdit);
@@ -492,7 +498,7 @@ void TMainForm::UpdateEnabling()
     setActionEnabled("EnabMark", compare);
     setActionEnabled("ConvToVer", compare);
     // The other language needs the translation file of the program.
-    setActionEnabled("LngOther", QFile::exists(QDir(m_data.ProgramFolder).filePath(QStringLiteral("Lang.olt.uni"))));
+    setActionEnabled("LngOther", QFile::exists(QDir(m_data.DataFolder).filePath(QStringLiteral("Lang.olt.uni"))));
 }
 
 // ---- Files
@@ -527,6 +533,17 @@ bool TMainForm::OpenFile(const QString& path)
     CurrentFilePath = path;
     ShowPanelForm();
     return true;
+}
+
+void TMainForm::OpenCommandLineFile(QString path)  // a copy: the waiting file is cleared below
+{
+    m_waitingFile.clear();
+    if (!Action(QStringLiteral("FileOpen"))->isEnabled()) {
+        m_waitingFile = path;
+        return;
+    }
+    if (CheckUnsavedChanges()) OpenFile(path);
+    UpdateEnabling();
 }
 
 bool TMainForm::SaveData(bool saveAs)
@@ -693,7 +710,7 @@ void TMainForm::setLanguage(bool other)
 void TMainForm::showHelp()
 {
     for (const char* file : {"RPOrva.chm", "RPOrva.hlp"}) {
-        const QString path = QDir(m_data.ProgramFolder).filePath(QLatin1String(file));
+        const QString path = QDir(m_data.DataFolder).filePath(QLatin1String(file));
         if (QFile::exists(path)) {
             QDesktopServices::openUrl(QUrl::fromLocalFile(path));
             return;
@@ -703,7 +720,7 @@ void TMainForm::showHelp()
 
 void TMainForm::ExportTranslationFiles()
 {
-    const QString source = QDir(m_data.ProgramFolder).filePath(QStringLiteral("Lang.olt.uni"));
+    const QString source = QDir(m_data.DataFolder).filePath(QStringLiteral("Lang.olt.uni"));
     if (!QFile::exists(source)) return ShowMsg(MessageText(103), 0);
     m_data.ShowDynForm(QStringLiteral("frmExpTFile"), 2);
     auto* chooser = qobject_cast<TfrmExpTFile*>(m_data.DynFormServ().form(QStringLiteral("frmExpTFile")));
@@ -712,7 +729,7 @@ void TMainForm::ExportTranslationFiles()
     chooser->setWindowTitle(QStringLiteral("Export Translation Files"));
     if (m_data.ShowDynForm(QStringLiteral("frmExpTFile"), 1) != 1) return;
     const QString target = QDir::cleanPath(m_data.ExportFolder);
-    if (target.compare(QDir::cleanPath(m_data.ProgramFolder), Qt::CaseInsensitive) == 0) return;
+    if (target.compare(QDir::cleanPath(m_data.DataFolder), Qt::CaseInsensitive) == 0) return;
     const QString copy = QDir(target).filePath(QStringLiteral("Lang.olt.uni"));
     if (QFile::exists(copy)) {
         if (AskMsg(MessageText(41), 36) != 6) return;
