@@ -13,7 +13,6 @@
 #include "tools/ToolForms.h"
 
 #include <QCommandLineParser>
-#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 

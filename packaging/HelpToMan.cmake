@@ -18,7 +18,9 @@ endforeach()
 function(help_text out_var status_var)
   execute_process(COMMAND ${PROGRAM} ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status
                   ENCODING UTF-8)
-  set(${out_var} "${out}${err}" PARENT_SCOPE)
+  # Help texts that show the program's path (argv[0]) show its name instead.
+  string(REPLACE "${PROGRAM}" "${NAME}" text "${out}${err}")
+  set(${out_var} "${text}" PARENT_SCOPE)
   set(${status_var} "${status}" PARENT_SCOPE)
 endfunction()
 

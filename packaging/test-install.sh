@@ -68,6 +68,7 @@ for page in vantor vantor-cli orva-sim; do
   warnings=$(MANWIDTH=80 man --warnings -l "$usr/share/man/man1/$page.1.gz" 2>&1 >"$stage/$page.txt") || fail "man $page"
   [ -z "$warnings" ] || fail "man $page: $warnings"
   grep -q "^NAME" "$stage/$page.txt" || fail "man $page has no NAME section"
+  ! grep -qF "$build" "$stage/$page.txt" || fail "man $page shows the build folder"
 done
 grep -q "VANTOR_EXIT_WHEN_SHOWN" "$stage/vantor.txt" || fail "vantor(1) does not document VANTOR_EXIT_WHEN_SHOWN"
 grep -q "new" "$stage/vantor-cli.txt" || fail "vantor-cli(1) does not show the commands"
