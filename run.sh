@@ -30,4 +30,4 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
   echo "No display was found. Start Vantor on a virtual screen instead:  xvfb-run -a ./run.sh" >&2
   exit 1
 fi
-exec build/bin/Vantor "$@"
+exec build/bin/vantor "$@"

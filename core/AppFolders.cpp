@@ -20,6 +20,42 @@ QString ProgramFolder()
     return NormalizeProgramFolder(QCoreApplication::applicationDirPath());
 }
 
+namespace {
+
+// `relative` below the program folder when that folder exists.
+QString installedFolder(const QString& programFolder, const QString& relative)
+{
+    const QString folder = QDir::cleanPath(programFolder + u'/' + relative);
+    return QFileInfo(folder).isDir() ? folder : QString();
+}
+
+// Copies the template to the user's copy when that does not exist yet.
+void copyTemplate(const QString& templateFile, const QString& userCopy)
+{
+    if (QFile::exists(userCopy) || !QFileInfo(templateFile).isFile() || !QFile::copy(templateFile, userCopy)) return;
+    // The copy keeps the source's permission bits; the user's own copy must be writable.
+    QFile::setPermissions(userCopy, QFile::permissions(userCopy) | QFile::WriteOwner | QFile::ReadOwner);
+}
+
+} // namespace
+
+QString DataFolder(const QString& programFolder)
+{
+    const QString installed = installedFolder(programFolder, InstalledDataFolder);
+    return installed.isEmpty() ? programFolder : installed;
+}
+
+QString LibraryFolder(const QString& programFolder)
+{
+    const QString installed = installedFolder(programFolder, InstalledLibraryFolder);
+    return installed.isEmpty() ? programFolder : installed;
+}
+
+bool IsInstalled(const QString& programFolder)
+{
+    return !installedFolder(programFolder, InstalledDataFolder).isEmpty();
+}
+
 QString UserFolder()
 {
     const QString appData = qEnvironmentVariable("APPDATA");
@@ -30,6 +66,12 @@ QString UserFolder()
 
 std::unique_ptr<IniFile> OpenSettings(const QString& programFolder, const QString& userFolder)
 {
+    const QString userCopy = userFolder + u'/' + ConfigFileName;
+    if (IsInstalled(programFolder)) {
+        QDir().mkpath(userFolder);
+        copyTemplate(DataFolder(programFolder) + u'/' + ConfigFileName, userCopy);
+        return std::make_unique<IniFile>(userCopy);
+    }
     const QString programCopy = programFolder + u'/' + ConfigFileName;
     auto settings = std::make_unique<IniFile>(programCopy);
     try {
@@ -38,11 +80,7 @@ std::unique_ptr<IniFile> OpenSettings(const QString& programFolder, const QStrin
     } catch (const EIniFileException&) {
     }
     QDir().mkpath(userFolder);
-    const QString userCopy = userFolder + u'/' + ConfigFileName;
-    if (!QFile::exists(userCopy) && QFileInfo(programCopy).isFile() && QFile::copy(programCopy, userCopy)) {
-        // The copy keeps the source's permission bits; the user's own copy must be writable.
-        QFile::setPermissions(userCopy, QFile::permissions(userCopy) | QFile::WriteOwner | QFile::ReadOwner);
-    }
+    copyTemplate(programCopy, userCopy);
     return std::make_unique<IniFile>(userCopy);
 }
 

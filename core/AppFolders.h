@@ -14,13 +14,30 @@ inline const QString ConfigFileName = QStringLiteral("Vantor.ini");
 QString ProgramFolder();
 QString NormalizeProgramFolder(QString folder);
 
+// An installed program lives in <prefix>/bin and reads its data from <prefix>/share/vantor and
+// its private libraries from <prefix>/lib/vantor; the install rules use the same layout. A
+// program run from its build folder has no such folders and finds both beside itself.
+inline const QString InstalledDataFolder = QStringLiteral("../share/vantor");
+inline const QString InstalledLibraryFolder = QStringLiteral("../lib/vantor");
+
+// The folder of the files the program reads beside itself (configuration template, language
+// and character files, default data): the installed data folder when it exists, otherwise the
+// program folder.
+QString DataFolder(const QString& programFolder);
+// The folder of the program's private libraries (converter, plug-in), chosen the same way.
+QString LibraryFolder(const QString& programFolder);
+// True when the program runs from an installation (its data folder exists).
+bool IsInstalled(const QString& programFolder);
+
 // The per-user folder: "$APPDATA/Halvern" when APPDATA is set, else "Halvern" in the XDG
 // configuration folder. Not created here.
 QString UserFolder();
 
-// Opens the configuration file: the copy in the program folder when it can be written (tested
-// by writing [Configuration] TestWrite=1), otherwise the per-user copy, which is first copied
-// from the program folder when it does not exist yet. The per-user folder is created when needed.
+// Opens the configuration file. An installed program always uses the per-user copy, first copied
+// from the data folder's Vantor.ini (the installation's template, never written) when it does not
+// exist yet. A program run from its build folder uses the copy in the program folder when it can
+// be written (tested by writing [Configuration] TestWrite=1), otherwise the per-user copy, first
+// copied from the program folder. The per-user folder is created when needed.
 std::unique_ptr<IniFile> OpenSettings(const QString& programFolder, const QString& userFolder);
 
 } // namespace AppFolders

@@ -56,6 +56,7 @@ TData1::TData1(QObject* owner, const Folders& folders) : QObject(owner)
     AppTitle = QStringLiteral("My ORVA Vovavu Dorezevire");
     ProgramFolder = AppFolders::NormalizeProgramFolder(folders.program.isEmpty() ? AppFolders::ProgramFolder()
                                                                                  : folders.program);
+    DataFolder = AppFolders::DataFolder(ProgramFolder);
     if (folders.openSettings) openSettings();
     UserLevel = InternalMode ? ulSupervisor : ulOperator;
     DataLoaded = 0;

@@ -62,6 +62,9 @@ public:
     QString PanelVersion;
     QString PanelModelName;
     QString ProgramFolder;
+    // Where the files the program reads beside itself are found: share/vantor of an
+    // installation, else ProgramFolder (AppFolders::DataFolder).
+    QString DataFolder;
     QString UserFolder;
     TParameter* RPAccessCodeParam = nullptr;
     bool ImageAbsent = false;

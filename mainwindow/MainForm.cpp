@@ -34,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -468,7 +469,7 @@ TEnablingInputs TMainForm::enablingInputs() const
     in.LogViewerVisible = shown("lgvWLess_6");
     in.TranslationUtilityVisible = shown("speLang");
     in.Version6FormExists = m_data.DynFormServ().form(QStringLiteral("panWLess_6")) != nullptr;
-    in.LanguageFileExists = QFile::exists(QDir(m_data.ProgramFolder).filePath(QStringLiteral("Lang.olt.uni")));
+    in.LanguageFileExists = QFile::exists(QDir(m_data.DataFolder).filePath(QStringLiteral("Lang.olt.uni")));
     const auto* line = qobject_cast<const QLineEdit*>(QApplication::focusWidget());
     const auto* box = qobject_cast<const TParEdit*>(line);
     in.focus.TextBox = line != nullptr;
@@ -488,6 +489,12 @@ void TMainForm::UpdateEnabling()
         if (it.value().visible) action->setVisible(*it.value().visible);
     }
     for (QAction* menu : menuBar()->actions()) menu->setEnabled(states.MenusEnabled);
+    // A file named on the command line opens once File -> Open is allowed; from the event loop,
+    // because enabling runs inside other commands and opening asks the user.
+    if (!m_waitingFile.isEmpty() && states.enabled(QStringLiteral("FileOpen")))
+        QTimer::singleShot(0, this, [this] {
+            if (!m_waitingFile.isEmpty()) OpenCommandLineFile(m_waitingFile);
+        });
 }
 
 // ---- Files
@@ -523,6 +530,17 @@ bool TMainForm::OpenFile(const QString& path)
     Doc.CurrentFilePath = path;
     ShowPanelForm();
     return true;
+}
+
+void TMainForm::OpenCommandLineFile(QString path)  // a copy: the waiting file is cleared below
+{
+    m_waitingFile.clear();
+    if (!Action(QStringLiteral("FileOpen"))->isEnabled()) {
+        m_waitingFile = path;
+        return;
+    }
+    if (CheckUnsavedChanges()) OpenFile(path);
+    UpdateEnabling();
 }
 
 bool TMainForm::SaveData(bool saveAs)
@@ -669,7 +687,7 @@ void TMainForm::setLanguage(bool other)
 void TMainForm::showHelp()
 {
     for (const char* file : {"RPOrva.chm", "RPOrva.hlp"}) {
-        const QString path = QDir(m_data.ProgramFolder).filePath(QLatin1String(file));
+        const QString path = QDir(m_data.DataFolder).filePath(QLatin1String(file));
         if (QFile::exists(path)) {
             QDesktopServices::openUrl(QUrl::fromLocalFile(path));
             return;
@@ -679,7 +697,7 @@ void TMainForm::showHelp()
 
 void TMainForm::ExportTranslationFiles()
 {
-    const QString source = QDir(m_data.ProgramFolder).filePath(QStringLiteral("Lang.olt.uni"));
+    const QString source = QDir(m_data.DataFolder).filePath(QStringLiteral("Lang.olt.uni"));
     if (!QFile::exists(source)) return ShowMsg(MessageText(103));
     m_data.ShowDynForm(QStringLiteral("frmExpTFile"), 2);
     auto* chooser = qobject_cast<TfrmExpTFile*>(m_data.DynFormServ().form(QStringLiteral("frmExpTFile")));
@@ -688,7 +706,7 @@ void TMainForm::ExportTranslationFiles()
     chooser->setWindowTitle(QStringLiteral("Export Translation Files"));
     if (m_data.ShowDynForm(QStringLiteral("frmExpTFile"), 1) != 1) return;
     const QString target = QDir::cleanPath(m_data.ExportFolder);
-    if (target.compare(QDir::cleanPath(m_data.ProgramFolder), Qt::CaseInsensitive) == 0) return;
+    if (target.compare(QDir::cleanPath(m_data.DataFolder), Qt::CaseInsensitive) == 0) return;
     const QString copy = QDir(target).filePath(QStringLiteral("Lang.olt.uni"));
     if (QFile::exists(copy)) {
         if (AskMsg(MessageText(41), MsgButtonsYesNo | MsgTypeConfirmation) != AnswerYes) return;

@@ -63,6 +63,10 @@ public:
 
     // ---- Commands
     bool OpenFile(const QString& path);
+    // Opens a data file named on the program's command line as File > Open does: the question
+    // about unsaved changes, the pass code, the checks and their messages. While the user's level
+    // does not allow opening files, the file waits and opens once it does (after log on).
+    void OpenCommandLineFile(QString path);
     bool SaveData(bool saveAs);
     void CloseData();
     void ExportTranslationFiles();
@@ -103,6 +107,7 @@ private:
     QString m_hostedFormName;
     unsigned m_hostedType = 0;
     bool m_firstActivationDone = false;
+    QString m_waitingFile;  // named on the command line, waiting for a level that may open files
     QWidget* m_page;
     QLabel* m_emptyHint;
     QPointer<QLineEdit> m_focusLine;  // the focused text box, whose selection the edit commands follow

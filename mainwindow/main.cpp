@@ -1,6 +1,7 @@
 // Vantor: the start-up sequence. The data module comes first (configuration, images, modes),
 // then the splash outside internal mode, the main window and the tool windows; once the window
-// is painted, the parameter maps and the panel forms over them; then the event loop runs.
+// is painted, the parameter maps and the panel forms over them, and the data file named on the
+// command line, if any; then the event loop runs.
 #include "ui/AppUi.h"
 #include "core/DataModule.h"
 #include "ui/FormScaling.h"
@@ -11,16 +12,32 @@
 #include "core/ProgramMaps.h"
 #include "tools/ToolForms.h"
 
-#include <QDir>
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QIcon>
 
 int main(int argc, char* argv[])
 {
     TApplication app(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral(VANTOR_VERSION_TEXT));
+    // Ties the windows to the installed desktop entry and its icon.
+    QApplication::setDesktopFileName(QStringLiteral("com.halvern.Vantor"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("com.halvern.Vantor")));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Configures wireless intruder-alarm panels through the ORVA service."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("An exported data file (.srp) to open."),
+                                 QStringLiteral("[FILE.srp]"));
+    parser.process(app);
+    const QString startFile = parser.positionalArguments().isEmpty()
+                                  ? QString()
+                                  : QFileInfo(parser.positionalArguments().constFirst()).absoluteFilePath();
     try {
         TData1 data;
         QApplication::setApplicationDisplayName(data.AppTitle);
         std::unique_ptr<TspeLogoBMap> splash;
-        if (data.WantsSplash()) splash = ShowSplash(TData1::SplashMilliseconds, QDir::currentPath());
+        if (data.WantsSplash()) splash = ShowSplash(TData1::SplashMilliseconds, data.DataFolder);
 
         WidgetFormHost host;
         data.DynFormServ().setHost(&host);
@@ -48,6 +65,7 @@ int main(int argc, char* argv[])
         QObject maps;
         const ParamMapSet mapSet = CreateParamMaps(&maps, data);
         RegisterParamListForms(data.DynFormServ(), mapSet, data);
+        if (!startFile.isEmpty()) window.OpenCommandLineFile(startFile);
         return app.exec();
     } catch (const std::exception& error) {
         ShowException(error);

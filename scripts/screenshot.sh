@@ -13,7 +13,7 @@ fi
 ./scripts/install-deps.sh
 cmake --build build --target vantor >/dev/null
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c "
-  build/bin/Vantor $* & pid=\$!
+  build/bin/vantor $* & pid=\$!
   sleep $wait
   import -window root '$out'
   kill \$pid" 

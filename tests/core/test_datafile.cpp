@@ -161,7 +161,9 @@ TEST_F(DataFileTest, WriteThenReadGivesTheSameData)
         ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
         const QByteArray bytes = raw.readAll();
         EXPECT_EQ(qFromLittleEndian<int32_t>(bytes.constData()), c.count);
-        if (c.logRecords) EXPECT_EQ(qFromLittleEndian<int32_t>(bytes.constData() + 8 + 4 * 7), 24) << "L[7]";
+        if (c.logRecords) {
+            EXPECT_EQ(qFromLittleEndian<int32_t>(bytes.constData() + 8 + 4 * 7), 24) << "L[7]";
+        }
 
         TData1 other(nullptr, DataModuleFolders{.openSettings = false});
         QByteArray asked;
@@ -180,7 +182,9 @@ TEST_F(DataFileTest, WriteThenReadGivesTheSameData)
         EXPECT_EQ(other.Log->Length, c.logRecords);
         EXPECT_EQ(other.Log->bufferSize(), c.logRecords * 8);
         EXPECT_EQ(other.ReferenceImage, QByteArray(reinterpret_cast<char*>(data->ParData->Buffer()), 4096));
-        if (c.logRecords) EXPECT_FALSE(other.LogUploadTime.isEmpty());
+        if (c.logRecords) {
+            EXPECT_FALSE(other.LogUploadTime.isEmpty());
+        }
     }
 }
 

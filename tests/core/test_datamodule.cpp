@@ -140,3 +140,20 @@ TEST_F(DataModuleTest, ReferenceImageAndRanges)
     USEdition = true;
     EXPECT_EQ(data->RangesFor(QStringLiteral("S5.02.06"), 4).size(), 3);
 }
+
+TEST_F(DataModuleTest, AnInstalledProgramReadsItsEditionFromTheShippedTemplate)
+{
+    const QString bin = dir.filePath("usr/bin"), data = dir.filePath("usr/share/vantor");
+    QDir().mkpath(bin);
+    QDir().mkpath(data);
+    QFile shipped(data + "/Vantor.ini");
+    ASSERT_TRUE(shipped.open(QIODevice::WriteOnly));
+    shipped.write("[Configuration]\nEdition=US\n");
+    shipped.close();
+
+    auto module = std::make_unique<TData1>(nullptr, TData1::Folders{bin, user});
+    EXPECT_TRUE(USEdition);
+    EXPECT_EQ(module->DataFolder, data);
+    EXPECT_EQ(module->Settings->FileName(), user + "/Vantor.ini");
+    EXPECT_EQ(create()->DataFolder, program);  // a build folder keeps its data beside the program
+}

@@ -128,3 +128,67 @@ TEST(SettingsDeathTest, ReadOnlyProgramFolderCopiesTheFileToTheUserFolder)
     EXPECT_EQ(readAll(program + "/Vantor.ini"), QByteArray("[Configuration]\nLanguage=2\n"));
     chmod(QFile::encodeName(program).constData(), 0755);
 }
+
+// An installed program: <prefix>/bin beside <prefix>/share/vantor and <prefix>/lib/vantor.
+class InstalledLayout : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        prefix = dir.filePath("usr");
+        program = prefix + "/bin";
+        data = prefix + "/share/vantor";
+        user = dir.filePath("home/Halvern");
+        QDir().mkpath(program);
+        QDir().mkpath(data);
+    }
+    QTemporaryDir dir;
+    QString prefix, program, data, user;
+};
+
+TEST_F(InstalledLayout, DataAndLibrariesAreFoundRelativeToTheProgram)
+{
+    EXPECT_TRUE(AppFolders::IsInstalled(program));
+    EXPECT_EQ(AppFolders::DataFolder(program), data);
+    EXPECT_EQ(AppFolders::DataFolder(program + "/."), data);
+    EXPECT_EQ(AppFolders::LibraryFolder(program), program);  // no private libraries installed
+    QDir().mkpath(prefix + "/lib/vantor");
+    EXPECT_EQ(AppFolders::LibraryFolder(program), prefix + "/lib/vantor");
+
+    // A build folder has neither: everything is beside the program.
+    const QString build = dir.filePath("build/bin");
+    QDir().mkpath(build);
+    EXPECT_FALSE(AppFolders::IsInstalled(build));
+    EXPECT_EQ(AppFolders::DataFolder(build), build);
+    EXPECT_EQ(AppFolders::LibraryFolder(build), build);
+}
+
+// The installation's Vantor.ini is a template: the program works on the user's copy and never
+// writes the template, although the program and data folders are writable here (as for root).
+TEST_F(InstalledLayout, TheShippedConfigurationIsOnlyATemplate)
+{
+    const QByteArray shipped = "; Selects the edition of this installation.\n[Configuration]\nEdition=US\n";
+    writeAll(data + "/Vantor.ini", shipped);
+    {
+        auto settings = AppFolders::OpenSettings(program, user);
+        EXPECT_EQ(settings->FileName(), user + "/Vantor.ini");
+        EXPECT_EQ(settings->ReadString("Configuration", "Edition"), QStringLiteral("US"));
+        settings->WriteString("Configuration", "Language", "2");
+    }
+    EXPECT_EQ(readAll(data + "/Vantor.ini"), shipped);
+    EXPECT_FALSE(QFile::exists(program + "/Vantor.ini"));
+
+    // Later starts keep the user's copy; a changed template does not overwrite it.
+    writeAll(data + "/Vantor.ini", "[Configuration]\nEdition=\n");
+    auto settings = AppFolders::OpenSettings(program, user);
+    EXPECT_EQ(settings->ReadString("Configuration", "Edition"), QStringLiteral("US"));
+    EXPECT_EQ(settings->ReadString("Configuration", "Language"), QStringLiteral("2"));
+}
+
+TEST_F(InstalledLayout, WithoutATemplateTheUserCopyStartsEmpty)
+{
+    auto settings = AppFolders::OpenSettings(program, user);
+    settings->WriteString("Configuration", "WindowState", "Normal");
+    EXPECT_EQ(settings->FileName(), user + "/Vantor.ini");
+    EXPECT_TRUE(readAll(user + "/Vantor.ini").contains("WindowState=Normal"));
+    EXPECT_EQ(QDir(data).entryList(QDir::Files), QStringList());
+}

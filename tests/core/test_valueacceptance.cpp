@@ -74,7 +74,9 @@ TEST(ValueAcceptance, WholeValuesAsTheCommandLineGivesThem)
         const ValueVerdict verdict = AcceptValue(*p, c.text);
         EXPECT_EQ(VerdictText(verdict, DefaultParEditMsgs()), c.message);
         EXPECT_EQ(verdict.accepted(), c.message.isEmpty());
-        if (verdict.accepted()) EXPECT_EQ(verdict.text, c.written);
+        if (verdict.accepted()) {
+            EXPECT_EQ(verdict.text, c.written);
+        }
     }
 }
 

@@ -240,6 +240,35 @@ TEST_F(MainFormTest, EditCommandsFollowTheFocusAndSelection)
     QGuiApplication::clipboard()->setText(saved);
 }
 
+// A file named on the command line takes File > Open's way; an operator's file waits for a level
+// that may open files.
+TEST_F(MainFormTest, CommandLineFileOpensAsFileOpenDoes)
+{
+    int asks = 0;
+    window->AskPasscode = [&asks](const QString&, QByteArray&) { return ++asks, true; };
+    data->UserLevel = ulOperator;
+    window->UpdateEnabling();
+    window->OpenCommandLineFile(path("Site.srp"));
+    QTest::qWait(10);
+    EXPECT_EQ(data->DataLoaded, 0);
+    EXPECT_EQ(asks, 0);
+
+    data->UserLevel = ulTechnician;  // log on
+    window->UpdateEnabling();
+    QTest::qWait(10);
+    EXPECT_EQ(asks, 1);
+    EXPECT_EQ(window->Doc.CurrentFilePath, path("Site.srp"));
+    EXPECT_EQ(window->CurCPName->text(), QStringLiteral("Site 42"));
+    window->UpdateEnabling();  // opened once only
+    QTest::qWait(10);
+    EXPECT_EQ(asks, 1);
+
+    // A file that cannot be read gives File > Open's message and leaves the open data alone.
+    window->OpenCommandLineFile(path("missing.srp"));
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(window->Doc.CurrentFilePath, path("Site.srp"));
+}
+
 TEST_F(MainFormTest, LanguageChoiceIsRemembered)
 {
     window->UpdateEnabling();
