@@ -228,6 +228,27 @@ TEST_F(CommandsE2E, ASecondCommandWhileOneWaitsIsRefusedAtOnce)
     EXPECT_NE(service.GeneralStatusBuf, QByteArray(22, 0));
 }
 
+TEST_F(CommandsE2E, TheEventLoopKeepsRunningWhileACommandWaits)
+{
+    engine.CurrentCPID = QStringLiteral("10000002");
+    ASSERT_EQ(sim->control("fault CPGetStatus delay 1500"), "ok");
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (sinceTick.isValid()) longestGap = std::max(longestGap, sinceTick.elapsed());
+        sinceTick.start();
+        ++ticks;
+    });
+    timer.start();
+    EXPECT_TRUE(engine.RunRelayCommand(rcGetStatus));
+    timer.stop();
+    EXPECT_GT(ticks, 50);
+    EXPECT_LT(longestGap, 50);
+}
+
 TEST_F(CommandsE2E, CommunicatorStatusAndDownloadRoundTrip)
 {
     engine.CurrentCPID = QStringLiteral("10000001");
