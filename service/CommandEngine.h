@@ -103,7 +103,12 @@ public:
 
     void SetRangeList(const QString& text);
 
-    // Runs an account request on the worker and waits behind the notification window.
+    // Runs an account request on the worker and waits behind the notification window, processing
+    // the interface thread's events (a pass at least every 5 ms). Refused (false) while another
+    // wait runs (AccountBusy). Cancel is the window closing (NotifyActive turning false): the
+    // request's connection is closed and the call returns within a fraction of a second with the
+    // caller's data and buf as they were. A failure is shown in the window on this thread (so
+    // the window layer need not show AccountFailureShown of worker requests) and waited on.
     bool AccountRequestWait(int kind, QByteArray& data, QByteArray& buf);
     int StartAccountRequest(int kind, QByteArray& data, QByteArray& buf);
     void StopAccountRequest(int kind, QByteArray& data, QByteArray& buf);
