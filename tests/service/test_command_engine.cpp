@@ -162,6 +162,28 @@ TEST_F(CommandEngineTest, TheTunnelSendsTheAccessListAsLinesAndTheEnvelopeWithS1
     EXPECT_TRUE(envelope.contains("<Address>100</Address><Data>BQ==</Data><Mask>255</Mask>"));
 }
 
+TEST_F(CommandEngineTest, AStatusAnswerWithATrailingZeroByteFillsTheStatusBuffers)
+{
+    const QByteArray relay =
+        R"(<?xml version="1.0" encoding="UTF-8"?><SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/"><SOAP-ENV:Body>)"
+        R"(<s1:CPGetStatusResponse xmlns:s1="http://vantor.example/RP"><CPError>CPNoError</CPError>)"
+        R"(<CPStatus><GeneralStatus>AQID</GeneralStatus><BypassStatus>CQ==</BypassStatus></CPStatus>)"
+        R"(</s1:CPGetStatusResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>)";
+    server.queue({200, R"(<?xml version="1.0" encoding="utf-8"?><soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/"><soap:Body>)"
+                       R"(<SendGenericCPRequestResponse xmlns="http://vantor.example/ORVA"><ErrorCode>ASNoError</ErrorCode>)"
+                       R"(<RPReply><AccessLevel>RPSupervisor</AccessLevel><RspData>)"
+                           + (relay + '\0').toBase64()
+                           + "</RspData></RPReply></SendGenericCPRequestResponse></soap:Body></soap:Envelope>",
+                  0});
+    service.GeneralStatusBuf = QByteArray(5, '\x07');
+    service.BypassStatusBuf = QByteArray(2, '\x07');
+    ASSERT_TRUE(engine.RunRelayCommand(rcGetStatus));
+    EXPECT_EQ(service.GeneralStatusBuf, QByteArray::fromHex("0102030707"));  // the rest keeps its bytes
+    EXPECT_EQ(service.BypassStatusBuf, QByteArray::fromHex("0907"));
+    // Without an access list the panel's default pass code goes with the current CP ID.
+    EXPECT_TRUE(server.received().front().body.contains("<CPID>10000001</CPID><PassCode>111111</PassCode>"));
+}
+
 TEST(DeviceSignature, ThirtyNineByteSignatureFillsTheIdentityBytes)
 {
     TData1 data(nullptr, DataModuleFolders{.openSettings = false});
