@@ -14,6 +14,7 @@
 #include "panelforms/PanelForm.h"
 #include "params/Parameter.h"
 #include "tools/FolderDialogs.h"
+#include "tools/KeyFilterEdit.h"
 #include "tools/PasscodeDialog.h"
 
 #include <QAction>
@@ -33,6 +34,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
@@ -234,10 +236,22 @@ void TMainForm::createActionsAndMenus()
             if (auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget())) op(*line);
         };
     };
-    addAction(edit, "EditCut", QStringLiteral("Cu&t"), QKeySequence::Cut, onFocusedLine([](QLineEdit& l) { l.cut(); }));
+    // Cut and Paste go through the box's own rules, as its keys do.
+    addAction(edit, "EditCut", QStringLiteral("Cu&t"), QKeySequence::Cut, onFocusedLine([](QLineEdit& l) {
+                  if (auto* box = qobject_cast<TParEdit*>(&l))
+                      box->CutChecked();
+                  else
+                      l.cut();
+              }));
     addAction(edit, "EditCopy", QStringLiteral("&Copy"), QKeySequence::Copy, onFocusedLine([](QLineEdit& l) { l.copy(); }));
-    addAction(edit, "EditPaste", QStringLiteral("&Paste"), QKeySequence::Paste,
-              onFocusedLine([](QLineEdit& l) { l.paste(); }));
+    addAction(edit, "EditPaste", QStringLiteral("&Paste"), QKeySequence::Paste, onFocusedLine([](QLineEdit& l) {
+                  if (auto* box = qobject_cast<TParEdit*>(&l))
+                      box->PasteFiltered();
+                  else if (KeyFilter* filter = KeyFilter::of(&l))
+                      filter->paste();
+                  else
+                      l.paste();
+              }));
     edit->addSeparator();
     addAction(edit, "EnAllGrpsMi", QStringLiteral("Enable &All Groups"));
 
@@ -287,6 +301,19 @@ void TMainForm::createActionsAndMenus()
     addAction(help, "Help", QStringLiteral("Help &Topics"), QKeySequence::HelpContents, [this] { showHelp(); });
     addAction(help, "AboutRP", QStringLiteral("&About Vovavu Dorezevire"), {},
               [this] { m_data.ShowDynForm(QStringLiteral("speAbout"), 1); });
+
+    // Pages of the panel form: Ctrl+PageDown and Ctrl+Tab forward, Ctrl+PageUp and Ctrl+Shift+Tab back,
+    // from anywhere in the window.
+    const std::pair<QKeySequence, int> pageKeys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1}, {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+        {QKeySequence(Qt::CTRL | Qt::Key_Backtab), -1}};
+    for (const auto& [keys, delta] : pageKeys) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this, delta = delta] {
+            if (m_panelForm && m_panelForm->isVisible()) m_panelForm->StepPage(delta);
+        });
+    }
 
     QToolBar* bar = addToolBar(QStringLiteral("Tools"));
     bar->setObjectName(QStringLiteral("ToolBar"));
@@ -567,11 +594,7 @@ void TMainForm::CloseData()
 
 // ---- Unsaved changes
 
-bool TMainForm::EditInvalid()
-{
-    auto* box = qobject_cast<TParEdit*>(QApplication::focusWidget());
-    return box && box->Parameter && box->ErrorCheck();
-}
+bool TMainForm::EditInvalid() { return !CommitFocusedEntry(); }
 
 void TMainForm::restoreFromReference()
 {

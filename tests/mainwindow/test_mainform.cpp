@@ -17,7 +17,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -92,6 +94,29 @@ protected:
         box("CoAckTOut")->setFocus();  // leaving the box writes the value
         QTest::qWait(10);
     }
+
+    // A user's click on the tab of page `index`.
+    void clickTab(int index)
+    {
+        QTabBar* bar = window->PanelForm()->Panes->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+        QTest::qWait(10);
+    }
+    // A click into a box, its text selected, and `text` typed over it.
+    void typeInto(TParEdit* edit, const QString& text)
+    {
+        QTest::mouseClick(edit, Qt::LeftButton);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+    // A key pressed where the focus is, as the keyboard sends it.
+    void press(int key, Qt::KeyboardModifiers mods = {})
+    {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+        QTest::keyClick(target, Qt::Key(key), mods);
+        QTest::qWait(10);
+    }
+    int sirenDelay() const { return data->ParData->Buffer()[698] & 0x3F; }
 
     QTemporaryDir dir;
     QString program;
@@ -181,6 +206,88 @@ TEST_F(MainFormTest, UnsavedChangesAreAskedAboutOnClose)
             data->ParData->Modified = false;
         }
     }
+}
+
+// An entry on a page that is switched away is checked and written before the page hides: a valid
+// one reaches the image and the saved file, a refused one keeps the page and the focus.
+TEST_F(MainFormTest, EntryIsCommittedBeforeItsPageIsSwitchedAway)
+{
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    clickTab(1);
+    ASSERT_EQ(window->PanelForm()->Panes->currentIndex(), 1);
+    TParEdit* delay = box("SySDelay");
+    ASSERT_NE(delay, nullptr);
+    typeInto(delay, QStringLiteral("9"));
+    clickTab(0);
+    EXPECT_EQ(window->PanelForm()->Panes->currentIndex(), 0);
+    EXPECT_EQ(sirenDelay(), 9);
+    press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(window->statusBar()->currentMessage(), MessageText(3));
+    const auto saved = ParseDataFile(fileBytes("Site.srp"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(uint8_t(saved->image[698]) & 0x3F, 9);
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(" / ").toStdString();
+
+    // Out of range: the message, and the page and the box stay.
+    clickTab(1);
+    typeInto(delay, QStringLiteral("77"));
+    clickTab(0);
+    QTest::qWait(10);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("'77' is not a valid value! Enter a value from 0 to 63.")});
+    EXPECT_EQ(window->PanelForm()->Panes->currentIndex(), 1);
+    EXPECT_TRUE(delay->hasFocus());
+    EXPECT_EQ(sirenDelay(), 9);
+
+    // The keyboard's page switch commits the same way.
+    asked.clear();
+    typeInto(delay, QStringLiteral("12"));
+    press(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(window->PanelForm()->Panes->currentIndex(), 0);
+    EXPECT_EQ(sirenDelay(), 12);
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(" / ").toStdString();
+}
+
+// Paste and Cut from the tool bar or the menu go through the box's key filter and length rule.
+TEST_F(MainFormTest, PasteFromTheToolBarIsFiltered)
+{
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    clickTab(1);
+    TParEdit* phone = box("TeSimCreTe");  // digits, P, T and a few signs
+    ASSERT_NE(phone, nullptr);
+    const QString saved = QGuiApplication::clipboard()->text();
+    auto* bar = window->findChild<QToolBar*>(QStringLiteral("ToolBar"));
+    QWidget* pasteButton = bar->widgetForAction(window->Action("EditPaste"));
+    ASSERT_NE(pasteButton, nullptr);
+
+    const struct {
+        const char* clipboard;
+        const char* shown;
+        const char* refused;  // the character the message names, or none
+    } cases[] = {{"A1b2", "", "A"}, {"12P*x9", "12P*", "x"}, {"0123456789012345678", "0123456789012345", nullptr}};
+    for (const auto& c : cases) {
+        QTest::mouseClick(phone, Qt::LeftButton);
+        phone->clear();
+        asked.clear();
+        QGuiApplication::clipboard()->setText(QLatin1String(c.clipboard));
+        QTest::qWait(10);
+        ASSERT_TRUE(window->Action("EditPaste")->isEnabled()) << c.clipboard;
+        QTest::mouseClick(pasteButton, Qt::LeftButton);
+        EXPECT_EQ(phone->text(), QLatin1String(c.shown)) << c.clipboard;
+        const QStringList expected =
+            c.refused ? QStringList{QStringLiteral("'%1' is not a valid character. The allowed range is "
+                                                   "[0-9],'P','T',',','+','*','#'.")
+                                        .arg(QLatin1String(c.refused))}
+                      : QStringList();
+        EXPECT_EQ(asked, expected) << c.clipboard;
+    }
+    // The menu's Paste is the same command.
+    phone->clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("Q"));
+    asked.clear();
+    window->Action("EditPaste")->trigger();
+    EXPECT_EQ(phone->text(), QString());
+    EXPECT_EQ(asked.size(), 1);
+    QGuiApplication::clipboard()->setText(saved);
 }
 
 TEST_F(MainFormTest, SaveAsAsksForANewPasscodeAndName)
