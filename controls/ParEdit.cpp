@@ -380,6 +380,12 @@ bool TParEdit::handleKeyDown(QKeyEvent* event)
             return true;
         }
     }
+    // Enter commits the entry where it is. A refused one keeps the box; a standalone box then
+    // leaves the key to its window (a dialog's default button).
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(mods & ~Qt::KeypadModifier & kModifierMask) && !isReadOnly()) {
+        if (ErrorCheck() || m_grid) return true;
+        return false;
+    }
     if (key == Qt::Key_Space && m_isCheckBox && !isReadOnly()) {
         ChangeCheckBox();
         return true;

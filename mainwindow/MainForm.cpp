@@ -93,9 +93,10 @@ TMainForm::TMainForm(TData1& data, QWidget* parent) : QMainWindow(parent), m_dat
     createStatusBar();
     createTimers();
 
+    // Templates do not open in this window yet, so the dialog offers exported files only.
     ChooseOpenFile = [this] {
         QFileDialog dialog(this, QStringLiteral("Open File"), m_data.ProgramFolder,
-                           QStringLiteral("Exported Files (*.srp);;Template Files (*.tpl)"));
+                           QStringLiteral("Exported Files (*.srp)"));
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setOption(QFileDialog::ReadOnly);
         return ExecuteOpenDialog(dialog) ? dialog.selectedFiles().value(0) : QString();
@@ -195,15 +196,16 @@ void TMainForm::createIdentityPanel()
 }
 
 QAction* TMainForm::addAction(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
-                              std::function<void()> run)
+                              std::function<void()> run, bool commitFirst)
 {
     auto* action = new QAction(caption, this);
     action->setObjectName(QLatin1String(name));
     if (!shortcut.isEmpty()) action->setShortcut(shortcut);
-    if (run) connect(action, &QAction::triggered, this, [this, run] {
-            if (!EditInvalid()) run();
+    if (run) connect(action, &QAction::triggered, this, [this, run, commitFirst] {
+            if (!commitFirst || !EditInvalid()) run();
             UpdateEnabling();
         });
+    action->setProperty("runs", bool(run));
     if (menu) menu->addAction(action);
     m_actions.insert(QLatin1String(name), action);
     return action;
@@ -242,8 +244,10 @@ void TMainForm::createActionsAndMenus()
                       box->CutChecked();
                   else
                       l.cut();
-              }));
-    addAction(edit, "EditCopy", QStringLiteral("&Copy"), QKeySequence::Copy, onFocusedLine([](QLineEdit& l) { l.copy(); }));
+              }),
+              false);
+    addAction(edit, "EditCopy", QStringLiteral("&Copy"), QKeySequence::Copy, onFocusedLine([](QLineEdit& l) { l.copy(); }),
+              false);
     addAction(edit, "EditPaste", QStringLiteral("&Paste"), QKeySequence::Paste, onFocusedLine([](QLineEdit& l) {
                   if (auto* box = qobject_cast<TParEdit*>(&l))
                       box->PasteFiltered();
@@ -251,7 +255,8 @@ void TMainForm::createActionsAndMenus()
                       filter->paste();
                   else
                       l.paste();
-              }));
+              }),
+              false);
     edit->addSeparator();
     addAction(edit, "EnAllGrpsMi", QStringLiteral("Enable &All Groups"));
 
@@ -553,6 +558,7 @@ bool TMainForm::OpenFile(const QString& path)
     Doc.ConvertedUnsaved = false;
     Doc.CurrentFilePath = path;
     ShowPanelForm();
+    if (m_panelForm) m_panelForm->FocusFirstField();
     return true;
 }
 

@@ -85,8 +85,10 @@ private:
     void createActionsAndMenus();
     void createStatusBar();
     void createTimers();
+    // `run` is called once a pending entry is committed, unless `commitFirst` is false (the edit
+    // commands, which work on the entry itself).
     QAction* addAction(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut = {},
-                       std::function<void()> run = {});
+                       std::function<void()> run = {}, bool commitFirst = true);
     void setActionVisible(const char* name, bool visible);
     TEnablingInputs enablingInputs() const;
     void setTemplateLook(bool on);

@@ -52,6 +52,7 @@ void TPanelForm::FocusFirstField()
             return;
         }
     }
+    Panes->tabBar()->setFocus(Qt::TabFocusReason);  // a page without fields: its tab
 }
 
 bool TPanelForm::eventFilter(QObject* watched, QEvent* event)

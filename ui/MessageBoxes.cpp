@@ -41,9 +41,19 @@ QMessageBox::Icon iconOf(MsgKind kind)
     return QMessageBox::NoIcon;
 }
 
+// The caption with '&' before its first letter, so that the letter (with Alt) presses the button;
+// a caption that names its own mnemonic is kept.
+QString withMnemonic(const QString& caption)
+{
+    if (caption.contains(u'&')) return caption;
+    for (qsizetype k = 0; k < caption.size(); ++k)
+        if (caption[k].isLetter()) return caption.left(k) + u'&' + caption.mid(k);
+    return caption;
+}
+
 void addButton(QMessageBox& box, QMessageBox::StandardButton button, int textIndex)
 {
-    box.addButton(button)->setText(MessageText(textIndex));
+    box.addButton(button)->setText(withMnemonic(MessageText(textIndex)));
 }
 
 // A box 360 x 120 pixels at 96 dpi, centred over `over` and kept clear of the screen's bottom.

@@ -14,7 +14,10 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QMenu>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTabBar>
@@ -288,6 +291,68 @@ TEST_F(MainFormTest, PasteFromTheToolBarIsFiltered)
     EXPECT_EQ(phone->text(), QString());
     EXPECT_EQ(asked.size(), 1);
     QGuiApplication::clipboard()->setText(saved);
+}
+
+// After a file opens the first field of the shown page has the focus; Ctrl+Tab and Ctrl+PageDown
+// switch pages from anywhere in the window, and the new page's first field takes the focus.
+TEST_F(MainFormTest, KeyboardReachesTheFieldsOfEveryPage)
+{
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    QTabWidget* panes = window->PanelForm()->Panes;
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(panes->isAncestorOf(focused)) << focused->objectName().toStdString();
+
+    panes->setCurrentIndex(1);
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    auto* first = qobject_cast<TParEdit*>(QApplication::focusWidget());
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(panes->currentWidget()->isAncestorOf(first));
+
+    QWidget* tools = window->findChild<QToolBar*>(QStringLiteral("ToolBar"));
+    for (const auto& [key, mods] : {std::pair{Qt::Key_Tab, Qt::ControlModifier}, {Qt::Key_PageDown, Qt::ControlModifier}}) {
+        const int before = panes->currentIndex();
+        QTest::keyClick(tools, key, mods);  // no field has to have the focus
+        EXPECT_EQ(panes->currentIndex(), (before + 1) % panes->count());
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_NE(now, nullptr);
+        EXPECT_TRUE(panes->isAncestorOf(now));
+    }
+}
+
+// Every command that is enabled does something: its window or session exists.
+TEST_F(MainFormTest, EveryEnabledCommandRuns)
+{
+    InternalMode = true;
+    data->UserLevel = 1;
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    window->UpdateEnabling();
+    QStringList idle;
+    for (QAction* action : window->findChildren<QAction*>()) {
+        if (action->objectName().isEmpty() || action->menu() || action->isCheckable() || !action->isEnabled()) continue;
+        if (!action->property("runs").toBool()) idle << action->objectName();
+    }
+    EXPECT_TRUE(idle.isEmpty()) << idle.join(", ").toStdString();
+    InternalMode = false;
+}
+
+// Templates do not open in the window yet: the Open dialog offers exported files only.
+TEST_F(MainFormTest, OpenDialogOffersExportedFilesOnly)
+{
+    QStringList filters;
+    auto* poll = new QTimer(window.get());
+    QDeadlineTimer deadline(5000);
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog && !deadline.hasExpired()) return;
+        poll->stop();
+        if (!dialog) return;
+        filters = dialog->nameFilters();
+        dialog->reject();
+    });
+    poll->start(20);
+    EXPECT_EQ(window->ChooseOpenFile(), QString());
+    EXPECT_EQ(filters, QStringList{QStringLiteral("Exported Files (*.srp)")});
 }
 
 TEST_F(MainFormTest, SaveAsAsksForANewPasscodeAndName)
