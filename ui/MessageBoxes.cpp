@@ -4,6 +4,7 @@
 #include "core/MessageTexts.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
@@ -109,6 +110,12 @@ int AskMsgOver(const QString& text, int flags, QWidget* over, const QString& cap
         addButton(box, QMessageBox::No, TextNo);
         break;
     case MsgButtons::None: break;
+    }
+    // The box sizes itself to its text; a spacer across its grid keeps it as wide as its caption.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const QMargins m = grid->contentsMargins();
+        grid->addItem(new QSpacerItem(CaptionWidth(&box) - m.left() - m.right(), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     }
     placeBox(box, over);
     box.exec();

@@ -11,6 +11,7 @@
 #include "panelforms/ParamListForm.h"
 #include "core/ProgramMaps.h"
 #include "tools/ToolForms.h"
+#include "tests/support/ClippedTexts.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -450,6 +451,8 @@ TEST_F(MainFormTest, Screenshots)
         const QPixmap picture = widget->grab();
         EXPECT_GT(picture.width(), 300) << name;
         EXPECT_TRUE(picture.save(folder + u'/' + QLatin1String(name) + QStringLiteral("-x") + scale + QStringLiteral(".png")));
+        const QStringList clipped = ClippedTexts(widget);
+        EXPECT_TRUE(clipped.isEmpty()) << name << ": " << clipped.join("; ").toStdString();
     };
     data->UserLevel = 1;
     window->UpdateEnabling();
@@ -464,15 +467,23 @@ TEST_F(MainFormTest, Screenshots)
     params->verticalScrollBar()->setValue(params->verticalScrollBar()->maximum() * 2 / 3);
     save(window.get(), "main-open-parameter-tables");
 
+    // The box is looked for until it is up, for at most 5 s, so that the test cannot hang.
     SetMessageBoxHook({});
-    QTimer::singleShot(300, [&] {
+    QTimer poll;
+    QDeadlineTimer deadline(5000);
+    bool seen = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* box = QApplication::activeModalWidget();
-        ASSERT_NE(box, nullptr);
+        if (!box && !deadline.hasExpired()) return;
+        poll.stop();
+        if (!box) return;
+        seen = true;
         save(box, "main-message-box");
-        const QPixmap whole = window->grab();
         box->close();
     });
+    poll.start(50);
     ShowMsg(ReplaceMark(MessageText(1), QStringLiteral("Site")), MsgKind::Confirmation);
+    EXPECT_TRUE(seen);
 }
 
 int main(int argc, char** argv)

@@ -11,6 +11,8 @@
 #include "controls/ParEdit.h"
 #include "core/ProgramMaps.h"
 #include "tools/ToolForms.h"
+#include "tests/support/ClippedTexts.h"
+#include "ui/FormScaling.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -390,11 +392,14 @@ TEST_F(ToolsTest, Screenshots)
                                                         {&converter, "hex-converter"}, {&about, "about"},
                                                         {&folders, "choose-folder"}, {&create, "create-folder"}};
     for (const auto& [window, name] : windows) {
+        FitForm(window, false);  // as the program shows its forms
         window->show();
         QTest::qWait(20);
         const QPixmap picture = window->grab();
         EXPECT_GT(picture.width(), 100) << name;
         EXPECT_TRUE(picture.save(folder + u'/' + QLatin1String(name) + QStringLiteral(".png"))) << name;
+        const QStringList clipped = ClippedTexts(window);
+        EXPECT_TRUE(clipped.isEmpty()) << name << ": " << clipped.join("; ").toStdString();
     }
 }
 
