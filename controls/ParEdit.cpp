@@ -12,6 +12,8 @@
 #include "params/Parameter.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -36,8 +38,53 @@ bool imageUsable(const TParameter* parameter)
 
 }  // namespace
 
+namespace {
+
+// What a screen reader is told of a value-list box: a combo box with its current choice, or a
+// check box that is checked or not. Boxes that take typing stay line edits.
+class ParEditAccessible : public QAccessibleWidget {
+public:
+    explicit ParEditAccessible(TParEdit* box)
+        : QAccessibleWidget(box, box->IsCheckBox() ? QAccessible::CheckBox : QAccessible::ComboBox)
+    {
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value && !box()->IsCheckBox()) return box()->text();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (box()->IsCheckBox()) {
+            s.checkable = true;
+            s.checked = box()->ListIndex != 0;
+        } else {
+            s.hasPopup = true;
+            s.expanded = box()->ListOpen();
+        }
+        return s;
+    }
+
+private:
+    TParEdit* box() const { return static_cast<TParEdit*>(widget()); }
+};
+
+QAccessibleInterface* parEditAccessible(const QString& className, QObject* object)
+{
+    auto* box = className == QLatin1String("TParEdit") ? qobject_cast<TParEdit*>(object) : nullptr;
+    return box && box->IsLookup() ? new ParEditAccessible(box) : nullptr;
+}
+
+}  // namespace
+
 TParEdit::TParEdit(QWidget* parent) : QLineEdit(parent)
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(parEditAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     setMouseTracking(true);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     setAcceptDrops(false);  // dropped text would pass by the character filter
@@ -63,6 +110,7 @@ void TParEdit::Loaded()
 
     if (LabelPosition != 0 && !m_label && parentWidget() && !m_grid) {
         m_label = new QLabel(parentWidget());
+        m_label->setBuddy(this);  // screen readers name the box by its label
         m_label->setMouseTracking(true);
         m_label->installEventFilter(this);
         m_label->setVisible(isVisibleTo(parentWidget()));
@@ -877,6 +925,8 @@ void TParEdit::paintEvent(QPaintEvent* event)
         painter.setBrush(palette().color(QPalette::Base));
         painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
         DrawCheckMark(painter, square, nullptr, 0, ListIndex != 0);
+        painter.setBrush(Qt::NoBrush);  // the square's outline: an unticked box still looks like one
+        painter.drawRect(square.adjusted(1, 1, -2, -2));
         return;
     }
 

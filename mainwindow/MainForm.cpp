@@ -10,6 +10,7 @@
 #include "mainwindow/ToolIcons.h"
 #include "core/Versions.h"
 #include "controls/ControlsCommon.h"
+#include "controls/HintWin.h"
 #include "controls/ParEdit.h"
 #include "panelforms/PanelForm.h"
 #include "params/Parameter.h"
@@ -111,6 +112,10 @@ TMainForm::TMainForm(TData1& data, QWidget* parent) : QMainWindow(parent), m_dat
     AskPasscode = [this](const QString& caption, QByteArray& passcode) {
         return ::AskPasscode(m_data.DynFormServ(), caption, passcode);
     };
+
+    // The one hint window of the program: cut-off texts of boxes, cells and labels shown in place.
+    m_hintWin = std::make_unique<THintWin>();
+    HintWin = m_hintWin.get();
 
     qApp->installEventFilter(this);
     // The edit commands follow the focused box, its selection and the clipboard.
@@ -445,6 +450,7 @@ void TMainForm::ShowPanelForm()
         m_data.Temp->Modified = false;
         RefreshPanelControls(APassCode);
         m_panelForm->show();
+        HintWin->HookLabels(m_panelForm);
         m_hostedType = m_data.PanelType;
     } else if (m_data.DataLoaded) {
         // No panel form for this family: the identity of the open data is shown on its own.

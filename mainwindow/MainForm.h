@@ -21,6 +21,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class TData1;
 
+class THintWin;
 class TParEdit;
 class ThrTimer;
 
@@ -107,7 +108,8 @@ private:
     bool m_firstActivationDone = false;
     QWidget* m_page;
     QLabel* m_emptyHint;
-    QPointer<QLineEdit> m_focusLine;  // the focused text box, whose selection the edit commands follow
+    QPointer<QLineEdit> m_focusLine;
+    std::unique_ptr<THintWin> m_hintWin;  // the focused text box, whose selection the edit commands follow
 };
 
 extern TMainForm* MainForm;

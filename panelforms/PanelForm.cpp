@@ -3,6 +3,7 @@
 #include "controls/ParEdit.h"
 #include "controls/ParGrid.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -27,6 +28,15 @@ TPanelForm::TPanelForm(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Panes);
+    // The focused control is always scrolled into view within its page.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || !isAncestorOf(now)) return;
+        for (QWidget* w = now->parentWidget(); w && w != this; w = w->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                area->ensureWidgetVisible(now);
+                return;
+            }
+    });
     // Qt hides the old page before its focused box hears of it: the entry is committed first.
     Panes->installEventFilter(this);
     Panes->tabBar()->installEventFilter(this);

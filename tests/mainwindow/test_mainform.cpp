@@ -6,7 +6,9 @@
 #include "mainwindow/MainForm.h"
 #include "ui/MessageBoxes.h"
 #include "core/MessageTexts.h"
+#include "controls/HintWin.h"
 #include "controls/ParEdit.h"
+#include "controls/ParGrid.h"
 #include "panelforms/PanelForm.h"
 #include "panelforms/ParamListForm.h"
 #include "core/ProgramMaps.h"
@@ -16,7 +18,11 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDeadlineTimer>
+#include <QAccessible>
 #include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QSet>
 #include <QFileDialog>
 #include <QMenu>
 #include <QLabel>
@@ -354,6 +360,93 @@ TEST_F(MainFormTest, OpenDialogOffersExportedFilesOnly)
     poll->start(20);
     EXPECT_EQ(window->ChooseOpenFile(), QString());
     EXPECT_EQ(filters, QStringList{QStringLiteral("Exported Files (*.srp)")});
+}
+
+// The parameter list page as a reader of the screen and a screen reader meet it: every label a
+// name (no component names), repeated captions told apart, tables titled by their columns, value
+// lists presented as combo boxes with their choice, check boxes as check boxes.
+TEST_F(MainFormTest, ParameterListPageNamesEveryField)
+{
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    clickTab(1);
+    TPanelForm* form = window->PanelForm();
+    QSet<QString> components;
+    for (TParEdit* b : form->findChildren<TParEdit*>()) components << b->objectName();
+    for (TParamGrid* g : form->findChildren<TParamGrid*>()) components << g->objectName().chopped(3);
+    components.remove(QString());
+    QStringList raw, names;
+    for (QLabel* label : form->findChildren<QLabel*>())
+        if (components.contains(label->text())) raw << label->text();
+    EXPECT_TRUE(raw.isEmpty()) << raw.join(", ").toStdString();
+
+    QStringList repeated;
+    for (TParEdit* b : form->findChildren<TParEdit*>()) {
+        if (b->Grid() || b->accessibleName().isEmpty()) continue;
+        if (names.contains(b->accessibleName())) repeated << b->accessibleName();
+        names << b->accessibleName();
+    }
+    EXPECT_TRUE(repeated.isEmpty()) << repeated.join(", ").toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("Restore 8"))) << names.join(", ").toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("Siren Cut-off (SS)"))) << names.join(", ").toStdString();
+
+    QStringList titles;
+    for (QGroupBox* group : form->findChildren<QGroupBox*>()) titles << group->title();
+    EXPECT_FALSE(titles.contains(QStringLiteral("Descriptor"))) << titles.join(" | ").toStdString();
+    for (TParamGrid* g : form->findChildren<TParamGrid*>()) {
+        EXPECT_FALSE(g->accessibleName().isEmpty()) << g->objectName().toStdString();
+        EXPECT_LT(g->verticalHeader()->width(), g->fontMetrics().horizontalAdvance(QStringLiteral("No.")) * 4)
+            << g->objectName().toStdString() << ": the number column keeps its width";
+    }
+
+    TParEdit* siren = box("SySiType");
+    QAccessibleInterface* lookup = QAccessible::queryAccessibleInterface(siren);
+    ASSERT_NE(lookup, nullptr);
+    EXPECT_EQ(lookup->role(), QAccessible::ComboBox);
+    EXPECT_EQ(lookup->text(QAccessible::Value), siren->text());
+    EXPECT_EQ(lookup->text(QAccessible::Name), QStringLiteral("Wireless Siren"));
+    TParEdit* check = nullptr;
+    for (TParEdit* b : form->findChildren<TParEdit*>())
+        if (b->IsCheckBox() && !b->Grid()) check = b;
+    ASSERT_NE(check, nullptr);
+    QAccessibleInterface* tick = QAccessible::queryAccessibleInterface(check);
+    EXPECT_EQ(tick->role(), QAccessible::CheckBox);
+    EXPECT_EQ(tick->state().checked, check->ListIndex != 0);
+    EXPECT_EQ(check->width(), check->height()) << "a check box is drawn as a square";
+}
+
+// The focused field is scrolled into view; the hint window of the program shows a cut-off label.
+TEST_F(MainFormTest, FocusedFieldIsShownAndCutOffLabelsHint)
+{
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    clickTab(1);
+    auto* params = window->PanelForm()->findChild<QScrollArea*>(QStringLiteral("ParamsBox"));
+    ASSERT_NE(params, nullptr);
+    QList<TParEdit*> boxes;
+    for (TParEdit* b : params->widget()->findChildren<TParEdit*>())
+        if (!b->Grid()) boxes << b;
+    ASSERT_FALSE(boxes.isEmpty());
+    TParEdit* last = boxes.last();
+    last->setFocus(Qt::TabFocusReason);
+    QTest::qWait(20);
+    const QRect shown(last->mapTo(params->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(params->viewport()->rect().contains(shown)) << "box at " << shown.y() << " in a viewport of "
+                                                            << params->viewport()->height();
+
+    ASSERT_NE(HintWin, nullptr) << "the main window creates the hint window";
+    THintWin::RequireActivePointer = false;
+    QLabel* label = nullptr;
+    for (QLabel* l : window->PanelForm()->findChildren<QLabel*>())
+        if (l->isVisible() && l->text().size() > 8 && !l->wordWrap()) label = l;
+    ASSERT_NE(label, nullptr);
+    label->setFixedWidth(label->fontMetrics().horizontalAdvance(label->text()) / 2);
+    QTest::mouseMove(label, QPoint(3, 3));
+    QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), label->mapToGlobal(QPointF(3, 3)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(label, &move);
+    EXPECT_TRUE(HintWin->isVisible());
+    EXPECT_EQ(HintWin->text(), label->text());
+    THintWin::RequireActivePointer = true;
+    HintWin->HideHintWin();
 }
 
 TEST_F(MainFormTest, SaveAsAsksForANewPasscodeAndName)
