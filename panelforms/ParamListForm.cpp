@@ -86,7 +86,7 @@ TParamListForm::TParamListForm(TParamMap& map, TDataInfo& image, const QString& 
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("ParamsBox"));
     scroll->setWidgetResizable(true);
-    Panes->addTab(scroll, QStringLiteral("Parameters"));
+    Panes->addTab(scroll, QStringLiteral("Tables"));
 }
 
 void TParamListForm::SetPanelVersion(const QString& version)
@@ -105,13 +105,16 @@ void TParamListForm::buildPage()
     for (const TParameter* row : m_map.Rows())
         if (row->DataInfo == &m_image && row->NextColParam) followers.insert(row->NextColParam);
 
+    // The single settings go on the general page below the identity, the tables on their own page.
     auto* page = new QWidget;
     auto* pageLayout = new QVBoxLayout(page);
-    auto* singles = new QGroupBox(QStringLiteral("Settings"), page);
+    delete m_singles;
+    auto* singles = new QGroupBox(QStringLiteral("Settings"));
+    m_singles = singles;
     auto* form = new QFormLayout(singles);
     form->setLabelAlignment(Qt::AlignLeft);
     form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    pageLayout->addWidget(singles);
+    GeneralLayout->addWidget(singles);
 
     QList<std::pair<QString, const TParameter*>> singleCaptions;
     for (TParameter* row : m_map.Rows())
@@ -156,6 +159,8 @@ void TParamListForm::buildPage()
         const int fitted = grid->FitColumnWidths();
         grid->setMinimumWidth(fitted);
         grid->setMaximumWidth(fitted);
+        grid->resize(fitted, grid->height());
+        grid->AdjCellArea(false);  // a hidden grid hears of no resize: its columns follow now
         groupLayout->addWidget(grid, 0, Qt::AlignLeft);
         pageLayout->addWidget(group);
     }

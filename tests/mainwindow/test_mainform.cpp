@@ -97,7 +97,7 @@ protected:
     {
         TParEdit* edit = box("CoCallTOut");
         ASSERT_NE(edit, nullptr);
-        window->PanelForm()->Panes->setCurrentIndex(1);  // the page with the box
+        window->PanelForm()->Panes->setCurrentIndex(kSettingsPage);
         edit->setFocus();
         edit->selectAll();
         QTest::keyClicks(edit, text);
@@ -105,6 +105,8 @@ protected:
         QTest::qWait(10);
     }
 
+    // The pages of the parameter list: single settings (with the identity) and tables.
+    static constexpr int kSettingsPage = 0, kTablesPage = 1;
     // A user's click on the tab of page `index`.
     void clickTab(int index)
     {
@@ -223,13 +225,13 @@ TEST_F(MainFormTest, UnsavedChangesAreAskedAboutOnClose)
 TEST_F(MainFormTest, EntryIsCommittedBeforeItsPageIsSwitchedAway)
 {
     ASSERT_TRUE(window->OpenFile(path("Site.srp")));
-    clickTab(1);
-    ASSERT_EQ(window->PanelForm()->Panes->currentIndex(), 1);
+    clickTab(kSettingsPage);
+    ASSERT_EQ(window->PanelForm()->Panes->currentIndex(), kSettingsPage);
     TParEdit* delay = box("SySDelay");
     ASSERT_NE(delay, nullptr);
     typeInto(delay, QStringLiteral("9"));
-    clickTab(0);
-    EXPECT_EQ(window->PanelForm()->Panes->currentIndex(), 0);
+    clickTab(kTablesPage);
+    EXPECT_EQ(window->PanelForm()->Panes->currentIndex(), kTablesPage);
     EXPECT_EQ(sirenDelay(), 9);
     press(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(window->statusBar()->currentMessage(), MessageText(3));
@@ -239,12 +241,12 @@ TEST_F(MainFormTest, EntryIsCommittedBeforeItsPageIsSwitchedAway)
     EXPECT_TRUE(asked.isEmpty()) << asked.join(" / ").toStdString();
 
     // Out of range: the message, and the page and the box stay.
-    clickTab(1);
+    clickTab(kSettingsPage);
     typeInto(delay, QStringLiteral("77"));
-    clickTab(0);
+    clickTab(kTablesPage);
     QTest::qWait(10);
     EXPECT_EQ(asked, QStringList{QStringLiteral("'77' is not a valid value! Enter a value from 0 to 63.")});
-    EXPECT_EQ(window->PanelForm()->Panes->currentIndex(), 1);
+    EXPECT_EQ(window->PanelForm()->Panes->currentIndex(), kSettingsPage);
     EXPECT_TRUE(delay->hasFocus());
     EXPECT_EQ(sirenDelay(), 9);
 
@@ -252,7 +254,7 @@ TEST_F(MainFormTest, EntryIsCommittedBeforeItsPageIsSwitchedAway)
     asked.clear();
     typeInto(delay, QStringLiteral("12"));
     press(Qt::Key_PageUp, Qt::ControlModifier);
-    EXPECT_EQ(window->PanelForm()->Panes->currentIndex(), 0);
+    EXPECT_EQ(window->PanelForm()->Panes->currentIndex(), kTablesPage);
     EXPECT_EQ(sirenDelay(), 12);
     EXPECT_TRUE(asked.isEmpty()) << asked.join(" / ").toStdString();
 }
@@ -261,7 +263,7 @@ TEST_F(MainFormTest, EntryIsCommittedBeforeItsPageIsSwitchedAway)
 TEST_F(MainFormTest, PasteFromTheToolBarIsFiltered)
 {
     ASSERT_TRUE(window->OpenFile(path("Site.srp")));
-    clickTab(1);
+    clickTab(kSettingsPage);
     TParEdit* phone = box("TeSimCreTe");  // digits, P, T and a few signs
     ASSERT_NE(phone, nullptr);
     const QString saved = QGuiApplication::clipboard()->text();
@@ -310,10 +312,13 @@ TEST_F(MainFormTest, KeyboardReachesTheFieldsOfEveryPage)
     ASSERT_NE(focused, nullptr);
     EXPECT_TRUE(panes->isAncestorOf(focused)) << focused->objectName().toStdString();
 
-    panes->setCurrentIndex(1);
+    EXPECT_NE(qobject_cast<TParEdit*>(focused), nullptr) << "the first setting";
+    panes->setCurrentIndex(kTablesPage);
     ASSERT_TRUE(window->OpenFile(path("Site.srp")));
-    auto* first = qobject_cast<TParEdit*>(QApplication::focusWidget());
+    QWidget* first = QApplication::focusWidget();
     ASSERT_NE(first, nullptr);
+    auto* cell = qobject_cast<TParEdit*>(first);
+    EXPECT_TRUE(cell && cell->Grid()) << "the first cell of the first table, not " << first->metaObject()->className();
     EXPECT_TRUE(panes->currentWidget()->isAncestorOf(first));
 
     QWidget* tools = window->findChild<QToolBar*>(QStringLiteral("ToolBar"));
@@ -368,7 +373,6 @@ TEST_F(MainFormTest, OpenDialogOffersExportedFilesOnly)
 TEST_F(MainFormTest, ParameterListPageNamesEveryField)
 {
     ASSERT_TRUE(window->OpenFile(path("Site.srp")));
-    clickTab(1);
     TPanelForm* form = window->PanelForm();
     QSet<QString> components;
     for (TParEdit* b : form->findChildren<TParEdit*>()) components << b->objectName();
@@ -418,8 +422,8 @@ TEST_F(MainFormTest, ParameterListPageNamesEveryField)
 TEST_F(MainFormTest, FocusedFieldIsShownAndCutOffLabelsHint)
 {
     ASSERT_TRUE(window->OpenFile(path("Site.srp")));
-    clickTab(1);
-    auto* params = window->PanelForm()->findChild<QScrollArea*>(QStringLiteral("ParamsBox"));
+    clickTab(kSettingsPage);
+    QScrollArea* params = window->PanelForm()->GeneralBox;
     ASSERT_NE(params, nullptr);
     QList<TParEdit*> boxes;
     for (TParEdit* b : params->widget()->findChildren<TParEdit*>())
@@ -489,7 +493,7 @@ TEST_F(MainFormTest, OperatorCannotOpenSaveOrCompare)
 TEST_F(MainFormTest, EditCommandsFollowTheFocusAndSelection)
 {
     ASSERT_TRUE(window->OpenFile(path("Site.srp")));
-    window->PanelForm()->Panes->setCurrentIndex(1);
+    window->PanelForm()->Panes->setCurrentIndex(kSettingsPage);
     const QString saved = QGuiApplication::clipboard()->text();
     QGuiApplication::clipboard()->setText(QStringLiteral("12"));
     TParEdit* edit = box("CoCallTOut");
@@ -553,12 +557,12 @@ TEST_F(MainFormTest, Screenshots)
     save(window.get(), "main-empty");
     ASSERT_TRUE(window->OpenFile(path("Site.srp")));
     save(window.get(), "main-open-general");
-    window->PanelForm()->Panes->setCurrentIndex(1);
-    save(window.get(), "main-open-parameters");
+    window->PanelForm()->Panes->setCurrentIndex(kTablesPage);
+    save(window.get(), "main-open-tables");
     auto* params = window->PanelForm()->findChild<QScrollArea*>(QStringLiteral("ParamsBox"));
     ASSERT_NE(params, nullptr);
     params->verticalScrollBar()->setValue(params->verticalScrollBar()->maximum() * 2 / 3);
-    save(window.get(), "main-open-parameter-tables");
+    save(window.get(), "main-open-tables-scrolled");
 
     // The box is looked for until it is up, for at most 5 s, so that the test cannot hang.
     SetMessageBoxHook({});

@@ -31,7 +31,9 @@ inline QStringList ClippedTexts(const QWidget* root)
         QString text = label->text();
         if (label->buddy()) text.remove(u'&');
         const int margin = 2 * (label->margin() + std::max(label->indent(), 0));
-        report(label, text, label->fontMetrics().horizontalAdvance(text) + margin, label->contentsRect().width());
+        int widest = 0;
+        for (const QString& line : text.split(u'\n')) widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+        report(label, text, widest + margin, label->contentsRect().width());
     }
     for (const QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
         const auto* tool = qobject_cast<const QToolButton*>(button);
