@@ -404,7 +404,11 @@ void TMainForm::setTemplateLook(bool on)
 {
     for (const char* name : {"TmplLbl", "TmplMemo", "TmplNote1", "TmplNote2"})
         if (auto* widget = DBItems->findChild<QWidget*>(QLatin1String(name))) widget->setVisible(on);
-    DBItems->findChild<QWidget*>(QStringLiteral("DevVersionsPanel"))->setVisible(!on);
+    // The device versions take room only when the panel has reported some.
+    auto* versions = DBItems->findChild<QWidget*>(QStringLiteral("DevVersionsPanel"));
+    bool reported = false;
+    for (const QLabel* label : versions->findChildren<QLabel*>()) reported = reported || !label->text().isEmpty();
+    versions->setVisible(!on && reported);
     NameLbl->setText(on ? QStringLiteral("Template Name") : QStringLiteral("Control Panel ID"));
 }
 

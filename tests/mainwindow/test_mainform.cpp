@@ -557,6 +557,9 @@ TEST_F(MainFormTest, Screenshots)
     save(window.get(), "main-empty");
     ASSERT_TRUE(window->OpenFile(path("Site.srp")));
     save(window.get(), "main-open-general");
+    QScrollBar* settings = window->PanelForm()->GeneralBox->verticalScrollBar();
+    settings->setValue(settings->maximum() / 2);
+    save(window.get(), "main-open-general-scrolled");
     window->PanelForm()->Panes->setCurrentIndex(kTablesPage);
     save(window.get(), "main-open-tables");
     auto* params = window->PanelForm()->findChild<QScrollArea*>(QStringLiteral("ParamsBox"));
