@@ -291,10 +291,11 @@ CliExit create(const NewOptions& options, const CliCall& call)
     data.ParData->allocateBuffer(data.ParData->Length);
     data.Log->Length = 0;
     if (type == ptWLe10 || type == ptWLe15) LayOutParamWLe10(maps, type, options.version);
+    // An empty image is valid for most parameters; the others get their lowest valid value.
     for (TParameter* row : maps.forType(type).Rows()) {
-        if (row->DataInfo != data.ParData || row->DataType != dtInteger || row->MinValue <= 0) continue;
-        QString lowest = QString::number(row->MinValue);
-        for (int item = 1; item <= row->ItemCount; ++item) row->UpdValues(lowest, item, 'W');
+        if (row->DataInfo != data.ParData) continue;
+        for (int item = 1; item <= row->ItemCount; ++item)
+            if (!StoredValueValid(*row, item)) WriteLowestValidValue(*row, item);
     }
     WriteDataFile(data, options.file, passcode, options.panelId.isEmpty() ? QStringLiteral("New Panel") : options.panelId,
                   false);

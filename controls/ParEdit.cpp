@@ -12,8 +12,11 @@
 #include "params/Parameter.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -35,10 +38,56 @@ bool imageUsable(const TParameter* parameter)
 
 }  // namespace
 
+namespace {
+
+// What a screen reader is told of a value-list box: a combo box with its current choice, or a
+// check box that is checked or not. Boxes that take typing stay line edits.
+class ParEditAccessible : public QAccessibleWidget {
+public:
+    explicit ParEditAccessible(TParEdit* box)
+        : QAccessibleWidget(box, box->IsCheckBox() ? QAccessible::CheckBox : QAccessible::ComboBox)
+    {
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value && !box()->IsCheckBox()) return box()->text();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (box()->IsCheckBox()) {
+            s.checkable = true;
+            s.checked = box()->ListIndex != 0;
+        } else {
+            s.hasPopup = true;
+            s.expanded = box()->ListOpen();
+        }
+        return s;
+    }
+
+private:
+    TParEdit* box() const { return static_cast<TParEdit*>(widget()); }
+};
+
+QAccessibleInterface* parEditAccessible(const QString& className, QObject* object)
+{
+    auto* box = className == QLatin1String("TParEdit") ? qobject_cast<TParEdit*>(object) : nullptr;
+    return box && box->IsLookup() ? new ParEditAccessible(box) : nullptr;
+}
+
+}  // namespace
+
 TParEdit::TParEdit(QWidget* parent) : QLineEdit(parent)
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(parEditAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     setMouseTracking(true);
     setAttribute(Qt::WA_MacShowFocusRect, false);
+    setAcceptDrops(false);  // dropped text would pass by the character filter
 }
 
 TParEdit::~TParEdit()
@@ -61,6 +110,7 @@ void TParEdit::Loaded()
 
     if (LabelPosition != 0 && !m_label && parentWidget() && !m_grid) {
         m_label = new QLabel(parentWidget());
+        m_label->setBuddy(this);  // screen readers name the box by its label
         m_label->setMouseTracking(true);
         m_label->installEventFilter(this);
         m_label->setVisible(isVisibleTo(parentWidget()));
@@ -378,6 +428,12 @@ bool TParEdit::handleKeyDown(QKeyEvent* event)
             return true;
         }
     }
+    // Enter commits the entry where it is. A refused one keeps the box; a standalone box then
+    // leaves the key to its window (a dialog's default button).
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(mods & ~Qt::KeypadModifier & kModifierMask) && !isReadOnly()) {
+        if (ErrorCheck() || m_grid) return true;
+        return false;
+    }
     if (key == Qt::Key_Space && m_isCheckBox && !isReadOnly()) {
         ChangeCheckBox();
         return true;
@@ -417,11 +473,11 @@ bool TParEdit::handleKeyPress(QKeyEvent* event)
         return true;
     }
     if (event->matches(QKeySequence::Cut)) {
-        cutChecked();
+        CutChecked();
         return true;
     }
     if (event->matches(QKeySequence::Paste)) {
-        if (!m_isLookup && !isReadOnly()) pasteFiltered();
+        PasteFiltered();
         return true;
     }
     const QString typed = event->text();
@@ -447,17 +503,20 @@ bool TParEdit::handleKeyPress(QKeyEvent* event)
     return false;
 }
 
-void TParEdit::cutChecked()
+void TParEdit::CutChecked()
 {
     if (m_isLookup || isReadOnly()) return;
     if (maxLength() + selectedText().size() - text().size() > 0) cut();
 }
 
-void TParEdit::pasteFiltered()
+void TParEdit::PasteFiltered() { PasteFiltered(QGuiApplication::clipboard()->text()); }
+
+void TParEdit::PasteFiltered(const QString& text)
 {
-    const int room = maxLength() + int(selectedText().size()) - int(text().size());
+    if (m_isLookup || isReadOnly()) return;
+    const int room = maxLength() + int(selectedText().size()) - int(this->text().size());
     if (room <= 0) return;
-    QString pasted = QGuiApplication::clipboard()->text().left(room);
+    QString pasted = text.left(room);
     for (qsizetype k = 0; k < pasted.size(); ++k) {
         if (pasted[k].unicode() >= 32 && !FilterKey(pasted[k])) {
             pasted.truncate(k);
@@ -467,24 +526,55 @@ void TParEdit::pasteFiltered()
     if (!pasted.isEmpty()) insert(pasted);
 }
 
+// The nearest control that takes the focus straight above or below the box (overlapping its
+// columns), however wide the gap a layout leaves.
+QWidget* TParEdit::controlAboveOrBelow(bool below) const
+{
+    QWidget* top = window();
+    const QRect me(mapTo(top, QPoint(0, 0)), size());
+    QWidget* best = nullptr;
+    long bestScore = 0;
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        if (w == this || w->isAncestorOf(this) || w->focusPolicy() == Qt::NoFocus || !w->isVisible() ||
+            !w->isEnabled() || w->focusProxy())
+            continue;
+        const QRect r(w->mapTo(top, QPoint(0, 0)), w->size());
+        if (r.right() < me.left() || r.left() > me.right()) continue;
+        const int gap = below ? r.top() - me.bottom() : me.top() - r.bottom();
+        if (gap <= 0) continue;
+        const long score = long(gap) * 10000 + std::abs(r.left() - me.left());
+        if (!best || score < bestScore) {
+            best = w;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+// Arrow keys leave a flat box for its neighbour. Left and Right go to the control found just
+// beside the box; Up and Down to the nearest control above or below, or else to the previous or
+// next control in tab order, and are always consumed. False when the key is left to the box.
 bool TParEdit::moveFocusOutside(int key)
 {
     QWidget* parent = parentWidget();
     if (!parent) return false;
-    const QRect g = geometry();
-    QPoint point;
-    switch (key) {
-    case Qt::Key_Left: point = QPoint(g.left() - 5, g.top()); break;
-    case Qt::Key_Right: point = QPoint(g.right() + 5, g.top()); break;
-    case Qt::Key_Up: point = QPoint(g.left(), g.top() - 1); break;
-    default: point = QPoint(g.left(), g.bottom() + 1); break;
+    const bool vertical = key == Qt::Key_Up || key == Qt::Key_Down;
+    QWidget* target = nullptr;
+    if (vertical) {
+        target = controlAboveOrBelow(key == Qt::Key_Down);
+    } else {
+        const QRect g = geometry();
+        const QPoint point = key == Qt::Key_Left ? QPoint(g.left() - 5, g.top()) : QPoint(g.right() + 5, g.top());
+        target = parent->childAt(point);
+        while (target && target != parent && target->focusPolicy() == Qt::NoFocus) target = target->parentWidget();
+        if (!target || target == parent || target == this) return false;
     }
-    QWidget* target = parent->childAt(point);
-    while (target && target != parent && target->focusPolicy() == Qt::NoFocus) target = target->parentWidget();
-    if (!target || target == parent || target == this) return false;
     if (ErrorCheck()) return true;
     m_skipExitCheck = true;
-    target->setFocus(Qt::OtherFocusReason);
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
+    else
+        focusNextPrevChild(key == Qt::Key_Down);
     m_skipExitCheck = false;
     return true;
 }
@@ -639,6 +729,13 @@ bool TParEdit::eventFilter(QObject* watched, QEvent* event)
 
 // ---- Focus and mouse
 
+bool CommitFocusedEntry()
+{
+    auto* box = qobject_cast<TParEdit*>(QApplication::focusWidget());
+    if (!box || !box->Parameter || box->isReadOnly() || box->ErrorPending()) return !(box && box->ErrorPending());
+    return !box->ErrorCheck();
+}
+
 void TParEdit::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
@@ -730,7 +827,22 @@ void TParEdit::mouseDoubleClickEvent(QMouseEvent* event)
 
 void TParEdit::mouseReleaseEvent(QMouseEvent* event)
 {
+    // The middle button pastes the window system's selection: through the filter, as any paste.
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        PasteFiltered(QGuiApplication::clipboard()->text(QClipboard::Selection));
+        return;
+    }
     if (!m_isLookup) QLineEdit::mouseReleaseEvent(event);
+}
+
+void TParEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    // Text an input method commits is filtered like pasted text.
+    if (event->commitString().isEmpty()) return QLineEdit::inputMethodEvent(event);
+    const QString committed = event->commitString();
+    QInputMethodEvent rest(event->preeditString(), event->attributes());
+    QLineEdit::inputMethodEvent(&rest);
+    PasteFiltered(committed);
 }
 
 void TParEdit::mouseMoveEvent(QMouseEvent* event)
@@ -813,6 +925,8 @@ void TParEdit::paintEvent(QPaintEvent* event)
         painter.setBrush(palette().color(QPalette::Base));
         painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
         DrawCheckMark(painter, square, nullptr, 0, ListIndex != 0);
+        painter.setBrush(Qt::NoBrush);  // the square's outline: an unticked box still looks like one
+        painter.drawRect(square.adjusted(1, 1, -2, -2));
         return;
     }
 

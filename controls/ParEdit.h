@@ -92,6 +92,12 @@ public:
 
     // Passes `key` through the character filter; on refusal shows the message and returns false.
     bool FilterKey(QChar key);
+    // Paste and cut as Ctrl+V and Ctrl+X do them, for every way of asking (keys, menus, tool bar):
+    // the pasted text is cut to the room the length limit leaves and at the first character the
+    // filter refuses; lookup and read-only boxes take nothing.
+    void PasteFiltered();
+    void PasteFiltered(const QString& text);
+    void CutChecked();
     // A mouse press on the grid asks the editor to open its list (or toggle) when it is entered.
     void SetClickPending(bool pending) { m_clickPending = pending; }
     // An error was reported on leaving and the box is about to take the focus back.
@@ -115,13 +121,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
     bool handleKeyDown(QKeyEvent* event);
     bool handleKeyPress(QKeyEvent* event);
     bool moveFocusOutside(int key);
-    void pasteFiltered();
-    void cutChecked();
+    QWidget* controlAboveOrBelow(bool below) const;
     void toggleMark();
     void stepListIndex(int delta);
     void chooseListItem(int row);
@@ -158,3 +164,9 @@ private:
     bool m_closingList = false;
     bool m_lime = false;
 };
+
+// Checks and writes the entry of the focused parameter box, as leaving it would. False when the
+// entry was refused (the message was shown and the box keeps the focus); true when there was
+// nothing to commit or it was written. Called before a page hides and before every command that
+// reads the data.
+bool CommitFocusedEntry();

@@ -55,11 +55,12 @@ QByteArray imageBytes(const TDataInfo& image, int length)
     return QByteArray(reinterpret_cast<const char*>(image.Buffer()), std::min(length, image.bufferSize()));
 }
 
+// A new zeroed buffer of `length` bytes receives `bytes`. The image's Modified flag is left alone:
+// only opening a file as the current data clears it.
 void fillImage(TDataInfo& image, int length, const QByteArray& bytes)
 {
     image.allocateBuffer(length);
     memcpy(image.Buffer(), bytes.constData(), size_t(std::min<qsizetype>(length, bytes.size())));
-    image.Modified = false;
 }
 
 QByteArray readFile(const QString& path)
@@ -189,6 +190,7 @@ DataFileReadResult ReadDataFile(TData1& data, const QString& path, int purpose, 
         data.PanelVersion = version;
         data.DataLoaded = 1;
         data.SetUpImagesForType();
+        data.ParData->Modified = data.Names->Modified = false;
     }
     fillImage(*data.ParData, data.ParData->Length, file->image);
     data.Names->Length = int(file->field(5).size());

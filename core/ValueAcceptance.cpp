@@ -146,3 +146,29 @@ ValueVerdict AcceptValue(const TParameter& param, const QString& text, const Dif
     }
     return AcceptEntry(param, text, peers);
 }
+
+bool StoredValueValid(TParameter& param, int item)
+{
+    QString text;
+    param.UpdValues(text, item, 'R');
+    return AcceptValue(param, text).accepted();
+}
+
+void WriteLowestValidValue(TParameter& param, int item)
+{
+    QString text;
+    const QStringList& lines = param.GetLookUpList();
+    if (!lines.isEmpty()) {
+        int lowest = -1;
+        for (int line = 0; line < lines.size(); ++line) {
+            const int32_t value = param.GetLookUpValue(line);
+            if (value >= 0 && (lowest < 0 || value < param.GetLookUpValue(lowest))) lowest = line;
+        }
+        if (lowest < 0) return;
+        param.LookUpIndex = lowest;
+        text = param.GetLookUpName(lowest);
+    } else if (isInteger(param)) {
+        text = QString::number(std::max(param.MinValue, 0));
+    }
+    param.UpdValues(text, item, 'W');
+}

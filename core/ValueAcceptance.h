@@ -76,3 +76,9 @@ ValueVerdict AcceptEntry(const TParameter& param, const QString& text, const Dif
 // A whole text from elsewhere (the command line): a value-list parameter takes one of its
 // names; any other is checked for its characters and maximum length first, then as an entry.
 ValueVerdict AcceptValue(const TParameter& param, const QString& text, const DifferPeers& peers = {});
+
+// Whether item `item` of `param` holds a value its box accepts, as stored in the image.
+bool StoredValueValid(TParameter& param, int item);
+// Writes the lowest value item `item` accepts: a value list's line of the lowest value, an
+// integer's MinValue (0 when it allows 0), an empty text otherwise.
+void WriteLowestValidValue(TParameter& param, int item);

@@ -10,10 +10,12 @@
 #include "mainwindow/ToolIcons.h"
 #include "core/Versions.h"
 #include "controls/ControlsCommon.h"
+#include "controls/HintWin.h"
 #include "controls/ParEdit.h"
 #include "panelforms/PanelForm.h"
 #include "params/Parameter.h"
 #include "tools/FolderDialogs.h"
+#include "tools/KeyFilterEdit.h"
 #include "tools/PasscodeDialog.h"
 
 #include <QAction>
@@ -33,6 +35,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -89,9 +92,10 @@ TMainForm::TMainForm(TData1& data, QWidget* parent) : QMainWindow(parent), m_dat
     createStatusBar();
     createTimers();
 
+    // Templates do not open in this window yet, so the dialog offers exported files only.
     ChooseOpenFile = [this] {
         QFileDialog dialog(this, QStringLiteral("Open File"), m_data.ProgramFolder,
-                           QStringLiteral("Exported Files (*.srp);;Template Files (*.tpl)"));
+                           QStringLiteral("Exported Files (*.srp)"));
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setOption(QFileDialog::ReadOnly);
         return ExecuteOpenDialog(dialog) ? dialog.selectedFiles().value(0) : QString();
@@ -106,6 +110,10 @@ TMainForm::TMainForm(TData1& data, QWidget* parent) : QMainWindow(parent), m_dat
     AskPasscode = [this](const QString& caption, QByteArray& passcode) {
         return ::AskPasscode(m_data.DynFormServ(), caption, passcode);
     };
+
+    // The one hint window of the program: cut-off texts of boxes, cells and labels shown in place.
+    m_hintWin = std::make_unique<THintWin>();
+    HintWin = m_hintWin.get();
 
     qApp->installEventFilter(this);
     // The edit commands follow the focused box, its selection and the clipboard.
@@ -190,15 +198,16 @@ void TMainForm::createIdentityPanel()
 }
 
 QAction* TMainForm::addAction(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
-                              std::function<void()> run)
+                              std::function<void()> run, bool commitFirst)
 {
     auto* action = new QAction(caption, this);
     action->setObjectName(QLatin1String(name));
     if (!shortcut.isEmpty()) action->setShortcut(shortcut);
-    if (run) connect(action, &QAction::triggered, this, [this, run] {
-            if (!EditInvalid()) run();
+    if (run) connect(action, &QAction::triggered, this, [this, run, commitFirst] {
+            if (!commitFirst || !EditInvalid()) run();
             UpdateEnabling();
         });
+    action->setProperty("runs", bool(run));
     if (menu) menu->addAction(action);
     m_actions.insert(QLatin1String(name), action);
     return action;
@@ -231,10 +240,25 @@ void TMainForm::createActionsAndMenus()
             if (auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget())) op(*line);
         };
     };
-    addAction(edit, "EditCut", QStringLiteral("Cu&t"), QKeySequence::Cut, onFocusedLine([](QLineEdit& l) { l.cut(); }));
-    addAction(edit, "EditCopy", QStringLiteral("&Copy"), QKeySequence::Copy, onFocusedLine([](QLineEdit& l) { l.copy(); }));
-    addAction(edit, "EditPaste", QStringLiteral("&Paste"), QKeySequence::Paste,
-              onFocusedLine([](QLineEdit& l) { l.paste(); }));
+    // Cut and Paste go through the box's own rules, as its keys do.
+    addAction(edit, "EditCut", QStringLiteral("Cu&t"), QKeySequence::Cut, onFocusedLine([](QLineEdit& l) {
+                  if (auto* box = qobject_cast<TParEdit*>(&l))
+                      box->CutChecked();
+                  else
+                      l.cut();
+              }),
+              false);
+    addAction(edit, "EditCopy", QStringLiteral("&Copy"), QKeySequence::Copy, onFocusedLine([](QLineEdit& l) { l.copy(); }),
+              false);
+    addAction(edit, "EditPaste", QStringLiteral("&Paste"), QKeySequence::Paste, onFocusedLine([](QLineEdit& l) {
+                  if (auto* box = qobject_cast<TParEdit*>(&l))
+                      box->PasteFiltered();
+                  else if (KeyFilter* filter = KeyFilter::of(&l))
+                      filter->paste();
+                  else
+                      l.paste();
+              }),
+              false);
     edit->addSeparator();
     addAction(edit, "EnAllGrpsMi", QStringLiteral("Enable &All Groups"));
 
@@ -284,6 +308,19 @@ void TMainForm::createActionsAndMenus()
     addAction(help, "Help", QStringLiteral("Help &Topics"), QKeySequence::HelpContents, [this] { showHelp(); });
     addAction(help, "AboutRP", QStringLiteral("&About Vovavu Dorezevire"), {},
               [this] { m_data.ShowDynForm(QStringLiteral("speAbout"), 1); });
+
+    // Pages of the panel form: Ctrl+PageDown and Ctrl+Tab forward, Ctrl+PageUp and Ctrl+Shift+Tab back,
+    // from anywhere in the window.
+    const std::pair<QKeySequence, int> pageKeys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1}, {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+        {QKeySequence(Qt::CTRL | Qt::Key_Backtab), -1}};
+    for (const auto& [keys, delta] : pageKeys) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this, delta = delta] {
+            if (m_panelForm && m_panelForm->isVisible()) m_panelForm->StepPage(delta);
+        });
+    }
 
     QToolBar* bar = addToolBar(QStringLiteral("Tools"));
     bar->setObjectName(QStringLiteral("ToolBar"));
@@ -364,7 +401,11 @@ void TMainForm::setTemplateLook(bool on)
 {
     for (const char* name : {"TmplLbl", "TmplMemo", "TmplNote1", "TmplNote2"})
         if (auto* widget = DBItems->findChild<QWidget*>(QLatin1String(name))) widget->setVisible(on);
-    DBItems->findChild<QWidget*>(QStringLiteral("DevVersionsPanel"))->setVisible(!on);
+    // The device versions take room only when the panel has reported some.
+    auto* versions = DBItems->findChild<QWidget*>(QStringLiteral("DevVersionsPanel"));
+    bool reported = false;
+    for (const QLabel* label : versions->findChildren<QLabel*>()) reported = reported || !label->text().isEmpty();
+    versions->setVisible(!on && reported);
     NameLbl->setText(on ? QStringLiteral("Template Name") : QStringLiteral("Control Panel ID"));
 }
 
@@ -410,6 +451,7 @@ void TMainForm::ShowPanelForm()
         m_data.Temp->Modified = false;
         RefreshPanelControls(APassCode);
         m_panelForm->show();
+        HintWin->HookLabels(m_panelForm);
         m_hostedType = m_data.PanelType;
     } else if (m_data.DataLoaded) {
         // No panel form for this family: the identity of the open data is shown on its own.
@@ -529,6 +571,7 @@ bool TMainForm::OpenFile(const QString& path)
     Doc.ConvertedUnsaved = false;
     Doc.CurrentFilePath = path;
     ShowPanelForm();
+    if (m_panelForm) m_panelForm->FocusFirstField();
     return true;
 }
 
@@ -581,11 +624,7 @@ void TMainForm::CloseData()
 
 // ---- Unsaved changes
 
-bool TMainForm::EditInvalid()
-{
-    auto* box = qobject_cast<TParEdit*>(QApplication::focusWidget());
-    return box && box->Parameter && box->ErrorCheck();
-}
+bool TMainForm::EditInvalid() { return !CommitFocusedEntry(); }
 
 void TMainForm::restoreFromReference()
 {

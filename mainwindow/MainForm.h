@@ -21,6 +21,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class TData1;
 
+class THintWin;
 class TParEdit;
 class ThrTimer;
 
@@ -89,8 +90,10 @@ private:
     void createActionsAndMenus();
     void createStatusBar();
     void createTimers();
+    // `run` is called once a pending entry is committed, unless `commitFirst` is false (the edit
+    // commands, which work on the entry itself).
     QAction* addAction(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut = {},
-                       std::function<void()> run = {});
+                       std::function<void()> run = {}, bool commitFirst = true);
     void setActionVisible(const char* name, bool visible);
     TEnablingInputs enablingInputs() const;
     void setTemplateLook(bool on);
@@ -110,5 +113,6 @@ private:
     QString m_waitingFile;  // named on the command line, waiting for a level that may open files
     QWidget* m_page;
     QLabel* m_emptyHint;
-    QPointer<QLineEdit> m_focusLine;  // the focused text box, whose selection the edit commands follow
+    QPointer<QLineEdit> m_focusLine;
+    std::unique_ptr<THintWin> m_hintWin;  // the focused text box, whose selection the edit commands follow
 };

@@ -3,7 +3,11 @@
 #include "controls/ParEdit.h"
 #include "controls/ParGrid.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -24,6 +28,60 @@ TPanelForm::TPanelForm(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Panes);
+    // The focused control is always scrolled into view within its page.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || !isAncestorOf(now)) return;
+        for (QWidget* w = now->parentWidget(); w && w != this; w = w->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                area->ensureWidgetVisible(now);
+                return;
+            }
+    });
+    // Qt hides the old page before its focused box hears of it: the entry is committed first.
+    Panes->installEventFilter(this);
+    Panes->tabBar()->installEventFilter(this);
+}
+
+void TPanelForm::StepPage(int delta)
+{
+    const int count = Panes->count();
+    if (count < 2 || !CommitFocusedEntry()) return;
+    Panes->setCurrentIndex(((Panes->currentIndex() + delta) % count + count) % count);
+    FocusFirstField();
+}
+
+void TPanelForm::FocusFirstField()
+{
+    QWidget* page = Panes->currentWidget();
+    if (!page) return;
+    // The page's first control in tab order that takes the focus from the keyboard.
+    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (!page->isAncestorOf(w)) continue;
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisible() && w->isEnabled() && !w->focusProxy()) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    Panes->tabBar()->setFocus(Qt::TabFocusReason);  // a page without fields: its tab
+}
+
+bool TPanelForm::eventFilter(QObject* watched, QEvent* event)
+{
+    QTabBar* bar = Panes->tabBar();
+    bool switches = false;
+    if (watched == bar && event->type() == QEvent::MouseButtonPress) {
+        const int tab = bar->tabAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        switches = tab >= 0 && tab != bar->currentIndex();
+    } else if (watched == bar && event->type() == QEvent::Wheel) {
+        switches = true;
+    } else if (watched == Panes && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool ctrl = key->modifiers() & Qt::ControlModifier;
+        switches = ctrl && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
+                            key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown);
+    }
+    if (switches && !CommitFocusedEntry()) return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 void TPanelForm::RefreshControls()

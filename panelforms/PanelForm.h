@@ -26,12 +26,21 @@ public:
     // The text of the form's RP access-code box.
     virtual QString RPAccessCodeText() const { return {}; }
 
+    // Moves `delta` pages on (wrapping), once a pending entry is committed; the first field of the
+    // new page takes the focus.
+    void StepPage(int delta);
+    // Gives the focus to the first field of the shown page.
+    void FocusFirstField();
+
     // Puts `identity` at the top of the general page, first in tab order; takeIdentity gives it
     // back (without parent) before the form goes.
     void PlaceIdentity(QWidget* identity);
     QWidget* TakeIdentity();
 
 protected:
+    // A pending entry is committed (or refused, keeping the page) before the page changes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     QVBoxLayout* GeneralLayout;  // the general page's contents, below the identity panel
     int m_userLevel = 0;
     QString m_version;

@@ -7,6 +7,8 @@
 #include "core/ProgramMaps.h"
 
 #include <QFormLayout>
+#include <QHash>
+#include <QRegularExpression>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -18,9 +20,39 @@
 
 namespace {
 
-QString caption(const TParameter& row)
+// The caption of a row. Rows without a name of their own are the second halves of times and the
+// tone settings beside an on/off setting; they are named after their partner as the panel form
+// names them.
+QString caption(const TParamMap& map, const TParameter& row)
 {
-    return row.ParamName.trimmed().isEmpty() ? row.objectName() : row.ParamName.trimmed();
+    const QString own = row.ParamName.trimmed();
+    if (!own.isEmpty()) return own;
+    const QString name = row.objectName();
+    auto partner = [&](const QString& other) {
+        const TParameter* p = map.Param(other);
+        return p && p != &row ? p->ParamName.trimmed() : QString();
+    };
+    const QString stem = name.left(name.size() - 1);
+    if (name.endsWith(u'S') && !partner(stem + u'M').isEmpty()) return partner(stem + u'M') + QStringLiteral(" (SS)");
+    if (name.endsWith(u'M') && !partner(stem + u'H').isEmpty()) return partner(stem + u'H') + QStringLiteral(" (MM)");
+    if (name.endsWith(QLatin1String("ID")) && !partner(name.left(name.size() - 2) + QStringLiteral("OD")).isEmpty())
+        return partner(name.left(name.size() - 2) + QStringLiteral("OD")) + QStringLiteral(" Tones");
+    if (name == QLatin1String("InPrIPAddr")) return QStringLiteral("Proxy IP Address");
+    // A value kept whole whose parts are edited elsewhere (minutes and seconds of a time-out).
+    for (const TParameter* other : map.Rows())
+        if (other != &row && other->objectName().startsWith(name) && !other->ParamName.trimmed().isEmpty())
+            return other->ParamName.trimmed();
+    return name;
+}
+
+// The title of a table: its first columns' captions and the number of rows.
+QString tableTitle(const TParamMap& map, const TParameter& first)
+{
+    QStringList columns;
+    for (const TParameter* p = &first; p && columns.size() < 4; p = p->NextColParam) columns << caption(map, *p);
+    QString title = columns.mid(0, 3).join(QStringLiteral(", "));
+    if (columns.size() > 3) title += QStringLiteral(", \u2026");
+    return title + QStringLiteral(" (%1)").arg(first.ItemCount);
 }
 
 // Room for ten rows: a table with fewer shrinks to them, a longer one scrolls.
@@ -28,6 +60,21 @@ int tenRows(const TParamGrid* grid)
 {
     return grid->horizontalHeader()->sizeHint().height() + 10 * grid->verticalHeader()->defaultSectionSize() +
            2 * grid->frameWidth();
+}
+
+// Captions that appear more than once on the page are told apart by the number that ends the
+// component name ("Restore 8"), or else by their place among the equal ones.
+void distinguishRepeats(QList<std::pair<QString, const TParameter*>>& captions)
+{
+    QHash<QString, int> count, seen;
+    for (const auto& [text, row] : captions) ++count[text];
+    static const QRegularExpression trailingNumber(QStringLiteral("(\\d+)$"));
+    for (auto& [text, row] : captions) {
+        if (count.value(text) < 2) continue;
+        const QRegularExpressionMatch number = trailingNumber.match(row->objectName());
+        const QString original = text;
+        text += u' ' + (number.hasMatch() ? number.captured(1) : QString::number(++seen[original]));
+    }
 }
 
 } // namespace
@@ -39,7 +86,7 @@ TParamListForm::TParamListForm(TParamMap& map, TDataInfo& image, const QString& 
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("ParamsBox"));
     scroll->setWidgetResizable(true);
-    Panes->addTab(scroll, QStringLiteral("Parameters"));
+    Panes->addTab(scroll, QStringLiteral("Tables"));
 }
 
 void TParamListForm::SetPanelVersion(const QString& version)
@@ -58,13 +105,24 @@ void TParamListForm::buildPage()
     for (const TParameter* row : m_map.Rows())
         if (row->DataInfo == &m_image && row->NextColParam) followers.insert(row->NextColParam);
 
+    // The single settings go on the general page below the identity, the tables on their own page.
     auto* page = new QWidget;
     auto* pageLayout = new QVBoxLayout(page);
-    auto* singles = new QGroupBox(QStringLiteral("Settings"), page);
+    delete m_singles;
+    auto* singles = new QGroupBox(QStringLiteral("Settings"));
+    m_singles = singles;
     auto* form = new QFormLayout(singles);
     form->setLabelAlignment(Qt::AlignLeft);
     form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    pageLayout->addWidget(singles);
+    GeneralLayout->addWidget(singles);
+
+    QList<std::pair<QString, const TParameter*>> singleCaptions;
+    for (TParameter* row : m_map.Rows())
+        if (row->DataInfo == &m_image && !followers.contains(row) && row->ItemCount == 1 && !row->NextColParam)
+            singleCaptions.append({caption(m_map, *row), row});
+    distinguishRepeats(singleCaptions);
+    QHash<const TParameter*, QString> captionOf;
+    for (const auto& [text, row] : singleCaptions) captionOf.insert(row, text);
 
     for (TParameter* row : m_map.Rows()) {
         if (row->DataInfo != &m_image || followers.contains(row)) continue;
@@ -74,24 +132,36 @@ void TParamListForm::buildPage()
             box->LabelPosition = 0;
             box->Parameter = row;
             box->Loaded();
-            box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QLatin1Char('W')) * 16);
-            form->addRow(caption(*row), box);
+            const int line = box->sizeHint().height();
+            if (box->IsCheckBox())
+                box->setFixedSize(line, line);  // a check box is a square, not a text field
+            else
+                box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QLatin1Char('W')) * 16);
+            const QString text = captionOf.value(row);
+            box->setAccessibleName(text);
+            form->addRow(text, box);
             continue;
         }
-        auto* group = new QGroupBox(caption(*row), page);
+        const QString title = tableTitle(m_map, *row);
+        auto* group = new QGroupBox(title, page);
         auto* groupLayout = new QVBoxLayout(group);
         auto* grid = new TParamGrid(group);
         grid->setObjectName(row->objectName() + QStringLiteral("Grd"));
+        grid->setAccessibleName(title);
         grid->Parameter = row;
         grid->DesignHeight = tenRows(grid);
         grid->Loaded();
         // Every column at its fitted width: the page scrolls sideways when the window is narrower.
         // The grid fills its width by scaling the columns in proportion, so it is fitted while wide
-        // enough for no column to reach its minimum, and keeps the proportions when laid out.
+        // enough for no column to reach its minimum, and is never made wider than that.
         grid->resize(4000, grid->height());
         grid->SetText();  // the cells hold their texts when they are measured
-        grid->setMinimumWidth(grid->FitColumnWidths());
-        groupLayout->addWidget(grid);
+        const int fitted = grid->FitColumnWidths();
+        grid->setMinimumWidth(fitted);
+        grid->setMaximumWidth(fitted);
+        grid->resize(fitted, grid->height());
+        grid->AdjCellArea(false);  // a hidden grid hears of no resize: its columns follow now
+        groupLayout->addWidget(grid, 0, Qt::AlignLeft);
         pageLayout->addWidget(group);
     }
     pageLayout->addStretch();

@@ -1,10 +1,12 @@
 #pragma once
-// TParamListForm: every parameter of a map that lives in the panel image, on one page: single
-// parameters as edit boxes, tables as parameter grids. It serves a panel family until that
+// TParamListForm: every parameter of a map that lives in the panel image: single parameters as
+// edit boxes on the general page below the identity, tables as parameter grids on a page of their
+// own. It serves a panel family until that
 // family's own form with its pages and field rules takes its place.
 
 #include "panelforms/PanelForm.h"
 
+#include <QPointer>
 #include <functional>
 
 class TParamMap;
@@ -24,6 +26,7 @@ private:
     TParamMap& m_map;
     TDataInfo& m_image;
     bool m_built = false;
+    QPointer<QWidget> m_singles;  // the group of single settings on the general page
 };
 
 class DynFormService;

@@ -82,8 +82,7 @@ bool TfrmImpCode::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusIn) {
         CCode->clear();
         CCode->setEnabled(true);
-    } else if (event->type() == QEvent::FocusOut && !m_checking && isVisible() &&
-               QApplication::focusWidget() != CancelBtn && !CancelBtn->underMouse() &&
+    } else if (event->type() == QEvent::FocusOut && !m_checking && movesWithinDialog() &&
                NCode->text().size() != kLength) {
         m_checking = true;
         inform(20);
@@ -91,6 +90,14 @@ bool TfrmImpCode::eventFilter(QObject* watched, QEvent* event)
         m_checking = false;
     }
     return false;
+}
+
+// The focus left the first box for another control of this dialog other than Cancel (not for a
+// menu, another window or nothing).
+bool TfrmImpCode::movesWithinDialog() const
+{
+    QWidget* next = QApplication::focusWidget();
+    return isVisible() && next && next != NCode && next != CancelBtn && isAncestorOf(next) && !CancelBtn->underMouse();
 }
 
 void TfrmImpCode::okClicked()

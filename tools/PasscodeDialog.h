@@ -28,6 +28,7 @@ protected:
 
 private:
     void okClicked();
+    bool movesWithinDialog() const;
     QLabel* m_explanation;
     QLabel* m_confirmLabel;
     QByteArray m_expected;

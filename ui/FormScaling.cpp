@@ -3,6 +3,7 @@
 #include "core/MessageTexts.h"
 
 #include <QAbstractButton>
+#include <QBoxLayout>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -422,9 +423,38 @@ void ScaleToProgramFont(QWidget* form, const ScreenInfo& screen)
     adjustItemViews(controls, fx, fy);
 }
 
+int CaptionWidth(const QWidget* window)
+{
+    QString title = window->windowTitle();
+    const QString program = QGuiApplication::applicationDisplayName();
+    if (!program.isEmpty() && title != program) title += QStringLiteral(" \u2014 ") + program;
+    QFont font = window->font();
+    font.setBold(true);
+    const double s = window->logicalDpiX() / 96.0;
+    return QFontMetrics(font).horizontalAdvance(title) + int(std::lround(120 * s));
+}
+
+void FitCaption(QWidget* window)
+{
+    if (!window || !window->isWindow() || window->windowTitle().isEmpty()) return;
+    const int needed = CaptionWidth(window);
+    // A layout that fixes the window's size (to its contents, perhaps not laid out yet) takes the
+    // width as a strut of its own.
+    auto* box = qobject_cast<QBoxLayout*>(window->layout());
+    if (box && box->sizeConstraint() == QLayout::SetFixedSize) {
+        const QMargins m = box->contentsMargins();
+        box->addStrut(needed - m.left() - m.right());
+        box->activate();
+    } else if (window->minimumWidth() < needed) {
+        window->setMinimumWidth(needed);
+        window->resize(std::max(window->width(), needed), window->height());
+    }
+}
+
 void FitForm(QWidget* form, bool centre)
 {
     ScaleToProgramFont(form);
+    FitCaption(form);
     if (centre && form) CentreOver(MainWindow(), form);
 }
 

@@ -97,6 +97,11 @@ void ScaleToProgramFont(QWidget* form, const ScreenInfo& screen);
 
 // ScaleToProgramFont, then, when `centre` is set, CentreOver the main window.
 void FitForm(QWidget* form, bool centre);
+// The width a window's title bar needs for its caption (with the program's name the desktop adds)
+// beside its icon and buttons.
+int CaptionWidth(const QWidget* window);
+// Makes `window` at least as wide as its caption needs (FitForm does it for every form it shows).
+void FitCaption(QWidget* window);
 
 // Stretches a form's controls from the 800 x 600 design size to a wider screen, once per arming:
 // the call disarms the switch, and the main window re-arms it for each form it hosts. The form's

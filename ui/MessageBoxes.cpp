@@ -4,6 +4,7 @@
 #include "core/MessageTexts.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
@@ -41,9 +42,19 @@ QMessageBox::Icon iconOf(MsgKind kind)
     return QMessageBox::NoIcon;
 }
 
+// The caption with '&' before its first letter, so that the letter (with Alt) presses the button;
+// a caption that names its own mnemonic is kept.
+QString withMnemonic(const QString& caption)
+{
+    if (caption.contains(u'&')) return caption;
+    for (qsizetype k = 0; k < caption.size(); ++k)
+        if (caption[k].isLetter()) return caption.left(k) + u'&' + caption.mid(k);
+    return caption;
+}
+
 void addButton(QMessageBox& box, QMessageBox::StandardButton button, int textIndex)
 {
-    box.addButton(button)->setText(MessageText(textIndex));
+    box.addButton(button)->setText(withMnemonic(MessageText(textIndex)));
 }
 
 // A box 360 x 120 pixels at 96 dpi, centred over `over` and kept clear of the screen's bottom.
@@ -99,6 +110,12 @@ int AskMsgOver(const QString& text, int flags, QWidget* over, const QString& cap
         addButton(box, QMessageBox::No, TextNo);
         break;
     case MsgButtons::None: break;
+    }
+    // The box sizes itself to its text; a spacer across its grid keeps it as wide as its caption.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const QMargins m = grid->contentsMargins();
+        grid->addItem(new QSpacerItem(CaptionWidth(&box) - m.left() - m.right(), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     }
     placeBox(box, over);
     box.exec();

@@ -1,6 +1,12 @@
 // vantor-cli file commands, run as a user would run them: the real program in its own process.
 #include "CliFixture.h"
+#include "core/DataFile.h"
+#include "core/DataModule.h"
+#include "core/ProgramMaps.h"
 #include "core/TemplateFile.h"
+#include "core/ValueAcceptance.h"
+#include "core/Versions.h"
+#include "params/Parameter.h"
 
 #include <QProcess>
 
@@ -91,6 +97,41 @@ TEST_F(CliTest, NewFilesOpenWithTheirPasscode)
     const CliRun shortCode = cli({"new", path("m.srp"), "--type", "10", "--version", "S5.02.06"}, "short");
     EXPECT_EQ(shortCode.code, 2);
     EXPECT_TRUE(shortCode.err.contains("Only 6 character Passcodes are acceptable.")) << shortCode.err.toStdString();
+}
+
+// A new file holds, in every parameter of every family, a value its box accepts: no box traps the
+// focus with an error when the file is opened.
+TEST_F(CliTest, NewFilesHoldOnlyValidValues)
+{
+    const struct {
+        unsigned type;
+        const char* version;
+    } families[] = {{10, "S5.02.06"}, {15, "S5.02.06"}, {11, "S0.40.11"}, {6, "S0.40.08"}};
+    for (const auto& f : families) {
+        const QString file = path("valid.srp");
+        QFile::remove(file);
+        const CliRun made = cli({"new", file, "--type", QString::number(f.type), "--version", QLatin1String(f.version)});
+        ASSERT_EQ(made.code, 0) << f.type << made.err.toStdString();
+
+        TData1 data(nullptr, DataModuleFolders{.openSettings = false});
+        QObject owner;
+        const ParamMapSet maps = CreateParamMaps(&owner, data);
+        ASSERT_EQ(ReadDataFile(data, file, 1, [](const QByteArray&) { return true; }).status, DataFileRead::Ok);
+        if (f.type == ptWLe10 || f.type == ptWLe15) LayOutParamWLe10(maps, f.type, QLatin1String(f.version));
+        QStringList invalid;
+        int checked = 0;
+        for (TParameter* row : maps.forType(f.type).Rows()) {
+            if (row->DataInfo != data.ParData) continue;
+            for (int item = 1; item <= row->ItemCount; ++item, ++checked) {
+                if (StoredValueValid(*row, item)) continue;
+                QString text;
+                row->UpdValues(text, item, 'R');
+                invalid << QStringLiteral("%1[%2]=\"%3\"").arg(row->objectName()).arg(item).arg(text);
+            }
+        }
+        EXPECT_GT(checked, 100) << f.type;
+        EXPECT_TRUE(invalid.isEmpty()) << "type " << f.type << ": " << invalid.join(", ").toStdString();
+    }
 }
 
 TEST_F(CliTest, ShowsTemplates)

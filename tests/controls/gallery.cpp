@@ -9,6 +9,7 @@
 #include "controls/ParEdit.h"
 #include "controls/ParGrid.h"
 #include "core/ProgramMaps.h"
+#include "tests/support/ClippedTexts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,19 +18,30 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QDeadlineTimer>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 
 namespace {
 
 QString outDir, suffix;
 TParamWLe10* wle10 = nullptr;  // the map the pictures show
+int faults = 0;                // pictures not written, texts that do not fit
 
+// Writes the picture and checks that every text of it fits its widget.
 void save(QWidget* w, const QString& name)
 {
     QCoreApplication::processEvents();
     const QString path = QDir(outDir).filePath(name + suffix + QStringLiteral(".png"));
-    if (!w->grab().save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    if (!w->grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        ++faults;
+    }
+    for (const QString& clipped : ClippedTexts(w)) {
+        std::fprintf(stderr, "%s: clipped %s\n", qPrintable(name), qPrintable(clipped));
+        ++faults;
+    }
 }
 
 void write(const char* row, int item, const QString& text)
@@ -137,10 +149,25 @@ void shootBoxes()
         f.number->ErrorCheck();
         QCoreApplication::processEvents();
         save(&f.form, QStringLiteral("boxes_error"));
-        QMessageBox box(QMessageBox::Information, f.form.windowTitle(),
-                        QStringLiteral("'99' is not a valid value! Enter a value from 0 to 63."), QMessageBox::Ok);
-        box.show();
-        save(&box, QStringLiteral("message_box"));
+        // The program's own box, looked for until it is up (at most 5 s) so that nothing hangs.
+        SetMessageBoxHook({});
+        QTimer poll;
+        QDeadlineTimer deadline(5000);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box && !deadline.hasExpired()) return;
+            poll.stop();
+            if (!box) {
+                std::fprintf(stderr, "message_box: no box appeared\n");
+                ++faults;
+                return;
+            }
+            save(box, QStringLiteral("message_box"));
+            box->close();
+        });
+        poll.start(20);
+        ShowMsg(QStringLiteral("'99' is not a valid value! Enter a value from 0 to 63."), MsgKind::Information);
+        SetMessageBoxHook([](const QString&, int) { return 1; });
     }
     {
         BoxForm f;
@@ -289,5 +316,6 @@ int main(int argc, char** argv)
     shootBoxes();
     shootGrids();
     shootLists();
-    return 0;
+    if (faults) std::fprintf(stderr, "%d faults\n", faults);
+    return faults ? 1 : 0;
 }

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryFile>
+#include <QDeadlineTimer>
 #include <QTimer>
 
 namespace {
@@ -172,16 +173,22 @@ TEST_F(ListsTest, MessageBoxesUseTheTableAndAnswerByButton)
     window->setWindowTitle(QStringLiteral("Vantor test"));
     MessageTexts[TextYes] = QStringLiteral("Ja");
     QString title, yesCaption;
-    QTimer::singleShot(50, [&] {
+    QTimer poll;  // waits for the box, at most 5 s
+    QDeadlineTimer deadline(5000);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box && !deadline.hasExpired()) return;
+        poll.stop();
         if (!box) return;
         title = box->windowTitle();
         yesCaption = box->button(QMessageBox::Yes)->text();
         box->button(QMessageBox::No)->click();
     });
+    poll.start(20);
     EXPECT_EQ(AskMsg(QStringLiteral("Continue?"), MsgButtonsYesNo | MsgTypeConfirmation), AnswerNo);
     EXPECT_EQ(title, QStringLiteral("Vantor test"));
-    EXPECT_EQ(yesCaption, QStringLiteral("Ja"));
+    EXPECT_EQ(yesCaption, QStringLiteral("&Ja")) << "the box gives the caption its mnemonic";
+    EXPECT_EQ(MessageTexts[TextYes], QStringLiteral("Ja"));
     RestoreEnglishTexts();
 }
 

@@ -215,10 +215,11 @@ TEST_F(ParEditTest, ChoosingALookupLineWritesOnlyTheMaskedBits)
     }
 }
 
-TEST_F(ParEditTest, UpAndDownStepTheListWithoutWrapping)
+TEST_F(ParEditTest, UpAndDownStepTheListOfA3DBoxWithoutWrapping)
 {
     TParameter& type = row("ZoType");
     TParEdit* b = box(type);
+    b->Ctl3D = true;
     focus(b);
     QTest::keyClick(b, Qt::Key_Up);
     EXPECT_EQ(b->ListIndex, 0);
@@ -231,6 +232,41 @@ TEST_F(ParEditTest, UpAndDownStepTheListWithoutWrapping)
     QTest::keyClick(b, Qt::Key_Escape);
     EXPECT_EQ(b->ListIndex, 0) << "Esc shows the stored value again";
     EXPECT_EQ(b->text(), QStringLiteral("Not Used"));
+}
+
+// In a flat box Up and Down never change the value: they move to the control above or below,
+// however far, and without one to the previous or next control in tab order.
+TEST_F(ParEditTest, UpAndDownInAFlatLookupBoxMoveTheFocus)
+{
+    TParameter& type = row("ZoType");
+    at(592) = 0xE0;
+    TParEdit* upper = box(type, 1, QRect(160, 20, 120, 22));
+    TParEdit* lower = box(type, 2, QRect(160, 60, 120, 22));  // a layout's gap below
+    auto* right = new QLineEdit(window.get());                  // to the side, not below
+    right->setGeometry(300, 100, 100, 22);
+    right->show();
+    QWidget::setTabOrder(other, upper);
+    QWidget::setTabOrder(upper, lower);
+    QWidget::setTabOrder(lower, right);
+    const int before = upper->ListIndex;
+
+    focus(upper);
+    QTest::keyClick(upper, Qt::Key_Down);
+    EXPECT_EQ(upper->ListIndex, before);
+    EXPECT_FALSE(upper->isModified());
+    EXPECT_TRUE(lower->hasFocus());
+
+    QTest::keyClick(lower, Qt::Key_Up);
+    EXPECT_TRUE(upper->hasFocus());
+    QTest::keyClick(upper, Qt::Key_Up);  // nothing above: the previous control in tab order
+    EXPECT_TRUE(other->hasFocus());
+    EXPECT_EQ(upper->ListIndex, before);
+
+    focus(lower);
+    QTest::keyClick(lower, Qt::Key_Down);  // nothing below it: the next control in tab order
+    EXPECT_TRUE(right->hasFocus());
+    EXPECT_EQ(lower->ListIndex, before);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(" / ").toStdString();
 }
 
 TEST_F(ParEditTest, CheckBoxTogglesItsBit)

@@ -92,6 +92,21 @@ TEST_F(ParGridTest, EditingACellWritesItsItem)
     EXPECT_EQ(zones->Col(), 3);
 }
 
+// Enter commits the cell where it is: the item is written and the editor stays on the cell.
+TEST_F(ParGridTest, EnterCommitsTheCell)
+{
+    TParameter& name = row("UserName");
+    TParamGrid* users = grid(name);
+    goTo(users, 1, 2);
+    QTest::keyClicks(users->ParamEditor, QStringLiteral("Bob"));
+    QTest::keyClick(users->ParamEditor, Qt::Key_Return);
+    EXPECT_EQ(read(name, 2), QStringLiteral("Bob"));
+    EXPECT_EQ(users->Cell(1, 2), QStringLiteral("Bob"));
+    EXPECT_EQ(users->Row(), 2);
+    EXPECT_TRUE(users->ParamEditor->hasFocus());
+    EXPECT_FALSE(users->ParamEditor->isModified());
+}
+
 TEST_F(ParGridTest, RefusedEntryKeepsTheEditorOnItsCell)
 {
     TParameter& code = row("UserCode");

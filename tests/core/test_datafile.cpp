@@ -230,6 +230,20 @@ TEST_F(DataFileTest, RefusalsLeaveTheOpenDataAlone)
     EXPECT_EQ(data->DataLoaded, 0);
 }
 
+// Reading for a comparison keeps the open data's unsaved-changes flags; only opening clears them.
+TEST_F(DataFileTest, OnlyOpeningClearsTheModifiedFlags)
+{
+    writeBytes(path("good.srp"), handMadeFile(10, sevenFields(), 4096));
+    for (int purpose : {2, 1}) {
+        data->ParData->Modified = data->Names->Modified = data->Log->Modified = true;
+        ASSERT_EQ(ReadDataFile(*data, path("good.srp"), purpose, accept).status, DataFileRead::Ok) << purpose;
+        const bool kept = purpose == 2;
+        EXPECT_EQ(data->ParData->Modified, kept) << purpose;
+        EXPECT_EQ(data->Names->Modified, kept) << purpose;
+        EXPECT_EQ(data->Log->Modified, kept) << purpose;
+    }
+}
+
 TEST_F(DataFileTest, ShortImagesFillAZeroedParameterImage)
 {
     writeBytes(path("short.srp"), handMadeFile(11, sevenFields("S0.40.11"), 3168));

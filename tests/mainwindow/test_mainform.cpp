@@ -6,18 +6,30 @@
 #include "mainwindow/MainForm.h"
 #include "ui/MessageBoxes.h"
 #include "core/MessageTexts.h"
+#include "controls/HintWin.h"
 #include "controls/ParEdit.h"
+#include "controls/ParGrid.h"
 #include "panelforms/PanelForm.h"
 #include "panelforms/ParamListForm.h"
 #include "core/ProgramMaps.h"
 #include "tools/ToolForms.h"
+#include "tests/support/ClippedTexts.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QDeadlineTimer>
+#include <QAccessible>
 #include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QSet>
+#include <QFileDialog>
+#include <QMenu>
 #include <QLabel>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -85,13 +97,38 @@ protected:
     {
         TParEdit* edit = box("CoCallTOut");
         ASSERT_NE(edit, nullptr);
-        window->PanelForm()->Panes->setCurrentIndex(1);  // the page with the box
+        window->PanelForm()->Panes->setCurrentIndex(kSettingsPage);
         edit->setFocus();
         edit->selectAll();
         QTest::keyClicks(edit, text);
         box("CoAckTOut")->setFocus();  // leaving the box writes the value
         QTest::qWait(10);
     }
+
+    // The pages of the parameter list: single settings (with the identity) and tables.
+    static constexpr int kSettingsPage = 0, kTablesPage = 1;
+    // A user's click on the tab of page `index`.
+    void clickTab(int index)
+    {
+        QTabBar* bar = window->PanelForm()->Panes->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+        QTest::qWait(10);
+    }
+    // A click into a box, its text selected, and `text` typed over it.
+    void typeInto(TParEdit* edit, const QString& text)
+    {
+        QTest::mouseClick(edit, Qt::LeftButton);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+    // A key pressed where the focus is, as the keyboard sends it.
+    void press(int key, Qt::KeyboardModifiers mods = {})
+    {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+        QTest::keyClick(target, Qt::Key(key), mods);
+        QTest::qWait(10);
+    }
+    int sirenDelay() const { return data->ParData->Buffer()[698] & 0x3F; }
 
     QTemporaryDir dir;
     QString program;
@@ -183,6 +220,239 @@ TEST_F(MainFormTest, UnsavedChangesAreAskedAboutOnClose)
     }
 }
 
+// An entry on a page that is switched away is checked and written before the page hides: a valid
+// one reaches the image and the saved file, a refused one keeps the page and the focus.
+TEST_F(MainFormTest, EntryIsCommittedBeforeItsPageIsSwitchedAway)
+{
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    clickTab(kSettingsPage);
+    ASSERT_EQ(window->PanelForm()->Panes->currentIndex(), kSettingsPage);
+    TParEdit* delay = box("SySDelay");
+    ASSERT_NE(delay, nullptr);
+    typeInto(delay, QStringLiteral("9"));
+    clickTab(kTablesPage);
+    EXPECT_EQ(window->PanelForm()->Panes->currentIndex(), kTablesPage);
+    EXPECT_EQ(sirenDelay(), 9);
+    press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(window->statusBar()->currentMessage(), MessageText(3));
+    const auto saved = ParseDataFile(fileBytes("Site.srp"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(uint8_t(saved->image[698]) & 0x3F, 9);
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(" / ").toStdString();
+
+    // Out of range: the message, and the page and the box stay.
+    clickTab(kSettingsPage);
+    typeInto(delay, QStringLiteral("77"));
+    clickTab(kTablesPage);
+    QTest::qWait(10);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("'77' is not a valid value! Enter a value from 0 to 63.")});
+    EXPECT_EQ(window->PanelForm()->Panes->currentIndex(), kSettingsPage);
+    EXPECT_TRUE(delay->hasFocus());
+    EXPECT_EQ(sirenDelay(), 9);
+
+    // The keyboard's page switch commits the same way.
+    asked.clear();
+    typeInto(delay, QStringLiteral("12"));
+    press(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(window->PanelForm()->Panes->currentIndex(), kTablesPage);
+    EXPECT_EQ(sirenDelay(), 12);
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(" / ").toStdString();
+}
+
+// Paste and Cut from the tool bar or the menu go through the box's key filter and length rule.
+TEST_F(MainFormTest, PasteFromTheToolBarIsFiltered)
+{
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    clickTab(kSettingsPage);
+    TParEdit* phone = box("TeSimCreTe");  // digits, P, T and a few signs
+    ASSERT_NE(phone, nullptr);
+    const QString saved = QGuiApplication::clipboard()->text();
+    auto* bar = window->findChild<QToolBar*>(QStringLiteral("ToolBar"));
+    QWidget* pasteButton = bar->widgetForAction(window->Action("EditPaste"));
+    ASSERT_NE(pasteButton, nullptr);
+
+    const struct {
+        const char* clipboard;
+        const char* shown;
+        const char* refused;  // the character the message names, or none
+    } cases[] = {{"A1b2", "", "A"}, {"12P*x9", "12P*", "x"}, {"0123456789012345678", "0123456789012345", nullptr}};
+    for (const auto& c : cases) {
+        QTest::mouseClick(phone, Qt::LeftButton);
+        phone->clear();
+        asked.clear();
+        QGuiApplication::clipboard()->setText(QLatin1String(c.clipboard));
+        QTest::qWait(10);
+        ASSERT_TRUE(window->Action("EditPaste")->isEnabled()) << c.clipboard;
+        QTest::mouseClick(pasteButton, Qt::LeftButton);
+        EXPECT_EQ(phone->text(), QLatin1String(c.shown)) << c.clipboard;
+        const QStringList expected =
+            c.refused ? QStringList{QStringLiteral("'%1' is not a valid character. The allowed range is "
+                                                   "[0-9],'P','T',',','+','*','#'.")
+                                        .arg(QLatin1String(c.refused))}
+                      : QStringList();
+        EXPECT_EQ(asked, expected) << c.clipboard;
+    }
+    // The menu's Paste is the same command.
+    phone->clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("Q"));
+    asked.clear();
+    window->Action("EditPaste")->trigger();
+    EXPECT_EQ(phone->text(), QString());
+    EXPECT_EQ(asked.size(), 1);
+    QGuiApplication::clipboard()->setText(saved);
+}
+
+// After a file opens the first field of the shown page has the focus; Ctrl+Tab and Ctrl+PageDown
+// switch pages from anywhere in the window, and the new page's first field takes the focus.
+TEST_F(MainFormTest, KeyboardReachesTheFieldsOfEveryPage)
+{
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    QTabWidget* panes = window->PanelForm()->Panes;
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(panes->isAncestorOf(focused)) << focused->objectName().toStdString();
+
+    EXPECT_NE(qobject_cast<TParEdit*>(focused), nullptr) << "the first setting";
+    panes->setCurrentIndex(kTablesPage);
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    QWidget* first = QApplication::focusWidget();
+    ASSERT_NE(first, nullptr);
+    auto* cell = qobject_cast<TParEdit*>(first);
+    EXPECT_TRUE(cell && cell->Grid()) << "the first cell of the first table, not " << first->metaObject()->className();
+    EXPECT_TRUE(panes->currentWidget()->isAncestorOf(first));
+
+    QWidget* tools = window->findChild<QToolBar*>(QStringLiteral("ToolBar"));
+    for (const auto& [key, mods] : {std::pair{Qt::Key_Tab, Qt::ControlModifier}, {Qt::Key_PageDown, Qt::ControlModifier}}) {
+        const int before = panes->currentIndex();
+        QTest::keyClick(tools, key, mods);  // no field has to have the focus
+        EXPECT_EQ(panes->currentIndex(), (before + 1) % panes->count());
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_NE(now, nullptr);
+        EXPECT_TRUE(panes->isAncestorOf(now));
+    }
+}
+
+// Every command that is enabled does something: its window or session exists.
+TEST_F(MainFormTest, EveryEnabledCommandRuns)
+{
+    InternalMode = true;
+    data->UserLevel = 1;
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    window->UpdateEnabling();
+    QStringList idle;
+    for (QAction* action : window->findChildren<QAction*>()) {
+        if (action->objectName().isEmpty() || action->menu() || action->isCheckable() || !action->isEnabled()) continue;
+        if (!action->property("runs").toBool()) idle << action->objectName();
+    }
+    EXPECT_TRUE(idle.isEmpty()) << idle.join(", ").toStdString();
+    InternalMode = false;
+}
+
+// Templates do not open in the window yet: the Open dialog offers exported files only.
+TEST_F(MainFormTest, OpenDialogOffersExportedFilesOnly)
+{
+    QStringList filters;
+    auto* poll = new QTimer(window.get());
+    QDeadlineTimer deadline(5000);
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog && !deadline.hasExpired()) return;
+        poll->stop();
+        if (!dialog) return;
+        filters = dialog->nameFilters();
+        dialog->reject();
+    });
+    poll->start(20);
+    EXPECT_EQ(window->ChooseOpenFile(), QString());
+    EXPECT_EQ(filters, QStringList{QStringLiteral("Exported Files (*.srp)")});
+}
+
+// The parameter list page as a reader of the screen and a screen reader meet it: every label a
+// name (no component names), repeated captions told apart, tables titled by their columns, value
+// lists presented as combo boxes with their choice, check boxes as check boxes.
+TEST_F(MainFormTest, ParameterListPageNamesEveryField)
+{
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    TPanelForm* form = window->PanelForm();
+    QSet<QString> components;
+    for (TParEdit* b : form->findChildren<TParEdit*>()) components << b->objectName();
+    for (TParamGrid* g : form->findChildren<TParamGrid*>()) components << g->objectName().chopped(3);
+    components.remove(QString());
+    QStringList raw, names;
+    for (QLabel* label : form->findChildren<QLabel*>())
+        if (components.contains(label->text())) raw << label->text();
+    EXPECT_TRUE(raw.isEmpty()) << raw.join(", ").toStdString();
+
+    QStringList repeated;
+    for (TParEdit* b : form->findChildren<TParEdit*>()) {
+        if (b->Grid() || b->accessibleName().isEmpty()) continue;
+        if (names.contains(b->accessibleName())) repeated << b->accessibleName();
+        names << b->accessibleName();
+    }
+    EXPECT_TRUE(repeated.isEmpty()) << repeated.join(", ").toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("Restore 8"))) << names.join(", ").toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("Siren Cut-off (SS)"))) << names.join(", ").toStdString();
+
+    QStringList titles;
+    for (QGroupBox* group : form->findChildren<QGroupBox*>()) titles << group->title();
+    EXPECT_FALSE(titles.contains(QStringLiteral("Descriptor"))) << titles.join(" | ").toStdString();
+    for (TParamGrid* g : form->findChildren<TParamGrid*>()) {
+        EXPECT_FALSE(g->accessibleName().isEmpty()) << g->objectName().toStdString();
+        EXPECT_LT(g->verticalHeader()->width(), g->fontMetrics().horizontalAdvance(QStringLiteral("No.")) * 4)
+            << g->objectName().toStdString() << ": the number column keeps its width";
+    }
+
+    TParEdit* siren = box("SySiType");
+    QAccessibleInterface* lookup = QAccessible::queryAccessibleInterface(siren);
+    ASSERT_NE(lookup, nullptr);
+    EXPECT_EQ(lookup->role(), QAccessible::ComboBox);
+    EXPECT_EQ(lookup->text(QAccessible::Value), siren->text());
+    EXPECT_EQ(lookup->text(QAccessible::Name), QStringLiteral("Wireless Siren"));
+    TParEdit* check = nullptr;
+    for (TParEdit* b : form->findChildren<TParEdit*>())
+        if (b->IsCheckBox() && !b->Grid()) check = b;
+    ASSERT_NE(check, nullptr);
+    QAccessibleInterface* tick = QAccessible::queryAccessibleInterface(check);
+    EXPECT_EQ(tick->role(), QAccessible::CheckBox);
+    EXPECT_EQ(tick->state().checked, check->ListIndex != 0);
+    EXPECT_EQ(check->width(), check->height()) << "a check box is drawn as a square";
+}
+
+// The focused field is scrolled into view; the hint window of the program shows a cut-off label.
+TEST_F(MainFormTest, FocusedFieldIsShownAndCutOffLabelsHint)
+{
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    clickTab(kSettingsPage);
+    QScrollArea* params = window->PanelForm()->GeneralBox;
+    ASSERT_NE(params, nullptr);
+    QList<TParEdit*> boxes;
+    for (TParEdit* b : params->widget()->findChildren<TParEdit*>())
+        if (!b->Grid()) boxes << b;
+    ASSERT_FALSE(boxes.isEmpty());
+    TParEdit* last = boxes.last();
+    last->setFocus(Qt::TabFocusReason);
+    QTest::qWait(20);
+    const QRect shown(last->mapTo(params->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(params->viewport()->rect().contains(shown)) << "box at " << shown.y() << " in a viewport of "
+                                                            << params->viewport()->height();
+
+    ASSERT_NE(HintWin, nullptr) << "the main window creates the hint window";
+    THintWin::RequireActivePointer = false;
+    QLabel* label = nullptr;
+    for (QLabel* l : window->PanelForm()->findChildren<QLabel*>())
+        if (l->isVisible() && l->text().size() > 8 && !l->wordWrap()) label = l;
+    ASSERT_NE(label, nullptr);
+    label->setFixedWidth(label->fontMetrics().horizontalAdvance(label->text()) / 2);
+    QTest::mouseMove(label, QPoint(3, 3));
+    QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), label->mapToGlobal(QPointF(3, 3)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(label, &move);
+    EXPECT_TRUE(HintWin->isVisible());
+    EXPECT_EQ(HintWin->text(), label->text());
+    THintWin::RequireActivePointer = true;
+    HintWin->HideHintWin();
+}
+
 TEST_F(MainFormTest, SaveAsAsksForANewPasscodeAndName)
 {
     data->UserLevel = 2;
@@ -223,7 +493,7 @@ TEST_F(MainFormTest, OperatorCannotOpenSaveOrCompare)
 TEST_F(MainFormTest, EditCommandsFollowTheFocusAndSelection)
 {
     ASSERT_TRUE(window->OpenFile(path("Site.srp")));
-    window->PanelForm()->Panes->setCurrentIndex(1);
+    window->PanelForm()->Panes->setCurrentIndex(kSettingsPage);
     const QString saved = QGuiApplication::clipboard()->text();
     QGuiApplication::clipboard()->setText(QStringLiteral("12"));
     TParEdit* edit = box("CoCallTOut");
@@ -307,6 +577,8 @@ TEST_F(MainFormTest, Screenshots)
         const QPixmap picture = widget->grab();
         EXPECT_GT(picture.width(), 300) << name;
         EXPECT_TRUE(picture.save(folder + u'/' + QLatin1String(name) + QStringLiteral("-x") + scale + QStringLiteral(".png")));
+        const QStringList clipped = ClippedTexts(widget);
+        EXPECT_TRUE(clipped.isEmpty()) << name << ": " << clipped.join("; ").toStdString();
     };
     data->UserLevel = 1;
     window->UpdateEnabling();
@@ -314,22 +586,33 @@ TEST_F(MainFormTest, Screenshots)
     save(window.get(), "main-empty");
     ASSERT_TRUE(window->OpenFile(path("Site.srp")));
     save(window.get(), "main-open-general");
-    window->PanelForm()->Panes->setCurrentIndex(1);
-    save(window.get(), "main-open-parameters");
+    QScrollBar* settings = window->PanelForm()->GeneralBox->verticalScrollBar();
+    settings->setValue(settings->maximum() / 2);
+    save(window.get(), "main-open-general-scrolled");
+    window->PanelForm()->Panes->setCurrentIndex(kTablesPage);
+    save(window.get(), "main-open-tables");
     auto* params = window->PanelForm()->findChild<QScrollArea*>(QStringLiteral("ParamsBox"));
     ASSERT_NE(params, nullptr);
     params->verticalScrollBar()->setValue(params->verticalScrollBar()->maximum() * 2 / 3);
-    save(window.get(), "main-open-parameter-tables");
+    save(window.get(), "main-open-tables-scrolled");
 
+    // The box is looked for until it is up, for at most 5 s, so that the test cannot hang.
     SetMessageBoxHook({});
-    QTimer::singleShot(300, [&] {
+    QTimer poll;
+    QDeadlineTimer deadline(5000);
+    bool seen = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* box = QApplication::activeModalWidget();
-        ASSERT_NE(box, nullptr);
+        if (!box && !deadline.hasExpired()) return;
+        poll.stop();
+        if (!box) return;
+        seen = true;
         save(box, "main-message-box");
-        const QPixmap whole = window->grab();
         box->close();
     });
+    poll.start(50);
     ShowMsg(ReplaceMark(MessageText(1), QStringLiteral("Site")), MsgKind::Confirmation);
+    EXPECT_TRUE(seen);
 }
 
 int main(int argc, char** argv)

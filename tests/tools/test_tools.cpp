@@ -11,12 +11,16 @@
 #include "controls/ParEdit.h"
 #include "core/ProgramMaps.h"
 #include "tools/ToolForms.h"
+#include "tests/support/ClippedTexts.h"
+#include "ui/FormScaling.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QClipboard>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,6 +109,84 @@ TEST_F(ToolsTest, PasscodeEntryIsFilteredAndLengthCheckedOnLeaving)
     dialog.CCode->setFocus();  // leaving with three characters
     EXPECT_EQ(shown, QStringList{MessageText(20)});
     EXPECT_TRUE(dialog.NCode->hasFocus());
+}
+
+// Only moving to another control of the dialog (not Cancel) checks the length: a context menu or
+// another window taking the focus does not.
+TEST_F(ToolsTest, PasscodeLengthIsCheckedOnlyWhenMovingWithinTheDialog)
+{
+    TfrmImpCode dialog;
+    dialog.setExpected({});
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    type(dialog.NCode, QStringLiteral("abc"));
+    ASSERT_TRUE(dialog.NCode->hasFocus());
+
+    QWidget elsewhere;  // another application's window
+    elsewhere.setFocusPolicy(Qt::StrongFocus);
+    elsewhere.show();
+    QApplication::setActiveWindow(&elsewhere);
+    elsewhere.setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(" / ").toStdString();
+
+    QApplication::setActiveWindow(&dialog);
+    dialog.NCode->setFocus();
+    QMenu menu;  // a context menu takes the focus while it is open
+    menu.addAction(QStringLiteral("Copy"));
+    QTimer::singleShot(50, &menu, &QMenu::close);
+    menu.exec(dialog.NCode->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(" / ").toStdString();
+
+    QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton);  // Cancel never checks
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(" / ").toStdString();
+}
+
+// Editing keys work in the filtered boxes; characters typed with Ctrl+Alt (AltGr) are filtered.
+TEST_F(ToolsTest, FilteredBoxesTakeEditingKeysAndFilterChords)
+{
+    TfrmConvert converter;
+    converter.show();
+    QApplication::setActiveWindow(&converter);
+    type(converter.Hex, QStringLiteral("AB"));
+    QTest::keyClick(converter.Hex, Qt::Key_Home);
+    QTest::keyClick(converter.Hex, Qt::Key_Delete);
+    EXPECT_EQ(converter.Hex->text(), QStringLiteral("B"));
+    QTest::keyClick(converter.Hex, Qt::Key_End);
+    QTest::keyClick(converter.Hex, Qt::Key_Backspace);
+    EXPECT_EQ(converter.Hex->text(), QString());
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(" / ").toStdString();
+
+    QTest::keyClick(converter.Hex, '@', Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(converter.Hex->text(), QString());
+    EXPECT_EQ(shown, QStringList{QStringLiteral("'@' is not a valid character. The allowed range is [0-9],[A-F],[a-f].")});
+
+    shown.clear();
+    TfrmImpCode dialog;
+    dialog.setExpected({});
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    type(dialog.NCode, QStringLiteral("abc"));
+    QTest::keyClick(dialog.NCode, Qt::Key_Left);
+    QTest::keyClick(dialog.NCode, Qt::Key_Delete);
+    EXPECT_EQ(dialog.NCode->text(), QStringLiteral("ab"));
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(" / ").toStdString();
+}
+
+// Paste puts only what the filter admits, cut to the room left.
+TEST_F(ToolsTest, PasteIntoAFilteredBoxIsFiltered)
+{
+    TfrmConvert converter;
+    converter.show();
+    QApplication::setActiveWindow(&converter);
+    const QString saved = QGuiApplication::clipboard()->text();
+    QGuiApplication::clipboard()->setText(QStringLiteral("1x"));
+    converter.Dec->setFocus();
+    QTest::keyClick(converter.Dec, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(converter.Dec->text(), QStringLiteral("1"));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("'x' is not a valid character. The allowed range is [0-9].")});
+    QGuiApplication::clipboard()->setText(saved);
 }
 
 TEST_F(ToolsTest, PasscodeCheckModeCountsLetterCase)
@@ -310,11 +392,14 @@ TEST_F(ToolsTest, Screenshots)
                                                         {&converter, "hex-converter"}, {&about, "about"},
                                                         {&folders, "choose-folder"}, {&create, "create-folder"}};
     for (const auto& [window, name] : windows) {
+        FitForm(window, false);  // as the program shows its forms
         window->show();
         QTest::qWait(20);
         const QPixmap picture = window->grab();
         EXPECT_GT(picture.width(), 100) << name;
         EXPECT_TRUE(picture.save(folder + u'/' + QLatin1String(name) + QStringLiteral(".png"))) << name;
+        const QStringList clipped = ClippedTexts(window);
+        EXPECT_TRUE(clipped.isEmpty()) << name << ": " << clipped.join("; ").toStdString();
     }
 }
 

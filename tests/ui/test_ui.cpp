@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -81,14 +82,25 @@ protected:
     }
 
     // Runs `look` on the box or dialog that opens next, then closes it with `close`.
+    // Looks at the next modal window once it is up, then closes it; waits for it at most 5 s, so
+    // that a box that never appears fails the test instead of hanging it.
     template <class Look, class Close> static void whenModalOpens(Look look, Close close)
     {
-        QTimer::singleShot(50, [look, close] {
+        auto* poll = new QTimer;
+        auto deadline = std::make_shared<QDeadlineTimer>(5000);
+        QObject::connect(poll, &QTimer::timeout, [poll, deadline, look, close] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (!modal) return;
+            if (!modal && !deadline->hasExpired()) return;
+            poll->stop();
+            poll->deleteLater();
+            if (!modal) {
+                ADD_FAILURE() << "no modal window appeared";
+                return;
+            }
             look(modal);
             close(modal);
         });
+        poll->start(20);
     }
 
     static QPoint boxPositionOver(const QWidget* reference)
@@ -142,7 +154,7 @@ TEST_F(AppUiTest, ActivatedNamedDialogGetsButtonCaptionsAndBecomesTheReference)
         [](QWidget* box) { static_cast<QMessageBox*>(box)->button(QMessageBox::No)->click(); });
     EXPECT_EQ(AskMsg(QStringLiteral("Continue?"), MsgButtonsYesNo | MsgTypeConfirmation), AnswerNo);
     EXPECT_EQ(title, QStringLiteral("Log On"));
-    EXPECT_EQ(yes, QStringLiteral("Ja"));
+    EXPECT_EQ(yes, QStringLiteral("&Ja"));
     EXPECT_EQ(at, boxPositionOver(dialog.get()));
     EXPECT_EQ(ReferenceForm(), dialog.get()) << "a nameless box never becomes the reference";
 
@@ -154,6 +166,37 @@ TEST_F(AppUiTest, ActivatedNamedDialogGetsButtonCaptionsAndBecomesTheReference)
     ShowMsg(QStringLiteral("The file has been saved."), MsgKind::Information);
     EXPECT_EQ(title, MainTitle);
     EXPECT_EQ(at, boxPositionOver(main.get()));
+}
+
+// The buttons of a box take the first letter of their caption as mnemonic: Alt+N answers No.
+TEST_F(AppUiTest, MessageBoxButtonsAnswerToTheirLetters)
+{
+    SetMessageBoxHook({});
+    const struct {
+        int flags;
+        Qt::Key key;
+        int answer;
+    } cases[] = {{MsgButtonsYesNo | MsgTypeConfirmation, Qt::Key_N, AnswerNo},
+                 {MsgButtonsYesNoCancel | MsgTypeConfirmation, Qt::Key_Y, AnswerYes},
+                 {MsgButtonsYesNoCancel | MsgTypeConfirmation, Qt::Key_C, AnswerCancel}};
+    for (const auto& c : cases) {
+        QStringList captions;
+        whenModalOpens(
+            [&](QWidget* box) {
+                for (QAbstractButton* b : static_cast<QMessageBox*>(box)->buttons()) captions << b->text();
+            },
+            [&](QWidget* box) {
+                QTest::qWaitForWindowActive(box);
+                QTest::keyClick(box, c.key, Qt::AltModifier);
+                // A button's mnemonic clicks it after a short animation.
+                if (!QTest::qWaitFor([box] { return !box->isVisible(); }, 2000))
+                    box->close();  // the key did nothing: the answer tells
+            });
+        EXPECT_EQ(AskMsg(QStringLiteral("Save the changes?"), c.flags), c.answer) << captions.join(u',').toStdString();
+        EXPECT_TRUE(captions.contains(QStringLiteral("&Yes"))) << captions.join(u',').toStdString();
+        EXPECT_TRUE(captions.contains(QStringLiteral("&No"))) << captions.join(u',').toStdString();
+    }
+    EXPECT_EQ(MessageText(TextYes), QStringLiteral("Yes")) << "the table keeps its texts";
 }
 
 TEST_F(AppUiTest, NamelessWindowIsCentredOverTheReferenceAndTakesItsCaption)
