@@ -50,5 +50,6 @@ QStringList CliArguments(const CliCall& call, int min, int max);
 
 // The command groups, in the order the help lists them.
 std::vector<CliCommand> FileCommands();     // show, get, set, diff, new, template
+std::vector<CliCommand> ConvertCommands();  // convert
 std::vector<CliCommand> MapCommands();      // maps
 std::vector<CliCommand> ServiceCommands();  // list, count
