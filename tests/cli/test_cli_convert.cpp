@@ -95,6 +95,7 @@ TEST_F(CliConvert, S3_01_07ToS3_02_01KeepsWhatBothLayoutsHold)
 TEST_F(CliConvert, RefusalsOfTheDialogWriteNothing)
 {
     writeS3("latest.srp", QStringLiteral("S3.02.01"));
+    writeS3("zenta.srp", QStringLiteral("S1.02.00"));
     const struct {
         const char* file;
         const char* version;
@@ -106,7 +107,7 @@ TEST_F(CliConvert, RefusalsOfTheDialogWriteNothing)
         {"s3.srp", "S3.1.2.3", 0},     // typed as the edit would not take it
         {"s3.srp", "S3.04.00", 5},     // beyond the highest known: asks
         {"latest.srp", "S3.04.00", 10},
-        {"a.srp", "S5.03.00", 6},      // S5 family: no conversion folder delivered
+        {"zenta.srp", "S1.03.00", 6},  // a kind without a conversion folder
     };
     for (const auto& c : cases) {
         const CliRunResult run = cli({"convert", path(c.file), "--to", c.version, "-o", path("out.srp")});

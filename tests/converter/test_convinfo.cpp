@@ -108,3 +108,23 @@ TEST_F(ConvInfoGprs, TargetsBeyondTheLastKnotReachIt)
     EXPECT_GT(_GetNewParams("S3.01.07", "S3.02.01", &text), 1);
     EXPECT_NE(std::string(text).find("No Motion Timeout"), std::string::npos);
 }
+
+TEST(ConvInfoTavu, QuickRegistrationMovesInTheS5Family)
+{
+    Kelvix_SetProgramFolder(VANTOR_CONVINFO_DIR);
+    Kelvix_SetPluginFile(nullptr);
+    for (const uint8_t quickRegistration : {0x00, 0x04}) {
+        Bytes image(4096, 0x5A);
+        image[676] = uint8_t(0xF0 | quickRegistration | 0x03);
+        image[685] = 0x1E;  // the other settings of the byte
+        char target[10] = "S5.02.09";
+        ASSERT_EQ(_Kelvix_Check("S5.00.00", target, "ConvInfoTavu", nullptr), 0);
+        uint8_t* out = nullptr;
+        int length = 0;
+        ASSERT_EQ(_Kelvix_BufToBuf(image.data(), 4096, &out, &length, "S5.00.00", target), 0);
+        ASSERT_EQ(length, 4096);
+        EXPECT_EQ(out[685], 0x1E | (quickRegistration ? 1 : 0));
+        EXPECT_EQ(out[676], image[676]);  // the bit is also a camera setting there
+        EXPECT_EQ(Bytes(out, out + 676), Bytes(image.begin(), image.begin() + 676));
+    }
+}
