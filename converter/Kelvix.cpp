@@ -88,10 +88,25 @@ int checkPath(const std::string& source, std::string& target, ConversionPath& pa
     return 0;
 }
 
+// The plug-in is installed beside this library; a name without a folder is looked for there
+// first, then the usual way.
+void* openPlugin()
+{
+    const std::string& name = state().pluginFile;
+    Dl_info self{};
+    if (name.find('/') == std::string::npos && ::dladdr(reinterpret_cast<void*>(&_Kelvix_Check), &self) && self.dli_fname) {
+        const std::string library = self.dli_fname;
+        const auto slash = library.find_last_of('/');
+        const std::string beside = (slash == std::string::npos ? std::string(".") : library.substr(0, slash)) + "/" + name;
+        if (FileExists(beside)) return ::dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+    return ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
 // Loads the plug-in for one call after a step; a missing plug-in or entry point means no call.
 void callPlugin(const Bytes& previous, Bytes& converted, const std::string& stepPath)
 {
-    void* library = ::dlopen(state().pluginFile.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* library = openPlugin();
     if (!library) return;
     if (auto entry = reinterpret_cast<PluginFunction>(::dlsym(library, PluginEntry)))
         entry(previous.data(), int(previous.size()), converted.data(), StepName(stepPath).c_str());

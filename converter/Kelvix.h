@@ -45,8 +45,8 @@ typedef void (*KelvixMessageHandler)(const char* text, void* context);
 KELVIX_EXPORT void Kelvix_SetMessageHandler(KelvixMessageHandler handler, void* context);
 // The folder the information folders live in; without it, the folder of the running program.
 KELVIX_EXPORT void Kelvix_SetProgramFolder(const char* folder);
-// The plug-in's file name, loaded after each step the usual way for a library name ("libzubrin.so"
-// unless set; null restores that).
+// The plug-in's file name ("libzubrin.so" unless set; null restores that), loaded after each step
+// from this library's own folder when it is there, else the usual way for a library name.
 KELVIX_EXPORT void Kelvix_SetPluginFile(const char* fileName);
 
 #ifdef __cplusplus
