@@ -54,5 +54,6 @@ QByteArray CliPasscodeFor(const QString& passcodeFile, const CliPrompts& prompts
 
 // The command groups, in the order the help lists them.
 std::vector<CliCommand> FileCommands();     // show, get, set, diff, new, template
+std::vector<CliCommand> ConvertCommands();  // convert
 std::vector<CliCommand> MapCommands();      // maps
 std::vector<CliCommand> ServiceCommands();  // list, count, upload

@@ -1,5 +1,6 @@
 // vantor-cli commands on data files and templates: show, get, set, diff, new, template.
 #include "cli/Commands.h"
+#include "cli/PasscodeSource.h"
 #include "core/DataFile.h"
 #include "core/DataModule.h"
 #include "core/MessageTexts.h"
@@ -13,36 +14,6 @@
 #include <map>
 
 namespace {
-
-const QString kPasscodeFile = QStringLiteral("passcode-file");
-
-QCommandLineOption passcodeFileOption()
-{
-    return {kPasscodeFile, QStringLiteral("The pass code is the first line of F; without it, it is asked on the terminal."),
-            QStringLiteral("F")};
-}
-
-// Where pass codes come from: the file named by --passcode-file, else the prompt of the call.
-class PasscodeSource {
-public:
-    PasscodeSource(QString file, const CliPrompts& prompts) : m_file(std::move(file)), m_prompts(prompts) {}
-
-    QByteArray passcodeFor(const QString& dataFile) const
-    {
-        if (!m_file.isEmpty()) {
-            QFile file(m_file);
-            if (!file.open(QIODevice::ReadOnly)) throw CliError(QStringLiteral("Cannot read pass code file %1").arg(m_file));
-            return file.readLine().trimmed();
-        }
-        const std::optional<QByteArray> asked = m_prompts.passcode ? m_prompts.passcode(dataFile) : std::nullopt;
-        if (!asked) throw CliError(QStringLiteral("%1 needs its pass code: give --passcode-file FILE").arg(dataFile));
-        return *asked;
-    }
-
-private:
-    QString m_file;
-    const CliPrompts& m_prompts;
-};
 
 // One open data file with the maps bound to its images.
 class OpenFile {

@@ -19,7 +19,10 @@ echo "-- installed files"
 for f in bin/vantor bin/vantor-cli bin/orva-sim share/vantor/Vantor.ini \
          share/applications/$app.desktop share/metainfo/$app.metainfo.xml share/mime/packages/$app.xml \
          share/icons/hicolor/scalable/apps/$app.svg share/bash-completion/completions/vantor-cli \
-         share/man/man1/vantor.1.gz share/man/man1/vantor-cli.1.gz share/man/man1/orva-sim.1.gz; do
+         share/man/man1/vantor.1.gz share/man/man1/vantor-cli.1.gz share/man/man1/orva-sim.1.gz \
+         lib/vantor/libkelvix.so lib/vantor/libzubrin.so share/vantor/ConvInfoGPRS/Kelvix.ini \
+         share/vantor/ConvInfoGPRS/30107to30201.ini share/vantor/ConvInfoGPRS/30107Def.srp \
+         share/vantor/ConvInfoGPRS/30201Def.srp share/vantor/ConvInfoGPRS/NewPars.txt; do
   [ -e "$usr/$f" ] || fail "$f is not installed"
 done
 for size in 16 24 32 48 64 128 256; do
@@ -41,6 +44,12 @@ printf 'Inst42\n' > "$stage/passcode"
 grep -q "S5.02.06" "$stage/show.txt" || fail "vantor-cli show: $(cat "$stage/show.txt")"
 grep -q "Installed" "$stage/show.txt" || fail "vantor-cli show lacks the panel ID: $(cat "$stage/show.txt")"
 "$usr/bin/orva-sim" --help | grep -q -- "--port" || fail "orva-sim --help"
+# The converter and its plug-in from lib/vantor, the conversion folder from share/vantor.
+"$cli" new "$stage/s3.srp" --type 10 --version S3.01.07 --passcode-file "$stage/passcode"
+"$cli" convert "$stage/s3.srp" --to S3.02.01 -o "$stage/s3new.srp" --passcode-file "$stage/passcode" \
+  || fail "vantor-cli convert from the installed folder"
+"$cli" show "$stage/s3new.srp" --passcode-file "$stage/passcode" | grep -q "S3.02.01" || fail "the converted file's version"
+readelf -d "$usr/lib/vantor/libkelvix.so" | grep -E 'R(UN)?PATH' | grep -qF "$build" && fail "libkelvix.so has a run path into the build folder"
 
 echo "-- vantor from the installed folder, until its first paint"
 cp "$usr/share/vantor/Vantor.ini" "$stage/template-before"

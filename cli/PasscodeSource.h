@@ -1,0 +1,36 @@
+#pragma once
+// Where the commands get the pass codes of data files: the file named by --passcode-file, else
+// the prompt of the call (never the command line).
+
+#include "cli/Commands.h"
+
+#include <QFile>
+
+inline const QString kPasscodeFile = QStringLiteral("passcode-file");
+
+inline QCommandLineOption passcodeFileOption()
+{
+    return {kPasscodeFile, QStringLiteral("The pass code is the first line of F; without it, it is asked on the terminal."),
+            QStringLiteral("F")};
+}
+
+class PasscodeSource {
+public:
+    PasscodeSource(QString file, const CliPrompts& prompts) : m_file(std::move(file)), m_prompts(prompts) {}
+
+    QByteArray passcodeFor(const QString& dataFile) const
+    {
+        if (!m_file.isEmpty()) {
+            QFile file(m_file);
+            if (!file.open(QIODevice::ReadOnly)) throw CliError(QStringLiteral("Cannot read pass code file %1").arg(m_file));
+            return file.readLine().trimmed();
+        }
+        const std::optional<QByteArray> asked = m_prompts.passcode ? m_prompts.passcode(dataFile) : std::nullopt;
+        if (!asked) throw CliError(QStringLiteral("%1 needs its pass code: give --passcode-file FILE").arg(dataFile));
+        return *asked;
+    }
+
+private:
+    QString m_file;
+    const CliPrompts& m_prompts;
+};

@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""Writes or checks the step files of the conversion-information folders (convinfo/).
+
+A step file moves the bytes and bit fields of one knot's memory layout to the next knot's. Its
+moves come from two sources that must agree with it: the parameter map (params/maps/*.map, the
+addresses of the older layout) and the version-10 form's version adaptation (where a parameter
+lives from a firmware feature on), listed in LAYOUT_CHANGES below. Every byte that no change
+touches keeps its place; a parameter that moves becomes a move from its map address to its new
+one; bytes that a new parameter fills are left to the knot's default file (or the plug-in).
+
+  scripts/convinfo_steps.py --check   exits 1 and names the files that differ
+  scripts/convinfo_steps.py --write   rewrites them
+"""
+import argparse
+import pathlib
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+IMAGE_LENGTH = 4096
+
+# The version-10 form's layout changes, per step file. "move": the parameter's bits move to a new
+# address ("to"), into the bits of "mask_to" when given (else the same bits). "new": bytes that the
+# new layout uses for a value the plug-in computes from the named old parameter; they are not
+# copied. "overlay": a map laid over "map" for this panel kind. "other_types": rows of the map that this panel
+# type never shows (the form lays them out only for other types), so their bytes are free here.
+LAYOUT_CHANGES = {
+    "ConvInfoGPRS/30107to30201.ini": {
+        "map": "ParamWLe10.map",
+        "title": "feature 8: the battery type moves to 682, the no-motion time-out becomes minutes at 683",
+        "other_types": ["ZoAlaConf"],  # a zone column of type-15 panels only
+        "changes": [
+            {"kind": "move", "row": "FaBatType", "to": 682},
+            {"kind": "new", "from_row": "GeNMTiOut", "bytes": (683, 2)},
+        ],
+    },
+    "ConvInfoTavu/50000to50209.ini": {
+        "map": "ParamWLe10.map",
+        "overlay": "ParamWLe10Pel.map",
+        "title": "feature 32: quick registration moves from bit 2 of 676 to bit 0 of 685",
+        "other_types": ["ZoAlaConf"],  # a zone column of type-15 panels only
+        "changes": [
+            {"kind": "move", "row": "SyAutoReg", "to": 685, "mask_to": "00000001"},
+        ],
+    },
+}
+
+
+def read_map(name, overlay=None):
+    """Rows of a map in the parameter image: name -> (address, mask text, kind, length, items, offset).
+    An overlay's rows replace the map's rows of the same name (a row of no image removes it)."""
+    rows = read_rows(name)
+    if overlay:
+        for row_name, row in read_rows(overlay).items():
+            if row is None:
+                rows.pop(row_name, None)
+            else:
+                rows[row_name] = row
+    return {n: r for n, r in rows.items() if r is not None}
+
+
+def read_rows(name):
+    rows = {}
+    for line in (ROOT / "params" / "maps" / name).read_text(encoding="utf-8").splitlines():
+        if not line.startswith("| `"):
+            continue
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        address = cells[2]
+        if not address.isdigit():  # another image (or none)
+            rows[cells[0].strip("`")] = None
+            continue
+        count, offset = 1, 0
+        if cells[9]:
+            count_text, offset_text = cells[9].split("×")
+            count, offset = int(count_text), int(offset_text)
+        rows[cells[0].strip("`")] = (int(address), cells[3], cells[4], int(cells[5] or 0), count, offset)
+    return rows
+
+
+def bytes_of(row):
+    """The image bytes a row may occupy (string rows their length; others at least one byte)."""
+    address, mask, kind, length, count, offset = row
+    width = 1 if mask else max(1, length if kind.startswith("S") else (length + 1) // 2)
+    return {address + item * offset + k for item in range(count) for k in range(width)}
+
+
+def generate(path, spec):
+    rows = {n: r for n, r in read_map(spec["map"], spec.get("overlay")).items() if n not in spec.get("other_types", [])}
+    kept = set(range(IMAGE_LENGTH))
+    bit_moves = []
+    for change in spec["changes"]:
+        if change["kind"] == "move":
+            row = rows[change["row"]]
+            address, mask = row[0], row[1]
+            if not mask:
+                raise SystemExit(f"{path}: {change['row']} is not a bit field")
+            mask_to = change.get("mask_to", mask)
+            others = {n: r for n, r in rows.items() if n != change["row"]}
+            if not any(bytes_of(r) & {address} for r in others.values()):
+                kept.discard(address)  # nothing else lives in the old byte
+            if not any(bytes_of(r) & {change["to"]} for r in others.values()):
+                kept.discard(change["to"])  # the rest of a byte of its own comes from the default file
+            bit_moves.append((address, change["to"], int(mask, 2), int(mask_to, 2), change["row"]))
+        else:
+            first, size = change["bytes"]
+            if change["from_row"] not in rows:
+                raise SystemExit(f"{path}: no row {change['from_row']} in {spec['map']}")
+            kept -= set(range(first, first + size))
+    # A destination must be free in the old layout, or the move would overwrite a parameter.
+    for source, destination, mask, mask_to, name in bit_moves:
+        for other, row in rows.items():
+            if other != name and destination in bytes_of(row) and (not row[1] or int(row[1], 2) & mask_to):
+                raise SystemExit(f"{path}: bits {mask_to:08b} of byte {destination} are used by {other} in the old layout")
+    for first, size in [c["bytes"] for c in spec["changes"] if c["kind"] == "new"]:
+        for other, row in rows.items():
+            if bytes_of(row) & set(range(first, first + size)):
+                raise SystemExit(f"{path}: byte {first}..{first + size - 1} is used by {other} in the old layout")
+    maps = " and ".join(f"params/maps/{m}" for m in [spec["map"], spec.get("overlay")] if m)
+    lines = [f"; Written by scripts/convinfo_steps.py from {maps}; do not edit.",
+             f"; {spec['title']}"]
+    start = None
+    for address in range(IMAGE_LENGTH + 1):
+        inside = address in kept
+        if inside and start is None:
+            start = address
+        elif not inside and start is not None:
+            lines += ["", f"[{start}]", f"Address={start}", f"Size={address - start}"]
+            start = None
+    for source, destination, mask, mask_to, name in bit_moves:
+        lines += ["", f"; {name}", f"[{source}]", f"Address={destination}", f"Mask=0x{mask:02X}"]
+        if mask_to != mask:
+            lines.append(f"MaskOut=0x{mask_to:02X}")
+    return "\n".join(lines) + "\n"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    group = parser.add_mutually_exclusive_group(required=True)
+    group.add_argument("--check", action="store_true")
+    group.add_argument("--write", action="store_true")
+    args = parser.parse_args()
+    differing = []
+    for relative, spec in LAYOUT_CHANGES.items():
+        path = ROOT / "convinfo" / relative
+        text = generate(relative, spec)
+        if args.write:
+            path.write_text(text, encoding="utf-8")
+        elif not path.exists() or path.read_text(encoding="utf-8") != text:
+            differing.append(relative)
+    for relative in differing:
+        print(f"convinfo/{relative} disagrees with the maps and layout changes; run scripts/convinfo_steps.py --write")
+    return 1 if differing else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
