@@ -62,7 +62,7 @@ void initGsf()
     static const bool done = [] {
         gsf_init();
         const auto levels = GLogLevelFlags(G_LOG_LEVEL_MASK & ~G_LOG_LEVEL_ERROR);
-        for (const char* domain : {"libgsf", "GLib", "GLib-GObject", "GLib-GIO"})
+        for (const char* domain : std::initializer_list<const char*>{nullptr, "libgsf", "libgsf:msole", "GLib", "GLib-GObject", "GLib-GIO"})
             g_log_set_handler(domain, levels, gsfLogHandler, nullptr);
         return true;
     }();
