@@ -161,6 +161,9 @@ public:
 private:
     // What a CP list reply changes on the interface side: the tree, GroupNames and UserLevel.
     struct TCPListOutcome {
+        // Declared so that clang sees the type as default-constructible inside this class,
+        // before the member initialisers below are complete (std::optional asks for it).
+        TCPListOutcome() {}
         bool listMode = false;
         TCPListNodes nodes;
         std::vector<size_t> storedVersionNodes;  // nodes without main module: version from the host
