@@ -22,9 +22,12 @@ public:
 
     void open(const QString& path, const PasscodeSource& passcodes)
     {
-        QFile raw(path);
-        if (!raw.open(QIODevice::ReadOnly)) throw CliError(QStringLiteral("Cannot open %1: %2").arg(path, raw.errorString()));
-        ParsedDataFile parsed = ParseDataFile(raw.readAll());
+        ParsedDataFile parsed;
+        try {
+            parsed = LoadDataFile(path);
+        } catch (const EFileError& error) {
+            throw CliError(QString::fromStdString(error.what()));
+        }
         if (!parsed) throw CliError(QStringLiteral("%1: %2 %3").arg(path, MessageText(49), parsed.refusal));
         layout = std::move(*parsed);
         const QByteArray given = passcodes.passcodeFor(path);
@@ -54,16 +57,19 @@ struct ParamRef {
 
 ParamRef resolve(const OpenFile& file, const QString& wanted)
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(^(\w+)(?:\[(\d+)\])?$)"));
+    static const QRegularExpression pattern(QStringLiteral(R"(^(\w+)(?:\[([0-9]+)\])?$)"));
     const auto match = pattern.match(wanted);
     if (!match.hasMatch()) throw CliError(QStringLiteral("Not a parameter: %1 (NAME or NAME[ITEM])").arg(wanted));
     TParameter* param = file.map().Param(match.captured(1));
     if (!param) throw CliError(QStringLiteral("No parameter %1 in %2").arg(match.captured(1), file.map().objectName()));
     if (param->DataInfo != file.data.ParData)
         throw CliError(QStringLiteral("%1 is not kept in the parameter image").arg(match.captured(1)));
-    const int item = match.captured(2).isEmpty() ? 0 : match.captured(2).toInt();
-    if (item < 0 || item > param->ItemCount)
-        throw CliError(QStringLiteral("%1 has items 1 to %2").arg(param->objectName()).arg(param->ItemCount));
+    if (match.captured(2).isEmpty()) return {param, 0};
+    // An index that does not fit an int fails the conversion: refused like any other out of range.
+    bool converted = false;
+    const int item = match.captured(2).toInt(&converted);
+    if (!converted || item < 1 || item > param->ItemCount)
+        throw CliError(QStringLiteral("%1: %2 has items 1 to %3").arg(wanted, param->objectName()).arg(param->ItemCount));
     return {param, item};
 }
 
@@ -174,7 +180,12 @@ CliExit set(const SetOptions& options, const CliCall& call)
         const ParamRef ref = resolve(file, name);
         assign(ref, acceptedText(*ref.param, name, text));
     }
-    WriteDataFile(file.data, options.output, file.passcode, file.info.panelId, false);
+    try {
+        // A target that is not a regular file (a device, a pipe, a folder) is refused here.
+        WriteDataFile(file.data, options.output, file.passcode, file.info.panelId, false);
+    } catch (const EFileError& error) {
+        throw CliError(QString::fromStdString(error.what()));
+    }
     call.out << "Written " << options.output << '\n';
     return CliExit::Ok;
 }

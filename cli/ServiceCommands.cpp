@@ -59,10 +59,19 @@ CliExit list(const ServiceOptions& options, const CliCall& call)
     constexpr int PageSize = 100;
     constexpr int MostPages = 10000;  // a service that ignores Start cannot keep us here
     call.out << "ID\tCustomer\tVersion\tArmed\tTrouble\n";
+    QStringList previousPage;
     for (int page = 0; page < MostPages; ++page) {
         QByteArray filter = options.filter.toUtf8();
         QByteArray buf = QStringLiteral("Count=%1\nStart=%2").arg(PageSize).arg(page * PageSize).toUtf8();
         if (!service.RunAccountRequest(akGetCPList, filter, buf)) return fail(service, call);
+        // A service that ignores Start sends the same page again: it is not printed twice.
+        QStringList ids;
+        for (const TCPListNode& node : service.CPListNodes.Nodes) ids << node.Children[cpcID];
+        if (page > 0 && ids == previousPage) {
+            call.err << "vantor-cli: the service sent the same page again; the list ends here.\n";
+            break;
+        }
+        previousPage = ids;
         for (const TCPListNode& node : service.CPListNodes.Nodes)
             call.out << node.Children[cpcID] << '\t' << node.Children[cpcCustomer] << '\t' << node.Children[cpcVersion]
                      << '\t' << node.Children[cpcArmed] << '\t' << node.Children[cpcTrouble] << '\n';

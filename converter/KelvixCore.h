@@ -2,6 +2,8 @@
 // The converter's workings behind its C exports: version texts, ini files, data files, the path
 // of conversion steps and the application of one step. Standard C++ only.
 
+#include "core/DataFileLimits.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,8 +13,8 @@
 
 namespace kelvix {
 
-// Largest data file the library reads; a real one is a few kilobytes.
-inline constexpr std::size_t MaxDataFileBytes = 16 * 1024 * 1024;
+// Largest data file the library reads, the same as the program's.
+inline constexpr std::size_t MaxDataFileBytes = std::size_t(DataFileLimits::MaxFileSize);
 
 using Bytes = std::vector<uint8_t>;
 

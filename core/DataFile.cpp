@@ -1,5 +1,6 @@
 #include "core/DataFile.h"
 
+#include "core/DataFileLimits.h"
 #include "core/DataFileScramble.h"
 #include "core/DataModule.h"
 #include "core/Versions.h"
@@ -61,14 +62,6 @@ void fillImage(TDataInfo& image, int length, const QByteArray& bytes)
 {
     image.allocateBuffer(length);
     memcpy(image.Buffer(), bytes.constData(), size_t(std::min<qsizetype>(length, bytes.size())));
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()).toStdString());
-    return file.readAll();
 }
 
 } // namespace
@@ -169,11 +162,24 @@ QDateTime FromMsDosDateTime(uint32_t value)
                      QTime(int(clock >> 11), int(clock >> 5 & 63), int(clock & 31) * 2));
 }
 
+ParsedDataFile LoadDataFile(const QString& path)
+{
+    const FileBytes file = ReadFileUpTo(path, DataFileLimits::MaxFileSize);
+    if (file.status == FileBytes::CannotRead)
+        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.error).toStdString());
+    if (file.status == FileBytes::TooLarge) {
+        ParsedDataFile refused;
+        refused.refusal = QStringLiteral("File of more than %1 bytes").arg(DataFileLimits::MaxFileSize);
+        return refused;
+    }
+    return ParseDataFile(file.bytes);
+}
+
 DataFileReadResult ReadDataFile(TData1& data, const QString& path, int purpose, const PasscodeCheck& askPasscode,
                                 DataFileInfo* info)
 {
     if (path.isEmpty()) return {DataFileRead::Cancelled};
-    const ParsedDataFile file = ParseDataFile(readFile(path));
+    const ParsedDataFile file = LoadDataFile(path);
     if (!file) return {DataFileRead::WrongFormat, file.refusal};
     if (!askPasscode || !askPasscode(file->passcode)) return {DataFileRead::Cancelled};
 

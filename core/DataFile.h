@@ -36,6 +36,9 @@ struct ParsedDataFile : std::optional<DataFileImage> {
 // Parses the bytes of a data file of either layout; nothing for any structural fault.
 // Every length is checked against the bytes that are really there.
 ParsedDataFile ParseDataFile(const QByteArray& bytes);
+// Reads and parses the data file at `path`; a file longer than the data-file size limit is refused
+// before it is read. Raises EFileError when the file cannot be read.
+ParsedDataFile LoadDataFile(const QString& path);
 // The bytes of a data file in the current layout (N = the number of fields, 7 or 9).
 QByteArray BuildDataFile(const DataFileImage& file);
 

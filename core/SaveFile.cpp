@@ -1,9 +1,15 @@
 #include "core/SaveFile.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error, bool directWriteFallback)
 {
+    if (const QFileInfo target(path); target.exists() && !target.isFile()) {
+        if (error) *error = QStringLiteral("It is not a regular file.");
+        return false;
+    }
     QSaveFile file(path);
     file.setDirectWriteFallback(directWriteFallback);
     // The explicit flush matters: a write that fails while the buffer is flushed inside commit()
@@ -22,4 +28,21 @@ void SaveFileAtomically(const QString& path, const QByteArray& bytes)
     QString error;
     if (!WriteWholeFile(path, bytes, &error))
         throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, error).toStdString());
+}
+
+FileBytes ReadFileUpTo(const QString& path, qint64 limit)
+{
+    FileBytes result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {FileBytes::CannotRead, {}, file.errorString()};
+    if (!file.isSequential() && file.size() > limit) return {FileBytes::TooLarge, {}, {}};
+    constexpr qint64 Chunk = 1 << 20;
+    while (result.bytes.size() <= limit) {
+        const QByteArray chunk = file.read(std::min(Chunk, limit + 1 - result.bytes.size()));
+        if (chunk.isEmpty()) break;
+        result.bytes += chunk;
+    }
+    if (file.error() != QFileDevice::NoError) return {FileBytes::CannotRead, {}, file.errorString()};
+    if (result.bytes.size() > limit) return {FileBytes::TooLarge, {}, {}};
+    return result;
 }

@@ -36,12 +36,18 @@ QByteArray TemplateFieldsText(const TemplateContents& contents)
 
 TemplateRead ReadTemplate(const QString& path, TemplateContents& contents)
 {
-    const auto refuse = [](uint32_t status, const QString& reason) { return TemplateRead{false, status, reason}; };
     CompoundFile file;
+    // The reason, with what the compound-file library said about a damaged file.
+    const auto refuse = [&file](uint32_t status, const QString& reason) {
+        const QString said = file.warnings.join(QStringLiteral("; "));
+        return TemplateRead{false, status, said.isEmpty() ? reason : reason + QStringLiteral(" (") + said + u')'};
+    };
     switch (const uint32_t status = file.load(path)) {
     case StorageStatus::Ok: break;
     case StorageStatus::FileNotFound: return refuse(status, QStringLiteral("No such file"));
     case StorageStatus::NotCompoundFile: return refuse(status, QStringLiteral("Not a compound file"));
+    case StorageStatus::TooLarge:
+        return refuse(status, QStringLiteral("File or stream of more than %1 bytes").arg(MaxTemplateFileSize));
     default: return refuse(status, QStringLiteral("The file cannot be read"));
     }
     const auto stream = [&file](const QByteArray& name) { return file.streams.find(name); };

@@ -17,6 +17,7 @@
 #include <QtEndian>
 #include <array>
 #include <memory>
+#include <optional>
 
 const QByteArray SummaryStreamName = QByteArray("\005SummaryInformation");
 
@@ -31,20 +32,50 @@ struct GObjectUnref {
 template <typename T>
 using GPtr = std::unique_ptr<T, GObjectUnref>;
 
+// GLib's messages on this thread go to this list while a compound file is read (libgsf warns
+// about damaged files); at any other time, and on other threads, they go where they always went.
+thread_local QStringList* t_gsfMessages = nullptr;
+
+void gsfLogHandler(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer)
+{
+    if (t_gsfMessages && !(level & (G_LOG_FLAG_FATAL | G_LOG_LEVEL_ERROR))) {
+        t_gsfMessages->append(QString::fromUtf8(message ? message : ""));
+        return;
+    }
+    g_log_default_handler(domain, level, message, nullptr);
+}
+
+// Collects GLib's messages of the current thread for as long as it lives.
+class GsfMessageCapture {
+public:
+    explicit GsfMessageCapture(QStringList& into) : m_previous(t_gsfMessages) { t_gsfMessages = &into; }
+    ~GsfMessageCapture() { t_gsfMessages = m_previous; }
+    GsfMessageCapture(const GsfMessageCapture&) = delete;
+    GsfMessageCapture& operator=(const GsfMessageCapture&) = delete;
+
+private:
+    QStringList* m_previous;
+};
+
 void initGsf()
 {
     static const bool done = [] {
         gsf_init();
+        const auto levels = GLogLevelFlags(G_LOG_LEVEL_MASK & ~G_LOG_LEVEL_ERROR);
+        for (const char* domain : std::initializer_list<const char*>{nullptr, "libgsf", "libgsf:msole", "GLib", "GLib-GObject", "GLib-GIO"})
+            g_log_set_handler(domain, levels, gsfLogHandler, nullptr);
         return true;
     }();
     (void)done;
 }
 
-QByteArray readInput(GsfInput* input)
+// A stream's bytes; nothing for a stream longer than a template file may be.
+std::optional<QByteArray> readInput(GsfInput* input)
 {
     const gsf_off_t size = gsf_input_size(input);
+    if (size < 0 || size > MaxTemplateFileSize) return std::nullopt;
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-    if (size > 0 && !gsf_input_read(input, size_t(size), reinterpret_cast<guint8*>(bytes.data()))) return {};
+    if (size > 0 && !gsf_input_read(input, size_t(size), reinterpret_cast<guint8*>(bytes.data()))) return QByteArray();
     return bytes;
 }
 
@@ -197,16 +228,20 @@ uint32_t CompoundFile::load(const QString& path)
 {
     initGsf();
     streams.clear();
-    QFile file(path);
-    if (!file.exists()) return StorageStatus::FileNotFound;
-    if (!file.open(QIODevice::ReadOnly)) return StorageStatus::AccessDenied;
-    return loadBytes(file.readAll());
+    warnings.clear();
+    if (!QFile::exists(path)) return StorageStatus::FileNotFound;
+    const FileBytes file = ReadFileUpTo(path, MaxTemplateFileSize);
+    if (file.status == FileBytes::TooLarge) return StorageStatus::TooLarge;
+    if (file.status != FileBytes::Ok) return StorageStatus::AccessDenied;
+    return loadBytes(file.bytes);
 }
 
 uint32_t CompoundFile::loadBytes(const QByteArray& bytes)
 {
     initGsf();
     streams.clear();
+    warnings.clear();
+    const GsfMessageCapture capture(warnings);
     GPtr<GsfInput> input(gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.constData()), bytes.size(), FALSE));
     GPtr<GsfInfile> root(input ? gsf_infile_msole_new(input.get(), nullptr) : nullptr);
     if (!root) return StorageStatus::NotCompoundFile;
@@ -215,7 +250,9 @@ uint32_t CompoundFile::loadBytes(const QByteArray& bytes)
         const char* name = gsf_infile_name_by_index(root.get(), i);
         if (!child || !name || (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0))
             continue;  // a storage, not a stream: templates have none
-        streams[QByteArray(name)] = readInput(child.get());
+        std::optional<QByteArray> bytes = readInput(child.get());
+        if (!bytes) return StorageStatus::TooLarge;
+        streams[QByteArray(name)] = std::move(*bytes);
     }
     return StorageStatus::Ok;
 }

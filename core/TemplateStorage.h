@@ -15,7 +15,12 @@ constexpr uint32_t FileNotFound = 0x80030002;     // no such file or stream
 constexpr uint32_t AccessDenied = 0x80030005;
 constexpr uint32_t WriteFault = 0x8003001D;
 constexpr uint32_t NotCompoundFile = 0x80030050;  // the file is not a compound file
+constexpr uint32_t TooLarge = 0x80030111;         // the file is larger than a template may be
 } // namespace StorageStatus
+
+// The largest template file that is read: far above any real template (a few thousand value
+// lines), so that a hostile file cannot fill the memory. Longer files are refused unread.
+inline constexpr qint64 MaxTemplateFileSize = 16 * 1024 * 1024;
 
 // The streams of a compound file's root storage, by name. A file is read and written whole;
 // writing goes through a temporary file, so a failed write leaves the old file as it was.
@@ -25,6 +30,9 @@ public:
     uint32_t loadBytes(const QByteArray& bytes);
     uint32_t save(const QString& path) const;
     std::map<QByteArray, QByteArray> streams;
+    // What the compound-file library reported while the file was read (a damaged file), instead
+    // of printing it to the terminal.
+    QStringList warnings;
 };
 
 // The five summary texts, in the order author, title, subject, keywords, comments.

@@ -208,13 +208,15 @@ struct TAccountService::Request {
     Request(TAccountService& s, int k, QByteArray& d, QByteArray& b) : service(s), kind(k), data(d), buf(b) {}
 
     // Posts one envelope; returns the reply envelope. Records a failure for a status other
-    // than 200.
+    // than 200, and the transport's text for a post that failed after its 200 status (a reply
+    // cut off, stalled or too long).
     QByteArray call(const QString& operation, const QByteArray& envelope)
     {
         transport.SoapAction = Orva::SoapActionOf(operation);
         QByteArray reply;
         transport.Execute(envelope, reply);
         if (transport.ResponseCode != 200) failure = QStringLiteral("HTTP error: %1").arg(transport.ResponseCode);
+        else if (transport.PostFailed) failure = transport.ResponseText;
         return reply;
     }
 
@@ -399,6 +401,8 @@ bool TAccountService::RunAccountRequest(int kind, QByteArray& data, QByteArray& 
     t.ReceiveTimeout = Connection.ReceiveTimeout;
     t.ConnectTimeout = Connection.ConnectTimeout;
     t.SendTimeout = Connection.SendTimeout;
+    t.TotalTimeout = Connection.TotalTimeout;
+    t.MaxReplyBytes = Connection.MaxReplyBytes;
     t.UseUTF8InHeader = true;
     t.CAFile = Connection.OrvaCAFile;
     const QStringList lines = linesOf(data);

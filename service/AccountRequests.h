@@ -48,10 +48,12 @@ struct TFindChoices {
     QString GroupText;
 };
 
-// The account service's time limits, in milliseconds.
+// The account service's time limits, in milliseconds. The receive time-out counts silence only;
+// the total one ends a request that a server keeps alive with a trickle of bytes.
 inline constexpr int AccountReceiveTimeout = 70000;
 inline constexpr int AccountConnectTimeout = 10000;
 inline constexpr int AccountSendTimeout = 10000;
+inline constexpr int AccountTotalTimeout = 2 * AccountReceiveTimeout;
 
 // Connection settings of the account service. Written on the interface thread (log-on dialog,
 // command-line options) while no request runs; each request copies them when it starts.
@@ -64,6 +66,8 @@ struct TAccountConnection {
     int ReceiveTimeout = AccountReceiveTimeout;
     int ConnectTimeout = AccountConnectTimeout;
     int SendTimeout = AccountSendTimeout;
+    int TotalTimeout = AccountTotalTimeout;
+    qsizetype MaxReplyBytes = MaxReplySize;
 };
 
 // What the service needs of the program around it. Both are called where a CP list's outcome is
@@ -157,6 +161,9 @@ public:
 private:
     // What a CP list reply changes on the interface side: the tree, GroupNames and UserLevel.
     struct TCPListOutcome {
+        // Declared so that clang sees the type as default-constructible inside this class,
+        // before the member initialisers below are complete (std::optional asks for it).
+        TCPListOutcome() {}
         bool listMode = false;
         TCPListNodes nodes;
         std::vector<size_t> storedVersionNodes;  // nodes without main module: version from the host

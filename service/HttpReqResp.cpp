@@ -59,10 +59,9 @@ struct CurlHeaders {
 
 // C callbacks of libcurl, forwarding to the instance.
 struct CurlShim {
-    static size_t write(char* data, size_t size, size_t count, void* target)
+    static size_t write(char* data, size_t size, size_t count, void* self)
     {
-        static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
-        return size * count;
+        return static_cast<TidHTTPReqResp*>(self)->take(data, size * count);
     }
     static size_t header(char* data, size_t size, size_t count, void* self)
     {
@@ -108,6 +107,7 @@ void TidHTTPReqResp::Execute(const QByteArray& request, QByteArray& response)
     ResponseCode = 200;
     ResponseText.clear();
     LastResponse.clear();
+    PostFailed = false;
     try {
         if (OnPost)
             hookPost(request, response);
@@ -162,8 +162,8 @@ void TidHTTPReqResp::setupIndy()
     m_tls = QUrl(URL).scheme().toUpper() == u"HTTPS";
     m_statusLine.clear();
     m_lastMoved = -1;
-    m_lastMoveMs = nowMs();
-    m_timedOut = false;
+    m_startMs = m_lastMoveMs = nowMs();
+    m_stop = Stop::None;
 }
 
 void TidHTTPReqResp::httpPost(const QByteArray& request, QByteArray& response)
@@ -210,8 +210,12 @@ void TidHTTPReqResp::httpPost(const QByteArray& request, QByteArray& response)
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caFile.isEmpty()) curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
 
+    // A reply that announces its length is refused before its body comes; any other is cut off
+    // by the write callback once it grows past the limit.
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxReplyBytes));
+    m_response = &response;
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &CurlShim::write);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &response);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &CurlShim::header);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
@@ -227,12 +231,18 @@ void TidHTTPReqResp::httpPost(const QByteArray& request, QByteArray& response)
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     ResponseCode = status > 0 ? int(status) : -1;
+    m_response = nullptr;
     if (result != CURLE_OK) {
         response.clear();
+        PostFailed = true;
         if (m_abort)
             ResponseText = QStringLiteral("Connection closed by the program");
-        else if (m_timedOut)
+        else if (m_stop == Stop::ReadTimeout)
             ResponseText = QStringLiteral("Read timed out");
+        else if (m_stop == Stop::Deadline)
+            ResponseText = QStringLiteral("No complete reply within %1 seconds").arg(TotalTimeout / 1000.0);
+        else if (m_stop == Stop::TooLarge || result == CURLE_FILESIZE_EXCEEDED)
+            ResponseText = QStringLiteral("The reply is longer than the limit of %1 bytes").arg(MaxReplyBytes);
         else
             ResponseText = QString::fromUtf8(*errorText ? errorText : curl_easy_strerror(result));
         return;
@@ -248,15 +258,30 @@ void TidHTTPReqResp::httpPost(const QByteArray& request, QByteArray& response)
     ResponseContentType = contentType ? QByteArray(contentType) : QByteArray();
 }
 
+size_t TidHTTPReqResp::take(const char* data, size_t length)
+{
+    if (qsizetype(length) > MaxReplyBytes - m_response->size()) {
+        m_stop = Stop::TooLarge;
+        return 0;  // fewer bytes taken than given: libcurl ends the post
+    }
+    m_response->append(data, qsizetype(length));
+    return length;
+}
+
+// Called by libcurl at least once a second while a post runs, and whenever data moves.
 bool TidHTTPReqResp::shouldAbort(long long moved)
 {
     if (m_abort) return true;
     const qint64 now = nowMs();
+    if (TotalTimeout > 0 && now - m_startMs >= TotalTimeout) {
+        m_stop = Stop::Deadline;
+        return true;
+    }
     if (moved != m_lastMoved) {
         m_lastMoved = moved;
         m_lastMoveMs = now;
     } else if (ReceiveTimeout > 0 && now - m_lastMoveMs >= ReceiveTimeout) {
-        m_timedOut = true;
+        m_stop = Stop::ReadTimeout;
         return true;
     }
     return false;

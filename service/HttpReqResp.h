@@ -20,6 +20,10 @@ using TidHTTPReqRespPostEvent =
 // Stands in for an empty reply, so that the SOAP layer always has an envelope to read.
 extern const QByteArray EmptyEnvelope;
 
+// The largest reply body a post accepts: far above the largest real reply (a full memory upload
+// with its log and status), so that a hostile or broken server cannot fill the memory.
+inline constexpr qsizetype MaxReplySize = 16 * 1024 * 1024;
+
 class TidHTTPReqResp {
 public:
     TidHTTPReqResp();
@@ -37,6 +41,8 @@ public:
     int ConnectTimeout = 0;  // milliseconds; 0 = the library's default
     int SendTimeout = 0;     // kept for the callers; not applied
     int ReceiveTimeout = 0;  // milliseconds without any data moving; 0 = no limit
+    int TotalTimeout = 0;    // milliseconds for the whole exchange, however busy; 0 = no limit
+    qsizetype MaxReplyBytes = MaxReplySize;  // a longer reply body fails the post
     QString SoapAction;
     // Certificate authorities to trust for HTTPS instead of the system's store (tests name
     // their own test authority here). Empty: the system's trust store.
@@ -49,6 +55,9 @@ public:
     QByteArray ResponseContentType;
     QByteArray LastRequest;
     QByteArray LastResponse;
+    // The post ended with an error of the transport (ResponseText holds it), also when the
+    // status line had already said 200.
+    bool PostFailed = false;
 
     // Posts `request` (or hands it to OnPost) and fills `response`; never raises.
     void Execute(const QByteArray& request, QByteArray& response);
@@ -74,6 +83,7 @@ private:
     // libcurl callbacks (C linkage shims in the source file call these).
     friend struct CurlShim;
     bool shouldAbort(long long moved);
+    size_t take(const char* data, size_t length);
     int openSocket(int domain, int type, int protocol);
     void closeSocket(int fd);
 
@@ -84,5 +94,7 @@ private:
     int m_socket = -1;
     long long m_lastMoved = -1;
     qint64 m_lastMoveMs = 0;
-    bool m_timedOut = false;
+    qint64 m_startMs = 0;
+    QByteArray* m_response = nullptr;
+    enum class Stop { None, ReadTimeout, Deadline, TooLarge } m_stop = Stop::None;
 };

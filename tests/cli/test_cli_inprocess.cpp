@@ -1,8 +1,14 @@
 // vantor-cli commands run in-process through RunCli, with the pass code and password fed by the test.
 #include "CliFixture.h"
 #include "cli/Cli.h"
+#include "core/DataFileLimits.h"
+#include "tests/support/FakeHttpServer.h"
 #include "core/DataModule.h"
 #include "core/TemplateStorage.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <sys/stat.h>
 
 namespace {
 
@@ -109,6 +115,11 @@ TEST_F(CliInProcess, RefusedFilesPrintTheReason)
 {
     writeFile(path("short.srp"), readFile(path("a.srp")).chopped(1));
     writeFile(path("text.tpl"), "not a compound file");
+    // Sparse files one byte over the limits: refused before they are read.
+    for (const char* name : {"huge.srp", "huge.tpl"}) {
+        QFile huge(path(name));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(DataFileLimits::MaxFileSize + 1));
+    }
     ASSERT_TRUE(CreateTemplateStorage(path("t15.tpl"), "1=AA=="));
     ASSERT_TRUE(WriteStorageStream(path("t15.tpl"), "Fields", "CPType=15\rVersion=S4.10.00\rComments="));
     const struct {
@@ -121,6 +132,12 @@ TEST_F(CliInProcess, RefusedFilesPrintTheReason)
         {{"template", path("text.tpl")},
          QStringLiteral("vantor-cli: Could not access data in the file '%1'. Error Code: 80030050 Not a compound file\n")
              .arg(path("text.tpl"))},
+        {{"show", path("huge.srp"), "--passcode-file", path("code")},
+         QStringLiteral("vantor-cli: %1: Wrong file format. File of more than 16777216 bytes\n").arg(path("huge.srp"))},
+        {{"template", path("huge.tpl")},
+         QStringLiteral("vantor-cli: Could not access data in the file '%1'. Error Code: 80030111 "
+                        "File or stream of more than 16777216 bytes\n")
+             .arg(path("huge.tpl"))},
         {{"template", path("t15.tpl")},
          QStringLiteral("vantor-cli: Could not access data in the file '%1'. Error Code: 00000000 "
                         "Panel type \"15\", where a template takes 10 or 11\n")
@@ -132,6 +149,58 @@ TEST_F(CliInProcess, RefusedFilesPrintTheReason)
         EXPECT_EQ(run.err, c.err);
         EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
     }
+}
+
+TEST_F(CliInProcess, SavingOverAnythingButARegularFileIsRefused)
+{
+    ASSERT_EQ(::mkfifo(path("fifo").toLocal8Bit().constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    writeFile(path("old.srp"), "old");
+    ASSERT_TRUE(QFile::link(path("old.srp"), path("link.srp")));
+    for (const char* target : {"fifo", "folder"}) {
+        const InProcessRun run =
+            runCli({"set", path("a.srp"), "ZoType[3]=Fire", "-o", path(target), "--passcode-file", path("code")});
+        EXPECT_EQ(run.code, int(CliExit::Refused)) << target;
+        EXPECT_EQ(run.err, QStringLiteral("vantor-cli: Cannot write file \"%1\". It is not a regular file.\n").arg(path(target)));
+        EXPECT_EQ(QFileInfo(path(target)).isFile(), false) << target;
+    }
+    struct stat info {};
+    ASSERT_EQ(::lstat(path("fifo").toLocal8Bit().constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+
+    // A link to a regular file keeps working: the file it names gets the new bytes.
+    const InProcessRun linked =
+        runCli({"set", path("a.srp"), "ZoType[3]=Fire", "-o", path("link.srp"), "--passcode-file", path("code")});
+    EXPECT_EQ(linked.code, int(CliExit::Ok)) << linked.err.toStdString();
+    EXPECT_TRUE(QFileInfo(path("link.srp")).isSymLink());
+    EXPECT_EQ(runCli({"get", path("old.srp"), "ZoType[3]", "--passcode-file", path("code")}).out, "ZoType[3]=Fire\n");
+}
+
+// A CP list page of `count` panels with the IDs first, first + 1...
+static QByteArray listPage(int first, int count)
+{
+    QByteArray records;
+    for (int id = first; id < first + count; ++id)
+        records += "<TRPCPInfoBCB6><CPID>" + QByteArray::number(id) + "</CPID><CfgSource>RP</CfgSource></TRPCPInfoBCB6>";
+    return R"(<?xml version="1.0" encoding="utf-8"?><soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/">)"
+           R"(<soap:Body><GetCPListBCB6Response xmlns="http://vantor.example/ORVA"><ErrorCode>ASNoError</ErrorCode>)"
+           "<RPReply><RepTime>2024-05-01T10:30:00Z</RepTime><AccessLevel>RPInstaller</AccessLevel><CPInfoBCB6>" + records +
+           "</CPInfoBCB6></RPReply></GetCPListBCB6Response></soap:Body></soap:Envelope>";
+}
+
+TEST(CliService, ListingStopsWhenTheServiceRepeatsAPage)
+{
+    FakeHttpServer server;
+    server.queue({.body = listPage(1, 100)});
+    server.queue({.body = listPage(101, 100)});
+    for (int k = 0; k < 3; ++k) server.queue({.body = listPage(101, 100)});  // Start ignored from here
+    const InProcessRun run = runCli({"list", server.url(), "--user", "installer"},
+                                    CliPrompts{{}, [] { return std::optional<QString>("demo"); }});
+    EXPECT_EQ(run.code, int(CliExit::Ok)) << run.err.toStdString();
+    EXPECT_EQ(run.out.count(u'\n'), 201);  // the heading and 200 panels, none twice
+    EXPECT_TRUE(run.out.contains("\n200\t")) << run.out.toStdString();
+    EXPECT_EQ(run.err, QStringLiteral("vantor-cli: the service sent the same page again; the list ends here.\n"));
+    EXPECT_EQ(server.received().size(), 3u);
 }
 
 TEST(CliMaps, TheUsEditionIsAnOptionOfTheCallNotOfTheProgram)

@@ -1,5 +1,8 @@
 """Opens a template with olefile, a compound-file reader independent of ours, and checks its
-streams and summary properties. Usage: check_template_olefile.py FILE AUTHOR TITLE SUBJECT COMMENTS"""
+streams and summary properties; with GOLDEN, also that each stream holds exactly the bytes of the
+known-answer file GOLDEN/template-NAME.bin.
+Usage: check_template_olefile.py FILE AUTHOR TITLE SUBJECT COMMENTS [GOLDEN]"""
+import os
 import sys
 
 import olefile
@@ -22,6 +25,11 @@ def main():
     meta = ole.get_metadata()
     got = (text(meta.author), text(meta.title), text(meta.subject), text(meta.comments))
     assert got == (author, title, subject, comments), f"summary {got}"
+    if len(sys.argv) > 6:
+        for name in ("Data", "Fields", "\x05SummaryInformation"):
+            with open(os.path.join(sys.argv[6], "template-" + name.lstrip("\x05") + ".bin"), "rb") as f:
+                expected = f.read()
+            assert ole.openstream(name).read() == expected, f"stream {name!r} differs from the known answer"
     print("olefile reads the template:", streams, got)
 
 

@@ -1,4 +1,6 @@
+#include "tests/support/QtPrinters.h"
 #include "core/DataFile.h"
+#include "core/DataFileLimits.h"
 #include "core/DataFileScramble.h"
 #include "core/DataModule.h"
 
@@ -242,6 +244,33 @@ TEST_F(DataFileTest, OnlyOpeningClearsTheModifiedFlags)
         EXPECT_EQ(data->Names->Modified, kept) << purpose;
         EXPECT_EQ(data->Log->Modified, kept) << purpose;
     }
+}
+
+// Files over the size limit are refused without being read whole: a sparse regular file by its
+// size, an endless device after one byte past the limit.
+TEST_F(DataFileTest, FilesOverTheSizeLimitAreRefusedUnread)
+{
+    QFile sparse(path("huge.srp"));
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(DataFileLimits::MaxFileSize + 1));
+    sparse.close();
+    const QByteArray atLimit = handMadeFile(10, sevenFields(), 4096).leftJustified(DataFileLimits::MaxFileSize, 'x');
+    writeBytes(path("limit.srp"), atLimit);
+    const qsizetype imageAtLimit = 4096 + atLimit.size() - handMadeFile(10, sevenFields(), 4096).size();
+    const struct {
+        QString file;
+        QString reason;
+    } cases[] = {
+        {path("huge.srp"), "File of more than 16777216 bytes"},
+        {"/dev/zero", "File of more than 16777216 bytes"},
+        {path("limit.srp"),  // read and parsed
+         QStringLiteral("Image of %1 bytes, where type 10 takes 3168, 4090 or 4096").arg(imageAtLimit)},
+    };
+    for (const auto& c : cases) {
+        const DataFileReadResult read = ReadDataFile(*data, c.file, 1, accept);
+        EXPECT_EQ(read.status, DataFileRead::WrongFormat) << c.file.toStdString();
+        EXPECT_EQ(read.reason, c.reason);
+    }
+    EXPECT_EQ(data->PanelVersion, QStringLiteral("S5.02.06"));
 }
 
 TEST_F(DataFileTest, ShortImagesFillAZeroedParameterImage)

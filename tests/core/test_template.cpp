@@ -147,3 +147,36 @@ TEST_F(TemplateTest, IndependentReaderSeesStreamsAndSummary)
     if (output.contains("No module named 'olefile'")) GTEST_SKIP() << "python3-olefile is not installed";
     EXPECT_EQ(reader.exitCode(), 0) << output.constData();
 }
+
+// libgsf's complaints about a damaged file end up in the refusal, never on the terminal.
+TEST_F(TemplateTest, DamagedFilesAreReportedWithoutTerminalOutput)
+{
+    TemplateContents written{10, QStringLiteral("S5.02.06"), QStringLiteral("c"), QByteArray(5000, 'd')};
+    ASSERT_TRUE(WriteTemplate(path("good.tpl"), true, written, "u", "m"));
+    QFile file(path("good.tpl"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    const auto damaged = [&](qsizetype at, char fill) {
+        QByteArray bytes = good;
+        for (qsizetype k = at; k < at + 4 && k < bytes.size(); ++k) bytes[k] = fill;
+        QFile out(path("bad.tpl"));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+        return path("bad.tpl");
+    };
+
+    testing::internal::CaptureStderr();
+    TemplateContents read;
+    const TemplateRead directory = ReadTemplate(damaged(48, '\0'), read);  // the directory's first sector
+    int warned = 0;
+    for (qsizetype at = 0; at < good.size(); at += 12) {
+        CompoundFile damagedFile;
+        damagedFile.load(damaged(at, '\x7F'));
+        warned += !damagedFile.warnings.isEmpty();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(directory);
+    EXPECT_EQ(directory.status, StorageStatus::NotCompoundFile);
+    EXPECT_TRUE(directory.refusal.startsWith("Not a compound file (") && directory.refusal.endsWith(')'))
+        << directory.refusal.toStdString();
+    EXPECT_GT(warned, 10);
+}

@@ -1,7 +1,7 @@
 // TAccountService::RunAccountRequest against a canned HTTP server: what is sent, what the replies
 // change, and the failure texts and codes.
 #include "tests/support/QtPrinters.h"
-#include "FakeHttpServer.h"
+#include "tests/support/FakeHttpServer.h"
 #include "core/DataModule.h"
 #include "core/MessageTexts.h"
 #include "service/AccountRequests.h"
@@ -224,6 +224,35 @@ TEST_F(AccountRequests, FailureTextsAndCodes)
     EXPECT_FALSE(run(akGetCPCount, ""));
     EXPECT_TRUE(service.LastAccountError.startsWith("Reply is not well-formed XML")) << service.LastAccountError.toStdString();
     EXPECT_EQ(service.AccountErrorCode, 501);
+}
+
+// A reply that fails after its 200 status gives the transport's text, not "empty reply".
+TEST_F(AccountRequests, FailureAfterStatus200GivesTheTransportText)
+{
+    const QByteArray reply = errorReply("GetControlPanelsCount", "ASNoError");
+    service.Connection.ReceiveTimeout = 500;
+    service.Connection.TotalTimeout = 1500;
+    const struct {
+        FakeHttpServer::Reply reply;
+        QString text;
+        qsizetype limit = MaxReplySize;
+    } cases[] = {
+        {{.body = reply, .bodyBytesSent = 20, .stall = true}, "Read timed out"},
+        {{.body = reply, .dripMs = 100}, "No complete reply within 1.5 seconds"},
+        {{.body = reply, .withLength = false}, "The reply is longer than the limit of 100 bytes", 100},
+    };
+    for (const auto& c : cases) {
+        service.Connection.MaxReplyBytes = c.limit;
+        server.queue(c.reply);
+        EXPECT_FALSE(run(akGetCPCount, ""));
+        EXPECT_EQ(service.LastAccountError, c.text);
+        EXPECT_EQ(service.AccountErrorCode, 501);
+    }
+    service.Connection.MaxReplyBytes = MaxReplySize;
+    server.queue({.body = reply, .bodyBytesSent = 20});
+    EXPECT_FALSE(run(akEnrolCP, "SN-1"));
+    EXPECT_TRUE(service.LastAccountError.startsWith("transfer closed")) << service.LastAccountError.toStdString();
+    EXPECT_EQ(lastData, service.LastAccountError.toUtf8());
 }
 
 TEST_F(AccountRequests, UnreachableServiceIs501WithTheTransportText)

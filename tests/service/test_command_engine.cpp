@@ -2,7 +2,7 @@
 // device signature, and what the tunnel sends and refuses (against a canned HTTP server).
 #include "tests/support/CoreAppEnvironment.h"
 #include "tests/support/QtPrinters.h"
-#include "FakeHttpServer.h"
+#include "tests/support/FakeHttpServer.h"
 #include "core/DataModule.h"
 #include "core/DeviceSignature.h"
 #include "params/DataInfo.h"

@@ -1,6 +1,6 @@
 // The HTTP transport: request headers, hook mode, empty replies, failures and abort.
 #include "tests/support/QtPrinters.h"
-#include "FakeHttpServer.h"
+#include "tests/support/FakeHttpServer.h"
 #include "service/HttpReqResp.h"
 
 #include <QElapsedTimer>
@@ -188,6 +188,86 @@ TEST(Transport, ReceiveTimeoutEndsASilentServer)
     EXPECT_LT(clock.elapsed(), 4000);
     EXPECT_EQ(t.ResponseText, "Read timed out");
     EXPECT_EQ(reply, EmptyEnvelope);
+}
+
+// Replies that break off or never end after their 200 status: each fails the post with the
+// transport's own text while the status stays 200, within the (shortened) limits.
+TEST(Transport, FailuresAfterTheStatusLineAreReportedWithinTheLimits)
+{
+    const QByteArray body(5000, 'x');
+    struct Case {
+        const char* what;
+        FakeHttpServer::Reply reply;
+        QString text;  // the start of ResponseText
+    };
+    const Case cases[] = {
+        {"drip feed", {.body = body, .dripMs = 100}, "No complete reply within 1.5 seconds"},
+        {"stall after 200", {.body = body, .bodyBytesSent = 10, .stall = true}, "Read timed out"},
+        {"cut after 200", {.body = body, .bodyBytesSent = 10}, "transfer closed with"},
+        {"too long, announced", {.body = body}, "The reply is longer than the limit of 1000 bytes"},
+        {"too long, unannounced", {.body = body, .withLength = false}, "The reply is longer than the limit of 1000 bytes"},
+    };
+    for (const Case& c : cases) {
+        FakeHttpServer server;
+        FakeHttpServer::Reply reply = c.reply;
+        server.queue(reply);
+        TidHTTPReqResp t;
+        t.URL = server.url();
+        t.ReceiveTimeout = 700;
+        t.TotalTimeout = 1500;
+        if (QByteArray(c.what).startsWith("too long")) t.MaxReplyBytes = 1000;
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray received;
+        t.Execute("<x/>", received);
+        EXPECT_LT(clock.elapsed(), 3500) << c.what;
+        EXPECT_TRUE(t.ResponseText.startsWith(c.text)) << c.what << ": " << t.ResponseText.toStdString();
+        EXPECT_TRUE(t.PostFailed) << c.what;
+        EXPECT_EQ(t.ResponseCode, 200) << c.what;
+        EXPECT_EQ(received, EmptyEnvelope) << c.what;
+    }
+}
+
+TEST(Transport, ReplyUpToTheLimitAndTrickleWithinTheDeadlineAreTaken)
+{
+    FakeHttpServer server;
+    const QByteArray body(1000, 'y');
+    server.queue({.body = body, .withLength = false});
+    server.queue({.body = "<slow/>", .dripMs = 50});
+    TidHTTPReqResp t;
+    t.URL = server.url();
+    t.MaxReplyBytes = 1000;
+    t.ReceiveTimeout = 700;
+    t.TotalTimeout = 5000;
+    QByteArray received;
+    t.Execute("<x/>", received);
+    EXPECT_EQ(received, body);
+    EXPECT_FALSE(t.PostFailed);
+    received.clear();
+    t.Execute("<x/>", received);
+    EXPECT_EQ(received, "<slow/>");
+    EXPECT_FALSE(t.PostFailed) << t.ResponseText.toStdString();
+}
+
+TEST(Transport, DisconnectEndsADripFeedWithinASecond)
+{
+    FakeHttpServer server;
+    server.queue({.body = QByteArray(5000, 'x'), .dripMs = 100});
+    TidHTTPReqResp t;
+    t.URL = server.url();
+    t.ReceiveTimeout = 70000;
+    t.TotalTimeout = 140000;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        t.Disconnect();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray received;
+    t.Execute("<x/>", received);
+    canceller.join();
+    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_EQ(t.ResponseText, "Connection closed by the program");
 }
 
 TEST(Transport, HookModeGetsTheLinesAndMakesNoRequest)

@@ -1,6 +1,8 @@
 #pragma once
 // A one-thread HTTP server on a free loopback port for transport and request tests: it answers
-// each connection with the next canned reply and keeps every request it received.
+// each connection with the next canned reply and keeps every request it received. A reply can
+// also be dripped out byte by byte, cut off or stalled after part of its body, or sent without a
+// length (read to the end of the connection).
 
 #include <QByteArray>
 #include <arpa/inet.h>
@@ -19,6 +21,10 @@ public:
         int status = 200;
         QByteArray body;
         int delayMs = 0;  // wait before answering; the wait ends early when the client hangs up
+        int dripMs = 0;   // send the body one byte at a time, this long apart
+        qsizetype bodyBytesSent = -1;  // send only this much of the body (-1: all of it)...
+        bool stall = false;            // ...then keep the connection open until the client leaves
+        bool withLength = true;        // announce the body's length in Content-Length
     };
 
     FakeHttpServer()
@@ -106,16 +112,42 @@ private:
                 m_replies.pop_front();
             }
         }
-        for (int waited = 0; waited < reply.delayMs && !m_stop; waited += 10) {
+        if (!wait(client, reply.delayMs)) return;
+        QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + " " + reason(reply.status)
+                              + "\r\nContent-Type: text/xml; charset=utf-8\r\n";
+        if (reply.withLength) response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+        response += "Connection: close\r\n\r\n";
+        const QByteArray body = reply.bodyBytesSent < 0 ? reply.body : reply.body.left(reply.bodyBytesSent);
+        if (reply.dripMs <= 0) {
+            if (!sendAll(client, response + body)) return;
+        } else {
+            if (!sendAll(client, response)) return;
+            for (char byte : body)
+                if (!wait(client, reply.dripMs) || !sendAll(client, QByteArray(1, byte))) return;
+        }
+        if (reply.stall) wait(client, 1000 * 3600);
+    }
+
+    // Sleeps up to `ms`; false when the client hung up or the server stops.
+    bool wait(int client, int ms) const
+    {
+        for (int waited = 0; waited < ms; waited += 10) {
+            if (m_stop) return false;
             char probe;
-            if (::recv(client, &probe, 1, MSG_DONTWAIT) == 0) return;  // client hung up
+            if (::recv(client, &probe, 1, MSG_DONTWAIT) == 0) return false;  // client hung up
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        const QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + " " + reason(reply.status)
-                                    + "\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: "
-                                    + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n"
-                                    + reply.body;
-        ::send(client, response.constData(), size_t(response.size()), MSG_NOSIGNAL);
+        return true;
+    }
+
+    static bool sendAll(int client, const QByteArray& bytes)
+    {
+        for (qsizetype sent = 0; sent < bytes.size();) {
+            const ssize_t n = ::send(client, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            sent += n;
+        }
+        return true;
     }
 
     static QByteArray reason(int status)
