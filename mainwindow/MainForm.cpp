@@ -11,6 +11,9 @@
 #include "core/Versions.h"
 #include "controls/ControlsCommon.h"
 #include "controls/ParEdit.h"
+#include "directory/Directory.h"
+#include "directory/LogOnDialog.h"
+#include "directory/Notify.h"
 #include "panelforms/PanelForm.h"
 #include "params/Parameter.h"
 #include "tools/FolderDialogs.h"
@@ -207,7 +210,7 @@ QAction* TMainForm::addAction(QMenu* menu, const char* name, const QString& capt
 void TMainForm::createActionsAndMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    addAction(file, "FileLog", QStringLiteral("&Log On..."), QKeySequence(QStringLiteral("Ctrl+L")));
+    addAction(file, "FileLog", QStringLiteral("&Log On..."), QKeySequence(QStringLiteral("Ctrl+L")), [this] { logOn(); });
     addAction(file, "NewTmpl", QStringLiteral("New &Template"), QKeySequence(QStringLiteral("Ctrl+T")));
     addAction(file, "FileOpen", QStringLiteral("&Open..."), QKeySequence::Open, [this] {
         if (!CheckUnsavedChanges()) return;
@@ -275,7 +278,9 @@ void TMainForm::createActionsAndMenus()
     addAction(language, "ExpTFiles", QStringLiteral("E&xport Translation Files"), {}, [this] { ExportTranslationFiles(); });
     addAction(tools, "HEXConvertor1", QStringLiteral("&HEX Converter..."), QKeySequence(QStringLiteral("Ctrl+R")),
               [this] { m_data.ShowDynForm(QStringLiteral("frmConvert"), 1); });
-    addAction(tools, "AddPanelbyID", QStringLiteral("Add Panel by ID..."));
+    addAction(tools, "AddPanelbyID", QStringLiteral("Add Panel by ID..."), {}, [this] {
+        if (m_directory) m_directory->AddPanelByID();
+    });
     addAction(tools, "EnabMark", QStringLiteral("Enable &Marking"));
     addAction(tools, "ConvToVer", QStringLiteral("Convert to Version..."));
     connect(tools, &QMenu::aboutToShow, this, &TMainForm::UpdateEnabling);
@@ -631,7 +636,8 @@ bool TMainForm::CheckUnsavedChanges()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    if (EditInvalid() || !CheckUnsavedChanges()) {
+    const bool commandRunning = m_directory && m_directory->Notify->NotifyActive();
+    if (commandRunning || EditInvalid() || !CheckUnsavedChanges()) {
         event->ignore();
         return;
     }
@@ -644,6 +650,9 @@ void TMainForm::closeEvent(QCloseEvent* event)
         try {
             m_data.Settings->WriteString(kConfiguration, QStringLiteral("WindowState"),
                                          isMaximized() ? QString() : QStringLiteral("Normal"));
+            if (m_directory && m_directory->Enter->UrlIndex() >= 0)
+                m_data.Settings->WriteString(kConfiguration, QStringLiteral("UrlIndex"),
+                                             QString::number(m_directory->Enter->UrlIndex()));
             m_data.Settings->UpdateFile();
         } catch (const std::exception& error) {
             ShowMsg(QString::fromUtf8(error.what()), MsgKind::Error);
@@ -662,10 +671,34 @@ void TMainForm::FirstActivation()
     if (m_data.Settings && m_data.Settings->ReadString(kConfiguration, QStringLiteral("Language"), QStringLiteral("1")) ==
                                QLatin1String("2"))
         setLanguage(true);
+    if (m_directory) Doc.LoggedOn = m_directory->LogOn(true);
     const QString state = m_data.Settings ? m_data.Settings->ReadString(kConfiguration, QStringLiteral("WindowState")) : QString();
     if (state != QLatin1String("Normal")) showMaximized();
     QMainWindow::setEnabled(true);
     ShowPanelForm();
+}
+
+void TMainForm::SetDirectory(TDirectory* directory)
+{
+    m_directory = directory;
+    if (!directory) return;
+    directory->Disconnect = [] {};  // no panel session yet
+    directory->SetConnectionText = [this](const QString& text) { SetConnectionText(text); };
+    directory->LeaveLoggedOn = [this] {
+        Doc.LoggedOn = false;
+        UpdateEnabling();
+    };
+    directory->ShowStatus = [this](const QString& text) { showStatusMessage(text); };
+    const QString file = menuBar()->actions().value(0)->text().remove(u'&');
+    directory->Enter->LogOnMenuPath = file + QStringLiteral(" -> ") + Action(QStringLiteral("FileLog"))->text().remove(u'&');
+}
+
+void TMainForm::logOn()
+{
+    if (!m_directory || !CheckUnsavedChanges()) return;
+    if (!m_directory->LogOn(false)) return;
+    Doc.LoggedOn = true;
+    CloseData();
 }
 
 void TMainForm::setLanguage(bool other)

@@ -24,9 +24,9 @@ QStringList sorted(QStringList list)
 }
 
 // Enabled whatever the state (no focus, no translation file, no log viewer).
-const QStringList kAlways{"FileExitItem", "LangMenu", "LngEng", "ExpTFiles", "HEXConvertor1", "VErrCount", "Help", "AboutRP"};
+const QStringList kAlways{"FileLog", "FileExitItem", "LangMenu", "LngEng", "ExpTFiles", "HEXConvertor1", "VErrCount", "Help", "AboutRP"};
 // Allowed whatever the state, but still without their window.
-const QStringList kWaitingAlways{"FileLog", "ViewLog", "ViewChg", "Lang"};
+const QStringList kWaitingAlways{"ViewLog", "ViewChg", "Lang"};
 
 TEnablingInputs base(int level)
 {
@@ -78,8 +78,8 @@ TEST(CommandEnabling, LevelAndStateDecideEveryCommand)
         {"file, operator", fromFile(ulOperator), {"FileSave", "FileCloseMI"}, {}},
         {"file, operator logged on", fromFile(ulOperator, true), {"FileSave", "FileCloseMI"}, {"CommConn", "CommUpl"}},
         {"file, technician", fromFile(ulTechnician), fileEditing, compareWaiting},
-        {"file, installer logged on", fromFile(ulInstaller, true), fileEditing,
-         compareWaiting + QStringList{"CommConn", "CommUpl", "CompCommMI", "DistChg", "DistLang", "AddPanelbyID"}},
+        {"file, installer logged on", fromFile(ulInstaller, true), fileEditing + QStringList{"AddPanelbyID"},
+         compareWaiting + QStringList{"CommConn", "CommUpl", "CompCommMI", "DistChg", "DistLang"}},
         {"file, supervisor logged on", fromFile(ulSupervisor, true), fileEditing,
          compareWaiting + QStringList{"CommConn", "CommUpl", "CompCommMI", "DistChg", "DistLang"}},
         {"template, technician", templateData(ulTechnician), {"FileOpen", "FileSave", "SaveAs", "FileCloseMI"},
@@ -129,8 +129,10 @@ TEST(CommandEnabling, PanelAndFormFactsRefineTheCommunicationRules)
         QStringList expected = online + c.allowedNow;
         for (const QString& name : c.notAllowedNow) expected.removeAll(name);
         EXPECT_EQ(names(states, &TCommandState::allowed), sorted(expected));
-        // None of these has its session or window yet, whatever the rule says.
-        for (const QString& name : c.allowedNow) EXPECT_FALSE(states.enabled(name)) << name.toStdString();
+        // Those still without their session or window stay disabled, whatever the rule says;
+        // adding a panel has its window.
+        for (const QString& name : c.allowedNow)
+            EXPECT_EQ(states.enabled(name), name == QLatin1String("AddPanelbyID")) << name.toStdString();
     }
 }
 
