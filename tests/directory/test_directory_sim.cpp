@@ -8,6 +8,7 @@
 #include "directory/LogOnDialog.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QTreeWidget>
 
@@ -194,7 +195,9 @@ TEST_F(DirectoryTest, AddPanelShowsTheTextOfEachErrorCode)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
-        if (*c.fault) ASSERT_EQ(Sim().control(QByteArray("fault EnrolControlPanel taserror ") + c.fault), "ok");
+        if (*c.fault) {
+            ASSERT_EQ(Sim().control(QByteArray("fault EnrolControlPanel taserror ") + c.fault), "ok");
+        }
         boxes.clear();
         dialog.IDEdt[0]->setFocus();
         // Each key goes where the focus is, as the dialog moves it on.
@@ -206,4 +209,61 @@ TEST_F(DirectoryTest, AddPanelShowsTheTextOfEachErrorCode)
         EXPECT_EQ(dialog.IDEdt[4]->text(), QStringLiteral("345"));  // kept for another try
         for (QLineEdit* box : dialog.IDEdt) box->clear();
     }
+}
+
+// Pictures of each window as a user sees it, written to the build folder for review (named after
+// the device pixel ratio: run with QT_SCALE_FACTOR=1.5 for 144 dpi). No caption of a label or
+// button may be cut.
+TEST_F(DirectoryTest, Screenshots)
+{
+    const QString folder = QStringLiteral(SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    ASSERT_TRUE(connectAs(QStringLiteral("installer")));
+    data->Settings->WriteString(QStringLiteral("OrvaUrls"), Sim().url(), QStringLiteral("installer"));
+    okPresser.stop();
+    auto save = [&](QWidget* window, const QString& name) {
+        QTest::qWait(30);
+        for (auto* label : window->findChildren<QLabel*>())
+            if (label->isVisible() && !label->wordWrap()) {
+                EXPECT_GE(label->width(), label->sizeHint().width()) << name.toStdString() << " " << label->text().toStdString();
+            }
+        for (auto* button : window->findChildren<QPushButton*>())
+            if (button->isVisible()) {
+                EXPECT_GE(button->width(), button->sizeHint().width()) << name.toStdString() << " " << button->text().toStdString();
+            }
+        const QPixmap picture = window->grab();
+        const QString ratio = QString::number(qRound(picture.devicePixelRatio() * 96));
+        EXPECT_TRUE(picture.save(folder + u'/' + name + u'-' + ratio + QStringLiteral("dpi.png"))) << name.toStdString();
+    };
+
+    TfrmEnter& enter = *directory->Enter;
+    for (const bool startUp : {true, false}) {
+        enter.StartUp = startUp;
+        enter.show();
+        save(&enter, startUp ? QStringLiteral("logon-startup") : QStringLiteral("logon-menu"));
+        enter.reject();
+    }
+
+    TfrmFind& find = *directory->Find;
+    find.Mode = fmUpload;
+    find.Refresh = false;
+    find.show();
+    find.ICountUD->setValue(20);
+    find.UpdBtnClick(TfrmFind::pbUpdate);
+    find.CPList->setCurrentItem(find.CPList->topLevelItem(1));
+    save(&find, QStringLiteral("find-upload"));
+    find.reject();
+
+    TfrmAddCPID add(*service);
+    add.show();
+    for (int i = 0; i < 5; ++i) add.IDEdt[i]->setText(QStringLiteral("%1").arg(i * 111 + 123, 3, 10, QChar(u'0')));
+    save(&add, QStringLiteral("add-panel"));
+    add.reject();
+
+    TspeNotify& notify = *directory->Notify;
+    notify.ShowNotify(QStringLiteral("Vantor"), MessageText(71), true);
+    save(&notify, QStringLiteral("notify-progress"));
+    notify.NotifyMessage(MessageText(62), true);
+    save(&notify, QStringLiteral("notify-error"));
+    notify.HideNotify();
 }
