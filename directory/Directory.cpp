@@ -26,8 +26,10 @@ TDirectory::TDirectory(TData1& data, TAccountService& service, QObject* parent)
 {
     Enter = new TfrmEnter(*this);
     Find = new TfrmFind(*this);
+    // Failures of requests on the interface thread are shown here; whoever waits for a request on
+    // the worker shows its failure itself once the request has ended.
     Service.AccountFailureShown = [this](const QString& failure) {
-        onInterfaceThread(this, [this, failure] { showFailure(failure); });
+        if (QThread::currentThread() == thread()) showFailure(failure);
     };
     Service.AccountStatusChanged = [this](const QString& status, const QString& error) {
         onInterfaceThread(this, [this, status, error] { showStatus(status, error); });
