@@ -50,6 +50,7 @@ start_sim() {
 }
 start_sim 47810 || start_sim 0 || { echo "orva-sim did not start; see build/demo/orva-sim.log" >&2; exit 1; }
 trap 'kill "$sim_pid" 2>/dev/null || true' EXIT
+trap 'exit 130' INT TERM  # ends through the EXIT trap, so the simulator stops too
 
 echo "Simulated ORVA service: $sim_url (user supervisor, technician, operator or installer; password demo)"
 echo "Demo data file: build/demo/Demo.srp (pass code demo12)"

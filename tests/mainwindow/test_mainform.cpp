@@ -11,8 +11,12 @@
 #include "panelforms/ParamListForm.h"
 #include "core/ProgramMaps.h"
 #include "tools/ToolForms.h"
+#include "directory/Directory.h"
+#include "directory/LogOnDialog.h"
+#include "service/AccountRequests.h"
 
 #include <QAction>
+#include <QPushButton>
 #include <QClipboard>
 #include <QFile>
 #include <QLabel>
@@ -293,6 +297,38 @@ TEST_F(MainFormTest, ClosingRemembersTheWindowState)
     IniFile settings(program + "/Vantor.ini");
     EXPECT_EQ(settings.ReadString("Configuration", "WindowState"), QStringLiteral("Normal"));
     EXPECT_TRUE(settings.ValueExists("Debug", "FormClose"));
+}
+
+TEST_F(MainFormTest, LogOnShowsAtStartUpAndFromTheMenu)
+{
+    TAccountService service(DataModuleHost(*data));
+    TDirectory directory(*data, service);
+    data->Settings->WriteString("OrvaUrls", "http://127.0.0.1:9/orva", "ann");
+    TMainForm fresh(*data);
+    fresh.SetDirectory(&directory);
+    QStringList showings;
+    // The user looks at the dialog and chooses to work offline (Cancel).
+    auto workOffline = [&] {
+        QTimer::singleShot(0, directory.Enter, [&] {
+            showings << (directory.Enter->NoteLbl->isVisible() ? directory.Enter->NoteLbl->text() : QStringLiteral("no note"));
+            QTest::mouseClick(directory.Enter->stdCancelBtn, Qt::LeftButton);
+        });
+    };
+    workOffline();
+    fresh.show();
+    fresh.FirstActivation();
+    EXPECT_TRUE(fresh.isEnabled());
+    EXPECT_FALSE(fresh.Doc.LoggedOn);
+    EXPECT_TRUE(fresh.Action("FileLog")->isEnabled());
+
+    workOffline();
+    fresh.Action("FileLog")->trigger();
+    EXPECT_EQ(showings, QStringList({"If you work offline, you can connect later by clicking File -> Log On...", "no note"}));
+    EXPECT_FALSE(fresh.Doc.LoggedOn);
+
+    // Closing remembers the chosen address's place in the list.
+    ASSERT_TRUE(fresh.close());
+    EXPECT_EQ(IniFile(program + "/Vantor.ini").ReadString("Configuration", "UrlIndex"), QStringLiteral("0"));
 }
 
 // Pictures of the window as a user sees it, written to the build folder for review: empty, with
