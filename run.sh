@@ -48,7 +48,7 @@ start_sim() {
   kill "$sim_pid" 2>/dev/null
   return 1
 }
-start_sim 47810 || start_sim 0 || { echo "orva-sim did not start; see build/demo/orva-sim.log" >&2; exit 1; }
+start_sim 28470 || start_sim 0 || { echo "orva-sim did not start; see build/demo/orva-sim.log" >&2; exit 1; }
 trap 'kill "$sim_pid" 2>/dev/null || true' EXIT
 trap 'exit 130' INT TERM  # ends through the EXIT trap, so the simulator stops too
 
