@@ -87,6 +87,7 @@ TfrmEnter::TfrmEnter(TDirectory& directory, QWidget* parent) : QDialog(parent), 
     stdCancelBtn = buttons->addButton(MessageText(TextCancel), QDialogButtonBox::RejectRole);
     stdCancelBtn->setObjectName(QStringLiteral("stdCancelBtn"));
     stdCancelBtn->setAutoDefault(false);
+    stdCancelBtn->setProperty("keepCaption", true);  // "Work Offline" at start-up
     // OK logs on and closes only on success; Cancel (and Escape) close without logging on.
     connect(stdOKBtn, &QPushButton::clicked, this, &TfrmEnter::stdOKBtnClick);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -76,6 +76,7 @@ TEST_F(DirectoryTest, LogOnStartUpShowsTheOfflineNoteAndTheMenuShowingDoesNot)
     TfrmEnter& enter = *directory->Enter;
     enter.StartUp = true;
     enter.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&enter));
     EXPECT_TRUE(enter.NoteLbl->isVisible());
     EXPECT_EQ(enter.NoteLbl->text(), QStringLiteral("If you work offline, you can connect later by clicking File -> Log On..."));
     EXPECT_EQ(enter.stdCancelBtn->text(), QStringLiteral("Work Offline"));
