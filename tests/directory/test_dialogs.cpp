@@ -11,6 +11,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QGroupBox>
+#include <QRadioButton>
 
 namespace {
 
@@ -213,4 +215,84 @@ TEST(EnrolTexts, CodesWithTheirOwnTextAndTheRest)
     };
     for (const auto& c : cases)
         EXPECT_EQ(EnrolFailureText(c.code, QStringLiteral("ORVA Error 29: SystemException")), QLatin1String(c.text)) << c.code;
+}
+
+TEST_F(DirectoryTest, FindShowsTheCaptionsOfEachMode)
+{
+    const struct {
+        int mode;
+        bool marks;
+        const char* title;
+        const char* select;
+        const char* view;  // null: hidden
+        const char* item0;
+        bool allData;
+        bool viewEnabled;
+        bool print;
+    } cases[] = {
+        {fmUpload, false, "Upload Parameters", "Upload", nullptr, "", false, false, false},
+        {fmDistributeChanges, false, "Control Panel List", "Send", " Send ", "Changes", false, true, false},
+        {fmDistributeChanges, true, "Control Panel List", "Send", " Send ", "Marks", false, false, false},
+        {fmDistributeAll, false, "Control Panel List", "Send", " Send ", "Changes", true, false, false},
+        {fmCompare, false, "Control Panel List", "Preview", " Show ", "Only Differences", false, true, true},
+        {fmDistributeLanguage, false, "Control Panel List", "Send", nullptr, "", false, false, false},
+    };
+    TfrmFind& find = *directory->Find;
+    find.Refresh = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        find.Mode = c.mode;
+        find.MarksMode = c.marks;
+        find.show();
+        EXPECT_EQ(find.windowTitle(), QLatin1String(c.title));
+        EXPECT_EQ(find.stdSelect->text(), QLatin1String(c.select));
+        EXPECT_EQ(find.PrintBtn->isVisible(), c.print);
+        EXPECT_EQ(find.View->isVisible(), c.view != nullptr);
+        if (c.view) {
+            EXPECT_EQ(find.View->title(), QLatin1String(c.view));
+            EXPECT_EQ(find.ViewItem0->text(), QLatin1String(c.item0));
+            EXPECT_EQ(find.ViewItem1->isChecked(), c.allData);
+            EXPECT_EQ(find.View->isEnabled(), c.viewEnabled);
+        }
+        EXPECT_EQ(find.stdShTypeCbo->itemText(0), QStringLiteral("Name"));
+        EXPECT_EQ(find.stdGroupCbo->itemText(0), QStringLiteral("Any Group"));
+        find.reject();
+        EXPECT_EQ(find.windowTitle(), QStringLiteral("Control Panel List"));
+    }
+}
+
+TEST_F(DirectoryTest, FindAllDataNeedsTwoYesAnswers)
+{
+    TfrmFind& find = *directory->Find;
+    find.Refresh = false;
+    find.Mode = fmDistributeChanges;
+    find.show();
+    const struct {
+        QList<int> answers;
+        bool allData;
+    } cases[] = {
+        {{AnswerNo}, false},
+        {{AnswerYes, AnswerNo}, false},
+        {{AnswerYes, AnswerYes}, true},
+    };
+    for (const auto& c : cases) {
+        QList<int> answers = c.answers;
+        QStringList asked;
+        SetMessageBoxHook([&](const QString& text, int) {
+            asked << text;
+            return answers.isEmpty() ? int(AnswerNo) : answers.takeFirst();
+        });
+        find.ViewItem0->setChecked(true);
+        QTest::mouseClick(find.ViewItem1, Qt::LeftButton);
+        EXPECT_EQ(find.ViewItem1->isChecked(), c.allData);
+        EXPECT_EQ(asked.size(), c.answers.size());
+    }
+    // Once confirmed, no more questions for this showing.
+    int questions = 0;
+    SetMessageBoxHook([&](const QString&, int) { return ++questions, int(AnswerNo); });
+    find.ViewItem0->setChecked(true);
+    QTest::mouseClick(find.ViewItem1, Qt::LeftButton);
+    EXPECT_TRUE(find.ViewItem1->isChecked());
+    EXPECT_EQ(questions, 0);
+    find.reject();
 }
