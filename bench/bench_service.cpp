@@ -1,8 +1,12 @@
 // One tunnelled CPUploadData of the whole 4096-byte memory through the service layer against
-// orva-sim on loopback, beside a plain curl POST of the same account envelope to the same server.
+// orva-sim on loopback, beside a plain curl POST of the same account envelope to the same server;
+// and the same upload as a command (RunRelayCommand with the upload kind, run on the worker
+// thread while this thread waits, until the image is filled) beside the bare tunnelled request.
 #include "bench/RatioReporter.h"
 #include "core/DataModule.h"
+#include "params/DataInfo.h"
 #include "service/AccountRequests.h"
+#include "service/CommandEngine.h"
 #include "service/RPRequest.h"
 #include "service/RpCpIn.h"
 #include "tests/e2e/SimProcess.h"
@@ -17,6 +21,8 @@ namespace {
 
 std::unique_ptr<SimProcess> sim;
 std::unique_ptr<TAccountService> service;
+std::unique_ptr<TCommandEngine> engine;
+TData1* benchData = nullptr;
 
 const QByteArray kAccess = "10000001=111111";
 
@@ -33,6 +39,23 @@ void BM_TunnelledUpload(benchmark::State& state)
         }
         const Relay::RelayReply reply = Relay::ReadRelayReply(QStringLiteral("CPUploadData"), data);
         benchmark::DoNotOptimize(reply);
+    }
+}
+
+// The upload as the program runs it: from the call to the image filled. The notification window
+// is the headless one, so there are no fixed pauses.
+void BM_RunRelayCommandUpload(benchmark::State& state)
+{
+    TDataInfo& image = *benchData->ParData;
+    image.Length = 4096;
+    engine->CurrentCPID = QStringLiteral("10000001");
+    for (auto _ : state) {
+        image.allocateBuffer(4096);
+        engine->SetRangeList(QStringLiteral("0=4096"));
+        if (!engine->RunRelayCommand(rcUploadData, &image) || image.Buffer()[1536] == 0) {
+            state.SkipWithError("the upload failed");
+            return;
+        }
     }
 }
 
@@ -84,6 +107,7 @@ void BM_PlainCurlPost(benchmark::State& state)
 
 BENCHMARK(BM_PlainCurlPost)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TunnelledUpload)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunRelayCommandUpload)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -96,6 +120,10 @@ int main(int argc, char** argv)
     service->Connection.OrvaURL = sim->url();
     service->Connection.OrvaUserName = QStringLiteral("supervisor");
     service->Connection.OrvaPassword = QStringLiteral("demo");
+    service->GeneralStatusBuf = QByteArray(22, 0);
+    service->BypassStatusBuf = QByteArray(16, 0);
+    benchData = &data;
+    engine = std::make_unique<TCommandEngine>(*service, data);
 
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
@@ -105,7 +133,13 @@ int main(int argc, char** argv)
         std::printf("Tunnelled upload of 4096 bytes: %.2f ms; plain curl POST of the same envelope: %.2f ms; "
                     "ratio %.2fx\n",
                     tunnelled / 1e6, plain / 1e6, tunnelled / plain);
+    const double command = reporter.nanos["BM_RunRelayCommandUpload"];
+    if (command > 0 && tunnelled > 0)
+        std::printf("RunRelayCommand upload to the filled image: %.2f ms; bare tunnelled request: %.2f ms; "
+                    "ratio %.2fx (target 1.5x)\n",
+                    command / 1e6, tunnelled / 1e6, command / tunnelled);
     benchmark::Shutdown();
+    engine.reset();
     service.reset();
     sim.reset();
     return 0;

@@ -48,7 +48,11 @@ public:
 // The arguments of a call, when their count lies in min..max (max < 0: no limit); else CliWrongCall.
 QStringList CliArguments(const CliCall& call, int min, int max);
 
+// The pass code for a data file: the first line of `passcodeFile`, else asked by the prompts;
+// CliError when there is none.
+QByteArray CliPasscodeFor(const QString& passcodeFile, const CliPrompts& prompts, const QString& dataFile);
+
 // The command groups, in the order the help lists them.
 std::vector<CliCommand> FileCommands();     // show, get, set, diff, new, template
 std::vector<CliCommand> MapCommands();      // maps
-std::vector<CliCommand> ServiceCommands();  // list, count
+std::vector<CliCommand> ServiceCommands();  // list, count, upload

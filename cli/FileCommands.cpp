@@ -322,6 +322,11 @@ CliExit showTemplate(const QString& path, const CliCall& call)
 
 } // namespace
 
+QByteArray CliPasscodeFor(const QString& passcodeFile, const CliPrompts& prompts, const QString& dataFile)
+{
+    return PasscodeSource(passcodeFile, prompts).passcodeFor(dataFile);
+}
+
 std::vector<CliCommand> FileCommands()
 {
     return {

@@ -1,6 +1,15 @@
-// vantor-cli commands that talk to the service: list and count the panels of an account.
+// vantor-cli commands that talk to the service: list and count the panels of an account, and
+// upload one panel's parameters into a data file.
 #include "cli/Commands.h"
+#include "core/DataFile.h"
+#include "core/DataModule.h"
+#include "core/MessageTexts.h"
+#include "core/ProgramMaps.h"
 #include "service/AccountRequests.h"
+#include "service/CommandEngine.h"
+#include "service/PanelUpload.h"
+
+#include <QRegularExpression>
 
 namespace {
 
@@ -73,6 +82,76 @@ CliExit count(const ServiceOptions& options, const CliCall& call)
     return CliExit::Ok;
 }
 
+struct UploadOptions {
+    QString panel;
+    QString output;
+    QString passcodeFile;
+    QString panelPasscode;
+};
+
+// The panel's directory entry: a CP list filtered by its CP ID.
+std::optional<TCPListNode> findPanel(TAccountService& service, const QString& cpid)
+{
+    service.FindChoices.SearchType = int(Orva::CustomersListFilter::CPLoginID);
+    QByteArray filter = cpid.toUtf8();
+    QByteArray buf = "100";
+    if (!service.RunAccountRequest(akGetCPList, filter, buf)) return std::nullopt;
+    for (const TCPListNode& node : service.CPListNodes.Nodes)
+        if (node.Text == cpid) return node;
+    service.LastAccountError = QStringLiteral("No panel %1 in the account's directory.").arg(cpid);
+    return std::nullopt;
+}
+
+CliExit upload(const ServiceOptions& options, const UploadOptions& up, const CliCall& call)
+{
+    if (up.panel.isEmpty() || up.output.isEmpty()) throw CliWrongCall(QStringLiteral("upload needs --panel CPID and -o FILE"));
+    // The data file's pass code is settled before the panel is bothered.
+    const QByteArray passcode = CliPasscodeFor(up.passcodeFile, call.prompts, up.output);
+    static const QRegularExpression valid(QStringLiteral("^[0-9A-Za-z]{6}$"));
+    if (!valid.match(QString::fromLatin1(passcode)).hasMatch()) throw CliError(MessageText(20));
+
+    TData1 data(nullptr, DataModuleFolders{.openSettings = false});
+    QObject owner;
+    const ParamMapSet maps = CreateParamMaps(&owner, data);
+    TAccountService service(DataModuleHost(data));
+    if (!connect(options, call, service)) return CliExit::ServiceFailed;
+    const std::optional<TCPListNode> entry = findPanel(service, up.panel);
+    if (!entry) return fail(service, call);
+
+    TCommandEngine engine(service, data);
+    if (!up.panelPasscode.isEmpty()) engine.PanelPassCode = up.panelPasscode;
+    const TUploadResult result = UploadParameters(engine, data, maps.wle10->HWVerInfo, TUploadEntry::FromNode(*entry));
+    if (!engine.LastRelayError.isEmpty()) call.err << "vantor-cli: " << engine.LastRelayError << '\n';
+    if (!result.Connected) {
+        const QStringList& shown = engine.Notifier().Messages;
+        const QString reason = !service.LastAccountError.isEmpty() ? service.LastAccountError
+                               : engine.Notifier().IsError && !shown.isEmpty() ? shown.back()
+                                                                                : QStringLiteral("The upload failed.");
+        call.err << "vantor-cli: " << reason << '\n';
+        return CliExit::ServiceFailed;
+    }
+    data.Log->Length = 0;
+    WriteDataFile(data, up.output, passcode, up.panel, false);
+    call.out << "Uploaded " << up.panel << ": type " << data.PanelType << ", version " << data.PanelVersion << '\n'
+             << "Written " << up.output << '\n';
+    return CliExit::Ok;
+}
+
+QList<QCommandLineOption> uploadOptionList()
+{
+    return {{QStringLiteral("user"), QStringLiteral("The account's user name (required)."), QStringLiteral("NAME")},
+            {QStringLiteral("panel"), QStringLiteral("The CP ID of the panel (required)."), QStringLiteral("CPID")},
+            {{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("The data file to write (required)."),
+             QStringLiteral("FILE.srp")},
+            {QStringLiteral("passcode-file"),
+             QStringLiteral("The data file's pass code is the first line of F; without it, it is asked on the terminal."),
+             QStringLiteral("F")},
+            {QStringLiteral("panel-passcode"), QStringLiteral("The pass code sent to the panel instead of the default."),
+             QStringLiteral("CODE")},
+            {QStringLiteral("cafile"), QStringLiteral("Trust this certificate authority for HTTPS instead of the system's."),
+             QStringLiteral("FILE")}};
+}
+
 QList<QCommandLineOption> serviceOptionList()
 {
     return {{QStringLiteral("user"), QStringLiteral("The account's user name (required)."), QStringLiteral("NAME")},
@@ -94,5 +173,17 @@ std::vector<CliCommand> ServiceCommands()
         {"count", "URL --user NAME [--filter TEXT] [--online] [--cafile FILE]",
          "Prints how many panels the account may reach (with the same filters as list).\n", serviceOptionList(),
          [](const CliCall& call) { return count(serviceOptions(call), call); }},
+        {"upload", "URL --user NAME --panel CPID -o FILE.srp [--passcode-file F] [--panel-passcode CODE] [--cafile FILE]",
+         "Uploads the whole memory of a panel through the service and writes it as a data file.\n"
+         "The panel's type, version and identity come from its signature; the password is asked as for list.\n",
+         uploadOptionList(), [](const CliCall& call) {
+             const QStringList args = CliArguments(call, 1, 1);
+             const ServiceOptions options{args[0], call.option(QStringLiteral("user")), {}, call.option(QStringLiteral("cafile"))};
+             if (options.user.isEmpty()) throw CliWrongCall(QStringLiteral("--user NAME is required"));
+             return upload(options,
+                           {call.option(QStringLiteral("panel")), call.option(QStringLiteral("output")),
+                            call.option(QStringLiteral("passcode-file")), call.option(QStringLiteral("panel-passcode"))},
+                           call);
+         }},
     };
 }

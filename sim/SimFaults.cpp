@@ -99,6 +99,8 @@ bool parseFault(const QString& text, Fault& fault, QString* error)
         fault.kind = FaultKind::Empty;
     } else if (kind == u"malformed") {
         fault.kind = FaultKind::Malformed;
+    } else if (kind == u"scatter") {
+        fault.kind = FaultKind::Scatter;
     } else {
         return fail(QStringLiteral("unknown fault kind ") + words[1]);
     }
@@ -110,7 +112,7 @@ FaultTable::Taken FaultTable::take(const QString& accountOperation, const QStrin
     Taken taken;
     for (Fault& fault : faults_) {
         if (fault.remaining <= 0 || !operationMatches(fault.operation, accountOperation, relayOperation)) continue;
-        if (fault.kind == FaultKind::TcpError && relayOperation.isEmpty()) continue;
+        if ((fault.kind == FaultKind::TcpError || fault.kind == FaultKind::Scatter) && relayOperation.isEmpty()) continue;
         if (fault.kind == FaultKind::Delay) {
             taken.delayMs += fault.argument;
         } else {

@@ -8,7 +8,7 @@
 
 namespace sim {
 
-enum class FaultKind { Delay, Drop, Status, Empty, Malformed, TasError, TcpError };
+enum class FaultKind { Delay, Drop, Status, Empty, Malformed, TasError, TcpError, Scatter };
 
 struct Fault {
     QString operation;  // account or relay operation, or "*"

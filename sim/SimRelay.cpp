@@ -14,6 +14,7 @@ namespace {
 // Reading of request fields; a field that is present but unreadable makes the request invalid.
 struct InputReader {
     bool valid = true;
+    bool scatter = false;  // answer memory ranges in pieces, the last piece first
 
     qint64 number(const XmlNode* parent, QStringView name)
     {
@@ -135,6 +136,18 @@ void writeDebugProcs(Writer& w, const SimPanel& panel)
     w.end();
 }
 
+// The ranges as pieces of at most kScatterPiece bytes, in reverse order: each piece still
+// carries its own address, so a client must place it by that address.
+constexpr qsizetype kScatterPiece = 512;
+QList<RangeData> scattered(const QList<RangeData>& ranges)
+{
+    QList<RangeData> pieces;
+    for (const RangeData& range : ranges)
+        for (qsizetype at = 0; at < range.data.size(); at += kScatterPiece)
+            pieces.prepend({range.address + int(at), range.data.mid(at, kScatterPiece), range.mask});
+    return pieces;
+}
+
 // Operations whose relay error is the function result rather than an output part.
 bool returnsError(const QString& op)
 {
@@ -168,6 +181,7 @@ const QHash<QString, Handler>& handlers()
              QList<RangeData> ranges;
              const CPError error = p.uploadData(sizes, ranges);
              if (error != CPError::NoError) return error;
+             if (in.scatter) ranges = scattered(ranges);
              out.append([ranges](Writer& w) {
                  w.startArray(QStringLiteral("DataArray"), QStringLiteral("TRangeData"), int(ranges.size()));
                  for (const RangeData& range : ranges) writeRangeData(w, QStringLiteral("item"), range);
@@ -269,7 +283,7 @@ QString relayOperationOf(const QByteArray& envelope)
     return op ? op->name : QString();
 }
 
-QByteArray answerRelay(const QByteArray& envelope, SimPanel& panel, std::optional<CPError> forced)
+QByteArray answerRelay(const QByteArray& envelope, SimPanel& panel, std::optional<CPError> forced, bool scatter)
 {
     auto refuse = [](const QString& problem) {
         qWarning().noquote() << "orva-sim: refused relay request:" << problem;
@@ -286,6 +300,7 @@ QByteArray answerRelay(const QByteArray& envelope, SimPanel& panel, std::optiona
     if (found == handlers().constEnd()) return refuse(QStringLiteral("the panel does not provide ") + op->name);
 
     InputReader reader;
+    reader.scatter = scatter;
     Outputs outputs;
     CPError result = CPError::NoError;
     if (forced) {

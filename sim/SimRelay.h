@@ -14,7 +14,9 @@ namespace sim {
 QString relayOperationOf(const QByteArray& envelope);
 
 // The reply envelope. A forced error is answered without touching the panel. An envelope that
-// cannot be read, or an operation the panel does not know, gets a SOAP fault.
-QByteArray answerRelay(const QByteArray& envelope, SimPanel& panel, std::optional<CPError> forced = {});
+// cannot be read, or an operation the panel does not know, gets a SOAP fault. With `scatter`,
+// uploaded memory comes back in pieces, out of order.
+QByteArray answerRelay(const QByteArray& envelope, SimPanel& panel, std::optional<CPError> forced = {},
+                       bool scatter = false);
 
 }  // namespace sim

@@ -367,7 +367,8 @@ HttpReply SimService::sendToPanel(const Call& call)
     if (code == 0) {
         std::optional<CPError> forced;
         if (call.fault && call.fault->kind == FaultKind::TcpError) forced = CPError(call.fault->argument);
-        out.w().bytes(QStringLiteral("RspData"), answerRelay(call.relayEnvelope, *panel, forced));
+        const bool scatter = call.fault && call.fault->kind == FaultKind::Scatter;
+        out.w().bytes(QStringLiteral("RspData"), answerRelay(call.relayEnvelope, *panel, forced, scatter));
     } else if (code == kCPLostConnection && wantOffline && panel->offlineData) {
         out.w().bytes(QStringLiteral("OfflineCPParams"), panel->offlineParams);
         out.w().bytes(QStringLiteral("OfflineCPLog"), panel->offlineLog);

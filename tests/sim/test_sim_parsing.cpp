@@ -114,6 +114,8 @@ TEST(SimFaults, ParsesFaultLines)
         {"GetCPList taserror ASEntityRecordLockedOut", true, FaultKind::TasError, 55, 1},
         {"CPUploadData tcperror NoCPAccess", true, FaultKind::TcpError, 3, 1},
         {"CPUploadData tcperror 1", true, FaultKind::TcpError, 1, 1},
+        {"CPUploadData scatter count=2", true, FaultKind::Scatter, 0, 2},
+        {"CPUploadData scatter 512", false, {}, 0, 0},
         {"GetCPList taserror 0", false, {}, 0, 0},
         {"GetCPList taserror 73", false, {}, 0, 0},
         {"CPUploadData tcperror CPNoError", false, {}, 0, 0},

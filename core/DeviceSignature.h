@@ -1,0 +1,36 @@
+#pragma once
+// The panel's device signature: the versions of its modules, as the service reports them (13
+// bytes per module, 39 bytes for the main module, communicator and home automation together, or
+// the main module followed by 16-byte module records) or as older panels keep them in their
+// memory. Decoding fills the hardware version image and the identity bytes that an upload
+// writes into the identity memory.
+
+#include <QByteArray>
+#include <QString>
+
+class TData1;
+class TDataInfo;
+
+struct TDeviceSignature {
+    QByteArray DeviceInfoBytes = QByteArray(22, 0);
+    bool CP01Panel = false;
+    QString VersionLabel;  // with show-version: the version the window's label shows
+};
+
+// Slot (0 to 23) of a module identifier in the hardware version image, or -1 for an unknown one.
+int ModuleSlot(int identifier);
+
+// Panel language code of a signature's language letter; 255 for an unknown letter.
+uint8_t LanguageOfLetter(char letter);
+
+// Decodes `signature` for the open data of `data` (its type, its identity memory Names) into
+// `out` and the hardware version image `hwVerInfo` (none: not filled). `cpVersionsBuf` is the
+// panel information of the last upload. With `showVersion` the images are set up for the type
+// and the module versions are copied into Names. False (and the type 11 images) for a text too
+// short to be a signature.
+bool DecodeDeviceSignature(TData1& data, TDataInfo* hwVerInfo, const QByteArray& cpVersionsBuf,
+                           const QByteArray& signature, bool showVersion, TDeviceSignature& out);
+
+// Writes identity bytes into Names after an upload: Names bytes 1 to 10 take DeviceInfoBytes 7
+// to 16; the four language bytes (5 to 8) always, 0 written as 254; the others only when not 0.
+void StoreIdentityBytes(TData1& data, const QByteArray& deviceInfoBytes);

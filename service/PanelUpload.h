@@ -1,0 +1,44 @@
+#pragma once
+// The upload of a panel's parameters: the panel's type and signature from the service (or from
+// its directory entry), the whole memory through the command engine, the identity memory from
+// the decoded signature and a renewed reference image. The window shows the form afterwards;
+// everything here runs headless on the interface thread.
+
+#include "core/DeviceSignature.h"
+
+#include <QByteArray>
+#include <QString>
+
+class TCommandEngine;
+class TData1;
+class TDataInfo;
+struct TCPListNode;
+
+// The panel as the directory lists it.
+struct TUploadEntry {
+    QString CPID;
+    QByteArray Signature;  // the composed signature of the list (child 6)
+    QString TypeText;      // the main module's device name (child 8)
+    QString ListVersion;   // the version column (child 2), such as "WL 5.02.06"
+
+    static TUploadEntry FromNode(const TCPListNode& node);
+};
+
+struct TUploadResult {
+    bool Connected = false;         // the memory arrived and is the open data now
+    bool SignatureDecoded = false;
+    bool OfflineDataAvailable = false;  // the upload failed, but the service sent stored data
+    QString ConnectedVersion;       // "S" and the dotted version
+    TDeviceSignature Signature;
+};
+
+// Uploads the panel of `entry` into the images of `data` (the engine's data module) and sets
+// PanelType, PanelVersion and the identity memory; `hwVerInfo` is the hardware version image of
+// the maps (none: not filled). CurrentCPID becomes the panel's ID. On failure (also a cancel or
+// a relay error) the parameter image, the status buffers, the panel type and CurrentCPID are as
+// they were.
+TUploadResult UploadParameters(TCommandEngine& engine, TData1& data, TDataInfo* hwVerInfo, const TUploadEntry& entry);
+
+// The version of a directory entry's version column: "WL 5.02.06" gives "S5.02.06"; an empty
+// one gives "202".
+QString VersionFromListText(const QString& listVersion);

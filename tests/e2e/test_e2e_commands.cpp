@@ -1,0 +1,313 @@
+// Command execution against orva-sim: the upload of a panel's whole memory into the images, the
+// relay error texts, Cancel during a delayed reply, commands that must not overlap, and
+// vantor-cli upload writing a data file that reads back with the same memory.
+#include "SimProcess.h"
+#include "tests/support/CoreAppEnvironment.h"
+#include "tests/support/QtPrinters.h"
+#include "cli/Cli.h"
+#include "core/DataFile.h"
+#include "core/DataModule.h"
+#include "core/MessageTexts.h"
+#include "core/ProgramMaps.h"
+#include "core/Versions.h"
+#include "params/DataInfo.h"
+#include "service/CommandEngine.h"
+#include "service/PanelUpload.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class CommandsE2E : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { sim = std::make_unique<SimProcess>(false); }
+    static void TearDownTestSuite() { sim.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(sim->control("clear"), "ok");
+        service.Connection.OrvaURL = sim->url();
+        service.Connection.OrvaUserName = QStringLiteral("supervisor");
+        service.Connection.OrvaPassword = QStringLiteral("demo");
+        service.GeneralStatusBuf = QByteArray(22, 0);
+        service.BypassStatusBuf = QByteArray(16, 0);
+    }
+    void TearDown() override { sim->control("clear"); }
+
+    // The panel's memory as one plain tunnelled request returns it.
+    QByteArray panelMemory(const QString& cpid)
+    {
+        QByteArray data = (cpid + QStringLiteral("=111111")).toUtf8();
+        QByteArray buf = Relay::TunnelPrefix(Relay::RelayRequest("CPUploadData", Relay::UploadDataReq{{{0, 4096}}}));
+        EXPECT_TRUE(service.RunAccountRequest(akSendCPRequest, data, buf)) << service.LastAccountError;
+        const Relay::RelayReply reply = Relay::ReadRelayReply("CPUploadData", data);
+        return reply.DataArray.empty() ? QByteArray() : reply.DataArray.front().Data;
+    }
+
+    // The directory entry of a panel, as the find dialog holds it.
+    TUploadEntry entryOf(const QString& cpid)
+    {
+        service.FindChoices.SearchType = int(Orva::CustomersListFilter::CPLoginID);
+        QByteArray filter = cpid.toUtf8();
+        QByteArray buf = "10";
+        EXPECT_TRUE(service.RunAccountRequest(akGetCPList, filter, buf)) << service.LastAccountError;
+        for (const TCPListNode& node : service.CPListNodes.Nodes)
+            if (node.Text == cpid) return TUploadEntry::FromNode(node);
+        ADD_FAILURE() << "no directory entry for " << cpid.toStdString();
+        return {};
+    }
+
+    // Open data that an upload must leave alone when it fails.
+    void openSomeData()
+    {
+        data.PanelType = 11;
+        data.PanelVersion = QStringLiteral("S0.40.10");
+        data.SetUpImagesForType();
+        data.ParData->allocateBuffer(4096, 0x5A);
+    }
+
+    static QByteArray bytesOf(const TDataInfo& image)
+    {
+        return QByteArray(reinterpret_cast<const char*>(image.Buffer()), image.bufferSize());
+    }
+
+    static inline std::unique_ptr<SimProcess> sim;
+    TData1 data{nullptr, DataModuleFolders{.openSettings = false}};
+    QObject owner;
+    ParamMapSet maps = CreateParamMaps(&owner, data);
+    TAccountService service{DataModuleHost(data)};
+    TCommandEngine engine{service, data};
+};
+
+} // namespace
+
+TEST_F(CommandsE2E, TheSimulatorCanAnswerRangesOutOfOrder)
+{
+    ASSERT_EQ(sim->control("fault CPUploadData scatter"), "ok");
+    QByteArray access = "10000002=111111";
+    QByteArray buf = Relay::TunnelPrefix(Relay::RelayRequest("CPUploadData", Relay::UploadDataReq{{{0, 4096}}}));
+    ASSERT_TRUE(service.RunAccountRequest(akSendCPRequest, access, buf));
+    const Relay::RelayReply reply = Relay::ReadRelayReply("CPUploadData", access);
+    ASSERT_GT(reply.DataArray.size(), 1u);
+    EXPECT_GT(reply.DataArray.front().Address, reply.DataArray.back().Address);
+}
+
+TEST_F(CommandsE2E, UploadPlacesTheWholeMemoryByAddressWithTypeVersionAndIdentity)
+{
+    const struct {
+        const char* cpid;
+        unsigned type;
+        const char* version;
+    } panels[] = {{"10000002", 10, "S5.02.06"}, {"10000004", 11, "S0.40.10"}, {"10000006", 15, "S4.01.37"}};
+    for (const auto& panel : panels) {
+        SCOPED_TRACE(panel.cpid);
+        const QByteArray memory = panelMemory(panel.cpid);
+        ASSERT_EQ(memory.size(), 4096);
+        const TUploadEntry entry = entryOf(panel.cpid);
+        ASSERT_EQ(sim->control("fault CPUploadData scatter"), "ok");
+
+        const TUploadResult result = UploadParameters(engine, data, maps.wle10->HWVerInfo, entry);
+        ASSERT_TRUE(result.Connected);
+        EXPECT_TRUE(result.SignatureDecoded);
+        EXPECT_EQ(bytesOf(*data.ParData), memory);
+        EXPECT_EQ(data.ReferenceImage, memory);
+        EXPECT_EQ(data.PanelType, panel.type);
+        EXPECT_EQ(data.PanelVersion, QLatin1String(panel.version));
+        EXPECT_EQ(engine.CurrentCPID, QLatin1String(panel.cpid));
+        EXPECT_TRUE(engine.UploadDone);
+        // Identity: the module versions from the signature, and the panel's languages.
+        const QByteArray names = bytesOf(*data.Names);
+        EXPECT_EQ(names.mid(512, 13), entry.Signature.left(13));
+        EXPECT_EQ(SignVersionText(names.mid(512, 13)), QString::fromLatin1(panel.version).mid(1));
+        const QByteArray languages = engine.CPVersionsBuf.size() > 3 ? engine.CPVersionsBuf.left(4)
+                                                                      : QByteArray("\x03\x11\x08\xFF", 4);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(uint8_t(names[5 + i]), uint8_t(languages[i]) == 0 ? 254 : uint8_t(languages[i])) << i;
+        EXPECT_FALSE(engine.Notifier().NotifyActive());
+    }
+}
+
+TEST_F(CommandsE2E, EachRelayErrorGivesItsText)
+{
+    engine.CurrentCPID = QStringLiteral("10000001");
+    const struct {
+        const char* code;
+        QString text;
+    } cases[] = {
+        {"CPInvalidReq", "Invalid CP '10000001' Request or Data."},
+        {"CPError", "CP '10000001' Request General Error."},
+        {"NoCPAccess", "CP '10000001' Access is not available.\nPlease, try again later."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_EQ(sim->control(QByteArray("fault CPGetStatus tcperror ") + c.code), "ok");
+        engine.Notifier().ShowNotify("Vantor", MessageText(42), true);
+        EXPECT_FALSE(engine.RunRelayCommand(rcGetStatus));
+        EXPECT_EQ(engine.LastRelayError, c.text);
+        EXPECT_EQ(engine.Notifier().Message, c.text);
+        EXPECT_TRUE(engine.Notifier().IsError);
+        EXPECT_FALSE(engine.Notifier().NotifyActive());  // waited until closed
+    }
+    // With an access list the text names only the first CP ID and comes in a message box.
+    engine.CPAccessList = QStringLiteral("10000002=111111;10000005=222222");
+    ASSERT_EQ(sim->control("fault CPEndRPSession tcperror CPError"), "ok");
+    engine.Notifier().ShowNotify("Vantor", MessageText(32), true);
+    EXPECT_FALSE(engine.RunRelayCommand(rcEndSession));
+    EXPECT_EQ(engine.Notifier().Reported.value(0), "CP '10000002' Request General Error.");
+}
+
+TEST_F(CommandsE2E, AnUploadThatGetsARelayErrorLeavesTheOpenDataAlone)
+{
+    openSomeData();
+    const QByteArray before = bytesOf(*data.ParData);
+    const TUploadEntry entry = entryOf("10000002");
+    ASSERT_EQ(sim->control("fault CPUploadData tcperror NoCPAccess"), "ok");
+    const TUploadResult result = UploadParameters(engine, data, maps.wle10->HWVerInfo, entry);
+    EXPECT_FALSE(result.Connected);
+    EXPECT_EQ(engine.LastRelayError, "CP '10000002' Access is not available.");
+    EXPECT_EQ(bytesOf(*data.ParData), before);
+    EXPECT_EQ(data.PanelType, 11u);
+}
+
+TEST_F(CommandsE2E, CancelDuringADelayedReplyReturnsWithinASecondAndChangesNothing)
+{
+    openSomeData();
+    const QByteArray before = bytesOf(*data.ParData);
+    const QByteArray names = bytesOf(*data.Names);
+    const TUploadEntry entry = entryOf("10000002");
+    service.GeneralStatusBuf.fill('\x07');
+    ASSERT_EQ(sim->control("fault CPUploadData delay 5000"), "ok");
+
+    QElapsedTimer sinceCancel;
+    QTimer::singleShot(400, [&] {
+        sinceCancel.start();
+        engine.Notifier().HideNotify();  // the Cancel button
+    });
+    const TUploadResult result = UploadParameters(engine, data, maps.wle10->HWVerInfo, entry);
+    ASSERT_TRUE(sinceCancel.isValid());
+    EXPECT_LT(sinceCancel.elapsed(), 1000);
+    EXPECT_FALSE(result.Connected);
+    EXPECT_EQ(bytesOf(*data.ParData), before);
+    EXPECT_EQ(bytesOf(*data.Names), names);
+    EXPECT_EQ(data.PanelType, 11u);
+    EXPECT_EQ(service.GeneralStatusBuf, QByteArray(22, '\x07'));
+    EXPECT_FALSE(engine.AccountBusy);
+
+    // The engine is ready for the next command at once.
+    engine.CurrentCPID = QStringLiteral("10000002");
+    EXPECT_TRUE(engine.RunRelayCommand(rcGetStatus));
+}
+
+TEST_F(CommandsE2E, ASecondCommandWhileOneWaitsIsRefusedAtOnce)
+{
+    engine.CurrentCPID = QStringLiteral("10000002");
+    ASSERT_EQ(sim->control("fault CPGetStatus delay 1500"), "ok");
+    bool secondResult = true;
+    qint64 secondTook = -1;
+    bool busyDuringFirst = false;
+    QTimer::singleShot(300, [&] {
+        busyDuringFirst = engine.AccountBusy;
+        QElapsedTimer timer;
+        timer.start();
+        secondResult = engine.RunRelayCommand(rcCancelBell);
+        secondTook = timer.elapsed();
+    });
+    EXPECT_TRUE(engine.RunRelayCommand(rcGetStatus));
+    EXPECT_TRUE(busyDuringFirst);
+    EXPECT_FALSE(secondResult);
+    EXPECT_GE(secondTook, 0);
+    EXPECT_LT(secondTook, 200);
+    // In a row, both run.
+    EXPECT_TRUE(engine.RunRelayCommand(rcCancelBell));
+    EXPECT_TRUE(engine.RunRelayCommand(rcGetStatus));
+    EXPECT_NE(service.GeneralStatusBuf, QByteArray(22, 0));
+}
+
+TEST_F(CommandsE2E, TheEventLoopKeepsRunningWhileACommandWaits)
+{
+    engine.CurrentCPID = QStringLiteral("10000002");
+    ASSERT_EQ(sim->control("fault CPGetStatus delay 1500"), "ok");
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (sinceTick.isValid()) longestGap = std::max(longestGap, sinceTick.elapsed());
+        sinceTick.start();
+        ++ticks;
+    });
+    timer.start();
+    EXPECT_TRUE(engine.RunRelayCommand(rcGetStatus));
+    timer.stop();
+    EXPECT_GT(ticks, 50);
+    EXPECT_LT(longestGap, 50);
+}
+
+TEST_F(CommandsE2E, CommunicatorStatusAndDownloadRoundTrip)
+{
+    engine.CurrentCPID = QStringLiteral("10000001");
+    ASSERT_TRUE(engine.RunRelayCommand(rcECGetStatus));
+    EXPECT_FALSE(engine.ECStatusResults.MACAddr.isEmpty());
+    EXPECT_EQ(engine.ECStatusResults.ECInetSet.size(), 5);
+
+    // A change and a masked bit go down; the upload of the two ranges shows them.
+    QByteArray image(4096, 0);
+    image.replace(1552, 9, "BACK DOOR");
+    engine.SetRangeList(QStringLiteral("1552=9\n100=5,255"));
+    ASSERT_TRUE(engine.RunRelayCommand(rcDownloadChgs, image));
+    TDataInfo target(nullptr, QStringLiteral("ParData"));
+    target.Length = 4096;
+    target.allocateBuffer(4096);
+    engine.SetRangeList(QStringLiteral("1552=9\n100=1"));
+    ASSERT_TRUE(engine.RunRelayCommand(rcUploadData, &target));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(target.Buffer()) + 1552, 9), "BACK DOOR");
+    EXPECT_EQ(target.Buffer()[100], 5);
+}
+
+TEST_F(CommandsE2E, CliUploadWritesADataFileWithThePanelsMemory)
+{
+    const QByteArray memory = panelMemory("10000006");
+    QTemporaryDir dir;
+    const QString file = dir.filePath("panel.srp"), code = dir.filePath("code");
+    {
+        QFile f(code);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Abc123\n");
+    }
+    QString outText, errText;
+    QTextStream out(&outText), err(&errText);
+    CliPrompts prompts;
+    prompts.password = [] { return std::optional<QString>(QStringLiteral("demo")); };
+    const int exit = RunCli({"upload", sim->url(), "--user", "supervisor", "--panel", "10000006", "-o", file,
+                             "--passcode-file", code},
+                            out, err, prompts);
+    out.flush();
+    err.flush();
+    ASSERT_EQ(exit, 0) << errText.toStdString();
+
+    TData1 readBack(nullptr, DataModuleFolders{.openSettings = false});
+    QObject readOwner;
+    CreateParamMaps(&readOwner, readBack);  // the maps tell the data module where its codes are
+    DataFileInfo info;
+    const DataFileReadResult read =
+        ReadDataFile(readBack, file, 1, [](const QByteArray& stored) { return stored == "Abc123"; }, &info);
+    ASSERT_EQ(read.status, DataFileRead::Ok) << read.reason.toStdString();
+    EXPECT_EQ(bytesOf(*readBack.ParData), memory);
+    EXPECT_EQ(readBack.PanelType, 15u);
+    EXPECT_EQ(info.panelId, "10000006");
+    EXPECT_TRUE(info.versionLabel.contains("4.01.37")) << info.versionLabel.toStdString();
+
+    // An unknown panel fails without writing.
+    const QString other = dir.filePath("none.srp");
+    EXPECT_EQ(RunCli({"upload", sim->url(), "--user", "supervisor", "--panel", "19999999", "-o", other,
+                      "--passcode-file", code},
+                     out, err, prompts),
+              1);
+    EXPECT_FALSE(QFile::exists(other));
+}
