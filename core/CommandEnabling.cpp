@@ -26,7 +26,7 @@ constexpr TMainCommand kCommands[] = {
     // Communication
     {"CommConn", kNoSession},
     {"CommMon", "no window yet: monitor"},
-    {"CommUpl", kNoSession},
+    {"CommUpl", nullptr},
     {"CommDnl", kNoSession},
     {"DnloadAllMI", kNoSession},
     {"Log", nullptr},  // submenu

@@ -7,6 +7,8 @@
 #include "directory/LogOnDialog.h"
 #include "directory/Notify.h"
 #include "service/AccountRequests.h"
+#include "service/CommandEngine.h"
+#include "ui/MessageBoxes.h"
 #include "ui/FormScaling.h"
 
 #include <QApplication>
@@ -19,10 +21,40 @@ void onInterfaceThread(QObject* context, std::function<void()> call)
     if (QThread::currentThread() == context->thread()) call();
     else QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
 }
+// The notification window as the command engine sees it.
+class TNotifyWindow : public TNotifier {
+public:
+    explicit TNotifyWindow(TspeNotify& window) : m_window(window) {}
+    void ShowNotify(const QString& caption, const QString& message, bool cancellable) override
+    {
+        TNotifier::ShowNotify(caption, message, cancellable);
+        m_window.ShowNotify(caption, message, cancellable);
+    }
+    void HideNotify() override
+    {
+        TNotifier::HideNotify();
+        m_window.HideNotify();
+    }
+    bool NotifyActive() const override { return m_window.NotifyActive(); }
+    void NotifyMessage(const QString& text, bool isError) override
+    {
+        if (NotifyActive()) setMessage(text, isError);
+        m_window.NotifyMessage(text, isError);
+    }
+    void NotifyReport(const QString& text, bool isError, bool modal) override { m_window.NotifyReport(text, isError, modal); }
+    void ShowMessageBox(const QString& text) override { ShowMsg(text, MsgKind::Warning); }
+    void WaitUntilClosed() override { m_window.WaitClosed(); }
+    void Pause(int milliseconds) override { TspeNotify::Pause(milliseconds); }
+
+private:
+    TspeNotify& m_window;
+};
+
 } // namespace
 
 TDirectory::TDirectory(TData1& data, TAccountService& service, QObject* parent)
-    : QObject(parent), Data(data), Service(service), Notify(new TspeNotify), Enter(nullptr), Find(nullptr)
+    : QObject(parent), Data(data), Service(service), Notify(new TspeNotify), Enter(nullptr), Find(nullptr),
+      m_notifier(std::make_unique<TNotifyWindow>(*Notify))
 {
     Enter = new TfrmEnter(*this);
     Find = new TfrmFind(*this);
@@ -38,6 +70,7 @@ TDirectory::TDirectory(TData1& data, TAccountService& service, QObject* parent)
 
 TDirectory::~TDirectory()
 {
+    if (m_engine) m_engine->SetNotifier(nullptr);
     Service.AccountFailureShown = nullptr;
     Service.AccountStatusChanged = nullptr;
     delete Find;
@@ -55,8 +88,20 @@ bool TDirectory::AccountRequestWait(int kind, QByteArray& data, QByteArray& buf)
 {
     // The CP list and count read the find dialog's choices.
     Service.FindChoices = Find->Choices();
-    // The request runs here, on the interface thread, until the command engine's worker takes it.
+    if (m_engine) {
+        m_engine->Caption = MainCaption();
+        return m_engine->AccountRequestWait(kind, data, buf);
+    }
     return Service.RunAccountRequest(kind, data, buf);
+}
+
+void TDirectory::SetEngine(TCommandEngine* engine)
+{
+    if (m_engine) m_engine->SetNotifier(nullptr);
+    m_engine = engine;
+    if (!engine) return;
+    engine->SetNotifier(m_notifier.get());
+    if (!DistributionRunning) DistributionRunning = [engine] { return engine->DistributionRunning; };
 }
 
 void TDirectory::showFailure(const QString& text)

@@ -4,12 +4,16 @@
 // whole run), and the add-panel dialog made for each showing. The main window creates one and
 // gives it the hooks below. Interface thread only.
 
+#include "service/Notifier.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class DynFormService;
 class TAccountService;
+class TCommandEngine;
 class TData1;
 class TfrmEnter;
 class TfrmFind;
@@ -27,6 +31,11 @@ public:
     TspeNotify* Notify;
     TfrmEnter* Enter;
     TfrmFind* Find;
+
+    // The command engine whose worker runs the requests the user may cancel; its notifications
+    // go to the notification window. Without one, requests run on the interface thread.
+    void SetEngine(TCommandEngine* engine);
+    TCommandEngine* Engine() const { return m_engine; }
 
     // Runs one account request while the notification window waits and offers Cancel. Every
     // request of these windows that the user may cancel goes through here.
@@ -51,6 +60,8 @@ public:
     void RegisterForms(DynFormService& forms);
 
 private:
+    TCommandEngine* m_engine = nullptr;
+    std::unique_ptr<TNotifier> m_notifier;  // the engine's view of the notification window
     void showFailure(const QString& text);
     void showStatus(const QString& status, const QString& error);
 };

@@ -12,6 +12,9 @@
 #include "controls/ControlsCommon.h"
 #include "controls/ParEdit.h"
 #include "directory/Directory.h"
+#include "directory/FindDialog.h"
+#include "service/CommandEngine.h"
+#include "service/PanelUpload.h"
 #include "directory/LogOnDialog.h"
 #include "directory/Notify.h"
 #include "panelforms/PanelForm.h"
@@ -244,7 +247,8 @@ void TMainForm::createActionsAndMenus()
     QMenu* comm = menuBar()->addMenu(QStringLiteral("&Communication"));
     addAction(comm, "CommConn", QStringLiteral("&Connect"), QKeySequence(QStringLiteral("Ctrl+E")));
     addAction(comm, "CommMon", QStringLiteral("&Monitor..."), QKeySequence(QStringLiteral("Ctrl+M")));
-    addAction(comm, "CommUpl", QStringLiteral("&Upload Parameters..."), QKeySequence(QStringLiteral("Ctrl+U")));
+    addAction(comm, "CommUpl", QStringLiteral("&Upload Parameters..."), QKeySequence(QStringLiteral("Ctrl+U")),
+              [this] { uploadParameters(); });
     addAction(comm, "CommDnl", QStringLiteral("&Download Changes"), QKeySequence(QStringLiteral("Ctrl+D")));
     addAction(comm, "DnloadAllMI", QStringLiteral("Download &All"));
     QMenu* log = comm->addMenu(QStringLiteral("&Log"));
@@ -699,6 +703,34 @@ void TMainForm::logOn()
     if (!m_directory->LogOn(false)) return;
     Doc.LoggedOn = true;
     CloseData();
+}
+
+void TMainForm::uploadParameters()
+{
+    TCommandEngine* engine = m_directory ? m_directory->Engine() : nullptr;
+    if (!engine || !CheckUnsavedChanges()) return;
+    TfrmFind& find = *m_directory->Find;
+    find.Mode = fmUpload;
+    find.PanelType = m_data.PanelType;
+    find.PanelVersion = m_data.PanelVersion;
+    if (find.exec() != QDialog::Accepted) return;
+    const TCPListNodes& list = m_directory->Service.CPListNodes;
+    if (list.Selected < 0 || list.Selected >= int(list.Nodes.size())) return;
+    const TCPListNode node = list.Nodes[size_t(list.Selected)];
+    engine->Caption = windowTitle();
+    const TUploadResult result = UploadParameters(*engine, m_data, nullptr, TUploadEntry::FromNode(node));
+    if (!result.Connected) return;
+    // The uploaded memory is the open data now, shown on the panel's form.
+    Action(QStringLiteral("PeriphSN"))->setChecked(false);
+    Action(QStringLiteral("Z2WRF"))->setChecked(false);
+    Doc.ForgetFile();
+    Doc.TemplateMode = false;
+    Doc.PanelConnected = Doc.PanelOnline = true;
+    setTemplateLook(false);
+    CurCPName->setText(node.Text);
+    CurCPVer->setText(m_data.PanelVersion);
+    SetConnectionText(MessageText(55));
+    ShowPanelForm();
 }
 
 void TMainForm::setLanguage(bool other)

@@ -104,6 +104,7 @@ private:
     void restoreFromReference();
     void showStatusMessage(const QString& text);
     void logOn();
+    void uploadParameters();
 
     TData1& m_data;
     QHash<QString, QAction*> m_actions;

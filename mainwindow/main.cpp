@@ -14,6 +14,7 @@
 #include "directory/Directory.h"
 #include "directory/LogOnDialog.h"
 #include "service/AccountRequests.h"
+#include "service/CommandEngine.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -49,7 +50,9 @@ int main(int argc, char* argv[])
 
         // The program's one account service and the panel directory's windows over it.
         TAccountService account(DataModuleHost(data));
+        TCommandEngine engine(account, data);
         TDirectory directory(data, account);
+        directory.SetEngine(&engine);
         // The demo (./run.sh) offers its simulated service's address at log-on.
         directory.Enter->OfferedUrl = qEnvironmentVariable("VANTOR_ORVA_URL");
 

@@ -8,6 +8,7 @@
 #include "directory/Directory.h"
 #include "directory/Notify.h"
 #include "service/AccountRequests.h"
+#include "service/CommandEngine.h"
 #include "tests/e2e/SimProcess.h"
 #include "tests/support/QtPrinters.h"
 #include "ui/MessageBoxes.h"
@@ -32,7 +33,9 @@ protected:
         data = std::make_unique<TData1>(nullptr, folders);
         data->Settings = std::make_unique<IniFile>(dir.filePath(QStringLiteral("Vantor.ini")));
         service = std::make_unique<TAccountService>(DataModuleHost(*data));
+        engine = std::make_unique<TCommandEngine>(*service, *data);
         directory = std::make_unique<TDirectory>(*data, *service);
+        directory->SetEngine(engine.get());
         boxes.clear();
         SetMessageBoxHook([this](const QString& text, int) {
             boxes << text;
@@ -55,6 +58,7 @@ protected:
         okPresser.stop();
         SetMessageBoxHook({});
         directory.reset();
+        engine.reset();
     }
 
     // Logs on directly, without the dialog.
@@ -70,6 +74,7 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<TData1> data;
     std::unique_ptr<TAccountService> service;
+    std::unique_ptr<TCommandEngine> engine;  // its worker runs the requests the user may cancel
     std::unique_ptr<TDirectory> directory;
     QStringList boxes;
     QStringList notices;
