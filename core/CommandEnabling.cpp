@@ -8,7 +8,7 @@ constexpr const char* kNoSession = "no panel session yet";
 
 constexpr TMainCommand kCommands[] = {
     // File
-    {"FileLog", "no window yet: log-on dialog"},
+    {"FileLog", nullptr},
     {"NewTmpl", "no window yet: new template"},
     {"FileOpen", nullptr},
     {"FileSave", nullptr},
@@ -26,7 +26,7 @@ constexpr TMainCommand kCommands[] = {
     // Communication
     {"CommConn", kNoSession},
     {"CommMon", "no window yet: monitor"},
-    {"CommUpl", kNoSession},
+    {"CommUpl", nullptr},
     {"CommDnl", kNoSession},
     {"DnloadAllMI", kNoSession},
     {"Log", nullptr},  // submenu
@@ -52,7 +52,7 @@ constexpr TMainCommand kCommands[] = {
     {"Lang", "no window yet: translation utility"},
     {"ExpTFiles", nullptr},
     {"HEXConvertor1", nullptr},
-    {"AddPanelbyID", "no window yet: add panel by ID"},
+    {"AddPanelbyID", nullptr},
     {"VErrCount", nullptr},  // a hidden check mark
     {"EnabMark", "no window yet: templates"},
     {"ConvToVer", "no window yet: convert to version"},

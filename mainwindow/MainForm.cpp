@@ -12,6 +12,12 @@
 #include "controls/ControlsCommon.h"
 #include "controls/HintWin.h"
 #include "controls/ParEdit.h"
+#include "directory/Directory.h"
+#include "directory/FindDialog.h"
+#include "service/CommandEngine.h"
+#include "service/PanelUpload.h"
+#include "directory/LogOnDialog.h"
+#include "directory/Notify.h"
 #include "panelforms/PanelForm.h"
 #include "params/Parameter.h"
 #include "tools/FolderDialogs.h"
@@ -216,7 +222,7 @@ QAction* TMainForm::addAction(QMenu* menu, const char* name, const QString& capt
 void TMainForm::createActionsAndMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    addAction(file, "FileLog", QStringLiteral("&Log On..."), QKeySequence(QStringLiteral("Ctrl+L")));
+    addAction(file, "FileLog", QStringLiteral("&Log On..."), QKeySequence(QStringLiteral("Ctrl+L")), [this] { logOn(); });
     addAction(file, "NewTmpl", QStringLiteral("New &Template"), QKeySequence(QStringLiteral("Ctrl+T")));
     addAction(file, "FileOpen", QStringLiteral("&Open..."), QKeySequence::Open, [this] {
         if (!CheckUnsavedChanges()) return;
@@ -265,7 +271,8 @@ void TMainForm::createActionsAndMenus()
     QMenu* comm = menuBar()->addMenu(QStringLiteral("&Communication"));
     addAction(comm, "CommConn", QStringLiteral("&Connect"), QKeySequence(QStringLiteral("Ctrl+E")));
     addAction(comm, "CommMon", QStringLiteral("&Monitor..."), QKeySequence(QStringLiteral("Ctrl+M")));
-    addAction(comm, "CommUpl", QStringLiteral("&Upload Parameters..."), QKeySequence(QStringLiteral("Ctrl+U")));
+    addAction(comm, "CommUpl", QStringLiteral("&Upload Parameters..."), QKeySequence(QStringLiteral("Ctrl+U")),
+              [this] { uploadParameters(); });
     addAction(comm, "CommDnl", QStringLiteral("&Download Changes"), QKeySequence(QStringLiteral("Ctrl+D")));
     addAction(comm, "DnloadAllMI", QStringLiteral("Download &All"));
     QMenu* log = comm->addMenu(QStringLiteral("&Log"));
@@ -299,7 +306,9 @@ void TMainForm::createActionsAndMenus()
     addAction(language, "ExpTFiles", QStringLiteral("E&xport Translation Files"), {}, [this] { ExportTranslationFiles(); });
     addAction(tools, "HEXConvertor1", QStringLiteral("&HEX Converter..."), QKeySequence(QStringLiteral("Ctrl+R")),
               [this] { m_data.ShowDynForm(QStringLiteral("frmConvert"), 1); });
-    addAction(tools, "AddPanelbyID", QStringLiteral("Add Panel by ID..."));
+    addAction(tools, "AddPanelbyID", QStringLiteral("Add Panel by ID..."), {}, [this] {
+        if (m_directory) m_directory->AddPanelByID();
+    });
     addAction(tools, "EnabMark", QStringLiteral("Enable &Marking"));
     addAction(tools, "ConvToVer", QStringLiteral("Convert to Version..."));
     connect(tools, &QMenu::aboutToShow, this, &TMainForm::UpdateEnabling);
@@ -670,7 +679,8 @@ bool TMainForm::CheckUnsavedChanges()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    if (EditInvalid() || !CheckUnsavedChanges()) {
+    const bool commandRunning = m_directory && m_directory->Notify->NotifyActive();
+    if (commandRunning || EditInvalid() || !CheckUnsavedChanges()) {
         event->ignore();
         return;
     }
@@ -683,6 +693,9 @@ void TMainForm::closeEvent(QCloseEvent* event)
         try {
             m_data.Settings->WriteString(kConfiguration, QStringLiteral("WindowState"),
                                          isMaximized() ? QString() : QStringLiteral("Normal"));
+            if (m_directory && m_directory->Enter->UrlIndex() >= 0)
+                m_data.Settings->WriteString(kConfiguration, QStringLiteral("UrlIndex"),
+                                             QString::number(m_directory->Enter->UrlIndex()));
             m_data.Settings->UpdateFile();
         } catch (const std::exception& error) {
             ShowMsg(QString::fromUtf8(error.what()), MsgKind::Error);
@@ -701,9 +714,61 @@ void TMainForm::FirstActivation()
     if (m_data.Settings && m_data.Settings->ReadString(kConfiguration, QStringLiteral("Language"), QStringLiteral("1")) ==
                                QLatin1String("2"))
         setLanguage(true);
+    if (m_directory) Doc.LoggedOn = m_directory->LogOn(true);
     const QString state = m_data.Settings ? m_data.Settings->ReadString(kConfiguration, QStringLiteral("WindowState")) : QString();
     if (state != QLatin1String("Normal")) showMaximized();
     QMainWindow::setEnabled(true);
+    ShowPanelForm();
+}
+
+void TMainForm::SetDirectory(TDirectory* directory)
+{
+    m_directory = directory;
+    if (!directory) return;
+    directory->Disconnect = [] {};  // no panel session yet
+    directory->SetConnectionText = [this](const QString& text) { SetConnectionText(text); };
+    directory->LeaveLoggedOn = [this] {
+        Doc.LoggedOn = false;
+        UpdateEnabling();
+    };
+    directory->ShowStatus = [this](const QString& text) { showStatusMessage(text); };
+    const QString file = menuBar()->actions().value(0)->text().remove(u'&');
+    directory->Enter->LogOnMenuPath = file + QStringLiteral(" -> ") + Action(QStringLiteral("FileLog"))->text().remove(u'&');
+}
+
+void TMainForm::logOn()
+{
+    if (!m_directory || !CheckUnsavedChanges()) return;
+    if (!m_directory->LogOn(false)) return;
+    Doc.LoggedOn = true;
+    CloseData();
+}
+
+void TMainForm::uploadParameters()
+{
+    TCommandEngine* engine = m_directory ? m_directory->Engine() : nullptr;
+    if (!engine || !CheckUnsavedChanges()) return;
+    TfrmFind& find = *m_directory->Find;
+    find.Mode = fmUpload;
+    find.PanelType = m_data.PanelType;
+    find.PanelVersion = m_data.PanelVersion;
+    if (find.exec() != QDialog::Accepted) return;
+    const TCPListNodes& list = m_directory->Service.CPListNodes;
+    if (list.Selected < 0 || list.Selected >= int(list.Nodes.size())) return;
+    const TCPListNode node = list.Nodes[size_t(list.Selected)];
+    engine->Caption = windowTitle();
+    const TUploadResult result = UploadParameters(*engine, m_data, nullptr, TUploadEntry::FromNode(node));
+    if (!result.Connected) return;
+    // The uploaded memory is the open data now, shown on the panel's form.
+    Action(QStringLiteral("PeriphSN"))->setChecked(false);
+    Action(QStringLiteral("Z2WRF"))->setChecked(false);
+    Doc.ForgetFile();
+    Doc.TemplateMode = false;
+    Doc.PanelConnected = Doc.PanelOnline = true;
+    setTemplateLook(false);
+    CurCPName->setText(node.Text);
+    CurCPVer->setText(m_data.PanelVersion);
+    SetConnectionText(MessageText(55));
     ShowPanelForm();
 }
 

@@ -20,6 +20,7 @@ class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class TData1;
+class TDirectory;
 
 class THintWin;
 class TParEdit;
@@ -59,8 +60,10 @@ public:
     bool EditInvalid();
     // Applies the enabling of every command (menus and tool bar) to the current state.
     void UpdateEnabling();
-    // The first activation: language, window state, enabling, hosting.
+    // The first activation: language, log on, window state, enabling, hosting.
     void FirstActivation();
+    // The panel directory's windows (log on, add panel); without them those commands do nothing.
+    void SetDirectory(TDirectory* directory);
 
     // ---- Commands
     bool OpenFile(const QString& path);
@@ -103,6 +106,8 @@ private:
     void setLanguage(bool other);
     void restoreFromReference();
     void showStatusMessage(const QString& text);
+    void logOn();
+    void uploadParameters();
 
     TData1& m_data;
     QHash<QString, QAction*> m_actions;
@@ -110,6 +115,7 @@ private:
     QString m_hostedFormName;
     unsigned m_hostedType = 0;
     bool m_firstActivationDone = false;
+    TDirectory* m_directory = nullptr;
     QString m_waitingFile;  // named on the command line, waiting for a level that may open files
     QWidget* m_page;
     QLabel* m_emptyHint;

@@ -11,6 +11,10 @@
 #include "panelforms/ParamListForm.h"
 #include "core/ProgramMaps.h"
 #include "tools/ToolForms.h"
+#include "directory/Directory.h"
+#include "directory/LogOnDialog.h"
+#include "service/AccountRequests.h"
+#include "service/CommandEngine.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -44,12 +48,23 @@ int main(int argc, char* argv[])
         ActiveFormTracker tracker;
         TParamGrid::InstallScaling();
 
+        // The program's one account service and the panel directory's windows over it.
+        TAccountService account(DataModuleHost(data));
+        TCommandEngine engine(account, data);
+        TDirectory directory(data, account);
+        directory.SetEngine(&engine);
+        // The demo (./run.sh) offers its simulated service's address at log-on.
+        directory.Enter->OfferedUrl = qEnvironmentVariable("VANTOR_ORVA_URL");
+
         TMainForm window(data);
         host.setMainWindow(&window);
         SetMainWindow(&window);
         InitProgramFont(&window);
+        // The start-up benchmark and the install test end at the first paint, before any log-on.
+        if (!qEnvironmentVariableIsSet("VANTOR_EXIT_WHEN_SHOWN")) window.SetDirectory(&directory);
 
         RegisterToolForms(data.DynFormServ());
+        directory.RegisterForms(data.DynFormServ());
         WaitAndCloseSplash(splash);
         window.show();
         window.FirstActivation();

@@ -73,7 +73,9 @@ void TThrCmd::run()
                 m_state = WorkerDone;
             } else {
                 // The failure text comes back in the output; the inputs are handed back as given.
-                m_resultText = QString::fromUtf8(kind == akSendCPRequest ? data : buf);
+                // Only the generic request and the enrolment return their failure text in data;
+                // the list and the count leave their input, so the service's text is taken.
+                if (kind == akSendCPRequest || kind == akEnrolCP) m_resultText = QString::fromUtf8(data);
                 if (m_resultText.isEmpty()) m_resultText = m_service.LastAccountError;
                 m_data = dataIn;
                 m_buf = bufIn;

@@ -24,9 +24,9 @@ QStringList sorted(QStringList list)
 }
 
 // Enabled whatever the state (no focus, no translation file, no log viewer).
-const QStringList kAlways{"FileExitItem", "LangMenu", "LngEng", "ExpTFiles", "HEXConvertor1", "VErrCount", "Help", "AboutRP"};
+const QStringList kAlways{"FileLog", "FileExitItem", "LangMenu", "LngEng", "ExpTFiles", "HEXConvertor1", "VErrCount", "Help", "AboutRP"};
 // Allowed whatever the state, but still without their window.
-const QStringList kWaitingAlways{"FileLog", "ViewLog", "ViewChg", "Lang"};
+const QStringList kWaitingAlways{"ViewLog", "ViewChg", "Lang"};
 
 TEnablingInputs base(int level)
 {
@@ -76,16 +76,17 @@ TEST(CommandEnabling, LevelAndStateDecideEveryCommand)
         {"nothing open, supervisor", base(ulSupervisor), {"FileOpen"}, {"NewTmpl"}},
         // An operator may close and save what is open, but not open, save as, log or compare.
         {"file, operator", fromFile(ulOperator), {"FileSave", "FileCloseMI"}, {}},
-        {"file, operator logged on", fromFile(ulOperator, true), {"FileSave", "FileCloseMI"}, {"CommConn", "CommUpl"}},
+        {"file, operator logged on", fromFile(ulOperator, true), {"FileSave", "FileCloseMI", "CommUpl"}, {"CommConn"}},
         {"file, technician", fromFile(ulTechnician), fileEditing, compareWaiting},
-        {"file, installer logged on", fromFile(ulInstaller, true), fileEditing,
-         compareWaiting + QStringList{"CommConn", "CommUpl", "CompCommMI", "DistChg", "DistLang", "AddPanelbyID"}},
-        {"file, supervisor logged on", fromFile(ulSupervisor, true), fileEditing,
-         compareWaiting + QStringList{"CommConn", "CommUpl", "CompCommMI", "DistChg", "DistLang"}},
+        {"file, installer logged on", fromFile(ulInstaller, true), fileEditing + QStringList{"AddPanelbyID", "CommUpl"},
+         compareWaiting + QStringList{"CommConn", "CompCommMI", "DistChg", "DistLang"}},
+        {"file, supervisor logged on", fromFile(ulSupervisor, true), fileEditing + QStringList{"CommUpl"},
+         compareWaiting + QStringList{"CommConn", "CompCommMI", "DistChg", "DistLang"}},
         {"template, technician", templateData(ulTechnician), {"FileOpen", "FileSave", "SaveAs", "FileCloseMI"},
          {"NewTmpl", "FilePrev", "FilePrint"}},
-        {"uploaded, supervisor online", uploadedAndOnline(ulSupervisor), {"FileOpen", "SaveAs", "FileCloseMI", "Log", "PeriphSN"},
-         compareWaiting + QStringList{"CommUpl", "CommMon", "DnloadAllMI", "CommDnl", "UplLog", "ClearLog", "CompCommMI",
+        {"uploaded, supervisor online", uploadedAndOnline(ulSupervisor),
+         {"FileOpen", "SaveAs", "FileCloseMI", "Log", "PeriphSN", "CommUpl"},
+         compareWaiting + QStringList{"CommMon", "DnloadAllMI", "CommDnl", "UplLog", "ClearLog", "CompCommMI",
                                       "DistChg", "DistLang", "TurnECTacer", "CmdQReg", "CmdServMode"}},
     };
     for (const EnablingCase& c : cases) {
@@ -129,8 +130,10 @@ TEST(CommandEnabling, PanelAndFormFactsRefineTheCommunicationRules)
         QStringList expected = online + c.allowedNow;
         for (const QString& name : c.notAllowedNow) expected.removeAll(name);
         EXPECT_EQ(names(states, &TCommandState::allowed), sorted(expected));
-        // None of these has its session or window yet, whatever the rule says.
-        for (const QString& name : c.allowedNow) EXPECT_FALSE(states.enabled(name)) << name.toStdString();
+        // Those still without their session or window stay disabled, whatever the rule says;
+        // adding a panel has its window.
+        for (const QString& name : c.allowedNow)
+            EXPECT_EQ(states.enabled(name), name == QLatin1String("AddPanelbyID")) << name.toStdString();
     }
 }
 

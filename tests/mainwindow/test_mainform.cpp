@@ -14,8 +14,17 @@
 #include "core/ProgramMaps.h"
 #include "tools/ToolForms.h"
 #include "tests/support/ClippedTexts.h"
+#include "directory/Directory.h"
+#include "directory/LogOnDialog.h"
+#include "service/AccountRequests.h"
+#include "service/CommandEngine.h"
+#include "controls/ColListView.h"
+#include "directory/FindDialog.h"
+#include "directory/Notify.h"
+#include "tests/e2e/SimProcess.h"
 
 #include <QAction>
+#include <QPushButton>
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QAccessible>
@@ -563,6 +572,79 @@ TEST_F(MainFormTest, ClosingRemembersTheWindowState)
     IniFile settings(program + "/Vantor.ini");
     EXPECT_EQ(settings.ReadString("Configuration", "WindowState"), QStringLiteral("Normal"));
     EXPECT_TRUE(settings.ValueExists("Debug", "FormClose"));
+}
+
+TEST_F(MainFormTest, LogOnShowsAtStartUpAndFromTheMenu)
+{
+    TAccountService service(DataModuleHost(*data));
+    TDirectory directory(*data, service);
+    data->Settings->WriteString("OrvaUrls", "http://127.0.0.1:9/orva", "ann");
+    TMainForm fresh(*data);
+    fresh.SetDirectory(&directory);
+    QStringList showings;
+    // The user looks at the dialog and chooses to work offline (Cancel).
+    auto workOffline = [&] {
+        QTimer::singleShot(0, directory.Enter, [&] {
+            showings << (directory.Enter->NoteLbl->isVisible() ? directory.Enter->NoteLbl->text() : QStringLiteral("no note"));
+            QTest::mouseClick(directory.Enter->stdCancelBtn, Qt::LeftButton);
+        });
+    };
+    workOffline();
+    fresh.show();
+    fresh.FirstActivation();
+    EXPECT_TRUE(fresh.isEnabled());
+    EXPECT_FALSE(fresh.Doc.LoggedOn);
+    EXPECT_TRUE(fresh.Action("FileLog")->isEnabled());
+
+    workOffline();
+    fresh.Action("FileLog")->trigger();
+    EXPECT_EQ(showings, QStringList({"If you work offline, you can connect later by clicking File -> Log On...", "no note"}));
+    EXPECT_FALSE(fresh.Doc.LoggedOn);
+
+    // Closing remembers the chosen address's place in the list.
+    ASSERT_TRUE(fresh.close());
+    EXPECT_EQ(IniFile(program + "/Vantor.ini").ReadString("Configuration", "UrlIndex"), QStringLiteral("0"));
+}
+
+// Upload Parameters against the simulated service: the panel chosen in the list is uploaded
+// and shown on its form.
+TEST_F(MainFormTest, UploadParametersShowsTheChosenPanel)
+{
+    SimProcess sim(false);
+    TAccountService service(DataModuleHost(*data));
+    TCommandEngine engine(service, *data);
+    TDirectory directory(*data, service);
+    directory.SetEngine(&engine);
+    window->SetDirectory(&directory);
+    service.Connection = {sim.url(), QStringLiteral("technician"), QStringLiteral("demo")};
+    QByteArray none, one = "1";
+    ASSERT_TRUE(service.RunAccountRequest(akGetCPList, none, one));
+    window->Doc.LoggedOn = true;
+    window->UpdateEnabling();
+    ASSERT_TRUE(window->Action("CommUpl")->isEnabled());
+
+    // The user waits for the list, picks panel 10000002 and presses Upload.
+    QTimer user;
+    user.setInterval(50);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        TfrmFind& find = *directory.Find;
+        if (!find.isVisible() || directory.Notify->NotifyActive() || find.CPList->topLevelItemCount() == 0) return;
+        user.stop();
+        find.CPList->setCurrentItem(find.CPList->topLevelItem(1));
+        QTest::mouseClick(find.stdSelect, Qt::LeftButton);
+    });
+    user.start();
+    window->Action("CommUpl")->trigger();
+    EXPECT_EQ(directory.Find->LastCPID, QStringLiteral("10000002"));
+    EXPECT_TRUE(data->DataLoaded);
+    EXPECT_EQ(data->PanelType, 10u);
+    EXPECT_EQ(data->PanelVersion, QStringLiteral("S5.02.06"));
+    EXPECT_EQ(window->CurCPName->text(), QStringLiteral("10000002"));
+    EXPECT_TRUE(window->Doc.PanelConnected);
+    EXPECT_FALSE(window->Doc.OpenedFromFile);
+    EXPECT_NE(window->PanelForm(), nullptr);
+    EXPECT_EQ(window->ConnectionText->text(), QStringLiteral("Online"));
+    window->SetDirectory(nullptr);
 }
 
 // Pictures of the window as a user sees it, written to the build folder for review: empty, with
