@@ -2,7 +2,7 @@
 // The converter's workings behind its C exports: version texts, ini files, data files, the path
 // of conversion steps and the application of one step. Standard C++ only.
 
-#include "core/DataFileLimits.h"
+#include "converter/DataFileLimits.h"
 
 #include <cstddef>
 #include <cstdint>

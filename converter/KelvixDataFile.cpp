@@ -1,7 +1,7 @@
 // The converter's own reader and writer of exported data files. The header scrambling is the
-// program's (core/DataFileScramble.h, which needs nothing but the standard library).
+// program's (converter/DataFileScramble.h, which needs nothing but the standard library).
 #include "converter/KelvixCore.h"
-#include "core/DataFileScramble.h"
+#include "converter/DataFileScramble.h"
 
 #include <cstring>
 #include <fstream>

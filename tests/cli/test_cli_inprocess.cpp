@@ -1,7 +1,7 @@
 // vantor-cli commands run in-process through RunCli, with the pass code and password fed by the test.
 #include "CliFixture.h"
 #include "cli/Cli.h"
-#include "core/DataFileLimits.h"
+#include "converter/DataFileLimits.h"
 #include "tests/support/FakeHttpServer.h"
 #include "core/DataModule.h"
 #include "core/TemplateStorage.h"

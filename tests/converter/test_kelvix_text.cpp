@@ -1,6 +1,6 @@
 // Version texts, numbers, ini files and data files of the converter.
 #include "converter/KelvixCore.h"
-#include "core/DataFileScramble.h"
+#include "converter/DataFileScramble.h"
 
 #include <gtest/gtest.h>
 

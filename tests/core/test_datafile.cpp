@@ -1,7 +1,7 @@
 #include "tests/support/QtPrinters.h"
 #include "core/DataFile.h"
-#include "core/DataFileLimits.h"
-#include "core/DataFileScramble.h"
+#include "converter/DataFileLimits.h"
+#include "converter/DataFileScramble.h"
 #include "core/DataModule.h"
 
 #include <QFile>

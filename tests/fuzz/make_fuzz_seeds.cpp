@@ -1,6 +1,6 @@
 // Writes starting inputs for the fuzz targets: data files of both layouts and a template.
 #include "core/DataFile.h"
-#include "core/DataFileScramble.h"
+#include "converter/DataFileScramble.h"
 #include "core/SaveFile.h"
 #include "core/TemplateFile.h"
 
