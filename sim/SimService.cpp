@@ -313,11 +313,16 @@ HttpReply SimService::countPanels(const Call& call)
     return out.finish();
 }
 
+namespace {
+constexpr int kSerialDigits = 15;
+}
+
 int SimService::enrolCode(const SimAccount& account, const QString& serial, const QString& group) const
 {
     if (!account.mayEnrol() || !data_.assignedGroups(account).contains(group)) return kAccessDenied;
     if (serial.isEmpty()) return kNoControlPanelSpecified;
-    if (serial.size() != 8 || !std::all_of(serial.begin(), serial.end(), [](QChar c) { return c.isDigit(); }))
+    // The program sends the 15 digits of the panel's serial number.
+    if (serial.size() != kSerialDigits || !std::all_of(serial.begin(), serial.end(), [](QChar c) { return c.isDigit(); }))
         return kInvalidCPID;
     if (std::any_of(data_.panels.begin(), data_.panels.end(), [&](const SimPanel& p) { return p.cpid == serial; }))
         return kDuplicateRecord;

@@ -183,30 +183,33 @@ TEST_F(DirectoryTest, AddPanelShowsTheTextOfEachErrorCode)
     EXPECT_EQ(dialog.GNameCbo->currentText(), QStringLiteral("South"));
     const struct {
         const char* fault;  // empty: the service's own answer
+        const char* serial;
         int message;        // -1: the service's text
     } cases[] = {
-        {"", 107},  // the directory takes 8-digit serial numbers only
-        {"ASDuplicateRecord", 106},
-        {"ASAccessDenied", 108},
-        {"ASControlPanelNotFound", 105},
-        {"ASNoMoreCPsSupported", 109},
-        {"ASMaxCPsPerGroupExceeded", 111},
-        {"ASSystemException", -1},
+        {"", "200000000000009", 110},  // a panel that has called in is added
+        {"", "200000000000009", 106},  // and is then listed already
+        {"", "123456789012345", 105},  // a panel that never called in
+        {"ASInvalidCPID", "123456789012345", 107},
+        {"ASAccessDenied", "123456789012345", 108},
+        {"ASNoMoreCPsSupported", "123456789012345", 109},
+        {"ASMaxCPsPerGroupExceeded", "123456789012345", 111},
+        {"ASSystemException", "123456789012345", -1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.fault);
+        SCOPED_TRACE(std::string(c.fault) + " " + c.serial);
         if (*c.fault) {
             ASSERT_EQ(Sim().control(QByteArray("fault EnrolControlPanel taserror ") + c.fault), "ok");
         }
         boxes.clear();
         dialog.IDEdt[0]->setFocus();
         // Each key goes where the focus is, as the dialog moves it on.
-        for (const QChar digit : QStringLiteral("123456789012345")) QTest::keyClick(QApplication::focusWidget(), digit.toLatin1());
+        for (const QChar digit : QString::fromLatin1(c.serial)) QTest::keyClick(QApplication::focusWidget(), digit.toLatin1());
         QTest::keyClick(dialog.AddBtn, Qt::Key_Space);
         ASSERT_EQ(boxes.size(), 1);
         EXPECT_EQ(boxes[0], c.message < 0 ? QStringLiteral("ORVA Error 29: SystemException") : MessageText(c.message));
         EXPECT_TRUE(dialog.isVisible());
-        EXPECT_EQ(dialog.IDEdt[4]->text(), QStringLiteral("345"));  // kept for another try
+        // A refused number is kept for another try; an added one is cleared.
+        EXPECT_EQ(dialog.IDEdt[4]->text(), c.message == 110 ? QString() : QString::fromLatin1(c.serial).right(3));
         for (QLineEdit* box : dialog.IDEdt) box->clear();
     }
 }

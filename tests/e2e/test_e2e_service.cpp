@@ -196,7 +196,7 @@ TEST_P(ServiceE2E, EveryRequestTheClientBuildsKeepsTheContract)
     }
 
     service.EnrolTargetGroup = "North/Hills";
-    QByteArray serial = "20000001";
+    QByteArray serial = "200000000000001";
     QByteArray buf;
     EXPECT_TRUE(service.RunAccountRequest(akEnrolCP, serial, buf)) << service.LastAccountError.toStdString();
 }

@@ -160,10 +160,10 @@ TEST_F(SimContractTest, MalformedAccountRequestsAreRefusedWithAFaultNamingThePro
          "<RPRequest><ReqTime>2026-12-01T10:00:00</ReqTime><ReqData>@@@@</ReqData>"
          "<bReturnOfflineData>false</bReturnOfflineData></RPRequest>",
          {}, 500, "RPRequest/ReqData: \"@@@@\" is not xsd:base64Binary"},
-        {"enrolment without its group", "EnrolControlPanel", "<CPSerialNumber>20000001</CPSerialNumber>", {}, 500,
+        {"enrolment without its group", "EnrolControlPanel", "<CPSerialNumber>200000000000001</CPSerialNumber>", {}, 500,
          "missing required element TargetCPGroupName"},
         {"enrolment parts swapped", "EnrolControlPanel",
-         "<TargetCPGroupName>North</TargetCPGroupName><CPSerialNumber>20000001</CPSerialNumber>", {}, 500,
+         "<TargetCPGroupName>North</TargetCPGroupName><CPSerialNumber>200000000000001</CPSerialNumber>", {}, 500,
          "element CPSerialNumber is out of order: it must come before TargetCPGroupName"},
         {"alive with a part", "__IsServiceAlive", "<Ping>1</Ping>", {}, 500, "unexpected element Ping"},
         {"two operations in the body", "GetCPListBCB6", kListRequest,
@@ -280,7 +280,7 @@ TEST_F(SimContractTest, EveryAccountOperationAcceptsItsFullAndItsShortestRequest
         {"SendGenericCPRequest", tunnel},
         {"SendGenericCPRequest",
          "<RPRequest><ReqTime>2026-12-01T10:00:00-05:30</ReqTime><bReturnOfflineData>0</bReturnOfflineData></RPRequest>"},
-        {"EnrolControlPanel", "<CPSerialNumber>20000001</CPSerialNumber><TargetCPGroupName>North</TargetCPGroupName>"},
+        {"EnrolControlPanel", "<CPSerialNumber>200000000000001</CPSerialNumber><TargetCPGroupName>North</TargetCPGroupName>"},
         {"EnrolControlPanel", "<CPSerialNumber/><TargetCPGroupName/>"},
         {"__IsServiceAlive", {}},
     };

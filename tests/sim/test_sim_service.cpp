@@ -404,13 +404,14 @@ TEST_F(SimServiceTest, EnrolmentAddsAPanelOnce)
         return replyOperation(reply.body).childText(u"ErrorCode");
     };
     const qsizetype before = service->data().panels.size();
-    EXPECT_EQ(enrol("20000001", "North/Hills"), "ASNoError");
+    EXPECT_EQ(enrol("200000000000001", "North/Hills"), "ASNoError");
     EXPECT_EQ(service->data().panels.size(), before + 1);
     EXPECT_EQ(service->data().panels.last().group, "North/Hills");
-    EXPECT_EQ(enrol("20000001", "North/Hills"), "ASDuplicateRecord");
+    EXPECT_EQ(enrol("200000000000001", "North/Hills"), "ASDuplicateRecord");
     EXPECT_EQ(enrol("2000", "North"), "ASInvalidCPID");
-    EXPECT_EQ(enrol("30000001", "North"), "ASControlPanelNotFound");
-    EXPECT_EQ(enrol("20000002", "North", "operator"), "ASAccessDenied");
-    EXPECT_EQ(enrol("20000002", "North", "installer"), "ASAccessDenied");
-    EXPECT_EQ(enrol("20000002", "South/Port", "installer"), "ASNoError");
+    EXPECT_EQ(enrol("20000003", "North"), "ASInvalidCPID");  // a CP ID, not a serial number
+    EXPECT_EQ(enrol("300000000000001", "North"), "ASControlPanelNotFound");
+    EXPECT_EQ(enrol("200000000000002", "North", "operator"), "ASAccessDenied");
+    EXPECT_EQ(enrol("200000000000002", "North", "installer"), "ASAccessDenied");
+    EXPECT_EQ(enrol("200000000000002", "South/Port", "installer"), "ASNoError");
 }
