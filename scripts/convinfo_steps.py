@@ -83,11 +83,11 @@ def bytes_of(row):
     return {address + item * offset + k for item in range(count) for k in range(width)}
 
 
-def generate(path, spec):
-    rows = {n: r for n, r in read_map(spec["map"], spec.get("overlay")).items() if n not in spec.get("other_types", [])}
+def generate(path, layout):
+    rows = {n: r for n, r in read_map(layout["map"], layout.get("overlay")).items() if n not in layout.get("other_types", [])}
     kept = set(range(IMAGE_LENGTH))
     bit_moves = []
-    for change in spec["changes"]:
+    for change in layout["changes"]:
         if change["kind"] == "move":
             row = rows[change["row"]]
             address, mask = row[0], row[1]
@@ -103,20 +103,20 @@ def generate(path, spec):
         else:
             first, size = change["bytes"]
             if change["from_row"] not in rows:
-                raise SystemExit(f"{path}: no row {change['from_row']} in {spec['map']}")
+                raise SystemExit(f"{path}: no row {change['from_row']} in {layout['map']}")
             kept -= set(range(first, first + size))
     # A destination must be free in the old layout, or the move would overwrite a parameter.
     for source, destination, mask, mask_to, name in bit_moves:
         for other, row in rows.items():
             if other != name and destination in bytes_of(row) and (not row[1] or int(row[1], 2) & mask_to):
                 raise SystemExit(f"{path}: bits {mask_to:08b} of byte {destination} are used by {other} in the old layout")
-    for first, size in [c["bytes"] for c in spec["changes"] if c["kind"] == "new"]:
+    for first, size in [c["bytes"] for c in layout["changes"] if c["kind"] == "new"]:
         for other, row in rows.items():
             if bytes_of(row) & set(range(first, first + size)):
                 raise SystemExit(f"{path}: byte {first}..{first + size - 1} is used by {other} in the old layout")
-    maps = " and ".join(f"params/maps/{m}" for m in [spec["map"], spec.get("overlay")] if m)
+    maps = " and ".join(f"params/maps/{m}" for m in [layout["map"], layout.get("overlay")] if m)
     lines = [f"; Written by scripts/convinfo_steps.py from {maps}; do not edit.",
-             f"; {spec['title']}"]
+             f"; {layout['title']}"]
     start = None
     for address in range(IMAGE_LENGTH + 1):
         inside = address in kept
@@ -139,9 +139,9 @@ def main():
     group.add_argument("--write", action="store_true")
     args = parser.parse_args()
     differing = []
-    for relative, spec in LAYOUT_CHANGES.items():
+    for relative, layout in LAYOUT_CHANGES.items():
         path = ROOT / "convinfo" / relative
-        text = generate(relative, spec)
+        text = generate(relative, layout)
         if args.write:
             path.write_text(text, encoding="utf-8")
         elif not path.exists() or path.read_text(encoding="utf-8") != text:
