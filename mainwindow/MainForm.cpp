@@ -714,11 +714,18 @@ void TMainForm::FirstActivation()
     if (m_data.Settings && m_data.Settings->ReadString(kConfiguration, QStringLiteral("Language"), QStringLiteral("1")) ==
                                QLatin1String("2"))
         setLanguage(true);
-    if (m_directory) Doc.LoggedOn = m_directory->LogOn(true);
+    StartUpLogOn();
     const QString state = m_data.Settings ? m_data.Settings->ReadString(kConfiguration, QStringLiteral("WindowState")) : QString();
     if (state != QLatin1String("Normal")) showMaximized();
     QMainWindow::setEnabled(true);
     ShowPanelForm();
+}
+
+void TMainForm::StartUpLogOn()
+{
+    if (!m_directory) return;
+    Doc.LoggedOn = m_directory->LogOn(true);
+    UpdateEnabling();
 }
 
 void TMainForm::SetDirectory(TDirectory* directory)

@@ -60,8 +60,11 @@ public:
     bool EditInvalid();
     // Applies the enabling of every command (menus and tool bar) to the current state.
     void UpdateEnabling();
-    // The first activation: language, log on, window state, enabling, hosting.
+    // The first activation: language, log on (when the directory is there), window state,
+    // enabling, hosting.
     void FirstActivation();
+    // The log-on of the program's start, with "Work Offline"; nothing without the directory.
+    void StartUpLogOn();
     // The panel directory's windows (log on, add panel); without them those commands do nothing.
     void SetDirectory(TDirectory* directory);
 

@@ -19,6 +19,7 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QIcon>
+#include <optional>
 
 int main(int argc, char* argv[])
 {
@@ -48,31 +49,26 @@ int main(int argc, char* argv[])
         ActiveFormTracker tracker;
         TParamGrid::InstallScaling();
 
-        // The program's one account service and the panel directory's windows over it.
-        TAccountService account(DataModuleHost(data));
-        TCommandEngine engine(account, data);
-        TDirectory directory(data, account);
-        directory.SetEngine(&engine);
-        // The demo (./run.sh) offers its simulated service's address at log-on.
-        directory.Enter->OfferedUrl = qEnvironmentVariable("VANTOR_ORVA_URL");
+        // The program's one account service and the panel directory's windows over it, made once
+        // the main window is painted (declared here so that they outlive the window).
+        std::optional<TAccountService> account;
+        std::optional<TCommandEngine> engine;
+        std::optional<TDirectory> directory;
 
         TMainForm window(data);
         host.setMainWindow(&window);
         SetMainWindow(&window);
         InitProgramFont(&window);
-        // The start-up benchmark and the install test end at the first paint, before any log-on.
-        if (!qEnvironmentVariableIsSet("VANTOR_EXIT_WHEN_SHOWN")) window.SetDirectory(&directory);
-
         RegisterToolForms(data.DynFormServ());
-        directory.RegisterForms(data.DynFormServ());
         WaitAndCloseSplash(splash);
         window.show();
         window.FirstActivation();
 
-        // The window is painted before the parameter maps are built; user input waits in the
-        // queue until they exist, so no command can reach a map that is not there yet.
+        // The window is painted before the parameter maps and the directory's windows are made;
+        // user input waits in the queue until they exist, so no command can reach them before.
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        // The start-up benchmark ends the program once the window has been painted.
+        // The start-up benchmark and the install test end the program once the window has been
+        // painted, before any log-on.
         if (qEnvironmentVariableIsSet("VANTOR_EXIT_WHEN_SHOWN")) {
             window.grab();
             return 0;
@@ -80,6 +76,15 @@ int main(int argc, char* argv[])
         QObject maps;
         const ParamMapSet mapSet = CreateParamMaps(&maps, data);
         RegisterParamListForms(data.DynFormServ(), mapSet, data);
+        account.emplace(DataModuleHost(data));
+        engine.emplace(*account, data);
+        directory.emplace(data, *account);
+        directory->SetEngine(&*engine);
+        // The demo (./run.sh) offers its simulated service's address at log-on.
+        directory->Enter->OfferedUrl = qEnvironmentVariable("VANTOR_ORVA_URL");
+        directory->RegisterForms(data.DynFormServ());
+        window.SetDirectory(&*directory);
+        window.StartUpLogOn();
         if (!startFile.isEmpty()) window.OpenCommandLineFile(startFile);
         return app.exec();
     } catch (const std::exception& error) {
