@@ -1,0 +1,279 @@
+#include "core/ChangeTracking.h"
+
+#include "core/Base64.h"
+#include "core/DataModule.h"
+#include "params/ParamMaps.h"
+#include "params/PanelTypes.h"
+
+#include <QHash>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+QString hexAddress(int address) { return QStringLiteral("%1").arg(address, 6, 16, QChar(u'0')).toUpper(); }
+
+// Sets the line "name=value": the first line of that name takes the value, else a line is added.
+void setValue(QStringList& list, const QString& name, const QString& value)
+{
+    const QString prefix = name + u'=';
+    for (QString& line : list) {
+        if (line.startsWith(prefix)) {
+            line = prefix + value;
+            return;
+        }
+    }
+    list << prefix + value;
+}
+
+struct FixedField {
+    int address;
+    const char* mask;  // 8 characters, or a decimal length
+};
+
+constexpr FixedField kFixedV6[] = {{88, "00001111"}, {88, "11110000"}, {89, "11110000"}, {93, "00000001"},
+                                   {93, "00000010"}, {93, "00000100"}, {4090, "00000001"}, {4090, "00000010"},
+                                   {4090, "00000100"}, {4090, "00001000"}};
+constexpr FixedField kFixedV10[] = {{272, "00001111"}, {272, "11110000"}, {273, "11110000"}, {780, "00000001"},
+                                    {780, "00000010"}, {780, "00000100"}, {792, "2"}, {845, "00000111"},
+                                    {846, "00111000"}, {3408, "00111000"}};
+
+bool isVersion10Form(unsigned type) { return type == ptWLe10 || type == ptWLe15; }
+
+// "first-last" in decimal; false for anything else.
+bool parseHole(const QString& line, int& first, int& last)
+{
+    const int dash = line.indexOf(u'-');
+    if (dash < 0) return false;
+    bool ok1 = false, ok2 = false;
+    first = line.left(dash).trimmed().toInt(&ok1);
+    last = line.mid(dash + 1).trimmed().toInt(&ok2);
+    return ok1 && ok2;
+}
+
+// The download items of one gap, in the order they are emitted; a second emission for the same
+// offset replaces the first.
+class ItemWriter {
+public:
+    explicit ItemWriter(QStringList& items) : m_items(items)
+    {
+        for (int i = 0; i < items.size(); ++i) m_index.insert(items[i].section(u'=', 0, 0).toInt(), i);
+    }
+    void put(int offset, const QString& value)
+    {
+        const QString line = QString::number(offset) + u'=' + value;
+        const auto found = m_index.constFind(offset);
+        if (found != m_index.cend()) {
+            m_items[*found] = line;
+        } else {
+            m_index.insert(offset, int(m_items.size()));
+            m_items << line;
+        }
+    }
+
+private:
+    QStringList& m_items;
+    QHash<int, int> m_index;
+};
+
+} // namespace
+
+bool AddParameterItems(int first, int last, const TParameter& parameter, QStringList& list, QString* error)
+{
+    const int count = std::max(1, int(parameter.ItemCount));
+    for (int item = 1; item <= count; ++item) {
+        QByteArray mask;
+        const int address = parameter.GetAddress(item, mask);
+        if (address < first) continue;
+        if (address > last) return false;
+        if (mask.isEmpty() || mask == "11111111") {
+            setValue(list, hexAddress(address), QString::number(parameter.GetByteLength()));
+        } else if (mask.size() == 8) {
+            const QString line = hexAddress(address) + u'=' + QString::fromLatin1(mask);
+            if (!list.contains(line)) list << line;
+        } else {
+            if (error) *error = parameter.objectName() + QStringLiteral(" BoolinMask Length is not 8.");
+            return false;
+        }
+    }
+    return true;
+}
+
+void AddFixedBitFields(unsigned panelType, int first, int last, QStringList& list)
+{
+    const bool v10 = isVersion10Form(panelType);
+    const FixedField* begin = v10 ? std::begin(kFixedV10) : std::begin(kFixedV6);
+    const FixedField* end = v10 ? std::end(kFixedV10) : std::end(kFixedV6);
+    for (const FixedField* f = begin; f != end; ++f) {
+        if (f->address < first || f->address > last) continue;
+        const QString value = QString::fromLatin1(f->mask);
+        if (value.size() == 8) {
+            const QString line = hexAddress(f->address) + u'=' + value;
+            if (!list.contains(line)) list << line;
+        } else {
+            setValue(list, hexAddress(f->address), value);
+        }
+    }
+}
+
+void BuildDownloadItems(int first, int last, const QStringList& itemLines, const QByteArray& image,
+                        const QByteArray& reference, QStringList& items)
+{
+    const int size = int(std::min(image.size(), reference.size()));
+    auto at = [&](const QByteArray& bytes, int offset) { return uint8_t(bytes[offset]); };
+    auto differs = [&](int offset, int count) {
+        const int from = std::max(0, offset), to = std::min(size, offset + count);
+        return to > from && std::memcmp(image.constData() + from, reference.constData() + from, to - from) != 0;
+    };
+    ItemWriter out(items);
+    int c = first, n = 0, p = 0;
+    unsigned m = 0;
+    auto flushRun = [&] {
+        if (n > 0) out.put(c, QString::number(n));
+        c += n;
+        n = 0;
+    };
+    // Closes what is pending before address a, skips the previous unchanged item and sends the
+    // changed bytes that belong to no item bit by bit.
+    auto closeBefore = [&](int a) {
+        if (n > 0) {
+            flushRun();
+        } else if (m != 0) {
+            if (c >= 0 && c < size) out.put(c, QString::number(at(image, c) & m) + u',' + QString::number(m));
+            m = 0;
+        }
+        c += p;
+        for (int offset = std::max(c, 0); offset < std::min(a, size); ++offset) {
+            const unsigned d = at(image, offset) ^ at(reference, offset);
+            if (d) out.put(offset, QString::number(d & at(image, offset)) + u',' + QString::number(d));
+        }
+        c = a;
+        n = 0;
+    };
+    for (const QString& line : itemLines) {
+        const int eq = line.indexOf(u'=');
+        const QString value = line.mid(eq + 1);
+        if (eq < 0 || value.isEmpty()) continue;
+        const int a = line.left(eq).toInt(nullptr, 16);
+        const bool bitItem = value.size() == 8 && value.count(u'0') + value.count(u'1') == 8 && value != u"8";
+        if (c + n < a) closeBefore(a);
+        if (bitItem) {
+            flushRun();
+            const unsigned b = value.toUInt(nullptr, 2);
+            if (a >= 0 && a < size && ((at(image, a) ^ at(reference, a)) & b)) m |= b;
+            p = 1;
+        } else {
+            const int k = value.toInt();
+            if (differs(a, k)) {
+                n += k;
+                p = 0;
+            } else {
+                flushRun();
+                p = k;
+            }
+        }
+    }
+    closeBefore(last + 1);
+}
+
+QList<TParameter*> FieldsInMapOrder(const ParamMapSet& maps, unsigned panelType)
+{
+    return maps.forType(panelType).Rows();
+}
+
+TChangeTracker::TChangeTracker(TData1& data, TParamMap* map, QList<TParameter*> fields)
+    : m_data(data), m_map(map), m_fields(std::move(fields))
+{
+}
+
+QStringList TChangeTracker::holesFor(int mode, bool keepHoles) const
+{
+    if (mode == 2) return HoleList;
+    QStringList holes = m_data.RangesFor(m_data.PanelVersion, 1);
+    if (mode == 1 && !keepHoles && Has2WRFModule && isVersion10Form(m_data.PanelType) && !holes.isEmpty()) {
+        holes << m_data.PelZ2WRFHoles->Range;
+        holes.sort();
+    }
+    return holes;
+}
+
+bool TChangeTracker::CollectChanges(int mode, bool keepHoles)
+{
+    if (!m_map || !m_data.ParData->hasBuffer()) return false;
+    QStringList holes = holesFor(mode, keepHoles);
+    if (holes.isEmpty()) return false;
+    const int length = m_data.ParData->bufferSize();
+    holes << QStringLiteral("%1-%1").arg(length);
+    if (mode == 1) ChangeList.clear();
+
+    const QByteArray image(reinterpret_cast<const char*>(m_data.ParData->Buffer()), length);
+    const QByteArray& reference = m_data.ReferenceImage;
+    QList<TParameter*> pending = m_fields;
+    QStringList items;
+    LastMessage.clear();
+    int start = 0;
+    for (const QString& hole : holes) {
+        if (start >= length) break;
+        int first = 0, last = 0;
+        if (!parseHole(hole, first, last)) continue;
+        const int gapLast = std::min(first - 1, length - 1);
+        if (mode == 1) {
+            if (gapLast >= start) ChangeList << QStringLiteral("%1=%2").arg(start).arg(gapLast - start + 1);
+        } else if (gapLast >= start) {
+            const int refEnd = std::min<int>(gapLast + 1, reference.size());
+            const bool same = refEnd == gapLast + 1
+                && std::memcmp(image.constData() + start, reference.constData() + start, gapLast - start + 1) == 0;
+            if (!same) collectGap(start, gapLast, pending, items);
+        }
+        start = std::max(start, last + 1);
+    }
+    if (mode != 1) ChangeList = items;
+    return !ChangeList.isEmpty();
+}
+
+void TChangeTracker::collectGap(int first, int last, QList<TParameter*>& pending, QStringList& items)
+{
+    ChangeList.clear();
+    AddFixedBitFields(m_data.PanelType, first, last, ChangeList);
+    if (!ChangeList.isEmpty()) {
+        TParameter* regDType = m_map->Param(QStringLiteral("RegDType"));
+        TParameter* rnZone = m_map->Param(QStringLiteral("RNZone"));
+        if (regDType && rnZone) regDType->Address = rnZone->Address;
+    }
+    for (auto it = pending.begin(); it != pending.end();) {
+        TParameter* parameter = *it;
+        if (parameter->DataInfo != m_data.ParData) {
+            it = pending.erase(it);
+            continue;
+        }
+        QString message;
+        const bool done = AddParameterItems(first, last, *parameter, ChangeList, &message);
+        if (!message.isEmpty()) {
+            LastMessage = message;
+            break;
+        }
+        it = done ? pending.erase(it) : it + 1;
+    }
+    ChangeList.sort();
+    const QByteArray image(reinterpret_cast<const char*>(m_data.ParData->Buffer()), m_data.ParData->bufferSize());
+    BuildDownloadItems(first, last, ChangeList, image, m_data.ReferenceImage, items);
+}
+
+QString TChangeTracker::TemplateDataText() const
+{
+    const QByteArrayView image(m_data.ParData->Buffer(), m_data.ParData->bufferSize());
+    QStringList lines;
+    for (const QString& line : ChangeList) {
+        const int eq = line.indexOf(u'=');
+        const QString value = line.mid(eq + 1);
+        if (eq < 0 || value.contains(u',')) {
+            lines << line;
+            continue;
+        }
+        const int offset = line.left(eq).toInt(), count = value.toInt();
+        const qsizetype from = std::clamp<qsizetype>(offset, 0, image.size());
+        const qsizetype n = std::clamp<qsizetype>(count, 0, image.size() - from);
+        lines << line.left(eq + 1) + QString::fromLatin1(Base64Encode(image, from, n, false));
+    }
+    return lines.join(u'\n');
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Change tracking: the edited panel image (ParData) against its reference copy (ReferenceImage),
+// turned into download items restricted to the areas that may be written to the panel.
+//
+// While collecting, ChangeList holds one line per parameter item of the area being examined:
+// "AAAAAA=n" (six hexadecimal digits of the address, byte length) or "AAAAAA=bbbbbbbb" (bit
+// mask, last character bit 0). Afterwards it holds the download items: "offset=count" (bytes
+// sent as they are in ParData) or "offset=value,mask" (the bits of mask take those of value).
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TData1;
+class TParameter;
+class TParamMap;
+struct ParamMapSet;
+
+// Adds the items of `parameter` that lie in [first, last] to `list`. Returns true when all the
+// parameter's items have been walked (none lies after the gap), false when it continues after
+// `last` or its bit mask is malformed (then `error` gets the message text).
+bool AddParameterItems(int first, int last, const TParameter& parameter, QStringList& list, QString* error = nullptr);
+
+// Adds the fixed bit fields of a panel form that lie in [first, last]: the version-10 form's for
+// types 10 and 15, the version-6 form's otherwise.
+void AddFixedBitFields(unsigned panelType, int first, int last, QStringList& list);
+
+// Turns the sorted item lines of one gap [first, last] into download items, appended to (or
+// replacing the line of the same offset in) `items`.
+void BuildDownloadItems(int first, int last, const QStringList& itemLines, const QByteArray& image,
+                        const QByteArray& reference, QStringList& items);
+
+// The parameters of a panel type's map, in map order: the fields walked when no form gives its
+// own order.
+QList<TParameter*> FieldsInMapOrder(const ParamMapSet& maps, unsigned panelType);
+
+class TChangeTracker {
+public:
+    // `fields` are the shown parameter fields of the hosted form in walk order; `map` is the
+    // hosted form's map (null: no form is hosted, nothing is collected).
+    TChangeTracker(TData1& data, TParamMap* map, QList<TParameter*> fields);
+
+    QStringList ChangeList;
+    QStringList HoleList;        // excluded ranges of mode 2
+    bool Has2WRFModule = false;  // the version-10 form reports the 2WRF module
+    QString LastMessage;         // the last malformed-mask message, empty when none
+
+    // Mode 0: download items of all changes outside the version's download holes; mode 1: the
+    // areas between the holes as offset=length (the 2WRF holes added unless keepHoles); mode 2:
+    // as mode 0 with HoleList. True when ChangeList ends non-empty.
+    bool CollectChanges(int mode, bool keepHoles = false);
+
+    // ChangeList with every byte count replaced by the Base64 text of those bytes of ParData.
+    QString TemplateDataText() const;
+
+private:
+    QStringList holesFor(int mode, bool keepHoles) const;
+    void collectGap(int first, int last, QList<TParameter*>& pending, QStringList& items);
+
+    TData1& m_data;
+    TParamMap* m_map;
+    QList<TParameter*> m_fields;
+};
