@@ -22,10 +22,16 @@ struct Panel {
         data.ReferenceImage = QByteArray(reinterpret_cast<const char*>(data.ParData->Buffer()), 4096);
     }
     uint8_t& at(int offset) { return data.ParData->Buffer()[offset]; }
-    QStringList collect(int mode = 0, bool allFields = true)
+    // `shown`: the names of the fields walked; "*" for the whole map in map order.
+    QStringList collect(int mode = 0, const QStringList& shown = {QStringLiteral("*")})
     {
-        TChangeTracker tracker(data, &maps.forType(data.PanelType),
-                               allFields ? FieldsInMapOrder(maps, data.PanelType) : QList<TParameter*>{});
+        QList<TParameter*> fields;
+        if (shown == QStringList{QStringLiteral("*")}) {
+            fields = FieldsInMapOrder(maps, data.PanelType);
+        } else {
+            for (const QString& name : shown) fields << &maps.forType(data.PanelType).Row(name);
+        }
+        TChangeTracker tracker(data, &maps.forType(data.PanelType), fields);
         tracker.CollectChanges(mode);
         return tracker.ChangeList;
     }
@@ -48,23 +54,25 @@ TEST(ChangeTracking, DownloadItemsOfEditedVersion10Images)
     const struct {
         const char* name;
         std::vector<Edit> edits;
-        bool allFields;  // false: no field is shown, every changed byte is a stray one
+        QStringList shown;  // empty: no field is shown, every changed byte is a stray one
         QStringList items;
     } cases[] = {
-        {"unchanged image", {{7, 1, 1}}, true, {}},
+        {"unchanged image", {{7, 1, 1}}, {"*"}, {}},
         // UserCode: 32 two-byte items from 4 on.
-        {"second byte of a two-byte item", {{7, 0, 0x12}}, true, {"6=2"}},
-        {"adjacent changed items merge", {{5, 0, 1}, {6, 0, 1}}, true, {"4=4"}},
-        {"one-byte items 756 and 757 merge", {{756, 0, 1}, {757, 0, 1}}, true, {"756=2"}},
-        {"unchanged item between two changed", {{756, 0, 1}, {758, 0, 1}}, true, {"756=1", "758=1"}},
+        {"second byte of a two-byte item", {{7, 0, 0x12}}, {"*"}, {"6=2"}},
+        {"adjacent changed items merge", {{5, 0, 1}, {6, 0, 1}}, {"*"}, {"4=4"}},
+        {"one-byte items 756 and 757 merge", {{756, 0, 1}, {757, 0, 1}}, {"*"}, {"756=2"}},
+        {"unchanged item between two changed", {{756, 0, 1}, {758, 0, 1}}, {"*"}, {"756=1", "758=1"}},
         // 780: CoGSM_RX bit 7 and CoLMon bit 6 share the byte with other bit fields.
-        {"bit set goes with its mask", {{780, 0x15, 0x95}}, true, {"780=128,128"}},
-        {"bits of one byte share a mask", {{780, 0x55, 0x95}}, true, {"780=128,192"}},
-        {"bit cleared", {{780, 0x55, 0x15}}, true, {"780=0,64"}},
-        {"stray byte goes bit by bit", {{756, 0xF0, 0xA5}}, false, {"756=5,85"}},
-        {"stray bytes from the gap's start", {{58, 0, 1}, {60, 0x80, 0}}, false, {"58=1,1", "60=0,128"}},
-        {"bytes in holes are never sent", {{54, 0, 1}, {747, 0, 1}, {748, 0, 1}, {4090, 0, 1}}, true, {}},
-        {"hole bytes beside a stray byte", {{746, 0, 1}, {747, 0, 1}}, false, {"746=1,1"}},
+        {"bit set goes with its mask", {{780, 0x15, 0x95}}, {"*"}, {"780=128,128"}},
+        {"bits of one byte share a mask", {{780, 0x55, 0x95}}, {"*"}, {"780=128,192"}},
+        {"bit cleared", {{780, 0x55, 0x15}}, {"*"}, {"780=0,64"}},
+        // Only CoGSM_RX is shown: the byte is its, and the other bits stay as the panel has them.
+        {"bits beside a shown bit field", {{780, 0x15, 0xD5}}, {"CoGSM_RX"}, {"780=128,128"}},
+        {"stray byte goes bit by bit", {{756, 0xF0, 0xA5}}, {}, {"756=5,85"}},
+        {"stray bytes from the gap's start", {{58, 0, 1}, {60, 0x80, 0}}, {}, {"58=1,1", "60=0,128"}},
+        {"bytes in holes are never sent", {{54, 0, 1}, {747, 0, 1}, {748, 0, 1}, {4090, 0, 1}}, {"*"}, {}},
+        {"hole bytes beside a stray byte", {{746, 0, 1}, {747, 0, 1}}, {}, {"746=1,1"}},
     };
     for (const auto& c : cases) {
         Panel panel(ptWLe10, "S5.02.06");
@@ -72,7 +80,7 @@ TEST(ChangeTracking, DownloadItemsOfEditedVersion10Images)
             panel.data.ReferenceImage[e.offset] = char(e.before);
             panel.at(e.offset) = e.after;
         }
-        EXPECT_EQ(panel.collect(0, c.allFields), c.items) << c.name;
+        EXPECT_EQ(panel.collect(0, c.shown), c.items) << c.name;
     }
 }
 
