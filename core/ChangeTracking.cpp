@@ -8,6 +8,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -197,37 +198,57 @@ QStringList TChangeTracker::holesFor(int mode, bool keepHoles) const
     return holes;
 }
 
-bool TChangeTracker::CollectChanges(int mode, bool keepHoles)
+const QList<TChangeTracker::Gap>& TChangeTracker::gapsFor(int mode, bool keepHoles, int length)
 {
-    if (!m_map || !m_data.ParData->hasBuffer()) return false;
+    const GapKey key{m_data.PanelType, m_data.PanelVersion, USEdition, mode == 2, mode == 2 ? HoleList : QStringList{},
+                     mode == 1 && !keepHoles && Has2WRFModule, length};
+    if (m_gapKey && *m_gapKey == key) return m_gaps;
+    m_gapKey = key;
+    m_gaps.clear();
     QStringList holes = holesFor(mode, keepHoles);
-    if (holes.isEmpty()) return false;
-    const int length = m_data.ParData->bufferSize();
+    if (holes.isEmpty()) return m_gaps;
     holes << QStringLiteral("%1-%1").arg(length);
-    if (mode == 1) ChangeList.clear();
-
-    const QByteArray image(reinterpret_cast<const char*>(m_data.ParData->Buffer()), length);
-    const QByteArray& reference = m_data.ReferenceImage;
-    QList<TParameter*> pending = m_fields;
-    QStringList items;
-    LastMessage.clear();
     int start = 0;
     for (const QString& hole : holes) {
         if (start >= length) break;
         int first = 0, last = 0;
         if (!parseHole(hole, first, last)) continue;
         const int gapLast = std::min(first - 1, length - 1);
-        if (mode == 1) {
-            if (gapLast >= start) ChangeList << QStringLiteral("%1=%2").arg(start).arg(gapLast - start + 1);
-        } else if (gapLast >= start) {
-            const int refEnd = std::min<int>(gapLast + 1, reference.size());
-            const bool same = refEnd == gapLast + 1
-                && std::memcmp(image.constData() + start, reference.constData() + start, gapLast - start + 1) == 0;
-            if (!same) collectGap(start, gapLast, pending, items);
-        }
+        if (gapLast >= start) m_gaps.append({start, gapLast});
+        // Never back into a hole already passed, even when holes overlap.
         start = std::max(start, last + 1);
     }
-    if (mode != 1) ChangeList = items;
+    if (m_gaps.isEmpty()) m_gaps.append({length, length - 1});  // holes but no area: not "no holes"
+    return m_gaps;
+}
+
+bool TChangeTracker::CollectChanges(int mode, bool keepHoles)
+{
+    if (!m_map || !m_data.ParData->hasBuffer()) return false;
+    const int length = m_data.ParData->bufferSize();
+    const QList<Gap>& gaps = gapsFor(mode, keepHoles, length);
+    if (gaps.isEmpty()) return false;
+    if (mode == 1) {
+        ChangeList.clear();
+        for (const Gap& gap : gaps)
+            if (gap.last >= gap.first) ChangeList << QStringLiteral("%1=%2").arg(gap.first).arg(gap.last - gap.first + 1);
+        return !ChangeList.isEmpty();
+    }
+    const char* image = reinterpret_cast<const char*>(m_data.ParData->Buffer());
+    const QByteArray& reference = m_data.ReferenceImage;
+    std::optional<QList<TParameter*>> pending;  // the fields not yet used, made at the first change
+    QStringList items;
+    LastMessage.clear();
+    for (const Gap& gap : gaps) {
+        const int count = gap.last - gap.first + 1;
+        if (count <= 0) continue;
+        const bool same = gap.last < reference.size()
+            && std::memcmp(image + gap.first, reference.constData() + gap.first, count) == 0;
+        if (same) continue;
+        if (!pending) pending = m_fields;
+        collectGap(gap.first, gap.last, *pending, items);
+    }
+    ChangeList = items;
     return !ChangeList.isEmpty();
 }
 
@@ -255,8 +276,49 @@ void TChangeTracker::collectGap(int first, int last, QList<TParameter*>& pending
         it = done ? pending.erase(it) : it + 1;
     }
     ChangeList.sort();
-    const QByteArray image(reinterpret_cast<const char*>(m_data.ParData->Buffer()), m_data.ParData->bufferSize());
+    const QByteArray image = QByteArray::fromRawData(reinterpret_cast<const char*>(m_data.ParData->Buffer()),
+                                                     m_data.ParData->bufferSize());
     BuildDownloadItems(first, last, ChangeList, image, m_data.ReferenceImage, items);
+}
+
+QByteArray& TChangeTracker::TempRef()
+{
+    if (!m_tempRef) m_tempRef = QByteArray(m_data.Temp->byteSize(), '\0');
+    return *m_tempRef;
+}
+
+QByteArray* TChangeTracker::referenceOf(const TDataInfo* image)
+{
+    if (image && image == m_data.ParData) return &m_data.ReferenceImage;
+    if (image && image == m_data.Temp) return &TempRef();
+    return nullptr;
+}
+
+bool TChangeTracker::ItemMarked(TParameter& parameter, int item)
+{
+    TDataInfo* image = parameter.DataInfo;
+    const QByteArray* reference = referenceOf(image);
+    if (!reference || !image->hasBuffer()) return false;
+    item = std::max(item, 1);
+    const uint8_t* bytes = image->Buffer();
+    std::vector<uint8_t> own(bytes, bytes + image->bufferSize());
+    image->setBuffer(reinterpret_cast<const uint8_t*>(reference->constData()), int(reference->size()));
+    const int32_t before = parameter.GetIntValue(item);
+    image->setBuffer(std::move(own));
+    return parameter.GetIntValue(item) != before;
+}
+
+void TChangeTracker::MarkItem(const TParameter& parameter, int item)
+{
+    QByteArray* reference = referenceOf(parameter.DataInfo);
+    if (!reference || !parameter.DataInfo->hasBuffer()) return;
+    QByteArray mask;
+    const int address = parameter.GetAddress(item, mask);
+    if (address < 0 || address >= reference->size() || address >= parameter.DataInfo->bufferSize()) return;
+    const uint8_t bits = mask.size() == 8 ? uint8_t(QByteArray(mask).toUInt(nullptr, 2)) : 0xFF;
+    const uint8_t image = parameter.DataInfo->Buffer()[address];
+    uint8_t& ref = reinterpret_cast<uint8_t&>((*reference)[address]);
+    ref = uint8_t((ref & ~bits) | (~image & bits));
 }
 
 QString TChangeTracker::TemplateDataText() const

@@ -10,8 +10,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class TData1;
+class TDataInfo;
 class TParameter;
 class TParamMap;
 struct ParamMapSet;
@@ -50,14 +52,42 @@ public:
     // as mode 0 with HoleList. True when ChangeList ends non-empty.
     bool CollectChanges(int mode, bool keepHoles = false);
 
+    // Marks: an item is marked when its value read through the reference (ReferenceImage for
+    // ParData, TempRef for Temp) differs from its value in the image. Item 0 counts as 1.
+    bool ItemMarked(TParameter& parameter, int item);
+    // Makes the item differ from its reference by complementing, in the reference, the item's bits
+    // of its first byte.
+    void MarkItem(const TParameter& parameter, int item);
+    // The reference of the Temp image, Temp's length of zero bytes until set otherwise.
+    QByteArray& TempRef();
+
     // ChangeList with every byte count replaced by the Base64 text of those bytes of ParData.
     QString TemplateDataText() const;
 
 private:
+    struct Gap {
+        int first, last;
+    };
+    // What the gaps depend on; they are parsed again only when it changes.
+    struct GapKey {
+        unsigned type;
+        QString version;
+        bool usEdition;
+        bool fromHoleList;
+        QStringList holeList;
+        bool with2WRF;
+        int length;
+        bool operator==(const GapKey&) const = default;
+    };
+    const QList<Gap>& gapsFor(int mode, bool keepHoles, int length);
     QStringList holesFor(int mode, bool keepHoles) const;
     void collectGap(int first, int last, QList<TParameter*>& pending, QStringList& items);
 
     TData1& m_data;
     TParamMap* m_map;
     QList<TParameter*> m_fields;
+    QByteArray* referenceOf(const TDataInfo* image);
+    std::optional<GapKey> m_gapKey;
+    std::optional<QByteArray> m_tempRef;
+    QList<Gap> m_gaps;
 };

@@ -156,3 +156,21 @@ TEST(ChangeTracking, TemplateDataTextCarriesTheBytes)
     EXPECT_EQ(tracker.TemplateDataText(), QStringLiteral("4=QUI=\n780=128,128"));
     EXPECT_EQ(tracker.ChangeList, (QStringList{"4=2", "780=128,128"}));
 }
+
+TEST(ChangeTracking, MarkedItemsBecomeDownloadItems)
+{
+    Panel panel(ptWLe10, "S5.02.06");
+    TChangeTracker tracker(panel.data, &panel.maps.forType(ptWLe10), FieldsInMapOrder(panel.maps, ptWLe10));
+    TParameter& userCode = panel.maps.wle10->Row(QStringLiteral("UserCode"));
+    TParameter& lineMonitor = panel.maps.wle10->Row(QStringLiteral("CoLMon"));
+    EXPECT_FALSE(tracker.ItemMarked(userCode, 3));
+    // Marking makes an item differ from its reference although its value is the same.
+    tracker.MarkItem(userCode, 3);
+    tracker.MarkItem(lineMonitor, 1);
+    EXPECT_TRUE(tracker.ItemMarked(userCode, 3));
+    EXPECT_TRUE(tracker.ItemMarked(lineMonitor, 0));
+    EXPECT_FALSE(tracker.ItemMarked(userCode, 2));
+    EXPECT_FALSE(tracker.ItemMarked(panel.maps.wle10->Row(QStringLiteral("CoWFDTone")), 1));  // same byte, other bit
+    ASSERT_TRUE(tracker.CollectChanges(0));
+    EXPECT_EQ(tracker.ChangeList, (QStringList{"8=2", QStringLiteral("780=%1,64").arg(uint8_t(780 * 7) & 0x40)}));
+}
