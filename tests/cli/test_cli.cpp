@@ -57,6 +57,15 @@ TEST_F(CliTest, ShowGetSetAndDiff)
     EXPECT_EQ(diff.out, QStringLiteral("SyPGM_CO[1]: \"0\" | \"120\"\nUserName[1]: \"\" | \"Hall\"\n"
                                        "ZoType[3]: \"Not Used\" | \"Fire\"\n"));
     EXPECT_EQ(cli({"diff", path("a.srp"), path("a.srp")}).code, 0);
+
+    // The download items from a to b: the user name's 16 bytes, the zone type's bits, the cut-off time (at 671 in
+    // this version's layout).
+    const CliRun changes = cli({"changes", path("a.srp"), path("b.srp")});
+    EXPECT_EQ(changes.code, 1) << changes.err.toStdString();
+    EXPECT_EQ(changes.out, QStringLiteral("80=16\n596=6,31\n671=1\n"));
+    const CliRun none = cli({"changes", path("a.srp"), path("a.srp")});
+    EXPECT_EQ(none.code, 0) << none.err.toStdString();
+    EXPECT_EQ(none.out, QString());
 }
 
 TEST_F(CliTest, RefusalsWriteNothing)

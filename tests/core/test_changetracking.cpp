@@ -118,6 +118,9 @@ TEST(ChangeTracking, HoleListOfModeTwoAndNoHoles)
     tracker.HoleList = QStringList{QStringLiteral("0-100")};
     ASSERT_TRUE(tracker.CollectChanges(2));
     EXPECT_EQ(tracker.ChangeList, QStringList{QStringLiteral("3000=%1,255").arg(uint8_t(3000 * 7) ^ 0xFF)});
+    // Mode 0 takes the version's download holes again: 7 is sent, 3000 is not.
+    ASSERT_TRUE(tracker.CollectChanges(0));
+    EXPECT_EQ(tracker.ChangeList, QStringList{QStringLiteral("7=2,35")});
     tracker.HoleList.clear();
     EXPECT_FALSE(tracker.CollectChanges(2));
     TChangeTracker noForm(panel.data, nullptr, {});

@@ -1,0 +1,48 @@
+// vantor-cli commands on the changes between parameter images: changes.
+#include "cli/Commands.h"
+#include "cli/OpenFile.h"
+#include "core/ChangeTracking.h"
+
+namespace {
+
+struct ChangesOptions {
+    QString from, to;
+    QString passcodeFile;
+};
+
+// The download items that turn the image of `from` into that of `to`: `to` is the edited image,
+// `from` stands for the panel's memory (the reference).
+CliExit changes(const ChangesOptions& options, const CliCall& call)
+{
+    const PasscodeSource passcodes(options.passcodeFile, call.prompts);
+    OpenFile from, to;
+    from.open(options.from, passcodes);
+    to.open(options.to, passcodes);
+    if (from.data.PanelType != to.data.PanelType) throw CliError(MessageText(87));
+    const TDataInfo& image = *from.data.ParData;
+    if (!image.hasBuffer() || image.bufferSize() != to.data.ParData->bufferSize())
+        throw CliError(QStringLiteral("%1 and %2 hold images of different sizes").arg(options.from, options.to));
+    to.data.ReferenceImage = QByteArray(reinterpret_cast<const char*>(image.Buffer()), image.bufferSize());
+    TChangeTracker tracker(to.data, &to.map(), FieldsInMapOrder(to.maps, to.data.PanelType));
+    const bool found = tracker.CollectChanges(0);
+    for (const QString& line : tracker.ChangeList) call.out << line << u'\n';
+    if (!tracker.LastMessage.isEmpty()) call.err << tracker.LastMessage << u'\n';
+    return found ? CliExit::FilesDiffer : CliExit::Ok;
+}
+
+} // namespace
+
+std::vector<CliCommand> ChangeCommands()
+{
+    return {
+        {"changes", "A.srp B.srp [--passcode-file F]",
+         "The download items that turn A's parameter image into B's, one per line: OFFSET=COUNT (bytes as\n"
+         "in B) or OFFSET=VALUE,MASK (the bits of MASK take those of VALUE); areas the panel keeps are left out.\n"
+         "Exit code 0: nothing to send, 1: items printed.\n",
+         {passcodeFileOption()},
+         [](const CliCall& call) {
+             const QStringList args = CliArguments(call, 2, 2);
+             return changes({args[0], args[1], call.option(kPasscodeFile)}, call);
+         }},
+    };
+}
