@@ -156,7 +156,7 @@ void BuildDownloadItems(int first, int last, const QStringList& itemLines, const
         const QString value = line.mid(eq + 1);
         if (eq < 0 || value.isEmpty()) continue;
         const int a = line.left(eq).toInt(nullptr, 16);
-        const bool bitItem = value.size() == 8 && value.count(u'0') + value.count(u'1') == 8 && value != u"8";
+        const bool bitItem = value.size() == 8 && value.count(u'0') + value.count(u'1') == 8;
         if (c + n < a) closeBefore(a);
         if (bitItem) {
             flushRun();
