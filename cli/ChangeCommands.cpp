@@ -14,11 +14,8 @@ struct ChangesOptions {
 // `from` stands for the panel's memory (the reference).
 CliExit changes(const ChangesOptions& options, const CliCall& call)
 {
-    const PasscodeSource passcodes(options.passcodeFile, call.prompts);
     OpenFile from, to;
-    from.open(options.from, passcodes);
-    to.open(options.to, passcodes);
-    if (from.data.PanelType != to.data.PanelType) throw CliError(MessageText(87));
+    OpenComparable(from, options.from, to, options.to, PasscodeSource(options.passcodeFile, call.prompts));
     const TDataInfo& image = *from.data.ParData;
     if (!image.hasBuffer() || image.bufferSize() != to.data.ParData->bufferSize())
         throw CliError(QStringLiteral("%1 and %2 hold images of different sizes").arg(options.from, options.to));

@@ -187,11 +187,8 @@ struct DiffOptions {
 
 CliExit diff(const DiffOptions& options, const CliCall& call)
 {
-    const PasscodeSource passcodes(options.passcodeFile, call.prompts);
     OpenFile a, b;
-    a.open(options.first, passcodes);
-    b.open(options.second, passcodes);
-    if (a.data.PanelType != b.data.PanelType) throw CliError(MessageText(87));
+    OpenComparable(a, options.first, b, options.second, PasscodeSource(options.passcodeFile, call.prompts));
     const QStringList holes = a.data.RangesFor(a.data.PanelVersion, 4) + b.data.RangesFor(b.data.PanelVersion, 4);
     const auto left = valuesOf(a, holes), right = valuesOf(b, holes);
     int differences = 0;

@@ -43,3 +43,12 @@ public:
     DataFileInfo info;
     QByteArray passcode;
 };
+
+// Opens two files for a command that compares them: both must be of the same panel type.
+inline void OpenComparable(OpenFile& a, const QString& pathA, OpenFile& b, const QString& pathB,
+                           const PasscodeSource& passcodes)
+{
+    a.open(pathA, passcodes);
+    b.open(pathB, passcodes);
+    if (a.data.PanelType != b.data.PanelType) throw CliError(MessageText(87));
+}
