@@ -33,8 +33,9 @@ std::vector<CliCommand> ChangeCommands()
 {
     return {
         {"changes", "A.srp B.srp [--passcode-file F]",
-         "The download items that turn A's parameter image into B's, one per line: OFFSET=COUNT (bytes as\n"
-         "in B) or OFFSET=VALUE,MASK (the bits of MASK take those of VALUE); areas the panel keeps are left out.\n"
+         "The download items that turn A's parameter image into B's.\n"
+         "One per line: OFFSET=COUNT (bytes as in B) or OFFSET=VALUE,MASK (the bits of MASK take those of\n"
+         "VALUE); areas the panel keeps are left out.\n"
          "Exit code 0: nothing to send, 1: items printed.\n",
          {passcodeFileOption()},
          [](const CliCall& call) {

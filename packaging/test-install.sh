@@ -3,6 +3,8 @@
 # from there and checks the installed desktop files and manual pages with their validators.
 # Usage: test-install.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
+# Pipelines end in "grep >/dev/null", never "grep -q": a grep that quits at its first match can
+# kill its writer with SIGPIPE, which pipefail then reports as a failed check.
 build=$(realpath "$1")
 source=$(realpath "$2")
 stage=$(mktemp -d)
@@ -27,11 +29,11 @@ for f in bin/vantor bin/vantor-cli bin/orva-sim share/vantor/Vantor.ini \
 done
 for size in 16 24 32 48 64 128 256; do
   png=$usr/share/icons/hicolor/${size}x${size}/apps/$app.png
-  file "$png" | grep -q "PNG image data, $size x $size" || fail "icon $png is not a $size x $size PNG"
+  file "$png" | grep "PNG image data, $size x $size" >/dev/null || fail "icon $png is not a $size x $size PNG"
 done
 # The installed programs must not look into the build folder for libraries.
 for program in vantor vantor-cli orva-sim; do
-  if readelf -d "$usr/bin/$program" | grep -E 'R(UN)?PATH' | grep -qF "$build"; then
+  if readelf -d "$usr/bin/$program" | grep -E 'R(UN)?PATH' | grep -F "$build" >/dev/null; then
     fail "$program has a run path into the build folder"
   fi
 done
@@ -43,13 +45,13 @@ printf 'Inst42\n' > "$stage/passcode"
 "$cli" show "$stage/site.srp" --passcode-file "$stage/passcode" > "$stage/show.txt"
 grep -q "S5.02.06" "$stage/show.txt" || fail "vantor-cli show: $(cat "$stage/show.txt")"
 grep -q "Installed" "$stage/show.txt" || fail "vantor-cli show lacks the panel ID: $(cat "$stage/show.txt")"
-"$usr/bin/orva-sim" --help | grep -q -- "--port" || fail "orva-sim --help"
+"$usr/bin/orva-sim" --help | grep -- "--port" >/dev/null || fail "orva-sim --help"
 # The converter and its plug-in from lib/vantor, the conversion folder from share/vantor.
 "$cli" new "$stage/s3.srp" --type 10 --version S3.01.07 --passcode-file "$stage/passcode"
 "$cli" convert "$stage/s3.srp" --to S3.02.01 -o "$stage/s3new.srp" --passcode-file "$stage/passcode" \
   || fail "vantor-cli convert from the installed folder"
-"$cli" show "$stage/s3new.srp" --passcode-file "$stage/passcode" | grep -q "S3.02.01" || fail "the converted file's version"
-readelf -d "$usr/lib/vantor/libkelvix.so" | grep -E 'R(UN)?PATH' | grep -qF "$build" && fail "libkelvix.so has a run path into the build folder"
+"$cli" show "$stage/s3new.srp" --passcode-file "$stage/passcode" | grep "S3.02.01" >/dev/null || fail "the converted file's version"
+readelf -d "$usr/lib/vantor/libkelvix.so" | grep -E 'R(UN)?PATH' | grep -F "$build" >/dev/null && fail "libkelvix.so has a run path into the build folder"
 
 echo "-- vantor from the installed folder, until its first paint"
 cp "$usr/share/vantor/Vantor.ini" "$stage/template-before"
@@ -60,7 +62,7 @@ grep -q "^DataModuleCreate=" "$user_ini" || fail "the per-user configuration was
 cmp -s "$source/Vantor.ini" "$usr/share/vantor/Vantor.ini" || fail "the shipped configuration template was changed"
 grep -qF "$(head -1 "$source/Vantor.ini")" "$user_ini" || fail "the per-user configuration is not a copy of the template"
 [ ! -e "$usr/bin/Vantor.ini" ] || fail "a configuration file was written beside the installed program"
-"$usr/bin/vantor" --version | grep -qF "$(sed -n 's/^.TH VANTOR 1 "[^"]*" "Vantor \([^"]*\)".*/\1/p' "$build/packaging/man/vantor.1")" \
+"$usr/bin/vantor" --version | grep -F "$(sed -n 's/^.TH VANTOR 1 "[^"]*" "Vantor \([^"]*\)".*/\1/p' "$build/packaging/man/vantor.1")" >/dev/null \
   || fail "vantor --version differs from the manual page's version"
 
 echo "-- validators"
@@ -88,6 +90,6 @@ complete_words() { # words typed so far; prints the completions of the last one
     _ "$usr/share/bash-completion/completions/vantor-cli" "$@"
 }
 [ "$(complete_words vantor-cli sh)" = "show" ] || fail "completion of 'sh': $(complete_words vantor-cli sh)"
-complete_words vantor-cli "" | grep -qx "template" || fail "the command list lacks template"
-complete_words vantor-cli new x.srp --pa | grep -qx -- "--passcode-file" || fail "completion of new's --passcode-file"
+complete_words vantor-cli "" | grep -x "template" >/dev/null || fail "the command list lacks template"
+complete_words vantor-cli new x.srp --pa | grep -x -- "--passcode-file" >/dev/null || fail "completion of new's --passcode-file"
 echo "install test passed"

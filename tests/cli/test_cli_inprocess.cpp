@@ -26,7 +26,7 @@ InProcessRun runCli(const QStringList& args, const CliPrompts& prompts = {})
     return {code, out, err};
 }
 
-const QStringList kCommands{"show", "get", "set", "diff", "new", "template", "maps", "list", "count"};
+const QStringList kCommands{"show", "get", "set", "diff", "new", "template", "convert", "maps", "list", "count", "upload", "changes"};
 
 } // namespace
 
@@ -36,7 +36,9 @@ TEST(CliHelp, EveryCommandHasTheSameHelpThreeWays)
     ASSERT_EQ(overview.code, int(CliExit::Ok));
     EXPECT_TRUE(overview.err.isEmpty());
     for (const QString& name : kCommands) {
-        EXPECT_TRUE(overview.out.contains(QStringLiteral("\n  %1 ").arg(name))) << name.toStdString();
+        // The overview shows each command's summary, which must be a whole sentence.
+        const QString summary = overview.out.section(QStringLiteral("\n  %1 ").arg(name), 1).section(u'\n', 0, 0);
+        EXPECT_TRUE(summary.endsWith(u'.')) << name.toStdString() << ": " << summary.toStdString();
         const InProcessRun help = runCli({name, "--help"});
         EXPECT_EQ(help.code, int(CliExit::Ok)) << name.toStdString();
         EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: vantor-cli %1 ").arg(name))) << help.out.toStdString();
