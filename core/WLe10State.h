@@ -1,0 +1,57 @@
+#pragma once
+// The state of the type 10/15 panel form that does not belong to any widget: the flags of the
+// loaded panel, what loading decided about the form's controls, and the form's own bytes
+// (registration copy, camera-to-zone assignment). The form and the command-line tool hold one
+// each, so both lay out and check the same way.
+//
+// Controls are named as on the form: a page by its caption, a group or box by its component
+// name (a box bound to a map row of the same name carries that name).
+
+#include "core/WLe10Flags.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// A cell of a grid: data column and row from 1, as the grids address them.
+struct WLe10Cell {
+    QString grid;
+    int col = 0;
+    int row = 0;
+    bool operator==(const WLe10Cell&) const = default;
+};
+
+struct WLe10State {
+    WLe10Flags flags;
+    bool Loading = false;
+    bool NewTimers = false;
+    bool PartitionsOn = false;
+
+    // What loading decided about the form's controls. A control not named here keeps its
+    // design-time state: visible and enabled.
+    QHash<QString, bool> visible;
+    QHash<QString, bool> enabled;
+    QHash<QString, QString> boundTo;        // box -> map row, where loading rebinds a box
+    QHash<QString, QString> labelText;      // label or group caption -> text
+    QHash<QString, QStringList> fixedColText;  // grid -> its fixed column texts
+    QHash<QString, QStringList> readOnlyCol;   // grid -> "1"/"0" per data column
+    QHash<QString, int> rowCount;              // grid -> rows shown, where loading sets it
+    std::vector<std::pair<WLe10Cell, bool>> cellEnabled;  // in the order loading set them
+
+    // The form's own bytes: copy byte j (1..10) stands for panel byte 997 + j; camera byte c
+    // (1..8) holds the zone that owns camera c, 0xFF when free.
+    std::array<uint8_t, 11> registrationCopy{};
+    std::array<uint8_t, 9> cameraBytes{};
+    int sdcTimeoutMinValue = 0;  // MinValue of CoSDC_TOut as loading found it
+
+    bool IsVisible(const QString& control) const { return visible.value(control, true); }
+    bool IsEnabled(const QString& control) const { return enabled.value(control, true); }
+    QString RowOf(const QString& box) const { return boundTo.value(box, box); }
+    void Show(const QString& control, bool on) { visible.insert(control, on); }
+    void Enable(const QString& control, bool on) { enabled.insert(control, on); }
+    void SetCell(const QString& grid, int col, int row, bool on) { cellEnabled.push_back({{grid, col, row}, on}); }
+};
