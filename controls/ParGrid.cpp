@@ -548,7 +548,14 @@ void TParamGrid::setTabStop(bool on) { setFocusPolicy(on ? Qt::StrongFocus : Qt:
 void TParamGrid::ShowPEditor(bool focus)
 {
     if (IsReadOnlyColumn(m_col) && !ParamEditor->isVisible()) return;
-    const QRect rect = CellRect(m_col, m_row);
+    QRect rect = CellRect(m_col, m_row);
+    if (rect.isEmpty()) {
+        // A grid resized since it was last drawn lays its headers and cells out later; the
+        // editor needs the cell's place now.
+        executeDelayedItemsLayout();
+        updateGeometries();
+        rect = CellRect(m_col, m_row);
+    }
     if (rect.isEmpty() || rect.top() < 0) return;
     if (ParamEditor->GridColumn != m_col) bindEditor(m_col);
     ParamEditor->setGeometry(rect);

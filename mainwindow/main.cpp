@@ -9,6 +9,7 @@
 #include "ui/Splash.h"
 #include "controls/ParGrid.h"
 #include "panelforms/ParamListForm.h"
+#include "panelforms/WLess10Form.h"
 #include "core/ProgramMaps.h"
 #include "tools/ToolForms.h"
 #include "directory/Directory.h"
@@ -76,6 +77,7 @@ int main(int argc, char* argv[])
         QObject maps;
         const ParamMapSet mapSet = CreateParamMaps(&maps, data);
         RegisterParamListForms(data.DynFormServ(), mapSet, data);
+        RegisterWLess10Form(data.DynFormServ(), mapSet, data);
         account.emplace(DataModuleHost(data));
         engine.emplace(*account, data);
         directory.emplace(data, *account);

@@ -4,7 +4,7 @@
 #include "controls/ParGrid.h"
 #include "core/DataModule.h"
 #include "core/DynForms.h"
-#include "core/ProgramMaps.h"
+#include "params/ParamMaps.h"
 
 #include <QFormLayout>
 #include <QHash>
@@ -93,7 +93,6 @@ void TParamListForm::SetPanelVersion(const QString& version)
 {
     if (m_built && version == m_version) return;
     TPanelForm::SetPanelVersion(version);
-    if (LayOutMap) LayOutMap(version);
     buildPage();
 }
 
@@ -180,11 +179,6 @@ QString TParamListForm::RPAccessCodeText() const
 
 void RegisterParamListForms(DynFormService& forms, const ParamMapSet& maps, TData1& data)
 {
-    forms.registerForm(QStringLiteral("panWLess_10"), [maps, &data] {
-        auto* form = new TParamListForm(*maps.wle10, *data.ParData, QStringLiteral("panWLess_10"));
-        form->LayOutMap = [maps, &data](const QString& version) { LayOutParamWLe10(maps, data.PanelType, version); };
-        return form;
-    });
     forms.registerForm(QStringLiteral("panWLess_6"), [maps, &data] {
         return new TParamListForm(*maps.wless, *data.ParData, QStringLiteral("panWLess_6"));
     });

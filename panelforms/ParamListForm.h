@@ -7,7 +7,6 @@
 #include "panelforms/PanelForm.h"
 
 #include <QPointer>
-#include <functional>
 
 class TParamMap;
 class TDataInfo;
@@ -17,9 +16,8 @@ class TParamListForm : public TPanelForm {
 public:
     TParamListForm(TParamMap& map, TDataInfo& image, const QString& name, QWidget* parent = nullptr);
     QString RPAccessCodeText() const override;
-    // Lays the page out for the version; the map is first laid out by LayOutMap when set.
+    // Lays the page out (once: the map of these families does not change with the version).
     void SetPanelVersion(const QString& version) override;
-    std::function<void(const QString& version)> LayOutMap;
 
 private:
     void buildPage();
@@ -33,6 +31,5 @@ class DynFormService;
 struct ParamMapSet;
 class TData1;
 
-// Registers the parameter lists as the panel forms of both families ("panWLess_10" for types
-// 10 and 15, "panWLess_6" for types 6 and 11).
+// Registers the parameter list as the panel form of types 6 and 11 ("panWLess_6").
 void RegisterParamListForms(DynFormService& forms, const ParamMapSet& maps, TData1& data);

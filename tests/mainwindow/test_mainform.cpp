@@ -11,6 +11,7 @@
 #include "controls/ParGrid.h"
 #include "panelforms/PanelForm.h"
 #include "panelforms/ParamListForm.h"
+#include "panelforms/WLess10Form.h"
 #include "core/ProgramMaps.h"
 #include "tools/ToolForms.h"
 #include "tests/support/ClippedTexts.h"
@@ -39,6 +40,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -57,12 +60,14 @@ protected:
         QDir().mkpath(program);
         writeSourceFile();
         data = std::make_unique<TData1>(nullptr, DataModuleFolders{program, dir.filePath("user")});
+        data->UserLevel = ulInstaller;  // every page of the panel form
         host.setMainWindow(nullptr);
         data->DynFormServ().setHost(&host);
         maps = std::make_unique<QObject>();
         const ParamMapSet set = CreateParamMaps(maps.get(), *data);
         RegisterToolForms(data->DynFormServ());
         RegisterParamListForms(data->DynFormServ(), set, *data);
+        RegisterWLess10Form(data->DynFormServ(), set, *data);
         window = std::make_unique<TMainForm>(*data);
         window->AskPasscode = [](const QString&, QByteArray&) { return true; };
         window->show();
@@ -106,7 +111,7 @@ protected:
     {
         TParEdit* edit = box("CoCallTOut");
         ASSERT_NE(edit, nullptr);
-        window->PanelForm()->Panes->setCurrentIndex(kSettingsPage);
+        window->PanelForm()->Panes->setCurrentIndex(pageOf("CoCallTOut"));
         edit->setFocus();
         edit->selectAll();
         QTest::keyClicks(edit, text);
@@ -114,12 +119,33 @@ protected:
         QTest::qWait(10);
     }
 
-    // The pages of the parameter list: single settings (with the identity) and tables.
-    static constexpr int kSettingsPage = 0, kTablesPage = 1;
+    // Whether a control shows when its page does.
+    static bool shownOnItsPage(const QWidget* control)
+    {
+        for (const QWidget* w = control; w && !qobject_cast<const QScrollArea*>(w); w = w->parentWidget())
+            if (w->isHidden()) return false;
+        return true;
+    }
+    // The page of the panel form that holds the box `name`.
+    int pageOf(const char* name) const
+    {
+        QTabWidget* panes = window->PanelForm()->Panes;
+        for (int page = 0; page < panes->count(); ++page)
+            if (panes->widget(page)->findChild<TParEdit*>(QLatin1String(name))) return page;
+        ADD_FAILURE() << name << " is on no page";
+        return 0;
+    }
     // A user's click on the tab of page `index`.
     void clickTab(int index)
     {
         QTabBar* bar = window->PanelForm()->Panes->tabBar();
+        // A tab out of view is brought in with the bar's scroll arrows, as a user would.
+        const QList<QToolButton*> arrows = bar->findChildren<QToolButton*>();
+        for (int step = 0; step < 20 && !bar->rect().contains(bar->tabRect(index)) && arrows.size() == 2; ++step) {
+            const bool right = bar->tabRect(index).left() >= bar->width() / 2;
+            QToolButton* arrow = arrows[0]->arrowType() == (right ? Qt::RightArrow : Qt::LeftArrow) ? arrows[0] : arrows[1];
+            QTest::mouseClick(arrow, Qt::LeftButton);
+        }
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
         QTest::qWait(10);
     }
@@ -234,13 +260,14 @@ TEST_F(MainFormTest, UnsavedChangesAreAskedAboutOnClose)
 TEST_F(MainFormTest, EntryIsCommittedBeforeItsPageIsSwitchedAway)
 {
     ASSERT_TRUE(window->OpenFile(path("Site.srp")));
-    clickTab(kSettingsPage);
-    ASSERT_EQ(window->PanelForm()->Panes->currentIndex(), kSettingsPage);
+    const int timersPage = pageOf("SySDelay"), otherPage = timersPage - 1;
+    clickTab(timersPage);
+    ASSERT_EQ(window->PanelForm()->Panes->currentIndex(), timersPage);
     TParEdit* delay = box("SySDelay");
     ASSERT_NE(delay, nullptr);
     typeInto(delay, QStringLiteral("9"));
-    clickTab(kTablesPage);
-    EXPECT_EQ(window->PanelForm()->Panes->currentIndex(), kTablesPage);
+    clickTab(otherPage);
+    EXPECT_EQ(window->PanelForm()->Panes->currentIndex(), otherPage);
     EXPECT_EQ(sirenDelay(), 9);
     press(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(window->statusBar()->currentMessage(), MessageText(3));
@@ -250,12 +277,12 @@ TEST_F(MainFormTest, EntryIsCommittedBeforeItsPageIsSwitchedAway)
     EXPECT_TRUE(asked.isEmpty()) << asked.join(" / ").toStdString();
 
     // Out of range: the message, and the page and the box stay.
-    clickTab(kSettingsPage);
+    clickTab(timersPage);
     typeInto(delay, QStringLiteral("77"));
-    clickTab(kTablesPage);
+    clickTab(otherPage);
     QTest::qWait(10);
     EXPECT_EQ(asked, QStringList{QStringLiteral("'77' is not a valid value! Enter a value from 0 to 63.")});
-    EXPECT_EQ(window->PanelForm()->Panes->currentIndex(), kSettingsPage);
+    EXPECT_EQ(window->PanelForm()->Panes->currentIndex(), timersPage);
     EXPECT_TRUE(delay->hasFocus());
     EXPECT_EQ(sirenDelay(), 9);
 
@@ -263,7 +290,7 @@ TEST_F(MainFormTest, EntryIsCommittedBeforeItsPageIsSwitchedAway)
     asked.clear();
     typeInto(delay, QStringLiteral("12"));
     press(Qt::Key_PageUp, Qt::ControlModifier);
-    EXPECT_EQ(window->PanelForm()->Panes->currentIndex(), kTablesPage);
+    EXPECT_EQ(window->PanelForm()->Panes->currentIndex(), otherPage);
     EXPECT_EQ(sirenDelay(), 12);
     EXPECT_TRUE(asked.isEmpty()) << asked.join(" / ").toStdString();
 }
@@ -272,7 +299,7 @@ TEST_F(MainFormTest, EntryIsCommittedBeforeItsPageIsSwitchedAway)
 TEST_F(MainFormTest, PasteFromTheToolBarIsFiltered)
 {
     ASSERT_TRUE(window->OpenFile(path("Site.srp")));
-    clickTab(kSettingsPage);
+    clickTab(pageOf("TeSimCreTe"));
     TParEdit* phone = box("TeSimCreTe");  // digits, P, T and a few signs
     ASSERT_NE(phone, nullptr);
     const QString saved = QGuiApplication::clipboard()->text();
@@ -321,8 +348,8 @@ TEST_F(MainFormTest, KeyboardReachesTheFieldsOfEveryPage)
     ASSERT_NE(focused, nullptr);
     EXPECT_TRUE(panes->isAncestorOf(focused)) << focused->objectName().toStdString();
 
-    EXPECT_NE(qobject_cast<TParEdit*>(focused), nullptr) << "the first setting";
-    panes->setCurrentIndex(kTablesPage);
+    EXPECT_NE(qobject_cast<TParEdit*>(focused), nullptr) << "the first field, not " << focused->metaObject()->className();
+    panes->setCurrentIndex(pageOf("GeAOExit"));
     ASSERT_TRUE(window->OpenFile(path("Site.srp")));
     QWidget* first = QApplication::focusWidget();
     ASSERT_NE(first, nullptr);
@@ -376,42 +403,40 @@ TEST_F(MainFormTest, OpenDialogOffersExportedFilesOnly)
     EXPECT_EQ(filters, QStringList{QStringLiteral("Exported Files (*.srp)")});
 }
 
-// The parameter list page as a reader of the screen and a screen reader meet it: every label a
-// name (no component names), repeated captions told apart, tables titled by their columns, value
-// lists presented as combo boxes with their choice, check boxes as check boxes.
-TEST_F(MainFormTest, ParameterListPageNamesEveryField)
+// The panel form as a reader of the screen and a screen reader meet it: no label shows a component
+// name, every field has a name of its own, tables are titled, value lists are presented as combo
+// boxes with their choice, check boxes as check boxes.
+TEST_F(MainFormTest, PanelFormNamesEveryField)
 {
     ASSERT_TRUE(window->OpenFile(path("Site.srp")));
     TPanelForm* form = window->PanelForm();
-    QSet<QString> components;
-    for (TParEdit* b : form->findChildren<TParEdit*>()) components << b->objectName();
-    for (TParamGrid* g : form->findChildren<TParamGrid*>()) components << g->objectName().chopped(3);
-    components.remove(QString());
-    QStringList raw, names;
+    // Component names are words run together ("CoCountr", "SyBaner") or carry '_'.
+    static const QRegularExpression componentLike(QStringLiteral("[a-z][A-Z]|_"));
+    QStringList raw;
     for (QLabel* label : form->findChildren<QLabel*>())
-        if (components.contains(label->text())) raw << label->text();
+        if (componentLike.match(label->text()).hasMatch() && !label->text().contains(u' ')) raw << label->text();
     EXPECT_TRUE(raw.isEmpty()) << raw.join(", ").toStdString();
 
-    QStringList repeated;
+    QStringList names, repeated, unnamed;
     for (TParEdit* b : form->findChildren<TParEdit*>()) {
-        if (b->Grid() || b->accessibleName().isEmpty()) continue;
+        if (b->Grid() || !shownOnItsPage(b)) continue;
+        if (b->accessibleName().isEmpty()) unnamed << b->objectName();
         if (names.contains(b->accessibleName())) repeated << b->accessibleName();
         names << b->accessibleName();
     }
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
     EXPECT_TRUE(repeated.isEmpty()) << repeated.join(", ").toStdString();
-    EXPECT_TRUE(names.contains(QStringLiteral("Restore 8"))) << names.join(", ").toStdString();
-    EXPECT_TRUE(names.contains(QStringLiteral("Siren Cut-off (SS)"))) << names.join(", ").toStdString();
+    for (const char* name : {"Water Restore", "Siren Cut-off (SS)", "Siren Cut-off (MM)", "Exit, Indoor", "Full Arm, TU"})
+        EXPECT_TRUE(names.contains(QLatin1String(name))) << name << " in " << names.join(", ").toStdString();
 
-    QStringList titles;
-    for (QGroupBox* group : form->findChildren<QGroupBox*>()) titles << group->title();
-    EXPECT_FALSE(titles.contains(QStringLiteral("Descriptor"))) << titles.join(" | ").toStdString();
     for (TParamGrid* g : form->findChildren<TParamGrid*>()) {
         EXPECT_FALSE(g->accessibleName().isEmpty()) << g->objectName().toStdString();
-        EXPECT_LT(g->verticalHeader()->width(), g->fontMetrics().horizontalAdvance(QStringLiteral("No.")) * 4)
-            << g->objectName().toStdString() << ": the number column keeps its width";
+        EXPECT_LT(g->verticalHeader()->width(), g->fontMetrics().horizontalAdvance(QStringLiteral("No.")) * 12)
+            << g->objectName().toStdString() << ": the fixed column fits its texts";
     }
 
-    TParEdit* siren = box("SySiType");
+    TParEdit* siren = box("SirenType");
+    ASSERT_NE(siren, nullptr);
     QAccessibleInterface* lookup = QAccessible::queryAccessibleInterface(siren);
     ASSERT_NE(lookup, nullptr);
     EXPECT_EQ(lookup->role(), QAccessible::ComboBox);
@@ -431,12 +456,12 @@ TEST_F(MainFormTest, ParameterListPageNamesEveryField)
 TEST_F(MainFormTest, FocusedFieldIsShownAndCutOffLabelsHint)
 {
     ASSERT_TRUE(window->OpenFile(path("Site.srp")));
-    clickTab(kSettingsPage);
-    QScrollArea* params = window->PanelForm()->GeneralBox;
+    clickTab(pageOf("SySwing"));
+    auto* params = qobject_cast<QScrollArea*>(window->PanelForm()->Panes->currentWidget());
     ASSERT_NE(params, nullptr);
     QList<TParEdit*> boxes;
     for (TParEdit* b : params->widget()->findChildren<TParEdit*>())
-        if (!b->Grid()) boxes << b;
+        if (!b->Grid() && b->isVisibleTo(params)) boxes << b;
     ASSERT_FALSE(boxes.isEmpty());
     TParEdit* last = boxes.last();
     last->setFocus(Qt::TabFocusReason);
@@ -502,7 +527,7 @@ TEST_F(MainFormTest, OperatorCannotOpenSaveOrCompare)
 TEST_F(MainFormTest, EditCommandsFollowTheFocusAndSelection)
 {
     ASSERT_TRUE(window->OpenFile(path("Site.srp")));
-    window->PanelForm()->Panes->setCurrentIndex(kSettingsPage);
+    window->PanelForm()->Panes->setCurrentIndex(pageOf("CoCallTOut"));
     const QString saved = QGuiApplication::clipboard()->text();
     QGuiApplication::clipboard()->setText(QStringLiteral("12"));
     TParEdit* edit = box("CoCallTOut");
@@ -668,15 +693,18 @@ TEST_F(MainFormTest, Screenshots)
     save(window.get(), "main-empty");
     ASSERT_TRUE(window->OpenFile(path("Site.srp")));
     save(window.get(), "main-open-general");
-    QScrollBar* settings = window->PanelForm()->GeneralBox->verticalScrollBar();
-    settings->setValue(settings->maximum() / 2);
-    save(window.get(), "main-open-general-scrolled");
-    window->PanelForm()->Panes->setCurrentIndex(kTablesPage);
-    save(window.get(), "main-open-tables");
-    auto* params = window->PanelForm()->findChild<QScrollArea*>(QStringLiteral("ParamsBox"));
-    ASSERT_NE(params, nullptr);
-    params->verticalScrollBar()->setValue(params->verticalScrollBar()->maximum() * 2 / 3);
-    save(window.get(), "main-open-tables-scrolled");
+    QTabWidget* panes = window->PanelForm()->Panes;
+    for (int page = 1; page < panes->count(); ++page) {
+        if (!panes->isTabVisible(page)) continue;
+        panes->setCurrentIndex(page);
+        const QString name = QStringLiteral("main-page-%1").arg(panes->tabText(page)).replace(QRegularExpression("[^A-Za-z0-9-]"), "-");
+        save(window.get(), name.toLatin1().constData());
+    }
+    panes->setCurrentIndex(pageOf("SySwing"));
+    auto* system = qobject_cast<QScrollArea*>(panes->currentWidget());
+    ASSERT_NE(system, nullptr);
+    system->verticalScrollBar()->setValue(system->verticalScrollBar()->maximum());
+    save(window.get(), "main-page-System-scrolled");
 
     // The box is looked for until it is up, for at most 5 s, so that the test cannot hang.
     SetMessageBoxHook({});

@@ -53,7 +53,8 @@ inline QStringList ClippedTexts(const QWidget* root)
     for (const QTabBar* bar : root->findChildren<QTabBar*>()) {
         if (!shown(bar)) continue;
         for (int tab = 0; tab < bar->count(); ++tab)
-            report(bar, bar->tabText(tab), bar->fontMetrics().horizontalAdvance(bar->tabText(tab)), bar->tabRect(tab).width());
+            if (bar->isTabVisible(tab))  // tabs scrolled out of view are reached by the bar's arrows
+                report(bar, bar->tabText(tab), bar->fontMetrics().horizontalAdvance(bar->tabText(tab)), bar->tabRect(tab).width());
     }
     return clipped;
 }

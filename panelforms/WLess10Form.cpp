@@ -1,0 +1,456 @@
+#include "panelforms/WLess10Form.h"
+
+#include "controls/ControlsCommon.h"
+#include "controls/ParEdit.h"
+#include "controls/ParGrid.h"
+#include "core/DataModule.h"
+#include "core/DynForms.h"
+#include "core/ProgramMaps.h"
+#include "params/ParamMaps.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QRegularExpression>
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// Grids with design widths (96-dpi units, fixed column first): no column is made narrower.
+const QHash<QString, std::vector<int>>& designWidths()
+{
+    static const QHash<QString, std::vector<int>> widths{
+        {"Zones", {30, 149, 67, 44, 44, 44, 42, 41, 54, 45, 48, 41, 37, 53}},
+        {"ZonesWLGrd", {30, 149, 67, 44, 44, 44, 44, 44, 44}},
+        {"CamerasGrd", {30, 44, 44, 67, 54, 44, 44, 67, 67, 67, 54, 54, 67, 67}},
+    };
+    return widths;
+}
+const std::vector<int> kThreeColumnDeviceWidths{50, 102, 32};
+
+// The rows a grid shows before it scrolls.
+constexpr int kVisibleGridRows = 12;
+
+// A width for a single box that fits what it shows: the longest list line of a lookup, the
+// length limit of a text (at most 24 characters), a square for a check box.
+void sizeBox(TParEdit* box)
+{
+    const QFontMetrics fm = box->fontMetrics();
+    const int line = box->sizeHint().height();
+    if (box->IsCheckBox()) {
+        box->setFixedSize(line, line);
+        return;
+    }
+    int text = 0;
+    if (box->IsLookup()) {
+        for (const QString& entry : box->Parameter->GetLookUpList())
+            text = std::max(text, fm.horizontalAdvance(entry.section(u'=', 0, -2)));
+        text += line;  // the drop-down arrow
+    } else {
+        const int chars = box->Parameter->MaxLength > 0 ? std::clamp(box->Parameter->MaxLength, 3, 24) : 12;
+        text = fm.horizontalAdvance(QString(chars, u'W')) * 3 / 4;
+    }
+    box->setFixedWidth(text + 2 * fm.horizontalAdvance(u' ') + 8);
+}
+
+// A caption ending "(HH:MM)": its base and the names of its two parts.
+struct TimeCaption {
+    QString base, first, second;
+};
+std::optional<TimeCaption> timeCaption(const QString& caption)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(.*)\\((\\w+):(\\w+)\\)\\s*$"));
+    const QRegularExpressionMatch m = pattern.match(caption);
+    if (!m.hasMatch()) return std::nullopt;
+    return TimeCaption{m.captured(1), m.captured(2), m.captured(3)};
+}
+
+// The name a screen reader gives a field box: its caption, with the part it edits.
+QString fieldName(const QString& caption)
+{
+    if (const auto time = timeCaption(caption)) return QStringLiteral("%1(%2)").arg(time->base, time->first);
+    return QString(caption).replace(u'/', QStringLiteral(", "));
+}
+
+// The same for a box beside a field: the field's caption and the pair's own.
+QString pairName(const QString& lineCaption, QString caption)
+{
+    if (caption.startsWith(u'~')) caption.remove(0, 1);
+    if (caption.isEmpty()) {
+        if (const auto time = timeCaption(lineCaption)) return QStringLiteral("%1(%2)").arg(time->base, time->second);
+        return lineCaption + QStringLiteral(" (2)");
+    }
+    const QString line = lineCaption.section(u'/', 0, 0);
+    return line + QStringLiteral(", ") + fieldName(caption);
+}
+
+// Boxes whose names repeat on the form are told apart by their group's caption, then their page's.
+void distinguishRepeatedNames(const QList<TParEdit*>& boxes)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        QHash<QString, int> count;
+        for (const TParEdit* box : boxes) ++count[box->accessibleName()];
+        for (TParEdit* box : boxes) {
+            if (count.value(box->accessibleName()) < 2) continue;
+            QWidget* holder = box->parentWidget();
+            while (holder && (pass == 0 ? !qobject_cast<QGroupBox*>(holder) : !qobject_cast<QScrollArea*>(holder)))
+                holder = holder->parentWidget();
+            const QString title = !holder ? QString()
+                                  : pass == 0 ? static_cast<QGroupBox*>(holder)->title()
+                                              : holder->objectName();
+            if (!title.isEmpty()) box->setAccessibleName(title + u' ' + box->accessibleName());
+        }
+    }
+}
+
+} // namespace
+
+TpanWLess_10::TpanWLess_10(const ParamMapSet& maps, TData1& data, QWidget* parent)
+    : TPanelForm(parent), m_maps(maps), m_data(data)
+{
+    setObjectName(QStringLiteral("panWLess_10"));
+    build();
+}
+
+// ---- Building from the layout table
+
+void TpanWLess_10::build()
+{
+    for (const FormLayoutPage& page : FormLayout::WLe10().pages) {
+        QWidget* content = buildPage(page);
+        if (page.caption == QLatin1String("General")) {
+            GeneralLayout->addWidget(content);
+            m_controls.insert(page.caption, GeneralBox);
+            continue;
+        }
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(page.caption);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(content);
+        Panes->addTab(scroll, page.caption);
+        m_controls.insert(page.caption, scroll);
+    }
+    QList<TParEdit*> boxes;
+    for (TParEdit* box : findChildren<TParEdit*>())
+        if (!box->Grid() && !box->isHidden()) boxes << box;
+    distinguishRepeatedNames(boxes);
+}
+
+// Groups fill the page's columns, each going to the column that is shortest so far; a wide group
+// takes the whole width and starts a new set of columns below it.
+QWidget* TpanWLess_10::buildPage(const FormLayoutPage& page)
+{
+    auto* content = new QWidget;
+    auto* pageLayout = new QVBoxLayout(content);
+    pageLayout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    std::vector<QVBoxLayout*> columns;
+    std::vector<int> heights;
+    auto newColumns = [&] {
+        auto* row = new QHBoxLayout;
+        row->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        columns.clear();
+        heights.assign(size_t(page.columns), 0);
+        for (int c = 0; c < page.columns; ++c) {
+            auto* column = new QVBoxLayout;
+            column->setAlignment(Qt::AlignTop);
+            row->addLayout(column);
+            columns.push_back(column);
+        }
+        row->addStretch();
+        pageLayout->addLayout(row);
+    };
+    newColumns();
+    for (const FormLayoutGroup& group : page.groups) {
+        QGroupBox* box = buildGroup(group);
+        if (group.wide) {
+            pageLayout->addWidget(box, 0, Qt::AlignLeft);
+            newColumns();
+            continue;
+        }
+        const auto shortest = size_t(std::min_element(heights.begin(), heights.end()) - heights.begin());
+        columns[shortest]->addWidget(box);
+        heights[shortest] += box->sizeHint().height();
+    }
+    pageLayout->addStretch();
+    return content;
+}
+
+QGroupBox* TpanWLess_10::buildGroup(const FormLayoutGroup& group)
+{
+    auto* box = new QGroupBox(group.caption);
+    box->setObjectName(group.name);
+    m_controls.insert(group.name, box);
+    auto* grid = new QGridLayout(box);
+    grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    int field = 0;  // fields placed so far
+    int row = 0;    // next free layout row below the fields
+    QHBoxLayout* line = nullptr;
+    QString lineCaption;
+    for (const FormLayoutItem& item : group.items) {
+        const int fieldRow = row + field / group.columns;
+        switch (item.kind) {
+        case FormLayoutItem::Grid: {
+            row = fieldRow + (field % group.columns ? 1 : 0);
+            field = 0;
+            grid->addWidget(makeGrid(item, box), row++, 0, 1, 2 * group.columns, Qt::AlignLeft);
+            break;
+        }
+        case FormLayoutItem::Label: {
+            row = fieldRow + (field % group.columns ? 1 : 0);
+            field = 0;
+            auto* label = new QLabel(item.caption, box);
+            label->setObjectName(item.name);
+            m_controls.insert(item.name, label);
+            grid->addWidget(label, row++, 0, 1, 2 * group.columns);
+            break;
+        }
+        case FormLayoutItem::Hidden: {
+            TParEdit* hidden = makeBox(item, box);
+            hidden->hide();
+            break;
+        }
+        case FormLayoutItem::Field: {
+            TParEdit* edit = makeBox(item, box);
+            lineCaption = item.caption.isEmpty() && edit->Parameter ? edit->Parameter->ParamName : item.caption;
+            auto* label = new QLabel(lineCaption.section(u'/', 0, 0), box);
+            label->setObjectName(item.name + QStringLiteral("Lbl"));
+            label->setBuddy(edit);
+            edit->setAccessibleName(fieldName(lineCaption));
+            m_controls.insert(label->objectName(), label);
+            auto* holder = new QWidget(box);
+            holder->setObjectName(item.name + QStringLiteral("Line"));
+            m_controls.insert(holder->objectName(), holder);
+            line = new QHBoxLayout(holder);
+            line->setContentsMargins(0, 0, 0, 0);
+            if (lineCaption.contains(u'/')) line->addWidget(new QLabel(lineCaption.section(u'/', 1), holder));
+            line->addWidget(edit);
+            line->addStretch();
+            const int column = 2 * (field % group.columns);
+            grid->addWidget(label, fieldRow, column);
+            grid->addWidget(holder, fieldRow, column + 1);
+            ++field;
+            break;
+        }
+        case FormLayoutItem::Pair: {
+            TParEdit* edit = makeBox(item, box);
+            if (!item.caption.isEmpty() && !item.caption.startsWith(u'~')) {
+                auto* label = new QLabel(item.caption, box);
+                label->setObjectName(item.name + QStringLiteral("Lbl"));
+                label->setBuddy(edit);
+                m_controls.insert(label->objectName(), label);
+                line->insertWidget(line->count() - 1, label);
+            }
+            edit->setAccessibleName(pairName(lineCaption, item.caption));
+            line->insertWidget(line->count() - 1, edit);
+            break;
+        }
+        }
+    }
+    return box;
+}
+
+TParEdit* TpanWLess_10::makeBox(const FormLayoutItem& item, QWidget* parent)
+{
+    auto* box = new TParEdit(parent);
+    box->setObjectName(item.name);
+    box->LabelPosition = 0;
+    box->Parameter = m_maps.wle10->Param(item.row);
+    box->Loaded();
+    if (box->Parameter) sizeBox(box);
+    m_controls.insert(item.name, box);
+    m_designRow.insert(item.name, item.row);
+    return box;
+}
+
+TParamGrid* TpanWLess_10::makeGrid(const FormLayoutItem& item, QWidget* parent)
+{
+    auto* grid = new TParamGrid(parent);
+    grid->setObjectName(item.name);
+    grid->setAccessibleName(item.caption.isEmpty() ? static_cast<QGroupBox*>(parent)->title() : item.caption);
+    grid->Parameter = m_maps.wle10->Param(item.row);
+    grid->DesignHeight = grid->horizontalHeader()->sizeHint().height() +
+                         kVisibleGridRows * grid->verticalHeader()->defaultSectionSize() + 2 * grid->frameWidth();
+    grid->Loaded();
+    m_controls.insert(item.name, grid);
+    m_designRow.insert(item.name, item.row);
+    return grid;
+}
+
+TParEdit* TpanWLess_10::Box(const QString& name) const
+{
+    return qobject_cast<TParEdit*>(m_controls.value(name));
+}
+
+TParamGrid* TpanWLess_10::GridNamed(const QString& name) const
+{
+    return qobject_cast<TParamGrid*>(m_controls.value(name));
+}
+
+// ---- Access level
+
+void TpanWLess_10::SetUp(int userLevel)
+{
+    TPanelForm::SetUp(userLevel);
+    SetAccessLevel(userLevel);
+}
+
+void TpanWLess_10::SetAccessLevel(int level)
+{
+    m_accessLevel = level & 0xF;
+    QWidget* users = Control(QStringLiteral("UManGB"));
+    if (!users || users->isHidden()) return;
+    if (m_accessLevel == 2) {
+        users->hide();
+        for (const char* name : {"AccCodeRP", "AccCodeRPLbl", "AccCodeRPLine"})
+            if (QWidget* w = Control(QLatin1String(name))) w->hide();
+    } else if (m_accessLevel == 4) {
+        users->hide();
+        for (int page = Panes->count() - 1; page > 0; --page) Panes->setTabVisible(page, false);
+    }
+}
+
+QString TpanWLess_10::RPAccessCodeText() const
+{
+    const TParEdit* code = Box(QStringLiteral("AccCodeRP"));
+    return code ? code->text() : QString();
+}
+
+// ---- Loading
+
+void TpanWLess_10::LoadData(const QString& version)
+{
+    TPanelForm::SetPanelVersion(version);
+    const auto registration = State.registrationCopy;
+    State = WLe10State{};
+    State.registrationCopy = registration;
+    State.flags = WLe10Flags::For(version, m_data.PanelType);
+    State.Loading = true;
+    if (LayOut) {
+        LayOut(State);
+    } else {
+        LayOutParamWLe10(m_maps, m_data.PanelType, version);
+        State.Show(QStringLiteral("Zone 2WRF"), State.flags.Gen5);
+        State.Show(QStringLiteral("Factory"), InternalMode);
+    }
+    applyState();
+    if (ShowDeviceSignatures) ShowDeviceSignatures();
+}
+
+void TpanWLess_10::applyState()
+{
+    bindBoxes();
+    shapeGrids();
+    applyVisibility();
+    for (auto it = State.enabled.cbegin(); it != State.enabled.cend(); ++it) {
+        QWidget* control = Control(it.key());
+        if (auto* box = qobject_cast<TParEdit*>(control))
+            box->SetEnabled(it.value());
+        else if (control)
+            control->setEnabled(it.value());
+    }
+    for (const auto& [cell, on] : State.cellEnabled)
+        if (TParamGrid* grid = GridNamed(cell.grid)) grid->CellSetEnabled(cell.col, cell.row, false, on);
+    for (auto it = State.labelText.cbegin(); it != State.labelText.cend(); ++it) {
+        QWidget* control = Control(it.key());
+        if (auto* label = qobject_cast<QLabel*>(control)) label->setText(it.value());
+        if (auto* group = qobject_cast<QGroupBox*>(control)) group->setTitle(it.value());
+    }
+}
+
+void TpanWLess_10::bindBoxes()
+{
+    for (auto it = m_designRow.cbegin(); it != m_designRow.cend(); ++it) {
+        TParEdit* box = Box(it.key());
+        if (!box) continue;
+        TParameter* row = m_maps.wle10->Param(State.boundTo.value(it.key(), it.value()));
+        box->Parameter = row;
+        box->Loaded();  // limits, lists and hints follow what loading set on the row
+    }
+}
+
+void TpanWLess_10::shapeGrids()
+{
+    for (auto it = m_designRow.cbegin(); it != m_designRow.cend(); ++it) {
+        TParamGrid* grid = GridNamed(it.key());
+        if (!grid) continue;
+        if (State.fixedColText.contains(it.key())) grid->FixedColText = State.fixedColText.value(it.key());
+        if (State.readOnlyCol.contains(it.key())) grid->ReadOnlyCol = State.readOnlyCol.value(it.key());
+        grid->Loaded();
+    }
+}
+
+void TpanWLess_10::showPage(const QString& caption, bool on)
+{
+    QWidget* page = Control(caption);
+    const int index = page ? Panes->indexOf(page) : -1;
+    if (index > 0 && !(m_accessLevel == 4 && on)) Panes->setTabVisible(index, on);
+}
+
+void TpanWLess_10::applyVisibility()
+{
+    for (auto it = State.visible.cbegin(); it != State.visible.cend(); ++it) {
+        const QString& name = it.key();
+        const bool on = it.value();
+        QWidget* control = Control(name);
+        if (!control) continue;
+        if (Panes->indexOf(control) >= 0) {
+            showPage(name, on);
+            continue;
+        }
+        // A field shows or hides with its label and, when it leads its line, the whole line.
+        if (QWidget* line = Control(name + QStringLiteral("Line"))) line->setVisible(on);
+        if (QWidget* label = Control(name + QStringLiteral("Lbl"))) label->setVisible(on);
+        control->setVisible(on);
+    }
+}
+
+void TpanWLess_10::AfterLoad()
+{
+    State.Loading = false;
+    for (auto it = m_designRow.cbegin(); it != m_designRow.cend(); ++it)
+        if (TParamGrid* grid = GridNamed(it.key())) fitGrid(grid);
+}
+
+// Columns as wide as their widest text, and never narrower than their design width. The grid
+// fills its width by scaling its columns, so it is fitted while wide and then made as wide as
+// its columns need.
+void TpanWLess_10::fitGrid(TParamGrid* grid)
+{
+    grid->setMinimumWidth(0);
+    grid->setMaximumWidth(QWIDGETSIZE_MAX);
+    grid->resize(4000, grid->height());
+    const int fitted = grid->FitColumnWidths();
+    grid->setFixedWidth(fitted);
+    grid->AdjCellArea(false);
+    std::vector<int> widths = designWidths().value(grid->objectName());
+    if (widths.empty() && grid->ColCount() == 3 && Control(QStringLiteral("Devices"))->isAncestorOf(grid))
+        widths = kThreeColumnDeviceWidths;
+    if (widths.empty()) return;
+    const double scale = DpiScale(grid);
+    int extra = 0;
+    for (int c = 0; c < grid->ColCount() && c < int(widths.size()); ++c) {
+        const int design = ScaledPx(widths[size_t(c)], scale);
+        const int now = c == 0 ? grid->verticalHeader()->width() : grid->columnWidth(c - 1);
+        if (now >= design) continue;
+        extra += design - now;
+        if (c == 0)
+            grid->verticalHeader()->setFixedWidth(design);
+        else
+            grid->setColumnWidth(c - 1, design);
+    }
+    grid->setFixedWidth(fitted + extra);
+    grid->AdjCellArea(false);
+}
+
+void RegisterWLess10Form(DynFormService& forms, const ParamMapSet& maps, TData1& data)
+{
+    forms.registerForm(QStringLiteral("panWLess_10"), [maps, &data] { return new TpanWLess_10(maps, data); });
+}
