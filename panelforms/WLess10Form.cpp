@@ -60,6 +60,9 @@ void sizeBox(TParEdit* box)
     box->setFixedWidth(text + 2 * fm.horizontalAdvance(u' ') + 8);
 }
 
+// Splits a field's caption into the text before its line and the text just before its box.
+const QString kInlineLabel = QStringLiteral(" > ");
+
 // A caption ending "(HH:MM)": its base and the names of its two parts.
 struct TimeCaption {
     QString base, first, second;
@@ -76,7 +79,7 @@ std::optional<TimeCaption> timeCaption(const QString& caption)
 QString fieldName(const QString& caption)
 {
     if (const auto time = timeCaption(caption)) return QStringLiteral("%1(%2)").arg(time->base, time->first);
-    return QString(caption).replace(u'/', QStringLiteral(", "));
+    return QString(caption).replace(kInlineLabel, QStringLiteral(", "));
 }
 
 // The same for a box beside a field: the field's caption and the pair's own.
@@ -87,7 +90,7 @@ QString pairName(const QString& lineCaption, QString caption)
         if (const auto time = timeCaption(lineCaption)) return QStringLiteral("%1(%2)").arg(time->base, time->second);
         return lineCaption + QStringLiteral(" (2)");
     }
-    const QString line = lineCaption.section(u'/', 0, 0);
+    const QString line = lineCaption.section(kInlineLabel, 0, 0);
     return line + QStringLiteral(", ") + fieldName(caption);
 }
 
@@ -127,7 +130,7 @@ void TpanWLess_10::build()
         QWidget* content = buildPage(page);
         if (page.caption == QLatin1String("General")) {
             GeneralLayout->addWidget(content);
-            m_controls.insert(page.caption, GeneralBox);
+            m_pages.insert(page.caption, GeneralBox);
             continue;
         }
         auto* scroll = new QScrollArea;
@@ -136,7 +139,7 @@ void TpanWLess_10::build()
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidget(content);
         Panes->addTab(scroll, page.caption);
-        m_controls.insert(page.caption, scroll);
+        m_pages.insert(page.caption, scroll);
     }
     QList<TParEdit*> boxes;
     for (TParEdit* box : findChildren<TParEdit*>())
@@ -220,7 +223,7 @@ QGroupBox* TpanWLess_10::buildGroup(const FormLayoutGroup& group)
         case FormLayoutItem::Field: {
             TParEdit* edit = makeBox(item, box);
             lineCaption = item.caption.isEmpty() && edit->Parameter ? edit->Parameter->ParamName : item.caption;
-            auto* label = new QLabel(lineCaption.section(u'/', 0, 0), box);
+            auto* label = new QLabel(lineCaption.section(kInlineLabel, 0, 0), box);
             label->setObjectName(item.name + QStringLiteral("Lbl"));
             label->setBuddy(edit);
             edit->setAccessibleName(fieldName(lineCaption));
@@ -230,7 +233,7 @@ QGroupBox* TpanWLess_10::buildGroup(const FormLayoutGroup& group)
             m_controls.insert(holder->objectName(), holder);
             line = new QHBoxLayout(holder);
             line->setContentsMargins(0, 0, 0, 0);
-            if (lineCaption.contains(u'/')) line->addWidget(new QLabel(lineCaption.section(u'/', 1), holder));
+            if (lineCaption.contains(kInlineLabel)) line->addWidget(new QLabel(lineCaption.section(kInlineLabel, 1), holder));
             line->addWidget(edit);
             line->addStretch();
             const int column = 2 * (field % group.columns);
@@ -389,7 +392,7 @@ void TpanWLess_10::shapeGrids()
 
 void TpanWLess_10::showPage(const QString& caption, bool on)
 {
-    QWidget* page = Control(caption);
+    QWidget* page = m_pages.value(caption);
     const int index = page ? Panes->indexOf(page) : -1;
     if (index > 0 && !(m_accessLevel == 4 && on)) Panes->setTabVisible(index, on);
 }
@@ -399,12 +402,12 @@ void TpanWLess_10::applyVisibility()
     for (auto it = State.visible.cbegin(); it != State.visible.cend(); ++it) {
         const QString& name = it.key();
         const bool on = it.value();
-        QWidget* control = Control(name);
-        if (!control) continue;
-        if (Panes->indexOf(control) >= 0) {
+        if (m_pages.contains(name)) {
             showPage(name, on);
             continue;
         }
+        QWidget* control = Control(name);
+        if (!control) continue;
         // A field shows or hides with its label and, when it leads its line, the whole line.
         if (QWidget* line = Control(name + QStringLiteral("Line"))) line->setVisible(on);
         if (QWidget* label = Control(name + QStringLiteral("Lbl"))) label->setVisible(on);
@@ -431,7 +434,7 @@ void TpanWLess_10::fitGrid(TParamGrid* grid)
     grid->setFixedWidth(fitted);
     grid->AdjCellArea(false);
     std::vector<int> widths = designWidths().value(grid->objectName());
-    if (widths.empty() && grid->ColCount() == 3 && Control(QStringLiteral("Devices"))->isAncestorOf(grid))
+    if (widths.empty() && grid->ColCount() == 3 && m_pages.value(QStringLiteral("Devices"))->isAncestorOf(grid))
         widths = kThreeColumnDeviceWidths;
     if (widths.empty()) return;
     const double scale = DpiScale(grid);

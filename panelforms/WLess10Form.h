@@ -43,8 +43,9 @@ public:
     // Shows the module versions of the loaded panel (the main window's identity panel).
     std::function<void()> ShowDeviceSignatures;
 
-    // The form's controls by name: pages by caption, groups, boxes, grids and labels.
+    // The form's controls by name: groups, boxes, grids and labels; pages by caption.
     QWidget* Control(const QString& name) const { return m_controls.value(name); }
+    QWidget* Page(const QString& caption) const { return m_pages.value(caption); }
     TParEdit* Box(const QString& name) const;
     TParamGrid* GridNamed(const QString& name) const;
     QStringList ControlNames() const { return m_controls.keys(); }
@@ -65,6 +66,7 @@ private:
     ParamMapSet m_maps;
     TData1& m_data;
     QHash<QString, QPointer<QWidget>> m_controls;
+    QHash<QString, QPointer<QWidget>> m_pages;  // a page's name may be a grid's as well ("Zones")
     QHash<QString, QString> m_designRow;  // box -> row of the layout table
     int m_accessLevel = 0;
 };
