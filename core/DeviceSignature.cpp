@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/Versions.h"
+#include "core/WLe10Lists.h"
 #include "params/DataInfo.h"
 
 #include <algorithm>
@@ -118,4 +119,96 @@ void StoreIdentityBytes(TData1& data, const QByteArray& deviceInfoBytes)
         if (names[position] != value) data.Names->Modified = true;
         names[position] = value;
     }
+}
+
+namespace {
+
+// The DevSignMsgs line that names each module slot.
+constexpr std::array<int, 24> SlotNameLines = {10, 11, 13, 12, 14, 15, 16, 17, 18, 19, 20, 21,
+                                               22, 23, 24, 25, 26, 27, 28, 29, 0,  30, 34, 35};
+constexpr int CommunicationModule = 242;
+
+QString devSignText(int line) { return WLe10Lists::LineName(WLe10Lists::DevSignMsgs().value(line)); }
+
+QString hex2(uint8_t b) { return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper(); }
+QString hexPadded(uint8_t b) { return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char(' ')).toUpper(); }
+
+QString languageText(const uint8_t* r)
+{
+    if (r[5] <= 64) return QStringLiteral("%1|").arg(r[5], 3, 10, QLatin1Char('0')) + hex2(r[6]) + hex2(r[7]);
+    auto letter = [](uint8_t b) { return b == 0xFF || b <= 90 || (b >= 97 && b <= 122); };
+    QString text;
+    if (letter(r[5]) && letter(r[6]) && letter(r[7])) {
+        for (int i = 5; i <= 7; ++i)
+            if (r[i] != 0xFF) text += QChar(r[i]);
+        return text;
+    }
+    for (int i = 5; i <= 7; ++i)
+        if (r[i] != 0xFF) text += hex2(r[i]) + u' ';
+    return text;
+}
+
+QString defaultsText(const uint8_t* r)
+{
+    if (r[8] == 0xFF || r[8] < 154) {
+        QString text;
+        for (int i = 8; i <= 10; ++i)
+            if (r[i] != 0xFF) text += hex2(r[i]) + u' ';
+        return text;
+    }
+    return QStringLiteral("%1|").arg(r[8] - 153, 3, 10, QLatin1Char('0')) + hex2(r[9]) + hex2(r[10]);
+}
+
+QString engineHint(const uint8_t* r)
+{
+    static const char* engines[] = {"MC55", "MC55i", "BGS2", "EHS6"};
+    const int g = (r[12] >> 3) & 0xF;
+    if (g < 1 || g > 4) return {};
+    return QStringLiteral("GSM Engine: %1 version %2.%3").arg(QLatin1String(engines[g - 1])).arg(r[13]).arg(r[14]);
+}
+
+ModuleVersionRow moduleRow(int slot, const uint8_t* r, unsigned panelType, QString& gridHint)
+{
+    ModuleVersionRow row;
+    row.slot = slot;
+    row.cells = QStringList(9, QString());
+    row.cells[0] = devSignText(SlotNameLines[size_t(slot)]);
+    if (std::all_of(r, r + ModuleRecordLength, [](uint8_t b) { return b == 0; })) {
+        row.cells[1] = row.versionLabel = devSignText(8);
+        return row;
+    }
+    row.cells[1] = QString(QChar(r[0])) + QChar(r[1]);
+    row.cells[2] = hexPadded(r[2]) + u'.' + hex2(r[3]) + u'.' + hex2(r[4]);
+    row.versionLabel = row.cells[1] + u' ' + hexPadded(r[2]) + u'.' + hex2(r[3]);
+    if (SlotIdentifiers[size_t(slot)] == CommunicationModule) row.hint = engineHint(r);
+    row.cells[3] = languageText(r);
+    row.cells[4] = defaultsText(r);
+    row.cells[5] = hex2(r[11]);
+    row.cells[6] = hex2(r[12]);
+    const QString hardware = hex2(r[13]) + hex2(r[14]);
+    const bool panel = slot == 0;
+    if (panel) gridHint = u'|' + devSignText(33) + u' ' + hardware;
+    if (panel && (panelType == 10 || panelType == 15)) {
+        row.cells[7] = hex2(r[13]);
+        const int h = r[14] >> 4;
+        if (h >= 1 && h <= 14) row.cells[8] = QString(QChar(h + 64)) + QString::number(r[14] & 0xF);
+    } else {
+        row.cells[7] = hardware;
+    }
+    return row;
+}
+
+} // namespace
+
+ModuleVersionTable ModuleVersions(const QByteArray& names, unsigned panelType)
+{
+    ModuleVersionTable table;
+    for (int line : {0, 1, 2, 3, 4, 5, 6, 7, 32}) table.titles << devSignText(line);
+    if (names.size() < 992) return table;
+    for (int slot = 0; slot < 24; ++slot) {
+        const auto* r = reinterpret_cast<const uint8_t*>(names.constData()) + NamesModuleOffset + ModuleRecordLength * slot;
+        if (std::all_of(r, r + ModuleRecordLength, [](uint8_t b) { return b == 0xFF; })) continue;
+        table.rows.push_back(moduleRow(slot, r, panelType, table.gridHint));
+    }
+    return table;
 }

@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <vector>
 
 class TData1;
 class TDataInfo;
@@ -34,3 +36,18 @@ bool DecodeDeviceSignature(TData1& data, TDataInfo* hwVerInfo, const QByteArray&
 // Writes identity bytes into Names after an upload: Names bytes 1 to 10 take DeviceInfoBytes 7
 // to 16; the four language bytes (5 to 8) always, 0 written as 254; the others only when not 0.
 void StoreIdentityBytes(TData1& data, const QByteArray& deviceInfoBytes);
+
+// The module versions a panel reported, as the identity panel shows them: a title row and one
+// row of nine columns per module slot whose record in Names (from offset 512) is not blank.
+struct ModuleVersionRow {
+    int slot = 0;
+    QStringList cells;     // name, abbreviation, version, language, defaults, SW/HW, features, HW, HV
+    QString versionLabel;  // the short version text beside the module's name
+    QString hint;          // the cellular engine of the communication module, else empty
+};
+struct ModuleVersionTable {
+    QStringList titles;
+    std::vector<ModuleVersionRow> rows;  // the panel first
+    QString gridHint;                    // the panel's hardware text
+};
+ModuleVersionTable ModuleVersions(const QByteArray& names, unsigned panelType);

@@ -4,6 +4,7 @@
 #include "core/CommandEnabling.h"
 #include "core/DataFile.h"
 #include "core/DataModule.h"
+#include "core/DeviceSignature.h"
 #include "ui/MessageBoxes.h"
 #include "core/MessageTexts.h"
 #include "core/ThrTimer.h"
@@ -420,6 +421,26 @@ void TMainForm::setTemplateLook(bool on)
 
 // ---- Hosting the panel form
 
+// The identity panel's twelve name and version label pairs show the modules after the panel.
+void TMainForm::showModuleLabels(const ModuleVersionTable& table)
+{
+    auto* versions = DBItems->findChild<QWidget*>(QStringLiteral("DevVersionsPanel"));
+    bool shown = false;
+    for (int pair = 1; pair <= 12; ++pair) {
+        auto* name = versions->findChild<QLabel*>(QStringLiteral("DevSignLabel%1").arg(pair));
+        auto* version = versions->findChild<QLabel*>(QStringLiteral("DevSignVerLabel%1").arg(pair));
+        const bool used = pair < int(table.rows.size());
+        const ModuleVersionRow row = used ? table.rows[size_t(pair)] : ModuleVersionRow{};
+        name->setText(used ? row.cells.value(0) : QString());
+        version->setText(row.versionLabel);
+        version->setToolTip(row.hint);
+        name->setVisible(used);
+        version->setVisible(used);
+        shown = shown || used;
+    }
+    versions->setVisible(shown && TmplMemo->isHidden());
+}
+
 void TMainForm::dropPanelForm()
 {
     if (!m_panelForm) return;
@@ -444,6 +465,7 @@ void TMainForm::hostFormFor(unsigned type)
     if (!m_panelForm) return;
     m_panelForm->SetUp(m_data.UserLevel & 0xF);
     m_panelForm->PlaceIdentity(DBItems);
+    m_panelForm->ModuleVersionsShown = [this](const ModuleVersionTable& table) { showModuleLabels(table); };
     m_panelForm->hide();
     m_page->layout()->addWidget(m_panelForm);
 }

@@ -103,6 +103,7 @@ private:
     void setActionVisible(const char* name, bool visible);
     TEnablingInputs enablingInputs() const;
     void setTemplateLook(bool on);
+    void showModuleLabels(const struct ModuleVersionTable& table);
     void hostFormFor(unsigned type);
     void dropPanelForm();
     void showHelp();

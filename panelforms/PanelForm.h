@@ -3,6 +3,7 @@
 // hosted in the main window; its general page receives the identity panel of the open data.
 
 #include <QWidget>
+#include <functional>
 
 class QScrollArea;
 class QTabWidget;
@@ -23,6 +24,8 @@ public:
     virtual void RefreshControls();
     // The form's own step after a refresh.
     virtual void AfterRefresh() {}
+    // Called with the module versions of the panel each time the form shows them.
+    std::function<void(const struct ModuleVersionTable&)> ModuleVersionsShown;
     // The text of the form's RP access-code box.
     virtual QString RPAccessCodeText() const { return {}; }
 

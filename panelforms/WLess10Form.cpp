@@ -4,6 +4,7 @@
 #include "controls/ParEdit.h"
 #include "controls/ParGrid.h"
 #include "core/DataModule.h"
+#include "core/DeviceSignature.h"
 #include "core/DynForms.h"
 #include "core/ProgramMaps.h"
 #include "params/ParamMaps.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QRegularExpression>
@@ -131,6 +133,7 @@ void TpanWLess_10::build()
         if (page.caption == QLatin1String("General")) {
             GeneralLayout->addWidget(content);
             m_pages.insert(page.caption, GeneralBox);
+            buildModuleGrid();
             continue;
         }
         auto* scroll = new QScrollArea;
@@ -344,7 +347,50 @@ void TpanWLess_10::LoadData(const QString& version)
         State.Show(QStringLiteral("Factory"), InternalMode);
     }
     applyState();
-    if (ShowDeviceSignatures) ShowDeviceSignatures();
+    ShowDeviceSignatures();
+}
+
+void TpanWLess_10::buildModuleGrid()
+{
+    auto* group = new QGroupBox(QStringLiteral("Module Versions"));
+    group->setObjectName(QStringLiteral("ModuleVersionsGrp"));
+    auto* layout = new QVBoxLayout(group);
+    m_modules = new QTableWidget(group);
+    m_modules->setObjectName(QStringLiteral("HWDevSignatures"));
+    m_modules->setAccessibleName(group->title());
+    m_modules->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_modules->verticalHeader()->hide();
+    m_modules->setColumnCount(9);
+    layout->addWidget(m_modules, 0, Qt::AlignLeft);
+    GeneralLayout->addWidget(group, 0, Qt::AlignLeft);
+    m_controls.insert(group->objectName(), group);
+}
+
+void TpanWLess_10::ShowDeviceSignatures()
+{
+    QByteArray names;
+    if (m_data.Names->hasBuffer())
+        names = QByteArray(reinterpret_cast<const char*>(m_data.Names->Buffer()), m_data.Names->bufferSize());
+    const ModuleVersionTable table = ModuleVersions(names, m_data.PanelType);
+    m_modules->setHorizontalHeaderLabels(table.titles);
+    m_modules->setRowCount(int(table.rows.size()));
+    for (int r = 0; r < int(table.rows.size()); ++r) {
+        const ModuleVersionRow& row = table.rows[size_t(r)];
+        for (int c = 0; c < row.cells.size(); ++c) {
+            auto* item = new QTableWidgetItem(row.cells[c]);
+            if (c == 1 && !row.hint.isEmpty()) item->setToolTip(row.hint);
+            m_modules->setItem(r, c, item);
+        }
+    }
+    m_modules->setToolTip(table.gridHint);
+    m_modules->resizeColumnsToContents();
+    // As tall and wide as its rows and columns: the page scrolls, the grid does not.
+    int width = 2 * m_modules->frameWidth(), height = 2 * m_modules->frameWidth() + m_modules->horizontalHeader()->sizeHint().height();
+    for (int c = 0; c < m_modules->columnCount(); ++c) width += m_modules->columnWidth(c);
+    for (int r = 0; r < m_modules->rowCount(); ++r) height += m_modules->rowHeight(r);
+    m_modules->setFixedSize(width, height);
+    m_modules->parentWidget()->setVisible(!table.rows.empty());
+    if (ModuleVersionsShown) ModuleVersionsShown(table);
 }
 
 void TpanWLess_10::applyState()

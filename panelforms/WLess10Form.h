@@ -14,6 +14,7 @@
 
 class QGroupBox;
 class QLabel;
+class QTableWidget;
 class TData1;
 class TParamGrid;
 class TParEdit;
@@ -40,8 +41,8 @@ public:
 
     // Lays out the map and the state for a load; by default the map's own layout for the version.
     std::function<void(WLe10State&)> LayOut;
-    // Shows the module versions of the loaded panel (the main window's identity panel).
-    std::function<void()> ShowDeviceSignatures;
+    // Shows the module versions the loaded panel reported in the grid HWDevSignatures.
+    void ShowDeviceSignatures();
 
     // The form's controls by name: groups, boxes, grids and labels; pages by caption.
     QWidget* Control(const QString& name) const { return m_controls.value(name); }
@@ -62,12 +63,14 @@ private:
     void shapeGrids();
     void fitGrid(TParamGrid* grid);
     void showPage(const QString& caption, bool on);
+    void buildModuleGrid();
 
     ParamMapSet m_maps;
     TData1& m_data;
     QHash<QString, QPointer<QWidget>> m_controls;
     QHash<QString, QPointer<QWidget>> m_pages;  // a page's name may be a grid's as well ("Zones")
     QHash<QString, QString> m_designRow;  // box -> row of the layout table
+    QTableWidget* m_modules = nullptr;  // HWDevSignatures
     int m_accessLevel = 0;
 };
 
