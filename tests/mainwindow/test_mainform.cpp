@@ -39,6 +39,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QRegularExpression>
@@ -450,6 +451,42 @@ TEST_F(MainFormTest, PanelFormNamesEveryField)
     EXPECT_EQ(tick->role(), QAccessible::CheckBox);
     EXPECT_EQ(tick->state().checked, check->ListIndex != 0);
     EXPECT_EQ(check->width(), check->height()) << "a check box is drawn as a square";
+}
+
+// The modules a panel reported show in the form's module grid and beside the identity.
+TEST_F(MainFormTest, ModuleVersionsOfTheOpenedPanelAreShown)
+{
+    TData1 source(nullptr, DataModuleFolders{.openSettings = false});
+    source.PanelType = 10;
+    source.PanelVersion = QStringLiteral("S5.02.06");
+    source.SetUpImagesForType();
+    source.ParData->allocateBuffer(4096);
+    source.Names->allocateBuffer(1024);
+    uint8_t* names = source.Names->Buffer();
+    std::fill(names + 512, names + 512 + 360, 0xFF);
+    const uint8_t panel[15] = {'W', 'P', 5, 2, 6, 0, 1, 2, 0x10, 0xFF, 0xFF, 0, 0, 0x1A, 0x23};
+    const uint8_t gsm[15] = {'G', 'S', 1, 4, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+    std::copy_n(panel, 15, names + 512);
+    std::copy_n(gsm, 15, names + 512 + 15 * 2);
+    WriteDataFile(source, path("Modules.srp"), "Se7ret", QStringLiteral("Modules"), false);
+
+    ASSERT_TRUE(window->OpenFile(path("Modules.srp")));
+    auto* grid = window->PanelForm()->findChild<QTableWidget*>(QStringLiteral("HWDevSignatures"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("CP"));
+    EXPECT_EQ(grid->item(1, 2)->text(), QStringLiteral(" 1.04.00"));
+    auto* name = window->DBItems->findChild<QLabel*>(QStringLiteral("DevSignLabel1"));
+    auto* version = window->DBItems->findChild<QLabel*>(QStringLiteral("DevSignVerLabel1"));
+    EXPECT_EQ(name->text(), QStringLiteral("GSM"));
+    EXPECT_EQ(version->text(), QStringLiteral("GS  1.04"));
+    EXPECT_TRUE(name->isVisibleTo(window->DBItems));
+    EXPECT_FALSE(window->DBItems->findChild<QLabel*>(QStringLiteral("DevSignLabel2"))->isVisibleTo(window->DBItems));
+
+    // A panel without reports hides the grid and the labels again.
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    EXPECT_FALSE(grid->parentWidget()->isVisibleTo(window->PanelForm()));
+    EXPECT_FALSE(name->isVisibleTo(window->DBItems));
 }
 
 // The focused field is scrolled into view; the hint window of the program shows a cut-off label.
