@@ -273,6 +273,7 @@ TParEdit* TpanWLess_10::makeBox(const FormLayoutItem& item, QWidget* parent)
     if (box->Parameter) sizeBox(box);
     m_controls.insert(item.name, box);
     m_designRow.insert(item.name, item.row);
+    m_boxes.push_back(box);
     return box;
 }
 
@@ -287,6 +288,7 @@ TParamGrid* TpanWLess_10::makeGrid(const FormLayoutItem& item, QWidget* parent)
     grid->Loaded();
     m_controls.insert(item.name, grid);
     m_designRow.insert(item.name, item.row);
+    m_grids.push_back(grid);
     return grid;
 }
 
@@ -461,11 +463,28 @@ void TpanWLess_10::applyVisibility()
     }
 }
 
+void TpanWLess_10::RefreshControls()
+{
+    for (TParEdit* box : m_boxes)
+        if (box->Parameter) box->SetText();
+    for (TParamGrid* grid : m_grids)
+        if (grid->Parameter) grid->SetText();
+    AfterRefresh();
+}
+
 void TpanWLess_10::AfterLoad()
 {
     State.Loading = false;
-    for (auto it = m_designRow.cbegin(); it != m_designRow.cend(); ++it)
-        if (TParamGrid* grid = GridNamed(it.key())) fitGrid(grid);
+    // Column widths follow a change of a grid's columns; a refresh of the same shape keeps them.
+    for (auto it = m_designRow.cbegin(); it != m_designRow.cend(); ++it) {
+        TParamGrid* grid = GridNamed(it.key());
+        if (!grid) continue;
+        QStringList shape = grid->FixedColText;
+        for (const TParameter* column : grid->ColParams) shape << (column ? column->objectName() : QString());
+        if (m_fittedShape.value(it.key()) == shape) continue;
+        m_fittedShape.insert(it.key(), shape);
+        fitGrid(grid);
+    }
 }
 
 // Columns as wide as their widest text, and never narrower than their design width. The grid

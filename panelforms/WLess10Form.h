@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QPointer>
 #include <functional>
+#include <vector>
 
 class QGroupBox;
 class QLabel;
@@ -28,6 +29,7 @@ public:
 
     void SetUp(int userLevel) override;
     void SetPanelVersion(const QString& version) override { LoadData(version); }
+    void RefreshControls() override;
     void AfterRefresh() override { AfterLoad(); }
     QString RPAccessCodeText() const override;
 
@@ -70,7 +72,10 @@ private:
     QHash<QString, QPointer<QWidget>> m_controls;
     QHash<QString, QPointer<QWidget>> m_pages;  // a page's name may be a grid's as well ("Zones")
     QHash<QString, QString> m_designRow;  // box -> row of the layout table
+    QHash<QString, QStringList> m_fittedShape;  // grid -> fixed texts and columns its widths were fitted for
     QTableWidget* m_modules = nullptr;  // HWDevSignatures
+    std::vector<TParEdit*> m_boxes;     // single boxes and grids in layout order, for refreshes
+    std::vector<TParamGrid*> m_grids;
     int m_accessLevel = 0;
 };
 
