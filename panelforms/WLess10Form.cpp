@@ -96,13 +96,13 @@ QString pairName(const QString& lineCaption, QString caption)
     return line + QStringLiteral(", ") + fieldName(caption);
 }
 
-// Boxes whose names repeat on the form are told apart by their group's caption, then their page's.
-void distinguishRepeatedNames(const QList<TParEdit*>& boxes)
+// Fields whose names repeat on the form are told apart by their group's caption, then their page's.
+void distinguishRepeatedNames(const QList<QWidget*>& boxes)
 {
     for (int pass = 0; pass < 2; ++pass) {
         QHash<QString, int> count;
-        for (const TParEdit* box : boxes) ++count[box->accessibleName()];
-        for (TParEdit* box : boxes) {
+        for (const QWidget* box : boxes) ++count[box->accessibleName()];
+        for (QWidget* box : boxes) {
             if (count.value(box->accessibleName()) < 2) continue;
             QWidget* holder = box->parentWidget();
             while (holder && (pass == 0 ? !qobject_cast<QGroupBox*>(holder) : !qobject_cast<QScrollArea*>(holder)))
@@ -110,7 +110,8 @@ void distinguishRepeatedNames(const QList<TParEdit*>& boxes)
             const QString title = !holder ? QString()
                                   : pass == 0 ? static_cast<QGroupBox*>(holder)->title()
                                               : holder->objectName();
-            if (!title.isEmpty()) box->setAccessibleName(title + u' ' + box->accessibleName());
+            if (!title.isEmpty() && !box->accessibleName().startsWith(title))
+                box->setAccessibleName(title + u' ' + box->accessibleName());
         }
     }
 }
@@ -144,10 +145,11 @@ void TpanWLess_10::build()
         Panes->addTab(scroll, page.caption);
         m_pages.insert(page.caption, scroll);
     }
-    QList<TParEdit*> boxes;
-    for (TParEdit* box : findChildren<TParEdit*>())
-        if (!box->Grid() && !box->isHidden()) boxes << box;
-    distinguishRepeatedNames(boxes);
+    QList<QWidget*> named;
+    for (TParEdit* box : m_boxes)
+        if (!box->isHidden()) named << box;
+    for (TParamGrid* grid : m_grids) named << grid;
+    distinguishRepeatedNames(named);
 }
 
 // Groups fill the page's columns, each going to the column that is shortest so far; a wide group
@@ -206,7 +208,15 @@ QGroupBox* TpanWLess_10::buildGroup(const FormLayoutGroup& group)
         case FormLayoutItem::Grid: {
             row = fieldRow + (field % group.columns ? 1 : 0);
             field = 0;
-            grid->addWidget(makeGrid(item, box), row++, 0, 1, 2 * group.columns, Qt::AlignLeft);
+            TParamGrid* table = makeGrid(item, box);
+            if (!item.caption.isEmpty()) {  // a group of several grids names each
+                auto* title = new QLabel(item.caption, box);
+                title->setObjectName(item.name + QStringLiteral("Lbl"));
+                title->setBuddy(table);
+                m_controls.insert(title->objectName(), title);
+                grid->addWidget(title, row++, 0, 1, 2 * group.columns);
+            }
+            grid->addWidget(table, row++, 0, 1, 2 * group.columns, Qt::AlignLeft);
             break;
         }
         case FormLayoutItem::Label: {

@@ -418,16 +418,23 @@ TEST_F(MainFormTest, PanelFormNamesEveryField)
         if (componentLike.match(label->text()).hasMatch() && !label->text().contains(u' ')) raw << label->text();
     EXPECT_TRUE(raw.isEmpty()) << raw.join(", ").toStdString();
 
+    // Every field a user can reach from the keyboard, as a screen reader announces it.
     QStringList names, repeated, unnamed;
-    for (TParEdit* b : form->findChildren<TParEdit*>()) {
-        if (b->Grid() || !shownOnItsPage(b)) continue;
-        if (b->accessibleName().isEmpty()) unnamed << b->objectName();
-        if (names.contains(b->accessibleName())) repeated << b->accessibleName();
-        names << b->accessibleName();
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        const auto* edit = qobject_cast<TParEdit*>(w);
+        if ((edit && edit->Grid()) || !(w->focusPolicy() & Qt::TabFocus) || !shownOnItsPage(w)) continue;
+        if (!qobject_cast<TParEdit*>(w) && !qobject_cast<QAbstractItemView*>(w)) continue;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(face, nullptr) << w->objectName().toStdString();
+        const QString name = face->text(QAccessible::Name);
+        if (name.isEmpty()) unnamed << w->objectName();
+        if (names.contains(name)) repeated << name;
+        names << name;
     }
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
     EXPECT_TRUE(repeated.isEmpty()) << repeated.join(", ").toStdString();
-    for (const char* name : {"Water Restore", "Siren Cut-off (SS)", "Siren Cut-off (MM)", "Exit, Indoor", "Full Arm, TU"})
+    for (const char* name : {"Water Restore", "Siren Cut-off (SS)", "Siren Cut-off (MM)", "Exit, Indoor", "Full Arm, TU",
+                             "Registered Devices Keyfobs", "Devices Keyfobs"})
         EXPECT_TRUE(names.contains(QLatin1String(name))) << name << " in " << names.join(", ").toStdString();
 
     for (TParamGrid* g : form->findChildren<TParamGrid*>()) {
