@@ -55,7 +55,7 @@ constexpr TMainCommand kCommands[] = {
     {"AddPanelbyID", nullptr},
     {"VErrCount", nullptr},  // a hidden check mark
     {"EnabMark", "no window yet: templates"},
-    {"ConvToVer", "no window yet: convert to version"},
+    {"ConvToVer", nullptr},
     // Help
     {"Help", nullptr},
     {"AboutRP", nullptr},

@@ -5,6 +5,7 @@
 #include "core/DataFile.h"
 #include "core/DataModule.h"
 #include "core/DeviceSignature.h"
+#include "tools/ConvertDialog.h"
 #include "ui/MessageBoxes.h"
 #include "core/MessageTexts.h"
 #include "core/ThrTimer.h"
@@ -96,6 +97,7 @@ TMainForm::TMainForm(TData1& data, QWidget* parent) : QMainWindow(parent), m_dat
 
     createIdentityPanel();
     createActionsAndMenus();
+    registerConvertDialog();
     createStatusBar();
     createTimers();
 
@@ -311,7 +313,8 @@ void TMainForm::createActionsAndMenus()
         if (m_directory) m_directory->AddPanelByID();
     });
     addAction(tools, "EnabMark", QStringLiteral("Enable &Marking"));
-    addAction(tools, "ConvToVer", QStringLiteral("Convert to Version..."));
+    addAction(tools, "ConvToVer", QStringLiteral("Convert to Version..."), {},
+              [this] { m_data.ShowDynForm(QStringLiteral("frmWLConvert"), 1); });
     connect(tools, &QMenu::aboutToShow, this, &TMainForm::UpdateEnabling);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -417,6 +420,27 @@ void TMainForm::setTemplateLook(bool on)
     for (const QLabel* label : versions->findChildren<QLabel*>()) reported = reported || !label->text().isEmpty();
     versions->setVisible(!on && reported);
     NameLbl->setText(on ? QStringLiteral("Template Name") : QStringLiteral("Control Panel ID"));
+}
+
+// ---- Converting the open data to a newer version
+
+void TMainForm::registerConvertDialog()
+{
+    m_data.DynFormServ().registerForm(QStringLiteral("frmWLConvert"), [this] {
+        const ConvertHost host{m_data.DataFolder, [](const QString& text) { ShowMsg(text, MsgKind::Error); }};
+        auto* dialog = new TfrmWLConvert(m_data, host);
+        dialog->Converted = [this] { ShowConvertedData(); };
+        return dialog;
+    });
+}
+
+void TMainForm::ShowConvertedData()
+{
+    CurCPVer->setText(m_data.PanelVersion);
+    m_hostedType = 0;  // the form is hosted again and laid out for the new version
+    ShowPanelForm();
+    Doc.ConvertedUnsaved = true;
+    UpdateTitle();
 }
 
 // ---- Hosting the panel form

@@ -52,6 +52,8 @@ public:
     TPanelForm* PanelForm() const { return m_panelForm; }
 
     // ---- Operations offered to the rest of the program
+    // Shows the open data again after a conversion to a newer version, as changed data.
+    void ShowConvertedData();
     void ShowPanelForm();
     void RefreshPanelControls(QObject* sender);
     void SetConnectionText(const QString& text);
@@ -103,6 +105,7 @@ private:
     void setActionVisible(const char* name, bool visible);
     TEnablingInputs enablingInputs() const;
     void setTemplateLook(bool on);
+    void registerConvertDialog();
     void showModuleLabels(const struct ModuleVersionTable& table);
     void hostFormFor(unsigned type);
     void dropPanelForm();

@@ -13,6 +13,7 @@
 #include "panelforms/ParamListForm.h"
 #include "panelforms/WLess10Form.h"
 #include "core/ProgramMaps.h"
+#include "tools/ConvertDialog.h"
 #include "tools/ToolForms.h"
 #include "tests/support/ClippedTexts.h"
 #include "directory/Directory.h"
@@ -494,6 +495,35 @@ TEST_F(MainFormTest, ModuleVersionsOfTheOpenedPanelAreShown)
     ASSERT_TRUE(window->OpenFile(path("Site.srp")));
     EXPECT_FALSE(grid->parentWidget()->isVisibleTo(window->PanelForm()));
     EXPECT_FALSE(name->isVisibleTo(window->DBItems));
+}
+
+// Tools > Convert to Version: the dialog converts the open data, the window shows them under the
+// new version as changed data, and closing asks to save them.
+TEST_F(MainFormTest, ConvertedDataShowUnderTheNewVersionAndAskToBeSaved)
+{
+    data->DataFolder = QStringLiteral(VANTOR_CONVINFO_DIR);
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    window->UpdateEnabling();
+    ASSERT_TRUE(window->Action("ConvToVer")->isEnabled());
+    QString prefix;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TfrmWLConvert*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        prefix = dialog->VerPrefixLbl->text();
+        QTest::keyClicks(dialog->minorVersion, QStringLiteral("2.09"));
+        QTest::mouseClick(dialog->stdOKBtn, Qt::LeftButton);
+    });
+    window->Action("ConvToVer")->trigger();
+    EXPECT_EQ(prefix, QStringLiteral("S5."));
+    EXPECT_EQ(data->PanelVersion, QStringLiteral("S5.02.09"));
+    EXPECT_EQ(window->CurCPVer->text(), QStringLiteral("S5.02.09"));
+    EXPECT_TRUE(window->Doc.ConvertedUnsaved);
+    EXPECT_EQ(window->PanelForm()->findChild<TParEdit*>(QStringLiteral("CoCallTOut"))->text(), QStringLiteral("30"));
+
+    asked.clear();
+    answer = 2;  // Cancel: the window stays
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(asked, QStringList{ReplaceMark(MessageText(1), QStringLiteral("Site"))});
 }
 
 // The focused field is scrolled into view; the hint window of the program shows a cut-off label.

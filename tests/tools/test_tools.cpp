@@ -4,6 +4,7 @@
 #include "ui/MessageBoxes.h"
 #include "core/MessageTexts.h"
 #include "tools/AboutBox.h"
+#include "tools/ConvertDialog.h"
 #include "tools/FolderDialogs.h"
 #include "tools/HexConverter.h"
 #include "tools/PasscodeDialog.h"
@@ -409,4 +410,40 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// The convert dialog as a user drives it: the prefix of the panel's kind, the typing rule, the
+// refusals that keep it open, and a conversion that reaches the data and the host.
+TEST_F(ToolsTest, ConvertDialogTakesANewerVersionAndConverts)
+{
+    TData1 data(nullptr, DataModuleFolders{.openSettings = false});
+    data.PanelType = 10;
+    data.PanelVersion = QStringLiteral("S3.01.07");
+    data.SetUpImagesForType();
+    data.ParData->allocateBuffer(4096, 0x21);
+    TfrmWLConvert dialog(data, ConvertHost{QStringLiteral(VANTOR_CONVINFO_DIR), {}});
+    int converted = 0;
+    dialog.Converted = [&] { ++converted; };
+    dialog.show();
+    EXPECT_EQ(dialog.VerPrefixLbl->text(), QStringLiteral("S3."));
+    EXPECT_FALSE(dialog.stdOKBtn->isEnabled());
+
+    QTest::keyClicks(dialog.minorVersion, QStringLiteral(".1.0a7"));  // no leading point, one point, digits
+    EXPECT_EQ(dialog.minorVersion->text(), QStringLiteral("1.07"));
+    EXPECT_TRUE(dialog.stdOKBtn->isEnabled());
+    QTest::mouseClick(dialog.stdOKBtn, Qt::LeftButton);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("No conversion is needed.")});
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(converted, 0);
+
+    shown.clear();
+    dialog.minorVersion->clear();
+    QTest::keyClicks(dialog.minorVersion, QStringLiteral("2.01"));
+    QTest::mouseClick(dialog.stdOKBtn, Qt::LeftButton);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Conversion successfully done. Signatures that go with parameters have been "
+                                                "cleared. Event Log has been cleared.")});
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(converted, 1);
+    EXPECT_EQ(data.PanelVersion, QStringLiteral("S3.02.01"));
 }
