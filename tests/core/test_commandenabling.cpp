@@ -69,8 +69,8 @@ struct EnablingCase {
 
 TEST(CommandEnabling, LevelAndStateDecideEveryCommand)
 {
-    const QStringList compareWaiting{"NewTmpl", "CompMI", "FilePrev", "FilePrint", "EnabMark", "ConvToVer"};
-    const QStringList fileEditing{"FileOpen", "FileSave", "SaveAs", "FileCloseMI", "Log", "PeriphSN"};
+    const QStringList compareWaiting{"NewTmpl", "CompMI", "FilePrev", "FilePrint", "EnabMark"};
+    const QStringList fileEditing{"FileOpen", "FileSave", "SaveAs", "FileCloseMI", "Log", "PeriphSN", "ConvToVer"};
     const EnablingCase cases[] = {
         {"nothing open, operator", base(ulOperator), {}, {}},
         {"nothing open, supervisor", base(ulSupervisor), {"FileOpen"}, {"NewTmpl"}},
@@ -85,7 +85,7 @@ TEST(CommandEnabling, LevelAndStateDecideEveryCommand)
         {"template, technician", templateData(ulTechnician), {"FileOpen", "FileSave", "SaveAs", "FileCloseMI"},
          {"NewTmpl", "FilePrev", "FilePrint"}},
         {"uploaded, supervisor online", uploadedAndOnline(ulSupervisor),
-         {"FileOpen", "SaveAs", "FileCloseMI", "Log", "PeriphSN", "CommUpl"},
+         {"FileOpen", "SaveAs", "FileCloseMI", "Log", "PeriphSN", "CommUpl", "ConvToVer"},
          compareWaiting + QStringList{"CommMon", "DnloadAllMI", "CommDnl", "UplLog", "ClearLog", "CompCommMI",
                                       "DistChg", "DistLang", "TurnECTacer", "CmdQReg", "CmdServMode"}},
     };
