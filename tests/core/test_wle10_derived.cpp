@@ -324,7 +324,7 @@ TEST(WLe10Derived, LanguageClass)
     p.name(993) = 0x6F;  // 995 + 111 = 1106: count there
     p.name(994) = 0;
     p.name(1106) = 20;
-    p.name(1107) = 20;
+    p.name(1108) = 20;  // the code language 1 would have
     p.par(4078) = 1;
     EXPECT_EQ(LanguageClass(p.data, p.maps, p.state), 1);  // slot 1's code 0
     // Names too short for a table.
@@ -429,6 +429,12 @@ TEST(WLe10Derived, NameListsOfDefaultSetsAndLanguages)
         {"an empty slot ends a list", kGen5,
          [&](Panel& p) { putNameTable(p, slot16("ENGLISH") + slot16("") + slot16("LOST") + "|", QByteArray::fromHex("03"), {}); },
          {"Default 1=0"}, {"ENGLISH=3"}},
+        {"codes running past Names leave the table unused", kGen5,
+         [&](Panel& p) {
+             putNameTable(p, table, QByteArray::fromHex("0002"), QByteArray::fromHex("0709"));
+             p.name(995 + int(table.size())) = 100;
+         },
+         {"Default 1=0"}, {"English=0"}},
         {"a table longer than Names is no table", kOldTen,
          [&](Panel& p) {
              p.name(992) = 0;
