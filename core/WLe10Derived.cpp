@@ -98,6 +98,8 @@ std::vector<BitLink> linksOf(const QString& row, const WLe10State& state)
         for (int k = 0; k < 4; ++k)
             for (int t = 0; t < 2; ++t) links.push_back({688, 2 * k + t, 15 + k, 6 + t});
     } else if (row == u"UserPart") {
+        // Fourteen bytes for users 1..28; the bytes after them are the keyfobs', so the later
+        // users have no partition byte to write.
         addPairs(links, 833, 0, 13, 0);
     } else if (row == u"DeKFPart") {
         addPairs(links, 847, 0, 9, 3);
