@@ -7,6 +7,7 @@
 #include "core/DeviceSignature.h"
 #include "core/DynForms.h"
 #include "core/ProgramMaps.h"
+#include "core/WLe10Derived.h"
 #include "params/ParamMaps.h"
 
 #include <QGridLayout>
@@ -145,6 +146,7 @@ void TpanWLess_10::build()
         Panes->addTab(scroll, page.caption);
         m_pages.insert(page.caption, scroll);
     }
+    connectFields();
     QList<QWidget*> named;
     for (TParEdit* box : m_boxes)
         if (!box->isHidden()) named << box;
@@ -358,8 +360,52 @@ void TpanWLess_10::LoadData(const QString& version)
         State.Show(QStringLiteral("Zone 2WRF"), State.flags.Gen5);
         State.Show(QStringLiteral("Factory"), InternalMode);
     }
+    // The panel's languages and default sets, the users' roles and the packed values shown
+    // through scratch rows follow what the layout decided.
+    LoadLanguageList(m_data, m_maps);
+    LoadNameLists(m_data, m_maps, State);
+    if (TParamGrid* users = GridNamed(QStringLiteral("Users")))
+        State.fixedColText.insert(QStringLiteral("Users"), QStringList{QStringLiteral("No.")} +
+                                                               UsersFixedColText(users->Parameter->ItemCount + 1));
+    if (m_data.Temp->hasBuffer() && m_data.ParData->hasBuffer()) SpreadDerived(m_data, State);
+    ApplyLanguage(QStringLiteral("SyLangNew"), m_data, m_maps, State);
     applyState();
     ShowDeviceSignatures();
+}
+
+// ---- Field events
+
+void TpanWLess_10::connectFields()
+{
+    for (TParEdit* box : m_boxes) box->OnSetText = [this](QObject* sender) { fieldSet(sender); };
+    for (TParamGrid* grid : m_grids) grid->OnSetText = [this](QObject* sender) { fieldSet(sender); };
+}
+
+// After a field showed a value: the value the user just stored is spread to where else it lives.
+void TpanWLess_10::fieldSet(QObject* sender)
+{
+    if (State.Loading) return;
+    const auto* grid = qobject_cast<TParamGrid*>(sender);
+    if (grid && grid->Busy()) return;
+    const auto* box = grid ? grid->ParamEditor : qobject_cast<TParEdit*>(sender);
+    if (!box || !box->Parameter) return;
+    const QString row = box->Parameter->objectName();
+    if (DerivedRows().contains(row)) PackDerived(row, m_data, State);
+    if (!grid && (sender->objectName() == QLatin1String("SyLangNew") || sender->objectName() == QLatin1String("Lang") ||
+                  sender->objectName() == QLatin1String("FaCurLang")))
+        languageChanged(sender->objectName());
+}
+
+void TpanWLess_10::languageChanged(const QString& box)
+{
+    const WLe10LanguageChange change = ApplyLanguage(box, m_data, m_maps, State);
+    for (const QString& name : change.hintBoxes)
+        if (TParEdit* hinted = Box(name)) hinted->UpdateHint();
+    if (TParEdit* mirror = Box(change.mirrorBox)) mirror->SetText();
+    for (const QString& name : change.refreshGrids)
+        if (TParamGrid* grid = GridNamed(name)) grid->SetText();
+    for (const QString& name : change.refreshBoxes)
+        if (TParEdit* refreshed = Box(name)) refreshed->SetText();
 }
 
 void TpanWLess_10::buildModuleGrid()

@@ -66,6 +66,9 @@ private:
     void fitGrid(TParamGrid* grid);
     void showPage(const QString& caption, bool on);
     void buildModuleGrid();
+    void connectFields();
+    void fieldSet(QObject* sender);
+    void languageChanged(const QString& box);
 
     ParamMapSet m_maps;
     TData1& m_data;
