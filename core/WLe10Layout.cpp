@@ -410,6 +410,7 @@ private:
         else place("SyShoCut8", 677, "00001000");
         enable("SyShoCut8", (fl.Type15 && F(28)) || (fl.Gen5 && F(27)));
         show("DeCamTrig", !fl.Gen5 && F(14));
+        show("SpTelGrd", !fl.Type15 && !fl.Gen5);
 
         QStringList sirens = row("SySiType").LookUpList();
         if (fl.Type15) sirens = withoutValues(sirens, {0});
@@ -740,4 +741,19 @@ const QStringList& WLe10Pages()
                                    "Event Groups Options", "Devices", "Registered Devices", "System", "PGM/Timers",
                                    "Arm/Disarm", "Internet", "HA", "Factory"};
     return pages;
+}
+
+const QList<int>& WLe10ColumnWidths(const QString& grid)
+{
+    static const QHash<QString, QList<int>> widths{
+        {QStringLiteral("Zones"), {30, 149, 67, 44, 44, 44, 42, 41, 54, 45, 48, 41, 37, 53}},
+        {QStringLiteral("ZonesWLGrd"), {30, 149, 67, 44, 44, 44, 44, 44, 44}},
+        {QStringLiteral("CamerasGrd"), {30, 44, 44, 67, 54, 44, 44, 67, 67, 67, 54, 54, 67, 67}},
+        {QStringLiteral("DeKPad"), {50, 102, 32}},
+        {QStringLiteral("DeWSirGrd"), {50, 102, 32}},
+        {QStringLiteral("DeWZExpGrd"), {50, 102, 32}},
+    };
+    static const QList<int> none;
+    const auto it = widths.constFind(grid);
+    return it == widths.cend() ? none : *it;
 }

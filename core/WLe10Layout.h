@@ -6,7 +6,7 @@
 //
 // Controls that the form does not name by a map row are recorded under these names:
 //   pages by caption ("General", "Zones", "Zone 2WRF", ..., "Factory");
-//   groups: UManGB, LANPan, WiFiPan, SimGrp (SIM preparation), BS8243Grp, TempGrp, LangGrp,
+//   groups: UManGB, SpTelGrd (the speed-dial part), LANPan, WiFiPan, SimGrp (SIM preparation), BS8243Grp, TempGrp, LangGrp,
 //     SKeyGrp (smart keys), DeWZExpGrp, DeWSirGrp, BusSVGrb, EvGroupsPan (event-group panels),
 //     ArmSchGrp (arming schedules), EvAccGrGrb, PowerGrp (caption only);
 //   boxes named by the form: SirenType, StandType, FaCurLang, FaCurDef, SyFaCurDef, FaMLangFeat,
@@ -18,9 +18,12 @@
 
 #include "core/WLe10State.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <utility>
+#include <vector>
 
 class TData1;
 class TParamMap;
@@ -75,6 +78,10 @@ int WLe10ColumnCount(const TParamMap& map, const QString& firstRow);
 
 // The grids of the form with the map row of their first data column, in page order.
 const std::vector<std::pair<QString, QString>>& WLe10Grids();
+
+// Column widths in pixels (at 96 dpi) of the grids whose widths are set whenever their column
+// count changes, fixed column first; a grid uses as many as it has columns. Empty for others.
+const QList<int>& WLe10ColumnWidths(const QString& grid);
 
 // The page captions of the form, in order.
 const QStringList& WLe10Pages();
