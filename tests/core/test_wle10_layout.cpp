@@ -294,9 +294,10 @@ TEST(WLe10Layout, ZoneColumnsEnabledByWirelessZones)
             for (int k = 0; k < 3; ++k) EXPECT_EQ(f.cell("Zones", 10 + k, zone), cells[size_t(k)]) << "zone " << zone << " cell " << 10 + k;
     }
 
-    // Type 15: every zone wireless, supervision and loop cells on, speed off; the disarm-by-code
-    // column follows its box.
+    // Type 15: every zone wireless, even with the wired zone module: supervision and loop cells
+    // on, speed off; the disarm-by-code column follows its box.
     Form f15;
+    f15.options.spreadDerived = [&f15] { f15.data.Temp->Buffer()[7] = 0x40; };
     f15.load(kType15A, [](uint8_t* image) { image[674] = 0x40; });
     ASSERT_EQ(f15.columns("Zones"), 12);
     EXPECT_EQ(f15.cell("Zones", 8, 5), 1);
