@@ -104,27 +104,28 @@ public:
         s.flags = WLe10Flags::For(data.PanelVersion, data.PanelType);
         s.Loading = true;
         s.cellEnabled.clear();
-        overlays();                                              // 1
-        s.Show(QStringLiteral("Zone 2WRF"), fl.Gen5 && s.IsVisible(QStringLiteral("Zones")));  // 2
-        if (opt.languageList) opt.languageList();                // 3
+        // In the order of the form's load: later decisions read earlier ones.
+        overlays();
+        s.Show(QStringLiteral("Zone 2WRF"), fl.Gen5 && s.IsVisible(QStringLiteral("Zones")));
+        if (opt.languageList) opt.languageList();
         s.Show(QStringLiteral("SyLangNew"), true);
         s.Show(QStringLiteral("Lang"), false);
-        if (opt.nameLists) opt.nameLists();                      // 4
+        if (opt.nameLists) opt.nameLists();
         usersFixedColumn();
-        modulesAndTimers();                                      // 5
-        partitions();                                            // 6
-        zoneColumns();                                           // 7
-        moduleSupervision();                                     // 8
-        lists();                                                 // 9
-        timeFields();                                            // 10, 11
-        versionRows();                                           // 12 .. 16
-        factoryPage();                                           // 17
-        systemPage();                                            // 18
-        internetPage();                                          // 19
-        zoneExpanders();                                         // 20, 21
-        keysAndKeypads();                                        // 22
-        registeredNumbers();                                     // 23
-        camerasAndGroups();                                      // 24
+        modulesAndTimers();
+        partitions();
+        zoneColumns();
+        moduleSupervision();
+        lists();
+        timeFields();
+        versionRows();
+        factoryPage();
+        systemPage();
+        internetPage();
+        zoneExpanders();
+        keysAndKeypads();
+        registeredNumbers();
+        camerasAndGroups();
     }
 
 private:
@@ -334,7 +335,7 @@ private:
 
     void versionRows()
     {
-        // 12: disarm status.
+        // Disarm status.
         TParameter& disarm = row("SyDiArSta");
         QStringList disarmLines = disarm.LookUpList();
         if ((fl.V2 && F(4)) || fl.Gen5 || fl.Type15) {
@@ -346,7 +347,7 @@ private:
         }
         disarm.SetLookUpList(disarmLines);
 
-        // 13: supervision loss and tamper.
+        // Supervision loss and tamper.
         show("SVLossTam", fl.type == ptWLe10 && !(fl.V2 && F(4)));
         s.boundTo.insert(QStringLiteral("SVLossTam"), fl.Gen5 ? QStringLiteral("RF_Sync") : QStringLiteral("FaSVLossTam"));
         s.readOnly.insert(QStringLiteral("SVLossTam"), fl.Gen5);
@@ -354,17 +355,17 @@ private:
         show("SvArmDev", standard);
         show("StandType", standard);
 
-        // 14: supervision hours.
+        // Supervision hours; the map may lack these rows.
         for (const char* name : {"TiSVH", "TiSVFirH"})
             if (TParameter* hours = map.Param(QLatin1String(name)))
                 hours->MinValue = fl.Gen5 ? 0 : (fl.Type15 || F(7)) ? 2 : 4;
 
-        // 15: no-motion time-out.
+        // No-motion time-out: one list box, or hours and minutes with the new timers.
         show("GeNMTiOut", !s.NewTimers);
         show("GeNMTiOut_HH", s.NewTimers);
         show("GeNMTiOut_MM", s.NewTimers);
 
-        // 16: keyfob buttons and battery.
+        // Keyfob buttons and battery.
         row("DeKFB1").MaxValue = zePgm ? 100 : 16;
         row("DeKFB2").MaxValue = zePgm ? 100 : 16;
         row("FaBatType").Address = zePgm ? 682 : 4063;
