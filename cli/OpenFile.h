@@ -7,6 +7,7 @@
 #include "core/DataModule.h"
 #include "core/MessageTexts.h"
 #include "core/ProgramMaps.h"
+#include "core/WLe10Layout.h"
 #include "params/PanelTypes.h"
 
 // One open data file with the maps bound to its images.
@@ -31,7 +32,11 @@ public:
             throw CliError(QStringLiteral("%1: %2 %3").arg(path, MessageText(49), read.reason));
         if (read.status != DataFileRead::Ok) throw CliError(path + QStringLiteral(": ") + MessageText(17));
         passcode = info.passcode;
-        if (data.PanelType == ptWLe10 || data.PanelType == ptWLe15) LayOutParamWLe10(maps, data.PanelType, data.PanelVersion);
+        if (data.PanelType == ptWLe10 || data.PanelType == ptWLe15) {
+            // The map as the panel form lays it out for this type and version.
+            LayOutWLe10(maps, data, formState, WLe10LoadOptions{.internalMode = InternalMode, .usEdition = USEdition});
+            AfterLoadWLe10(maps, data, formState);
+        }
     }
 
     TParamMap& map() const { return maps.forType(data.PanelType); }
@@ -42,6 +47,7 @@ public:
     DataFileImage layout;
     DataFileInfo info;
     QByteArray passcode;
+    WLe10State formState;  // what laying out the type 10/15 form decided
 };
 
 // Opens two files for a command that compares them: both must be of the same panel type.

@@ -36,6 +36,8 @@ struct WLe10State {
     QHash<QString, bool> visible;
     QHash<QString, bool> enabled;
     QHash<QString, QString> boundTo;        // box -> map row, where loading rebinds a box
+    QHash<QString, bool> readOnly;          // box -> read-only, where loading decides it
+    QSet<QString> accessHidden;             // controls the user level hides for the whole run
     QHash<QString, QString> labelText;      // label or group caption -> text
     QHash<QString, QStringList> fixedColText;  // grid -> its fixed column texts
     QHash<QString, QStringList> readOnlyCol;   // grid -> "1"/"0" per data column
@@ -51,7 +53,8 @@ struct WLe10State {
     bool IsVisible(const QString& control) const { return visible.value(control, true); }
     bool IsEnabled(const QString& control) const { return enabled.value(control, true); }
     QString RowOf(const QString& box) const { return boundTo.value(box, box); }
-    void Show(const QString& control, bool on) { visible.insert(control, on); }
+    // A control the user level hid stays hidden whatever a load decides.
+    void Show(const QString& control, bool on) { visible.insert(control, on && !accessHidden.contains(control)); }
     void Enable(const QString& control, bool on) { enabled.insert(control, on); }
     void SetCell(const QString& grid, int col, int row, bool on) { cellEnabled.push_back({{grid, col, row}, on}); }
 };

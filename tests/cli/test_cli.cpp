@@ -58,11 +58,11 @@ TEST_F(CliTest, ShowGetSetAndDiff)
                                        "ZoType[3]: \"Not Used\" | \"Fire\"\n"));
     EXPECT_EQ(cli({"diff", path("a.srp"), path("a.srp")}).code, 0);
 
-    // The download items from a to b: the user name's 16 bytes, the zone type's bits, the cut-off time (at 671 in
-    // this version's layout).
+    // The download items from a to b: the user name's 16 bytes, the zone type's bits (four: this version's form
+    // shows the burglary report column beside them), the cut-off time (at 671 in this version's layout).
     const CliRun changes = cli({"changes", path("a.srp"), path("b.srp")});
     EXPECT_EQ(changes.code, 1) << changes.err.toStdString();
-    EXPECT_EQ(changes.out, QStringLiteral("80=16\n596=6,31\n671=1\n"));
+    EXPECT_EQ(changes.out, QStringLiteral("80=16\n596=6,15\n671=1\n"));
     const CliRun none = cli({"changes", path("a.srp"), path("a.srp")});
     EXPECT_EQ(none.code, 0) << none.err.toStdString();
     EXPECT_EQ(none.out, QString());
