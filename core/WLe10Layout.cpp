@@ -1,5 +1,7 @@
 #include "core/WLe10Layout.h"
 
+#include "core/WLe10Derived.h"
+
 #include "core/DataModule.h"
 #include "core/ProgramMaps.h"
 #include "core/WLe10Lists.h"
@@ -152,17 +154,7 @@ private:
     // Rows 1..32: the user number and its role.
     void usersFixedColumn()
     {
-        // The first user of each role after the first.
-        static const int nextRole[] = {2, 20, 26, 28, 29, 30, 31, 32};
-        const int rows = row("UserName").ItemCount + 1;
-        QStringList texts{QString()};
-        for (int user = 1; user < rows; ++user) {
-            int role = 0;
-            while (role < int(std::size(nextRole)) && user >= nextRole[role]) ++role;
-            const QString roleName = role < WLe10Lists::UsersFText().size() ? LineName(WLe10Lists::UsersFText().at(role)) : QString();
-            texts << QStringLiteral("%1 %2").arg(user, 2, 10, QChar(u'0')).arg(roleName);
-        }
-        s.fixedColText.insert(QStringLiteral("Users"), texts);
+        s.fixedColText.insert(QStringLiteral("Users"), QStringList{QString()} + UsersFixedColText(row("UserName").ItemCount + 1));
     }
 
     void modulesAndTimers()

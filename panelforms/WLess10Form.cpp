@@ -8,6 +8,8 @@
 #include "core/DynForms.h"
 #include "core/ProgramMaps.h"
 #include "core/WLe10Derived.h"
+#include "core/ValueAcceptance.h"
+#include "core/WLe10Layout.h"
 #include "params/ParamMaps.h"
 
 #include <QGridLayout>
@@ -324,17 +326,8 @@ void TpanWLess_10::SetUp(int userLevel)
 
 void TpanWLess_10::SetAccessLevel(int level)
 {
-    m_accessLevel = level & 0xF;
-    QWidget* users = Control(QStringLiteral("UManGB"));
-    if (!users || users->isHidden()) return;
-    if (m_accessLevel == 2) {
-        users->hide();
-        for (const char* name : {"AccCodeRP", "AccCodeRPLbl", "AccCodeRPLine"})
-            if (QWidget* w = Control(QLatin1String(name))) w->hide();
-    } else if (m_accessLevel == 4) {
-        users->hide();
-        for (int page = Panes->count() - 1; page > 0; --page) Panes->setTabVisible(page, false);
-    }
+    ::SetAccessLevel(State, level);
+    applyVisibility();
 }
 
 QString TpanWLess_10::RPAccessCodeText() const
@@ -348,26 +341,16 @@ QString TpanWLess_10::RPAccessCodeText() const
 void TpanWLess_10::LoadData(const QString& version)
 {
     TPanelForm::SetPanelVersion(version);
-    const auto registration = State.registrationCopy;
-    State = WLe10State{};
-    State.registrationCopy = registration;
-    State.flags = WLe10Flags::For(version, m_data.PanelType);
-    State.Loading = true;
-    if (LayOut) {
-        LayOut(State);
-    } else {
-        LayOutParamWLe10(m_maps, m_data.PanelType, version);
-        State.Show(QStringLiteral("Zone 2WRF"), State.flags.Gen5);
-        State.Show(QStringLiteral("Factory"), InternalMode);
-    }
-    // The panel's languages and default sets, the users' roles and the packed values shown
-    // through scratch rows follow what the layout decided.
-    LoadLanguageList(m_data, m_maps);
-    LoadNameLists(m_data, m_maps, State);
-    if (TParamGrid* users = GridNamed(QStringLiteral("Users")))
-        State.fixedColText.insert(QStringLiteral("Users"), QStringList{QStringLiteral("No.")} +
-                                                               UsersFixedColText(users->Parameter->ItemCount + 1));
-    if (m_data.Temp->hasBuffer() && m_data.ParData->hasBuffer()) SpreadDerived(m_data, State);
+    WLe10LoadOptions options;
+    options.internalMode = InternalMode;
+    options.usEdition = USEdition;
+    options.keepRegistrationBytes = KeepRegistrationBytes;
+    options.languageList = [this] { LoadLanguageList(m_data, m_maps); };
+    options.nameLists = [this] { LoadNameLists(m_data, m_maps, State); };
+    options.spreadDerived = [this] {
+        if (m_data.Temp->hasBuffer() && m_data.ParData->hasBuffer()) SpreadDerived(m_data, State);
+    };
+    LayOutWLe10(m_maps, m_data, State, options);
     ApplyLanguage(QStringLiteral("SyLangNew"), m_data, m_maps, State);
     applyState();
     ShowDeviceSignatures();
@@ -391,9 +374,9 @@ void TpanWLess_10::fieldSet(QObject* sender)
     if (!box || !box->Parameter) return;
     const QString row = box->Parameter->objectName();
     if (DerivedRows().contains(row)) PackDerived(row, m_data, State);
-    if (!grid && (sender->objectName() == QLatin1String("SyLangNew") || sender->objectName() == QLatin1String("Lang") ||
-                  sender->objectName() == QLatin1String("FaCurLang")))
-        languageChanged(sender->objectName());
+    const QString name = sender->objectName();
+    if (!grid && (name == QLatin1String("SyLangNew") || name == QLatin1String("Lang") || name == QLatin1String("FaCurLang")))
+        languageChanged(name);
 }
 
 void TpanWLess_10::languageChanged(const QString& box)
@@ -465,8 +448,18 @@ void TpanWLess_10::applyState()
     }
     for (const auto& [cell, on] : State.cellEnabled)
         if (TParamGrid* grid = GridNamed(cell.grid)) grid->CellSetEnabled(cell.col, cell.row, false, on);
+    applyLabels();
+    for (auto it = State.readOnly.cbegin(); it != State.readOnly.cend(); ++it)
+        if (TParEdit* box = Box(it.key())) box->setReadOnly(it.value());
+}
+
+// Texts that loading gives labels and group captions; a box's name stands for its label.
+void TpanWLess_10::applyLabels()
+{
     for (auto it = State.labelText.cbegin(); it != State.labelText.cend(); ++it) {
         QWidget* control = Control(it.key());
+        if (!qobject_cast<QLabel*>(control) && !qobject_cast<QGroupBox*>(control))
+            control = Control(it.key() + QStringLiteral("Lbl"));
         if (auto* label = qobject_cast<QLabel*>(control)) label->setText(it.value());
         if (auto* group = qobject_cast<QGroupBox*>(control)) group->setTitle(it.value());
     }
@@ -488,7 +481,12 @@ void TpanWLess_10::shapeGrids()
     for (auto it = m_designRow.cbegin(); it != m_designRow.cend(); ++it) {
         TParamGrid* grid = GridNamed(it.key());
         if (!grid) continue;
-        if (State.fixedColText.contains(it.key())) grid->FixedColText = State.fixedColText.value(it.key());
+        if (State.fixedColText.contains(it.key())) {
+            QStringList texts = State.fixedColText.value(it.key());
+            for (int r = 0; r < texts.size(); ++r)  // an empty line keeps the heading or the number
+                if (texts[r].isEmpty()) texts[r] = r == 0 ? ParEditMsg(PemNumberHeading) : QString::number(r);
+            grid->FixedColText = texts;
+        }
         if (State.readOnlyCol.contains(it.key())) grid->ReadOnlyCol = State.readOnlyCol.value(it.key());
         grid->Loaded();
     }
@@ -508,6 +506,11 @@ void TpanWLess_10::applyVisibility()
         const bool on = it.value();
         if (m_pages.contains(name)) {
             showPage(name, on);
+            continue;
+        }
+        if (name == QLatin1String("EvGroupsPan")) {  // the panels of the event groups added last
+            for (const char* group : {"PowerGrp", "EvGrp10"})
+                if (QWidget* panel = Control(QLatin1String(group))) panel->setVisible(on);
             continue;
         }
         QWidget* control = Control(name);
@@ -530,7 +533,9 @@ void TpanWLess_10::RefreshControls()
 
 void TpanWLess_10::AfterLoad()
 {
-    State.Loading = false;
+    AfterLoadWLe10(m_maps, m_data, State);
+    applyVisibility();
+    applyLabels();
     // Column widths follow a change of a grid's columns; a refresh of the same shape keeps them.
     for (auto it = m_designRow.cbegin(); it != m_designRow.cend(); ++it) {
         TParamGrid* grid = GridNamed(it.key());

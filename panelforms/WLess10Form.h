@@ -41,8 +41,9 @@ public:
     // Finishing steps once every field shows its value.
     void AfterLoad();
 
-    // Lays out the map and the state for a load; by default the map's own layout for the version.
-    std::function<void(WLe10State&)> LayOut;
+    // The data came from the panel itself: a panel with the new registration keeps its pending
+    // registrations (bytes 998..1007) across the load.
+    bool KeepRegistrationBytes = false;
     // Shows the module versions the loaded panel reported in the grid HWDevSignatures.
     void ShowDeviceSignatures();
 
@@ -61,6 +62,7 @@ private:
     TParamGrid* makeGrid(const FormLayoutItem& item, QWidget* parent);
     void applyState();
     void applyVisibility();
+    void applyLabels();
     void bindBoxes();
     void shapeGrids();
     void fitGrid(TParamGrid* grid);

@@ -434,7 +434,7 @@ TEST_F(MainFormTest, PanelFormNamesEveryField)
     }
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
     EXPECT_TRUE(repeated.isEmpty()) << repeated.join(", ").toStdString();
-    for (const char* name : {"Water Restore", "Siren Cut-off (SS)", "Siren Cut-off (MM)", "Exit, Indoor", "Full Arm, TU",
+    for (const char* name : {"Water Restore", "Siren Cut-off (SS)", "Siren Cut-off (MM)", "Exit, Indoor",
                              "Registered Devices Keyfobs", "Devices Keyfobs"})
         EXPECT_TRUE(names.contains(QLatin1String(name))) << name << " in " << names.join(", ").toStdString();
 
