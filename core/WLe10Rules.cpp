@@ -741,7 +741,6 @@ WLe10Verdict RegisterDevice(const WLe10Context& ctx, const QString& row, int ite
             TParameter& led = ctx.row("ZoLED");
             TParameter& camNu = ctx.row("ZoCamNu");
             if (isNew) {
-                withMask(led, "00000111", [&] { writeText(led, item, QString()); return 0; });
                 parByte(ctx, led.Address + (item - 1) * led.ItemOffset) &= uint8_t(~0x07);
                 writeText(ctx.row("ZoPCouNu"), item, QStringLiteral("1"));
                 withMask(camNu, "00111111", [&] { writeText(camNu, item, QString::number(item)); return 0; });
