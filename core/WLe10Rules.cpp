@@ -354,6 +354,101 @@ bool activePrimaryBefore(const WLe10Context& ctx, int item)
     return false;
 }
 
+// ---- Wireless zones
+
+// What the registered number of a wireless zone says about its options.
+struct SensorKind {
+    int t = 0;  // type code: the top byte of the number
+    bool dual = false, smokeHeat = false, optionless = false, farlook = false, camera = false;
+};
+
+SensorKind sensorOf(const WLe10Context& ctx, int zone)
+{
+    SensorKind k;
+    k.t = zone <= zoneCount(ctx) ? int(zoneNumber(ctx, zone) >> 24) : 0;
+    const int h = k.t >> 4;
+    k.dual = k.t == 0x4A || k.t == 0x4C;
+    k.smokeHeat = k.t == 0x4B;
+    k.optionless = h < 3 || k.t == 0x35 || (h > 3 && !k.dual && k.t != 0xFC);
+    k.farlook = k.t == 0x39 || k.t == 0x3A;
+    k.camera = k.t == 0x32 || k.t == 0x39;
+    return k;
+}
+
+int masked(const WLe10Context& ctx, const char* row, int item, const char* mask)
+{
+    TParameter& p = ctx.row(QLatin1String(row));
+    return withMask(p, mask, [&] { return rawValue(p, item); });
+}
+
+QString fixedText(const WLe10State& state, const char* grid, const char* fallback)
+{
+    const QString text = state.fixedColText.value(QLatin1String(grid)).value(0);
+    return text.isEmpty() ? QLatin1String(fallback) : text;
+}
+
+const QString kNA = QStringLiteral("N/A");
+
+// The text of a wireless-zone cell, or a null text when the stored one stands.
+QString wirelessZoneText(const WLe10Context& ctx, const QString& row, int zone)
+{
+    const SensorKind k = sensorOf(ctx, zone);
+    const WLe10Flags& f = ctx.state.flags;
+    if (row == QLatin1String("ZoLED")) {
+        if (k.t == 0x36 || k.t == 0xFC || (k.optionless && !k.smokeHeat)) return kNA;
+        const int v = masked(ctx, "ZoLED", zone, "00000111");
+        if (k.dual) return descName(26 + std::min(v, 4));
+        if (k.smokeHeat) return descName(31 + std::min(v, 2));
+        return {};
+    }
+    if (row == QLatin1String("ZoSens") || row == QLatin1String("ZoPCou") || row == QLatin1String("ZoSensLH")) {
+        if (k.dual && masked(ctx, "ZoLED", zone, "00000111") > 2) return readText(ctx.row("ZoPCouNu"), zone);
+        if (k.dual || k.optionless) return kNA;
+        if (f.F(26) && k.t != 0x36) {
+            if (ctx.local && ctx.local->ZoSensLH) return readText(*ctx.local->ZoSensLH, zone);
+            return {};
+        }
+        return QString::number(masked(ctx, "ZoSens", zone, k.t == 0x36 ? "11111111" : "00000110"));
+    }
+    if (row == QLatin1String("ZoAlDe") || row == QLatin1String("ZoAlDelNF")) {
+        if (k.dual && masked(ctx, "ZoLED", zone, "00000111") > 2) return readText(ctx.row("ZoInpProt"), zone);
+        if (k.t == 0xFC || k.dual || k.t == 0x36 || k.optionless) return kNA;
+        if (k.farlook && ctx.local && ctx.local->ZoAlDelNF) return readText(*ctx.local->ZoAlDelNF, zone);
+        return {};
+    }
+    if (isOneOf(row, {"ZoMwSens", "ZoPosSens", "ZoAmDet"})) return k.farlook ? QString() : kNA;
+    if (row == QLatin1String("ZoCamNu")) {
+        if (k.camera)
+            return fixedText(ctx.state, "CamerasGrd", "Camera") + QStringLiteral(" #") +
+                   QString::number(masked(ctx, "ZoCamNu", zone, "11100000") + 1);
+        if (k.dual)
+            return fixedText(ctx.state, "Zones", "Zone") + QStringLiteral(" #") +
+                   QString::number(masked(ctx, "ZoCamNu", zone, "00111111"));
+        return kNA;
+    }
+    return {};
+}
+
+// Keyswitch zones (type 13) use the swinger and forced-arm columns for loop and keyswitch type.
+bool keyswitchZone(const WLe10Context& ctx, int zone) { return rawValue(ctx.row("ZoType"), zone) == 13; }
+
+// The loop type of zones 1..8 follows the first module's supervision.
+bool loopTypeFixed(const WLe10Context& ctx, int zone)
+{
+    return zone <= 8 && !ctx.mainBusy && rawValue(ctx.row("FaMod_SV"), 1) != 1;
+}
+
+QStringList descLines(std::initializer_list<int> lines)
+{
+    QStringList out;
+    for (int line : lines) out << Desc().value(line);
+    return out;
+}
+
+// ---- Communications
+
+bool simpleProtocol(int protocol) { return protocol == 0 || protocol == 2 || protocol == 5 || protocol == 7; }
+
 } // namespace
 
 // ======================================================================================
@@ -510,6 +605,44 @@ WLe10EditSetup SelectCell(const WLe10Context& ctx, const QString& row, int item)
     } else if (row == QLatin1String("ZoCaZoAsn") || row == QLatin1String("DeHASch") ||
                row == QLatin1String("SyTeRaMax") || row == QLatin1String("SyTeRaMin")) {
         setup.ownCheck = true;
+    } else if (row == QLatin1String("ZoSwing") || row == QLatin1String("ZoFArm")) {
+        // Keyswitch zones offer their own lists; other zones the shared Enabled/Disabled list.
+        TParameter& swing = ctx.row("ZoSwing");
+        TParameter& farm = ctx.row("ZoFArm");
+        swing.SetLookUpList({});
+        farm.SetLookUpList({});
+        if (keyswitchZone(ctx, item)) {
+            if (!loopTypeFixed(ctx, item)) swing.SetLookUpList(descLines({15, 16}));
+            farm.SetLookUpList(f.Gen5 ? QStringList{"Momentary=0", "Latching=1"} : descLines({17, 18}));
+        }
+    } else if (row == QLatin1String("DeKFType")) {
+        const int t = int(uint32_t(rawValue(ctx.row("RNKFob"), item)) >> 24);
+        ctx.row(row).SetLookUpList(f.Gen5 && f.F(34) && (t == 18 || t == 19) ? descLines({38, 39}) : descLines({36, 37}));
+    } else if (row == QLatin1String("ZoLED")) {
+        const SensorKind k = sensorOf(ctx, item);
+        TParameter& led = ctx.row(row);
+        if (k.dual || k.smokeHeat) {
+            led.SetLookUpList(k.dual ? descLines({26, 27, 28, 29, 30}) : descLines({31, 32, 33}));
+            led.SetBoolinMask("00000111");
+        } else {
+            led.SetLookUpList({});
+            led.SetBoolinMask("00000001");
+        }
+    } else if (row == QLatin1String("ZoSens")) {
+        const SensorKind k = sensorOf(ctx, item);
+        TParameter& sens = ctx.row(row);
+        sens.SetBoolinMask(k.t == 0x36 ? "" : "00000110");
+        if (k.t == 0x36) {
+            sens.MaxLength = 3;
+            sens.MinValue = 1;
+            sens.MaxValue = 100;
+        } else if (k.t == 0x33) {
+            sens.MinValue = 0;
+            sens.MaxValue = 1;
+        } else {
+            sens.MinValue = 1;
+            sens.MaxValue = 2;
+        }
     } else if (!gridOfRow(row).isEmpty()) {
         if (ctx.row(row).Range.isEmpty()) ctx.row(row).Range = QStringList{QStringLiteral("[0-9],[a-f],[A-F]")};
     }
@@ -575,6 +708,7 @@ WLe10Verdict communications(const WLe10Context& ctx, const QString& row, int ite
             if (!ask(msges(10))) return refuse({});
             writeText(ctx.row("CoAccount"), item, QString());
         }
+        ctx.state.lastProtocol.insert(item, rawValue(ctx.row(row), item));
     } else if (row == QLatin1String("CoAccType")) {
         if (ctx.row(row).GetLookUpValByName(text) == 1 && !activePrimaryBefore(ctx, item)) return refuse(msges(12));
     } else if (row == QLatin1String("CoTel") || row == QLatin1String("CoCBTel")) {
@@ -795,6 +929,40 @@ WLe10Verdict RegisterDevice(const WLe10Context& ctx, const QString& row, int ite
 
 // ---- After a value was written
 
+namespace {
+
+// The cells of a communication row follow its protocol; the interface goes back to a line that
+// the protocol can use.
+void afterProtocolChange(const WLe10Context& ctx, int item, WLe10Effects& out)
+{
+    WLe10State& state = ctx.state;
+    const WLe10Flags& f = state.flags;
+    const int protocol = rawValue(ctx.row("CoProt"), item);
+    const int previous = state.lastProtocol.value(item, -1);  // recorded by BeforeUpdate
+    TParameter& interf = ctx.row("CoInterf");
+    const int position = interf.FindLookUpValue(rawValue(interf, item));
+    const bool gprs = state.IsVisible(QStringLiteral("GPRSPan"));
+    const bool lanOrWifi = state.IsVisible(QStringLiteral("LANPan")) || state.IsVisible(QStringLiteral("WiFiPan"));
+    if (protocol == 5) {
+        const bool line1 = (!f.Type15 && rawValue(ctx.row("FaMod_SV"), 2) == 0) || rawValue(ctx.row("FaMod_SV"), 3) == 1;
+        writeLine(interf, item, std::min<int>(line1 ? 1 : 0, interf.GetLookUpList().size() - 1));
+    } else if ((simpleProtocol(protocol) && protocol != 5) || position < 0 || previous == 5) {
+        writeLine(interf, item, 0);
+    }
+    if (item == 1 && rawValue(ctx.row("CoAccType"), 1) != 0) writeLine(ctx.row("CoAccType"), 1, 0);
+    const bool cms = f.Gen5 && state.IsVisible(QStringLiteral("FaCMS_R")) && rawValue(ctx.row("FaCMS_R"), 1) == 1;
+    const QString grid = QStringLiteral("Commun");
+    state.SetCell(grid, 1, item, protocol != 5);
+    state.SetCell(grid, 3, item, (gprs && !simpleProtocol(protocol)) || (protocol == 5 && lanOrWifi));
+    state.SetCell(grid, 4, item, protocol != 6 && !cms);
+    state.SetCell(grid, 5, item, protocol != 6 && item != 1);
+    state.SetCell(grid, 6, item, protocol != 6);
+    ctx.data.ParData->Modified = true;
+    out.refresh << grid;
+}
+
+} // namespace
+
 void AfterUpdate(const WLe10Context& ctx, const QString& row, int item, WLe10Effects& out)
 {
     if (ctx.state.Loading) return;
@@ -802,7 +970,27 @@ void AfterUpdate(const WLe10Context& ctx, const QString& row, int item, WLe10Eff
     const WLe10Flags& f = state.flags;
     const auto value = [&](const char* name, int i = 1) { return rawValue(ctx.row(QLatin1String(name)), i); };
 
-    if (row == QLatin1String("GeNMTiOut_HH") || row == QLatin1String("GeNMTiOut_MM")) {
+    if (row == QLatin1String("ZoType") || row == QLatin1String("ZoLCD")) {
+        bool anyKeyswitch = false;
+        for (int zone = 1; zone <= ctx.row("ZoType").ItemCount; ++zone) anyKeyswitch |= keyswitchZone(ctx, zone);
+        const QString armName = ctx.row("ZoFArm").ParamName, swingName = ctx.row("ZoSwing").ParamName;
+        state.labelText.insert(QStringLiteral("Zones.ZoFArm"), anyKeyswitch ? armName + u'/' + msges(23) : armName);
+        state.labelText.insert(QStringLiteral("Zones.ZoSwing"), anyKeyswitch ? swingName + u'/' + msges(24) : swingName);
+        const bool keyswitch = keyswitchZone(ctx, item);
+        state.SetCell(QStringLiteral("Zones.ZoBell"), 1, item, !keyswitch);
+        state.SetCell(QStringLiteral("Zones.ZoChime"), 1, item, !keyswitch);
+        if (f.Gen5) {
+            const bool expanderFree = item > 16 || rawValue(ctx.row("RNWZExp"), (item - 1) / 8 + 1) == 0;
+            state.SetCell(QStringLiteral("Zones.ZoFArm+3"), 1, item, item > 32 || expanderFree);
+        }
+        out.refresh << QStringLiteral("Zones");
+    } else if (row == QLatin1String("CoProt")) {
+        afterProtocolChange(ctx, item, out);
+    } else if (row == QLatin1String("SyPartEn")) {
+        // 0 = partitions enabled, shown as a fourth column of the users grid.
+        const bool on = value("SyPartEn") == 0;
+        if (on != state.PartitionsOn) out.refresh << QStringLiteral("RefreshPanelControls");
+    } else if (row == QLatin1String("GeNMTiOut_HH") || row == QLatin1String("GeNMTiOut_MM")) {
         if (!state.NewTimers) return;
         TParameter& hh = ctx.row("GeNMTiOut_HH");
         TParameter& mm = ctx.row("GeNMTiOut_MM");
@@ -938,8 +1126,21 @@ QString DisplayText(const WLe10Context& ctx, const QString& row, int item, const
         const int c = celsiusOfByte(parByte(ctx, ctx.row(row).Address));
         return QString::number(fahrenheit(ctx) ? toFahrenheit(c) : c);
     }
+    if (isOneOf(row, {"ZoLED", "ZoSens", "ZoPCou", "ZoSensLH", "ZoAlDe", "ZoAlDelNF", "ZoMwSens", "ZoPosSens",
+                      "ZoAmDet", "ZoCamNu"}) &&
+        item <= zoneCount(ctx)) {
+        const QString text = wirelessZoneText(ctx, row, item);
+        return text.isNull() ? stored : text;
+    }
+    if (row == QLatin1String("UserCode") && USEdition && !cellEnabled(ctx.state, QStringLiteral("Users"), 2, item))
+        return QStringLiteral("****");
+    if (row == QLatin1String("UserPart") || row == QLatin1String("TranPart")) {
+        // The fixed users: telecontrol and two-way audio in no partition, guard and installer in all.
+        if (item == 29 || item == 30) return ctx.row("UserPart").GetLookUpName(0);
+        if (item == 31 || item == 32) return ctx.row("UserPart").GetLookUpName(7);
+    }
     if (row == QLatin1String("ZoSwing") || row == QLatin1String("ZoFArm")) {
-        if (rawValue(ctx.row("ZoType"), item) != 13) return stored;
+        if (!keyswitchZone(ctx, item) || (row == QLatin1String("ZoSwing") && loopTypeFixed(ctx, item))) return stored;
         const int v = rawValue(ctx.row(row), item);
         if (row == QLatin1String("ZoSwing")) return descName(15 + v);
         return descName(f.Gen5 ? 18 - v : 17 + v);

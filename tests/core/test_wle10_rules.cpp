@@ -538,10 +538,10 @@ TEST(WLe10Rules, DisplayTexts)
     // Keyswitch zones show loop and keyswitch types; Gen5 swaps the keyswitch values.
     for (const char* version : {kOld10, kGen5}) {
         Panel panel(10, version);
-        panel.data.ParData->Buffer()[592 + 2 * 2] = 13;    // zone 3: keyswitch
-        panel.data.ParData->Buffer()[593 + 2 * 2] = 0x0C;  // swinger 1, forced arm 1
-        EXPECT_EQ(DisplayText(panel.ctx, "ZoSwing", 3, {}), "NO");
-        EXPECT_EQ(DisplayText(panel.ctx, "ZoFArm", 3, {}), version == kGen5 ? "Latching" : "Momentary");
+        panel.data.ParData->Buffer()[592 + 2 * 11] = 13;    // zone 12: keyswitch
+        panel.data.ParData->Buffer()[593 + 2 * 11] = 0x0C;  // swinger 1, forced arm 1
+        EXPECT_EQ(DisplayText(panel.ctx, "ZoSwing", 12, {}), "NO");
+        EXPECT_EQ(DisplayText(panel.ctx, "ZoFArm", 12, {}), version == kGen5 ? "Latching" : "Momentary");
         EXPECT_EQ(DisplayText(panel.ctx, "ZoSwing", 4, "Enabled"), "Enabled");
     }
 }
@@ -589,4 +589,110 @@ TEST(WLe10Rules, EnablingAndFlags)
     panel.state.Loading = true;
     QString text = "1.2.3";
     EXPECT_FALSE(BeforeUpdate(panel.ctx, "InPrIPAddr", 1, text, {}, effects).cancelled);
+}
+
+TEST(WLe10Rules, KeyswitchZonesOfferTheirOwnLists)
+{
+    for (const char* version : {kOld10, kGen5}) {
+        SCOPED_TRACE(version);
+        Panel panel(10, version);
+        panel.setRaw("ZoType", 12, 13);
+        panel.setRaw("FaMod_SV", 1, 1);  // zones 1..8 follow the module: here they may choose too
+        SelectCell(panel.ctx, "ZoFArm", 12);
+        EXPECT_EQ(panel.row("ZoSwing").GetLookUpList(), (QStringList{"NC=0", "NO=1"}));
+        const QStringList keyswitchTypes =
+            version == kGen5 ? QStringList{"Momentary=0", "Latching=1"} : QStringList{"Latching=0", "Momentary=1"};
+        EXPECT_EQ(panel.row("ZoFArm").GetLookUpList(), keyswitchTypes);
+        EXPECT_EQ(panel.edit("ZoFArm", 12, "Momentary").cancelled, false);
+        EXPECT_EQ(panel.row("ZoFArm").GetIntValue(12), version == kGen5 ? 0 : 1);
+        EXPECT_EQ(DisplayText(panel.ctx, "ZoFArm", 12, {}), "Momentary");
+
+        SelectCell(panel.ctx, "ZoSwing", 11);  // an ordinary zone: the shared list again
+        EXPECT_EQ(panel.row("ZoSwing").GetLookUpList(), (QStringList{"Enabled=0", "Disabled=1"}));
+
+        // Zones 1..8 keep their loop type while the first module is not set to 1.
+        panel.setRaw("FaMod_SV", 1, 0);
+        panel.setRaw("ZoType", 2, 13);
+        SelectCell(panel.ctx, "ZoSwing", 2);
+        EXPECT_EQ(panel.row("ZoSwing").GetLookUpList(), (QStringList{"Enabled=0", "Disabled=1"}));
+        EXPECT_EQ(DisplayText(panel.ctx, "ZoSwing", 2, "Enabled"), "Enabled");
+
+        WLe10Effects effects;
+        AfterUpdate(panel.ctx, "ZoType", 12, effects);
+        EXPECT_EQ(panel.state.labelText.value("Zones.ZoSwing"), panel.row("ZoSwing").ParamName + "/Loop Type");
+    }
+}
+
+TEST(WLe10Rules, WirelessZoneCellsBySensorType)
+{
+    Panel panel(10, kGen5);
+    struct Case {
+        const char* number;
+        int ledBits;  // bits 0..2 of the zone's first byte
+        const char* row;
+        QString shown;  // empty: the stored text stands
+    } cases[] = {
+        {"30000001", 0, "ZoLED", {}},         // PIR: the Enabled/Disabled text
+        {"36000001", 0, "ZoLED", "N/A"},      // vibration sensor
+        {"40000001", 0, "ZoLED", "N/A"},      // magnetic switch: optionless
+        {"4A000001", 3, "ZoLED", "Roller Shutter"},
+        {"4B000001", 2, "ZoLED", "Smoke and Heat"},
+        {"4A000001", 1, "ZoSens", "N/A"},
+        {"4A000001", 4, "ZoSens", "1"},       // two-input dual sensor: its pulse count
+        {"40000001", 0, "ZoSens", "N/A"},
+        {"39000001", 0, "ZoAlDe", "Normal"},
+        {"30000001", 0, "ZoMwSens", "N/A"},
+        {"39000001", 0, "ZoMwSens", {}},
+        {"32000001", 0, "ZoCamNu", "Camera #3"},
+        {"4C000001", 0, "ZoCamNu", "Zone #1"},
+        {"30000001", 0, "ZoCamNu", "N/A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.number, c.row).toStdString());
+        panel.put("RNZone", 5, c.number);
+        uint8_t* b = panel.data.ParData->Buffer() + 864 + 8;
+        b[0] = uint8_t((0x08 /*pulse count 1*/) | c.ledBits);
+        b[1] = uint8_t(2 << 5 | 1);  // camera 3; zone 1 and alarm delay 1 share the low bits
+        EXPECT_EQ(DisplayText(panel.ctx, c.row, 5, "stored"), c.shown.isEmpty() ? QString("stored") : c.shown);
+    }
+}
+
+TEST(WLe10Rules, ProtocolChangeSetsTheRowsCells)
+{
+    Panel panel(10, kGen5);
+    panel.row("CoProt").LookUpGet = nullptr;
+    panel.row("CoProt").SetLookUpList({"SMS SIA=0", "SIA=1", "SMS Follow Me=2", "Contact ID=3", "TWA Follow Me=4",
+                                       "IP Protocol=5", "Voice Report=6", "SMS Contact ID=7"});
+    panel.row("CoInterf").SetLookUpList({"GSM=0", "PSTN=1", "GPRS=2", "LAN=3"});
+    panel.state.Show("GPRSPan", true);
+    const auto cell = [&](int col, int row) {
+        for (auto it = panel.state.cellEnabled.rbegin(); it != panel.state.cellEnabled.rend(); ++it)
+            if (it->first == WLe10Cell{"Commun", col, row}) return it->second;
+        return true;
+    };
+    panel.setRaw("CoInterf", 2, 3);
+    panel.edit("CoProt", 2, "Voice Report");
+    EXPECT_FALSE(cell(4, 2));
+    EXPECT_FALSE(cell(5, 2));
+    EXPECT_TRUE(cell(3, 2));
+    EXPECT_EQ(panel.row("CoInterf").GetIntValue(2), 3);  // a protocol that is not simple keeps it
+    panel.edit("CoProt", 2, "IP Protocol");
+    EXPECT_FALSE(cell(1, 2));
+    EXPECT_EQ(panel.row("CoInterf").GetIntValue(2), 1);  // the LAN module of an unsupervised second slot
+    panel.edit("CoProt", 2, "Contact ID");
+    EXPECT_EQ(panel.row("CoInterf").GetIntValue(2), 0);  // leaving protocol 5
+    EXPECT_TRUE(cell(4, 2) && cell(5, 2) && cell(1, 2));
+}
+
+TEST(WLe10Rules, FixedUsersShowTheirPartitions)
+{
+    Panel panel(10, kGen5);
+    EXPECT_EQ(DisplayText(panel.ctx, "UserPart", 29, "F"), "No");
+    EXPECT_EQ(DisplayText(panel.ctx, "UserPart", 32, "F"), "F+P1+P2");
+    EXPECT_EQ(DisplayText(panel.ctx, "UserPart", 5, "F"), "F");
+    USEdition = true;
+    panel.state.SetCell("Users", 2, 4, false);
+    EXPECT_EQ(DisplayText(panel.ctx, "UserCode", 4, "1234"), "****");
+    EXPECT_EQ(DisplayText(panel.ctx, "UserCode", 5, "1234"), "1234");
+    USEdition = false;
 }
