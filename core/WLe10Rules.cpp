@@ -924,6 +924,7 @@ WLe10Verdict RegisterDevice(const WLe10Context& ctx, const QString& row, int ite
         }
     }
     if (row == QLatin1String("RNKFob")) out.refresh << QStringLiteral("DeKFob");
+    out.refresh << QStringLiteral("RegistrationMarks");
     return {};
 }
 
@@ -1168,4 +1169,36 @@ void DisableSchedule(const WLe10Context& ctx, const QString& row, WLe10Effects& 
     parByte(ctx, ctx.row(row).Address) = 0;
     ctx.data.ParData->Modified = true;
     out.refresh << row;
+}
+
+QHash<QString, QList<int>> RegistrationMarks(const WLe10Context& ctx, const QList<std::pair<int, int>>& changed)
+{
+    QHash<QString, QList<int>> marks;
+    WLe10State& state = ctx.state;
+    state.registrationCopy.fill(0);
+    if (!newRegistration(state.flags)) return marks;
+    const int base = ctx.row("RNZone").Address;
+    const QByteArray& reference = ctx.data.ReferenceImage;
+    for (const RnGrid& g : kRnGrids) {
+        TParameter& p = ctx.row(QLatin1String(g.row));
+        const int step = p.ItemOffset > 0 ? p.ItemOffset : 4;
+        for (int item = 1; item <= p.ItemCount; ++item) {
+            QByteArray unused;
+            const int address = p.GetAddress(item, unused);
+            const int k = (address - base) / step;
+            if (address < base || k >= 80) continue;
+            const bool isChanged = std::any_of(changed.begin(), changed.end(), [&](const std::pair<int, int>& r) {
+                return address <= r.second && address + 3 >= r.first;
+            });
+            bool pending = false;
+            if (!isChanged && state.flags.Type15)
+                pending = address + 3 < reference.size() && uint8_t(reference[address + 3]) > 15;
+            else if (!isChanged)
+                pending = parByte(ctx, 997 + k / 8 + 1) & (1 << (k % 8));
+            if (!isChanged && !pending) continue;
+            state.registrationCopy[k / 8 + 1] |= uint8_t(1 << (k % 8));
+            marks[QLatin1String(g.grid)] << item;
+        }
+    }
+    return marks;
 }

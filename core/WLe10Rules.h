@@ -110,6 +110,12 @@ void ClearAccountGroups(const WLe10Context& ctx, int item, WLe10Effects& out);
 // The "Disable" button of an arming schedule: `row` is the schedule's first day row.
 void DisableSchedule(const WLe10Context& ctx, const QString& row, WLe10Effects& out);
 
+// Registration marks of panels that register devices from the form: every registered-number
+// slot with a changed byte (`changed`: address ranges first..last of the change list) or,
+// without a change, still pending at the panel gets its bit in the state's registration copy.
+// Returns the marked items by grid (`ZoneNum`, `KFobRN`, ...), whose rows the form marks " *".
+QHash<QString, QList<int>> RegistrationMarks(const WLe10Context& ctx, const QList<std::pair<int, int>>& changed);
+
 // The device-type name of a registered number ("" when none matches).
 QString DeviceTypeName(const WLe10Context& ctx, uint32_t number);
 

@@ -696,3 +696,26 @@ TEST(WLe10Rules, FixedUsersShowTheirPartitions)
     EXPECT_EQ(DisplayText(panel.ctx, "UserCode", 5, "1234"), "1234");
     USEdition = false;
 }
+
+TEST(WLe10Rules, RegistrationMarksFollowChangesAndPendingSlots)
+{
+    Panel gen5(10, kGen5);
+    gen5.data.ParData->Buffer()[998] = 0x08;  // zone 4 still pending at the panel
+    auto marks = RegistrationMarks(gen5.ctx, {{2948, 2949}});
+    EXPECT_EQ(marks.value("ZoneNum"), QList<int>{4});
+    EXPECT_EQ(marks.value("KFobRN"), QList<int>{2});  // slot 33
+    EXPECT_EQ(gen5.state.registrationCopy[1], 0x08);
+    EXPECT_EQ(gen5.state.registrationCopy[5], 0x02);
+
+    Panel type15(15, kType15B);
+    QByteArray reference(4096, '\0');
+    reference[2816 + 4 + 3] = 0x10;  // zone 2: a number the panel has not taken yet
+    type15.data.ReferenceImage = reference;
+    type15.data.ParData->Buffer()[998] = 0xFF;  // not read for type 15
+    marks = RegistrationMarks(type15.ctx, {});
+    EXPECT_EQ(marks.value("ZoneNum"), QList<int>{2});
+    EXPECT_EQ(marks.size(), 1);
+
+    Panel old(10, kOld10);
+    EXPECT_TRUE(RegistrationMarks(old.ctx, {{2816, 2819}}).isEmpty());
+}
