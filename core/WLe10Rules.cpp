@@ -449,6 +449,62 @@ QStringList descLines(std::initializer_list<int> lines)
 
 bool simpleProtocol(int protocol) { return protocol == 0 || protocol == 2 || protocol == 5 || protocol == 7; }
 
+// The interfaces a communication path may use: GSM, PSTN, GPRS, LAN, WiFi.
+QStringList allInterfaces() { return descLines({4, 5, 0, 6, 35}); }
+
+bool gprsShown(const WLe10State& state) { return state.IsVisible(QStringLiteral("GPRSPan")); }
+
+// The interface and protocol lists of a cell of the communication grid.
+void communListsFor(const WLe10Context& ctx, int item)
+{
+    const WLe10Flags& f = ctx.state.flags;
+    const bool gprs = gprsShown(ctx.state);
+    const int protocol = rawValue(ctx.row("CoProt"), item);
+    QStringList interfaces = allInterfaces();
+    if (item != 1 || protocol != 5) {
+        interfaces = interfaces.mid(0, 2);
+        if (!gprs) interfaces.removeFirst();
+    } else {
+        interfaces = interfaces.mid(interfaces.size() - 3);
+    }
+    ctx.row("CoInterf").SetLookUpList(interfaces);
+
+    QStringList protocols = descLines({7, 8, 9, 10, 11, 1, 2, 13});
+    protocols.removeAt(6);
+    QStringList kept;
+    for (const QString& line : protocols) {
+        const int v = LineValue(line);
+        if (!gprs && (v == 0 || v == 2)) continue;
+        if (!f.F(12) && v == 7) continue;
+        if (item == 1 && v == 6) kept << descName(1) + QStringLiteral("=6");
+        else if (item != 1 && v == 5) kept << descName(2) + QStringLiteral("=5");
+        else kept << line;
+    }
+    TParameter& prot = ctx.row("CoProt");
+    prot.LookUpGet = nullptr;
+    prot.SetLookUpList(kept);
+}
+
+// The interface list offered by the single interface fields and the special telephones.
+void interfaceFieldList(const WLe10Context& ctx, const QString& row)
+{
+    TParameter& interf = ctx.row("CoInterf");
+    QStringList lines = interf.GetLookUpList();
+    if (lines.size() < 4) lines = allInterfaces();
+    const bool gprs = gprsShown(ctx.state);
+    if (row == QLatin1String("CoSTInterf") || row == QLatin1String("CoSpTInterf")) {
+        lines = lines.mid(0, 2);
+        if (!gprs) lines.removeFirst();
+    } else if (gprs) {
+        if (!ctx.state.IsVisible(QStringLiteral("WiFiPan")) && lines.size() > 4) lines.removeAt(4);
+        if (!ctx.state.IsVisible(QStringLiteral("LANPan")) && lines.size() > 3) lines.removeAt(3);
+    } else {
+        if (lines.size() > 2) lines.removeAt(2);
+        lines.removeFirst();
+    }
+    interf.SetLookUpList(lines);
+}
+
 } // namespace
 
 // ======================================================================================
@@ -564,6 +620,10 @@ WLe10EditSetup SelectCell(const WLe10Context& ctx, const QString& row, int item)
         setup.parEditMsgs.insert(PemTooShort, msges(1));
         setup.parEditMsgs.insert(PemDuplicate, msges(3));
         ctx.row(row).MaxValue = (item == 1 || item == 32) ? 9999 : 0;
+    } else if (row == QLatin1String("CoProt") || row == QLatin1String("CoInterf")) {
+        communListsFor(ctx, item);
+    } else if (isOneOf(row, {"CoRPInterf", "CoSTInterf", "CoSpTInterf"})) {
+        interfaceFieldList(ctx, row);
     } else if (row == QLatin1String("CoAccount")) {
         setup.parEditMsgs.insert(PemTooShort, msges(2));
         const int protocol = rawValue(ctx.row("CoProt"), item);

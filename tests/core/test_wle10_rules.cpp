@@ -719,3 +719,33 @@ TEST(WLe10Rules, RegistrationMarksFollowChangesAndPendingSlots)
     Panel old(10, kOld10);
     EXPECT_TRUE(RegistrationMarks(old.ctx, {{2816, 2819}}).isEmpty());
 }
+
+TEST(WLe10Rules, CommunicationListsByRowAndPanel)
+{
+    struct Case {
+        bool gprs;
+        int item, protocol;
+        QStringList interfaces, protocols;
+    } cases[] = {
+        {true, 2, 3, {"GSM=0", "PSTN=1"},
+         {"SMS SIA=0", "SIA=1", "SMS Follow Me=2", "Contact ID=3", "TWA Follow Me=4", "Voice Report=5", "SMS Contact ID=7"}},
+        {false, 1, 5, {"GPRS=2", "LAN=3", "WiFi=4"}, {"SIA=1", "Contact ID=3", "TWA Follow Me=4", "IP Protocol=5", "SMS Contact ID=7"}},
+        {false, 1, 3, {"PSTN=1"}, {"SIA=1", "Contact ID=3", "TWA Follow Me=4", "IP Protocol=5", "SMS Contact ID=7"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        Panel panel(10, kGen5);
+        panel.state.Show("GPRSPan", c.gprs);
+        panel.setRaw("CoProt", c.item, c.protocol);
+        SelectCell(panel.ctx, "CoInterf", c.item);
+        EXPECT_EQ(panel.row("CoInterf").GetLookUpList(), c.interfaces);
+        EXPECT_EQ(panel.row("CoProt").GetLookUpList(), c.protocols);
+    }
+    Panel panel(10, kGen5);
+    panel.state.Show("GPRSPan", true);
+    panel.state.Show("WiFiPan", false);
+    SelectCell(panel.ctx, "CoRPInterf", 1);
+    EXPECT_EQ(panel.row("CoRPInterf").GetLookUpList(), (QStringList{"GSM=0", "PSTN=1", "GPRS=2", "LAN=3"}));
+    SelectCell(panel.ctx, "CoSTInterf", 1);
+    EXPECT_EQ(panel.row("CoSTInterf").GetLookUpList(), (QStringList{"GSM=0", "PSTN=1"}));
+}
