@@ -342,6 +342,26 @@ QString weekdayDigits(uint8_t mask)
     return digits;
 }
 
+// ---- PGM outputs
+
+// The triggers of the main board's PGM outputs: the device triggers 14..16 as the panel knows them.
+void pgmTriggerList(const WLe10Context& ctx)
+{
+    const WLe10Flags& f = ctx.state.flags;
+    QStringList kept;
+    for (const QString& line : ctx.row("SyPGM_TO").GetLookUpList()) {
+        const int v = LineValue(line);
+        if (v >= 14 && v <= 16) continue;
+        kept << line;
+    }
+    const bool full = ctx.state.IsVisible(QStringLiteral("ZE_PGM")) || f.Type15;
+    if (full) {
+        kept << Msges().value(27) << Msges().value(13) << Msges().value(f.Type15 ? 31 : 16);
+        if (f.Gen5 || (f.Type15 && !f.F(29))) kept.removeLast();
+    }
+    ctx.row("SyPGM_TO").SetLookUpList(kept);
+}
+
 // ---- Communications
 
 bool accountHoldsA(const WLe10Context& ctx, int item) { return readText(ctx.row("CoAccount"), item).contains(u'A'); }
@@ -445,7 +465,7 @@ QStringList descLines(std::initializer_list<int> lines)
     return out;
 }
 
-// ---- Communications
+// ---- Communication lists
 
 bool simpleProtocol(int protocol) { return protocol == 0 || protocol == 2 || protocol == 5 || protocol == 7; }
 
@@ -675,6 +695,8 @@ WLe10EditSetup SelectCell(const WLe10Context& ctx, const QString& row, int item)
             if (!loopTypeFixed(ctx, item)) swing.SetLookUpList(descLines({15, 16}));
             farm.SetLookUpList(f.Gen5 ? QStringList{"Momentary=0", "Latching=1"} : descLines({17, 18}));
         }
+    } else if (row == QLatin1String("SyPGM_TO")) {
+        pgmTriggerList(ctx);
     } else if (row == QLatin1String("DeKFType")) {
         const int t = int(uint32_t(rawValue(ctx.row("RNKFob"), item)) >> 24);
         ctx.row(row).SetLookUpList(f.Gen5 && f.F(34) && (t == 18 || t == 19) ? descLines({38, 39}) : descLines({36, 37}));
@@ -697,9 +719,11 @@ WLe10EditSetup SelectCell(const WLe10Context& ctx, const QString& row, int item)
             sens.MinValue = 1;
             sens.MaxValue = 100;
         } else if (k.t == 0x33) {
+            sens.MaxLength = 1;
             sens.MinValue = 0;
             sens.MaxValue = 1;
         } else {
+            sens.MaxLength = 1;
             sens.MinValue = 1;
             sens.MaxValue = 2;
         }
@@ -1132,6 +1156,9 @@ void AfterUpdate(const WLe10Context& ctx, const QString& row, int item, WLe10Eff
         state.SetCell(QStringLiteral("ZE_PGM"), 1, 2 * item - 1, on);
         state.SetCell(QStringLiteral("ZE_PGM"), 1, 2 * item, on);
         out.refresh << QStringLiteral("ZE_PGM");
+    } else if (row == QLatin1String("FaCMS_R") || row == QLatin1String("FaQuickReg")) {
+        // The protocol list of the current communication row depends on both.
+        out.refresh << QStringLiteral("Commun.SelectCell");
     } else if (row == QLatin1String("FaFreq")) {
         out.refresh << QStringLiteral("FaRfFr");
     } else if (row == QLatin1String("SyTeDeTy") || row == QLatin1String("SyTeSeLCD")) {

@@ -749,3 +749,26 @@ TEST(WLe10Rules, CommunicationListsByRowAndPanel)
     SelectCell(panel.ctx, "CoSTInterf", 1);
     EXPECT_EQ(panel.row("CoSTInterf").GetLookUpList(), (QStringList{"GSM=0", "PSTN=1"}));
 }
+
+TEST(WLe10Rules, PgmTriggersOfThePanel)
+{
+    struct Case {
+        unsigned type;
+        const char* version;
+        QStringList last;  // the lines after "Siren=13"
+    } cases[] = {
+        {10, kGen5, {"Wireless Siren=14", "Telecontrol=15"}},
+        {10, kOld10, {"Wireless Siren=14", "Telecontrol=15", "WL Tolvex Siren=16"}},
+        {15, kType15B, {"Wireless Siren=14", "Telecontrol=15", "Siren Module=16"}},
+        {15, "S4.01.34", {"Wireless Siren=14", "Telecontrol=15"}},  // type 15 without feature 29
+        {10, "S3.01.00", {}},                                        // no zone-expander PGM grid
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        Panel panel(c.type, c.version);
+        SelectCell(panel.ctx, "SyPGM_TO", 1);
+        SelectCell(panel.ctx, "SyPGM_TO", 1);  // selecting again gives the same list
+        const QStringList lines = panel.row("SyPGM_TO").GetLookUpList();
+        EXPECT_EQ(lines.mid(lines.indexOf("Siren=13") + 1), c.last);
+    }
+}
