@@ -1278,8 +1278,9 @@ QHash<QString, QList<int>> RegistrationMarks(const WLe10Context& ctx, const QLis
                 return address <= r.second && address + 3 >= r.first;
             });
             bool pending = false;
-            if (!isChanged && state.flags.Type15)
-                pending = address + 3 < reference.size() && uint8_t(reference[address + 3]) > 15;
+            if (!isChanged && state.flags.Type15)  // not taken by the panel yet, or stored with a leading F
+                pending = (address + 3 < reference.size() && uint8_t(reference[address + 3]) > 15) ||
+                          parByte(ctx, address + 3) >= 0xF0;
             else if (!isChanged)
                 pending = parByte(ctx, 997 + k / 8 + 1) & (1 << (k % 8));
             if (!isChanged && !pending) continue;

@@ -260,6 +260,11 @@ TEST_F(CliInProcess, SetAppliesTheFieldRulesOfTheForm)
         EXPECT_EQ(run.code, int(CliExit::Refused)) << c.assignment.toStdString();
         EXPECT_EQ(run.err, c.err);
     }
+    const InProcessRun duplicate = runCli(
+        QStringList{"set", path("a.srp"), "UserCode[3]=1234", "UserCode[5]=1234", "-o", path("out.srp")} + code);
+    EXPECT_EQ(duplicate.err, "vantor-cli: UserCode[5]: Passcode '1234' already exists. Enter a different passcode.\n");
+    EXPECT_EQ(runCli(QStringList{"set", path("a.srp"), "UserCode[4]=12", "-o", path("out.srp")} + code).err,
+              "vantor-cli: UserCode[4]: Only 4 digit Access Codes are acceptable.\n");
     all << "CoGSMML=1";
     EXPECT_EQ(runCli(QStringList{"set", path("a.srp")} + all + QStringList{"-o", path("out.srp")} + code).code,
               int(CliExit::Refused));

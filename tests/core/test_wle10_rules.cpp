@@ -712,9 +712,11 @@ TEST(WLe10Rules, RegistrationMarksFollowChangesAndPendingSlots)
     reference[2816 + 4 + 3] = 0x10;  // zone 2: a number the panel has not taken yet
     type15.data.ReferenceImage = reference;
     type15.data.ParData->Buffer()[998] = 0xFF;  // not read for type 15
+    type15.put("RNKPad", 3, "F4100001");
     marks = RegistrationMarks(type15.ctx, {});
     EXPECT_EQ(marks.value("ZoneNum"), QList<int>{2});
-    EXPECT_EQ(marks.size(), 1);
+    EXPECT_EQ(marks.value("KPadRN"), QList<int>{3});
+    EXPECT_EQ(marks.size(), 2);
 
     Panel old(10, kOld10);
     EXPECT_TRUE(RegistrationMarks(old.ctx, {{2816, 2819}}).isEmpty());
