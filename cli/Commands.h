@@ -19,6 +19,7 @@ struct CliCall {
 
     QStringList arguments() const { return parser.positionalArguments(); }
     QString option(const QString& name) const { return parser.value(name); }
+    bool isSet(const QString& name) const { return parser.isSet(name); }
 };
 
 struct CliCommand {

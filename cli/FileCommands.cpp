@@ -9,6 +9,7 @@
 #include "core/TemplateFile.h"
 #include "core/ValueAcceptance.h"
 #include "core/Versions.h"
+#include "core/WLe10Rules.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -110,13 +111,15 @@ struct SetOptions {
     QStringList assignments;  // NAME[ITEM]=TEXT
     QString output;
     QString passcodeFile;
+    bool yes = false;  // the answer to the rules' questions
 };
 
 // The text to write: refused, with the edit box's message, unless the box would accept it.
-QString acceptedText(const TParameter& param, const QString& name, const QString& text)
+QString acceptedText(const TParameter& param, const QString& name, const QString& text, const DifferPeers& peers = {},
+                     const QStringList& messages = DefaultParEditMsgs())
 {
-    const ValueVerdict verdict = AcceptValue(param, text);
-    if (!verdict.accepted()) throw CliError(QStringLiteral("%1: %2").arg(name, VerdictText(verdict, DefaultParEditMsgs())));
+    const ValueVerdict verdict = AcceptValue(param, text, peers);
+    if (!verdict.accepted()) throw CliError(QStringLiteral("%1: %2").arg(name, VerdictText(verdict, messages)));
     return verdict.text;
 }
 
@@ -135,16 +138,83 @@ void assign(const ParamRef& ref, const QString& text)
         param.UpdValues(value, item, 'W');
 }
 
+// The form of panel types 10 and 15 in the command line: its field rules check and complete
+// every assignment as its edit events do.
+class FormRules {
+public:
+    FormRules(OpenFile& file, const SetOptions& options, const CliCall& call)
+        : m_ctx{file.maps, file.data, m_state}, m_options(options), m_call(call)
+    {
+        m_local = CreateWLe10LocalRows(&m_owner, file.maps);
+        m_ctx.local = &m_local;
+        PrepareRulesState(m_ctx);
+    }
+
+    // Checks, writes and follows up one item; a refusal is a CliError with the form's message.
+    void assign(const ParamRef& ref, const QString& name, const QString& typed, int item)
+    {
+        TParameter& param = *ref.param;
+        const QString row = param.objectName();
+        QString text = ConvertTyped(m_ctx, row, typed);
+        const WLe10EditSetup setup = SelectCell(m_ctx, row, item);
+        if (!setup.ownCheck) {
+            QStringList messages = DefaultParEditMsgs();
+            for (auto it = setup.parEditMsgs.begin(); it != setup.parEditMsgs.end(); ++it) messages[it.key()] = it.value();
+            text = acceptedText(param, name, text, peers(param, item, setup), messages);
+        }
+        WLe10Effects effects;
+        const auto ask = [this](const QString& question) {
+            m_call.out << question << (m_options.yes ? " Yes\n" : " No\n");
+            return m_options.yes;
+        };
+        const WLe10Verdict verdict = BeforeUpdate(m_ctx, row, item, text, ask, effects);
+        if (verdict.cancelled)
+            throw CliError(verdict.message.isEmpty() ? QStringLiteral("%1: not changed").arg(name)
+                                                     : QStringLiteral("%1: %2").arg(name, verdict.message));
+        if (!verdict.message.isEmpty()) m_call.out << name << ": " << verdict.message << '\n';
+        if (!verdict.storedByRule) ::assign({ref.param, item}, text);
+        AfterUpdate(m_ctx, row, item, effects);
+    }
+
+private:
+    // The items an entry must differ from, as the form's editor compares them.
+    DifferPeers peers(TParameter& param, int item, const WLe10EditSetup& setup) const
+    {
+        DifferPeers result;
+        result.code = setup.differCode;
+        result.prefixRules = true;
+        if (!setup.differCode) return result;
+        for (int other = 1; other <= param.ItemCount; ++other)
+            if (other != item) result.values << readItem(param, other);
+        return result;
+    }
+
+    QObject m_owner;
+    WLe10State m_state;
+    WLe10Context m_ctx;
+    WLe10LocalRows m_local;
+    const SetOptions& m_options;
+    const CliCall& m_call;
+};
+
 CliExit set(const SetOptions& options, const CliCall& call)
 {
     OpenFile file;
     file.open(options.file, PasscodeSource(options.passcodeFile, call.prompts));
+    std::unique_ptr<FormRules> rules;
+    if (file.data.PanelType == ptWLe10 || file.data.PanelType == ptWLe15)
+        rules = std::make_unique<FormRules>(file, options, call);
     for (const QString& assignment : options.assignments) {
         const qsizetype eq = assignment.indexOf(u'=');
         if (eq <= 0) throw CliError(QStringLiteral("Not an assignment: %1 (NAME[ITEM]=TEXT)").arg(assignment));
         const QString name = assignment.left(eq), text = assignment.mid(eq + 1);
         const ParamRef ref = resolve(file, name);
-        assign(ref, acceptedText(*ref.param, name, text));
+        if (!rules) {
+            assign(ref, acceptedText(*ref.param, name, text));
+            continue;
+        }
+        for (int item = ref.item ? ref.item : 1; item <= (ref.item ? ref.item : ref.param->ItemCount); ++item)
+            rules->assign(ref, name, text, item);
     }
     try {
         // A target that is not a regular file (a device, a pipe, a folder) is refused here.
@@ -289,13 +359,17 @@ std::vector<CliCommand> FileCommands()
              const QStringList args = CliArguments(call, 2, -1);
              return get({args[0], args.mid(1), call.option(kPasscodeFile)}, call);
          }},
-        {"set", "FILE.srp NAME[ITEM]=TEXT... -o OUT.srp [--passcode-file F]",
-         "Writes parameters through their own conversion and checks; OUT keeps FILE's pass code.\n",
-         {{QStringLiteral("o"), QStringLiteral("The file written (required)."), QStringLiteral("OUT.srp")}, passcodeFileOption()},
+        {"set", "FILE.srp NAME[ITEM]=TEXT... -o OUT.srp [--yes] [--passcode-file F]",
+         "Writes parameters through their own conversion and checks; OUT keeps FILE's pass code.\n"
+         "Panels of types 10 and 15 apply the field rules of their form: a refused value writes nothing,\n"
+         "and a question of a rule is answered No unless --yes is given.\n",
+         {{QStringLiteral("o"), QStringLiteral("The file written (required)."), QStringLiteral("OUT.srp")},
+          {QStringLiteral("yes"), QStringLiteral("Answer Yes to the questions of the field rules.")},
+          passcodeFileOption()},
          [](const CliCall& call) {
              const QStringList args = CliArguments(call, 2, -1);
              if (call.option("o").isEmpty()) throw CliWrongCall(QStringLiteral("set needs -o OUT.srp"));
-             return set({args[0], args.mid(1), call.option("o"), call.option(kPasscodeFile)}, call);
+             return set({args[0], args.mid(1), call.option("o"), call.option(kPasscodeFile), call.isSet("yes")}, call);
          }},
         {"diff", "A.srp B.srp [--passcode-file F]",
          "The parameters whose values differ (outside the ranges left out of comparisons).\n"

@@ -49,6 +49,7 @@ struct WLe10State {
     std::array<uint8_t, 11> registrationCopy{};
     std::array<uint8_t, 9> cameraBytes{};
     int sdcTimeoutMinValue = 0;  // MinValue of CoSDC_TOut as loading found it
+    QHash<int, int> lastProtocol;  // communication row -> its protocol before the edit under way
 
     bool IsVisible(const QString& control) const { return visible.value(control, true); }
     bool IsEnabled(const QString& control) const { return enabled.value(control, true); }

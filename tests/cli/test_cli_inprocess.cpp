@@ -233,3 +233,59 @@ TEST(CliService, NoPasswordFailsBeforeAnyRequest)
     EXPECT_EQ(run.err, QStringLiteral("No password: set VANTOR_PASSWORD or run on a terminal.\n"));
     EXPECT_TRUE(run.out.isEmpty());
 }
+
+TEST_F(CliInProcess, SetAppliesTheFieldRulesOfTheForm)
+{
+    const QStringList code{"--passcode-file", path("code")};
+    const QByteArray original = readFile(path("a.srp"));
+    writeFile(path("out.srp"), original);
+
+    // Refused: the form's message, exit code 2, and the output file untouched.
+    const struct {
+        QString assignment, err;
+    } refusals[] = {
+        {"InPrIPAddr=256.1.1.1", "vantor-cli: InPrIPAddr: Incorrect IP address.\n"},
+        {"InLanIP=1.2.3.4.5", "vantor-cli: InLanIP: Incorrect IP address.\n"},
+        {"CoGSMML=2", "vantor-cli: CoGSMML: Values '1' and '2' are not acceptable.\n"},
+        {"RNZone[3]=4D000001", "vantor-cli: RNZone[3]: Reg. Number '4D000001' is wrong.\n"},
+        {"InPrIPAddr=10.0.0.1", {}},  // accepted, but the next assignment is refused: nothing is written
+    };
+    QStringList all;
+    for (const auto& c : refusals) {
+        if (c.err.isEmpty()) {
+            all << c.assignment;
+            continue;
+        }
+        const InProcessRun run = runCli(QStringList{"set", path("a.srp"), c.assignment, "-o", path("out.srp")} + code);
+        EXPECT_EQ(run.code, int(CliExit::Refused)) << c.assignment.toStdString();
+        EXPECT_EQ(run.err, c.err);
+    }
+    const InProcessRun duplicate = runCli(
+        QStringList{"set", path("a.srp"), "UserCode[3]=1234", "UserCode[5]=1234", "-o", path("out.srp")} + code);
+    EXPECT_EQ(duplicate.err, "vantor-cli: UserCode[5]: Passcode '1234' already exists. Enter a different passcode.\n");
+    EXPECT_EQ(runCli(QStringList{"set", path("a.srp"), "UserCode[4]=12", "-o", path("out.srp")} + code).err,
+              "vantor-cli: UserCode[4]: Only 4 digit Access Codes are acceptable.\n");
+    all << "CoGSMML=1";
+    EXPECT_EQ(runCli(QStringList{"set", path("a.srp")} + all + QStringList{"-o", path("out.srp")} + code).code,
+              int(CliExit::Refused));
+    EXPECT_EQ(readFile(path("out.srp")), original);
+
+    // Accepted values are stored in the form's shape.
+    ASSERT_EQ(runCli(QStringList{"set", path("a.srp"), "InPrIPAddr=10.0.0.1", "RNKFob[1]=10000001", "-o",
+                                 path("b.srp")} + code).code,
+              0);
+    const InProcessRun got = runCli(QStringList{"get", path("b.srp"), "InPrIPAddr", "RNKFob[1]"} + code);
+    EXPECT_EQ(got.out, "InPrIPAddr=010.000.000.001\nRNKFob[1]=10000001\n");
+
+    // Replacing a registered number asks first: No unless --yes.
+    const QString question = "You intend to modify Registered Device number. Are you sure?";
+    const InProcessRun no = runCli(QStringList{"set", path("b.srp"), "RNKFob[1]=10000002", "-o", path("c.srp")} + code);
+    EXPECT_EQ(no.code, int(CliExit::Refused));
+    EXPECT_EQ(no.out, question + " No\n");
+    EXPECT_FALSE(QFileInfo::exists(path("c.srp")));
+    const InProcessRun yes =
+        runCli(QStringList{"set", path("b.srp"), "RNKFob[1]=10000002", "--yes", "-o", path("c.srp")} + code);
+    EXPECT_EQ(yes.code, 0) << yes.err.toStdString();
+    EXPECT_TRUE(yes.out.startsWith(question + " Yes\n"));
+    EXPECT_EQ(runCli(QStringList{"get", path("c.srp"), "RNKFob[1]"} + code).out, "RNKFob[1]=10000002\n");
+}
