@@ -1,6 +1,8 @@
 #include "core/WLe10Layout.h"
 
+#include "core/FormLayout.h"
 #include "core/WLe10Derived.h"
+#include "core/WLe10Rules.h"
 
 #include "core/DataModule.h"
 #include "core/ProgramMaps.h"
@@ -62,26 +64,6 @@ uint32_t number32(const TDataInfo* image, int address)
 uint32_t registeredNumber(const TParameter& row, int item)
 {
     return number32(row.DataInfo, row.Address + (item - 1) * row.ItemOffset);
-}
-
-// A range line "name=a-b" (a, b decimal or "0x" hexadecimal) that holds `code`.
-bool rangeHolds(const QString& line, int code)
-{
-    const int eq = line.lastIndexOf(u'=');
-    if (eq < 0) return false;
-    const QStringList bounds = line.mid(eq + 1).split(u'-');
-    if (bounds.size() != 2) return false;
-    bool okLow = false, okHigh = false;
-    const int low = bounds[0].trimmed().toInt(&okLow, 0);
-    const int high = bounds[1].trimmed().toInt(&okHigh, 0);
-    return okLow && okHigh && low <= code && code <= high;
-}
-
-QString typeNameIn(const QStringList& ranges, int code)
-{
-    for (const QString& line : ranges)
-        if (rangeHolds(line, code)) return line.left(line.lastIndexOf(u'='));
-    return {};
 }
 
 // ---- The load
@@ -647,7 +629,7 @@ void SetSwingerChoices(const ParamMapSet& maps, WLe10State& state)
     swinger.SetBoolinMask(expanders ? "00000011" : "00000111");
 }
 
-void AfterLoadWLe10(const ParamMapSet& maps, TData1&, WLe10State& state)
+void AfterLoadWLe10(const ParamMapSet& maps, TData1& data, WLe10State& state)
 {
     TParamMap& map = *maps.wle10;
     const WLe10Flags& fl = state.flags;
@@ -675,26 +657,7 @@ void AfterLoadWLe10(const ParamMapSet& maps, TData1&, WLe10State& state)
     state.Show(QStringLiteral("YesNoVals"), false);
     state.Show(QStringLiteral("TranPart"), false);
 
-    // Camera c belongs to the registered camera detector whose ZoCamNu (top three bits) is c - 1.
-    const QString pir = WLe10DeviceTypeName(maps, fl, 0x32000000u >> (fl.Gen5 ? 0 : 4));
-    const QString farlook = WLe10DeviceTypeName(maps, fl, 0x39000000u >> (fl.Gen5 ? 0 : 4));
-    TParameter& cameraNumber = map.Row(QStringLiteral("ZoCamNu"));
-    TParameter& zones = map.Row(QStringLiteral("RNZone"));
-    cameraNumber.SetBoolinMask("11100000");
-    for (int i = 1; i <= zones.ItemCount; ++i) {
-        const QString type = WLe10DeviceTypeName(maps, fl, registeredNumber(zones, i));
-        if (type.isEmpty() || (type != pir && type != farlook)) continue;
-        const int c = cameraNumber.GetIntValue(i) + 1;
-        if (c >= 1 && c <= 8) state.cameraBytes[size_t(c)] = uint8_t(i);
-    }
-    cameraNumber.SetBoolinMask("00111111");
-}
-
-QString WLe10DeviceTypeName(const ParamMapSet& maps, const WLe10Flags& flags, uint32_t number)
-{
-    if (flags.Gen5) return typeNameIn(WLe10Lists::RegDType2W(), int(number >> 24));
-    const TParameter* types = maps.wless->Param(QStringLiteral("RegDType"));
-    return types ? typeNameIn(types->Range, int((number >> 20) & 0xFF)) : QString();
+    RebuildCameraBytes(WLe10Context{maps, data, state});
 }
 
 int WLe10ColumnCount(const TParamMap& map, const QString& firstRow)
@@ -711,18 +674,9 @@ int WLe10ColumnCount(const TParamMap& map, const QString& firstRow)
 const std::vector<std::pair<QString, QString>>& WLe10Grids()
 {
     static const std::vector<std::pair<QString, QString>> grids = [] {
-        static const char* const table[][2] = {
-            {"Users", "UserName"}, {"EnExitGrd", "GeExTime"}, {"Zones", "ZoLCD"}, {"ZonesWLGrd", "ZoLCD2W"},
-            {"CamerasGrd", "ZoCaFla"}, {"Commun", "CoTel"}, {"ParamGrid3", "CoIncTel"}, {"SpTelGrd", "CoSpTel"},
-            {"EvAccGrGrd", "EvAccG1"}, {"DeSKey", "DeSmKey"}, {"DeKFob", "DeKFDesc"}, {"DeKPad", "DeKPad"},
-            {"WLRepDev", "DeWLRep"}, {"DeWZExpGrd", "DeWZExp"}, {"DeWSirGrd", "DeWSir"}, {"ZoneNum", "RNZone"},
-            {"KFobRN", "RNKFob"}, {"SKeyRN", "RNSkey"}, {"KPadRN", "RNKPad"}, {"WLRep", "RNWLRep"},
-            {"WZExpRN", "RNWZExp"}, {"WSirRN", "RNWSir"}, {"ZE_PGM", "SyPGM_TO2"}, {"MB_PGM", "SyPGM_TO"},
-            {"PgmDescrGrd", "SyPGMDesc"}, {"WKPSVolGrd", "SyKPSpkVol"}, {"HA", "DeHADesc"}, {"ProdGrd", "PrRTON"},
-            {"KPadSV", "FaKP_SV"}, {"ModuSV", "FaMod_SV"},
-        };
         std::vector<std::pair<QString, QString>> out;
-        for (const auto& g : table) out.emplace_back(QLatin1String(g[0]), QLatin1String(g[1]));
+        for (const FormLayoutItem* item : FormLayout::WLe10().Controls())
+            if (item->kind == FormLayoutItem::Grid) out.emplace_back(item->name, item->row);
         return out;
     }();
     return grids;
@@ -730,9 +684,11 @@ const std::vector<std::pair<QString, QString>>& WLe10Grids()
 
 const QStringList& WLe10Pages()
 {
-    static const QStringList pages{"General", "Zones", "Zone 2WRF", "Communications", "Telephones",
-                                   "Event Groups Options", "Devices", "Registered Devices", "System", "PGM/Timers",
-                                   "Arm/Disarm", "Internet", "HA", "Factory"};
+    static const QStringList pages = [] {
+        QStringList out;
+        for (const FormLayoutPage& page : FormLayout::WLe10().pages) out << page.caption;
+        return out;
+    }();
     return pages;
 }
 

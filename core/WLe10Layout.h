@@ -76,7 +76,7 @@ void SetSwingerChoices(const ParamMapSet& maps, WLe10State& state);
 // the NextColParam chain.
 int WLe10ColumnCount(const TParamMap& map, const QString& firstRow);
 
-// The grids of the form with the map row of their first data column, in page order.
+// The grids of the form (from its layout table) with the map row of their first data column, in page order.
 const std::vector<std::pair<QString, QString>>& WLe10Grids();
 
 // Column widths in pixels (at 96 dpi) of the grids whose widths are set whenever their column
@@ -86,6 +86,3 @@ const QList<int>& WLe10ColumnWidths(const QString& grid);
 // The page captions of the form, in order.
 const QStringList& WLe10Pages();
 
-// The name of the device type of a registered number (Gen5: by its top byte over RegDType2W;
-// otherwise by bits 20..27 over the ranges of RegDType in ParamWLess); empty when none matches.
-QString WLe10DeviceTypeName(const ParamMapSet& maps, const WLe10Flags& flags, uint32_t number);

@@ -28,18 +28,6 @@
 
 namespace {
 
-// Grids with design widths (96-dpi units, fixed column first): no column is made narrower.
-const QHash<QString, std::vector<int>>& designWidths()
-{
-    static const QHash<QString, std::vector<int>> widths{
-        {"Zones", {30, 149, 67, 44, 44, 44, 42, 41, 54, 45, 48, 41, 37, 53}},
-        {"ZonesWLGrd", {30, 149, 67, 44, 44, 44, 44, 44, 44}},
-        {"CamerasGrd", {30, 44, 44, 67, 54, 44, 44, 67, 67, 67, 54, 54, 67, 67}},
-    };
-    return widths;
-}
-const std::vector<int> kThreeColumnDeviceWidths{50, 102, 32};
-
 // The rows a grid shows before it scrolls.
 constexpr int kVisibleGridRows = 12;
 
@@ -559,14 +547,12 @@ void TpanWLess_10::fitGrid(TParamGrid* grid)
     const int fitted = grid->FitColumnWidths();
     grid->setFixedWidth(fitted);
     grid->AdjCellArea(false);
-    std::vector<int> widths = designWidths().value(grid->objectName());
-    if (widths.empty() && grid->ColCount() == 3 && m_pages.value(QStringLiteral("Devices"))->isAncestorOf(grid))
-        widths = kThreeColumnDeviceWidths;
+    const QList<int>& widths = WLe10ColumnWidths(grid->objectName());
     if (widths.empty()) return;
     const double scale = DpiScale(grid);
     int extra = 0;
     for (int c = 0; c < grid->ColCount() && c < int(widths.size()); ++c) {
-        const int design = ScaledPx(widths[size_t(c)], scale);
+        const int design = ScaledPx(widths[c], scale);
         const int now = c == 0 ? grid->verticalHeader()->width() : grid->columnWidth(c - 1);
         if (now >= design) continue;
         extra += design - now;
