@@ -658,6 +658,7 @@ void AfterLoadWLe10(const ParamMapSet& maps, TData1& data, WLe10State& state)
     state.Show(QStringLiteral("TranPart"), false);
 
     RebuildCameraBytes(WLe10Context{maps, data, state});
+    map.Row(QStringLiteral("ZoCamNu")).SetBoolinMask("00111111");  // the zone a dual sensor adds
 }
 
 int WLe10ColumnCount(const TParamMap& map, const QString& firstRow)

@@ -598,6 +598,7 @@ void PrepareRulesState(const WLe10Context& ctx)
 void RebuildCameraBytes(const WLe10Context& ctx)
 {
     ctx.state.cameraBytes.fill(0xFF);
+    ctx.state.cameraBytes[0] = 0;  // cameras count from 1
     for (int zone = 1; zone <= zoneCount(ctx); ++zone) {
         if (!isCameraDetector(ctx, zoneNumber(ctx, zone))) continue;
         const int c = cameraOfZone(ctx, zone) + 1;
