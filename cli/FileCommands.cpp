@@ -9,6 +9,7 @@
 #include "core/TemplateFile.h"
 #include "core/ValueAcceptance.h"
 #include "core/Versions.h"
+#include "core/WLe10Derived.h"
 #include "core/WLe10Rules.h"
 
 #include <QFile>
@@ -143,11 +144,11 @@ void assign(const ParamRef& ref, const QString& text)
 class FormRules {
 public:
     FormRules(OpenFile& file, const SetOptions& options, const CliCall& call)
-        : m_ctx{file.maps, file.data, m_state}, m_options(options), m_call(call)
+        : m_ctx{file.maps, file.data, file.formState}, m_options(options), m_call(call)
     {
         m_local = CreateWLe10LocalRows(&m_owner, file.maps);
         m_ctx.local = &m_local;
-        PrepareRulesState(m_ctx);
+        m_ctx.languageClass = LanguageClass(file.data, file.maps, file.formState);
     }
 
     // Checks, writes and follows up one item; a refusal is a CliError with the form's message.
@@ -174,6 +175,7 @@ public:
         if (!verdict.message.isEmpty()) m_call.out << name << ": " << verdict.message << '\n';
         if (!verdict.storedByRule) ::assign({ref.param, item}, text);
         AfterUpdate(m_ctx, row, item, effects);
+        PackDerived(row, m_ctx.data, m_ctx.state);  // a value shown through a scratch row
     }
 
 private:
@@ -190,7 +192,6 @@ private:
     }
 
     QObject m_owner;
-    WLe10State m_state;
     WLe10Context m_ctx;
     WLe10LocalRows m_local;
     const SetOptions& m_options;

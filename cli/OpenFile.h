@@ -34,7 +34,7 @@ public:
         passcode = info.passcode;
         if (data.PanelType == ptWLe10 || data.PanelType == ptWLe15) {
             // The map as the panel form lays it out for this type and version.
-            LayOutWLe10(maps, data, formState, WLe10LoadOptions{.internalMode = InternalMode, .usEdition = USEdition});
+            LoadWLe10(maps, data, formState, WLe10LoadOptions{.internalMode = InternalMode, .usEdition = USEdition});
             AfterLoadWLe10(maps, data, formState);
         }
     }

@@ -308,6 +308,12 @@ const QStringList kDisplayTextRows{"DeKFDesc", "UserName", "DeSmKey",     "DeKPa
                                    "DeWZExp",  "DeWSir"};
 const QStringList kMonitorDisplayTextRows{"StaZLCD", "StaHADesc"};
 
+} // namespace
+
+bool IsDisplayTextRow(const QString& row) { return kDisplayTextRows.contains(row); }
+
+namespace {
+
 // The character range of a language and the conversion list that goes with it.
 struct LanguageCharacters {
     QStringList range;

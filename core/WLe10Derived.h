@@ -61,6 +61,9 @@ struct WLe10LanguageChange {
     bool upperCaseKeys() const { return languageClass != 20; }
 };
 
+// Whether a row holds a text the panel shows on its display (its characters follow the language).
+bool IsDisplayTextRow(const QString& row);
+
 // The name of the character file beside the program (an ini file, one section per class).
 inline const QString CharacterFileName = QStringLiteral("OndaraML.txt");
 

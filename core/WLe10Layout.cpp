@@ -568,6 +568,18 @@ void LayOutWLe10(const ParamMapSet& maps, TData1& data, WLe10State& state, const
     Layout(maps, data, state, options).run();
 }
 
+void LoadWLe10(const ParamMapSet& maps, TData1& data, WLe10State& state, WLe10LoadOptions options)
+{
+    if (!options.languageList) options.languageList = [&] { LoadLanguageList(data, maps); };
+    if (!options.nameLists) options.nameLists = [&] { LoadNameLists(data, maps, state); };
+    if (!options.spreadDerived)
+        options.spreadDerived = [&] {
+            if (data.Temp->hasBuffer() && data.ParData->hasBuffer()) SpreadDerived(data, state);
+        };
+    LayOutWLe10(maps, data, state, options);
+    ApplyLanguage(QStringLiteral("SyLangNew"), data, maps, state);
+}
+
 void SetAccessLevel(WLe10State& state, int level)
 {
     const QString users = QStringLiteral("UManGB");

@@ -54,6 +54,11 @@ struct WLe10LoadOptions {
 // PanelVersion). Sets state.Loading; AfterLoadWLe10 clears it.
 void LayOutWLe10(const ParamMapSet& maps, TData1& data, WLe10State& state, const WLe10LoadOptions& options);
 
+// The whole load without widgets, as the form runs it: the layout with the language list, the
+// name lists and the scratch items from the packed panel bytes at their place in the order,
+// then the display language. Hooks already set in `options` are kept.
+void LoadWLe10(const ParamMapSet& maps, TData1& data, WLe10State& state, WLe10LoadOptions options);
+
 // The map and state parts of the finishing steps after every field shows its value: frequency
 // and battery lists trimmed, the production serial label, the camera-to-zone bytes rebuilt from
 // the registered zones and ZoCamNu.

@@ -1,5 +1,7 @@
 #include "core/WLe10Rules.h"
 
+#include "core/WLe10Derived.h"
+
 #include "core/DataModule.h"
 #include "core/MessageTexts.h"
 #include "core/ValueAcceptance.h"
@@ -584,17 +586,6 @@ QString DeviceTypeName(const WLe10Context& ctx, uint32_t number)
     return {};
 }
 
-void PrepareRulesState(const WLe10Context& ctx)
-{
-    WLe10State& state = ctx.state;
-    state.flags = WLe10Flags::For(ctx.data.PanelVersion, ctx.data.PanelType);
-    const WLe10Flags& f = state.flags;
-    state.Show(QStringLiteral("ZE_PGM"), f.V1 || f.F(8) || f.Gen5);
-    state.NewTimers = state.IsVisible(QStringLiteral("ZE_PGM")) || f.Type15;
-    state.sdcTimeoutMinValue = ctx.row("CoSDC_TOut").MinValue;
-    RebuildCameraBytes(ctx);
-}
-
 void RebuildCameraBytes(const WLe10Context& ctx)
 {
     ctx.state.cameraBytes.fill(0xFF);
@@ -736,9 +727,10 @@ WLe10EditSetup SelectCell(const WLe10Context& ctx, const QString& row, int item)
 
 QString ConvertTyped(const WLe10Context& ctx, const QString& row, const QString& text)
 {
-    Q_UNUSED(ctx);
     QString out = text;
-    if (isOneOf(row, {"CoTel", "CoCBTel", "CoServTel", "CoSpTel", "CoIncTel", "TeSimCreTe", "TeSimProvTe"})) {
+    if (IsDisplayTextRow(row) && ctx.languageClass != 20) {
+        out = out.toUpper();  // the display shows capitals only
+    } else if (isOneOf(row, {"CoTel", "CoCBTel", "CoServTel", "CoSpTel", "CoIncTel", "TeSimCreTe", "TeSimProvTe"})) {
         out.replace(u'p', u'P');
         out.replace(u't', u'T');
     } else if (isOneOf(row, {"CoAccount", "AccCodeRP"})) {

@@ -85,8 +85,8 @@ WLe10LocalRows CreateWLe10LocalRows(QObject* owner, const ParamMapSet& maps);
 
 WLe10EditSetup SelectCell(const WLe10Context& ctx, const QString& row, int item);
 
-// Keystroke conversions of a field applied to a whole text (upper-case P and T in telephone
-// numbers, A to F in accounts).
+// Keystroke conversions of a field applied to a whole text (capitals in display texts unless
+// the language is double-byte, upper-case P and T in telephone numbers, A to F in accounts).
 QString ConvertTyped(const WLe10Context& ctx, const QString& row, const QString& text);
 
 // Checks an entry before it is written; may rewrite `text` into the stored form. Questions go
@@ -118,11 +118,6 @@ QHash<QString, QList<int>> RegistrationMarks(const WLe10Context& ctx, const QLis
 
 // The device-type name of a registered number ("" when none matches).
 QString DeviceTypeName(const WLe10Context& ctx, uint32_t number);
-
-// The part of the form state these rules read, for data that no form has loaded (the
-// command-line tool): the panel's flags, the zone-expander PGM grid, NewTimers, the remembered
-// minimum of the communication timeout and the camera bytes.
-void PrepareRulesState(const WLe10Context& ctx);
 
 // Rebuilds the camera-to-zone bytes from the registered zones and their camera numbers.
 void RebuildCameraBytes(const WLe10Context& ctx);

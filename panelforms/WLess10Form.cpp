@@ -329,17 +329,9 @@ QString TpanWLess_10::RPAccessCodeText() const
 void TpanWLess_10::LoadData(const QString& version)
 {
     TPanelForm::SetPanelVersion(version);
-    WLe10LoadOptions options;
-    options.internalMode = InternalMode;
-    options.usEdition = USEdition;
-    options.keepRegistrationBytes = KeepRegistrationBytes;
-    options.languageList = [this] { LoadLanguageList(m_data, m_maps); };
-    options.nameLists = [this] { LoadNameLists(m_data, m_maps, State); };
-    options.spreadDerived = [this] {
-        if (m_data.Temp->hasBuffer() && m_data.ParData->hasBuffer()) SpreadDerived(m_data, State);
-    };
-    LayOutWLe10(m_maps, m_data, State, options);
-    ApplyLanguage(QStringLiteral("SyLangNew"), m_data, m_maps, State);
+    LoadWLe10(m_maps, m_data, State,
+              WLe10LoadOptions{.internalMode = InternalMode, .usEdition = USEdition,
+                               .keepRegistrationBytes = KeepRegistrationBytes});
     applyState();
     ShowDeviceSignatures();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // A folder with one data file of type 10 ("a.srp", pass code "Se7ret", panel ID "Site 42",
-// UserName[2] "Front door") and pass code files "code" (right) and "wrong".
+// UserName[2] "FRONT DOOR") and pass code files "code" (right) and "wrong".
 
 #include "core/DataFile.h"
 #include "core/DataModule.h"
@@ -22,7 +22,7 @@ protected:
         data.SetUpImagesForType();
         data.ParData->allocateBuffer(4096);
         LayOutParamWLe10(maps, 10, data.PanelVersion);
-        QString text = QStringLiteral("Front door");
+        QString text = QStringLiteral("FRONT DOOR");
         maps.wle10->Row("UserName").UpdValues(text, 2, 'W');
         WriteDataFile(data, path("a.srp"), "Se7ret", QStringLiteral("Site 42"), false);
         writeFile(path("code"), "Se7ret\n");

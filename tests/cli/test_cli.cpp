@@ -45,16 +45,16 @@ TEST_F(CliTest, ShowGetSetAndDiff)
 
     const CliRun get = cli({"get", path("a.srp"), "UserName[2]", "ZoType[3]", "SyPGM_CO[1]"});
     ASSERT_EQ(get.code, 0) << get.err.toStdString();
-    EXPECT_EQ(get.out, QStringLiteral("UserName[2]=Front door\nZoType[3]=Not Used\nSyPGM_CO[1]=0\n"));
+    EXPECT_EQ(get.out, QStringLiteral("UserName[2]=FRONT DOOR\nZoType[3]=Not Used\nSyPGM_CO[1]=0\n"));
 
     const CliRun set = cli({"set", path("a.srp"), "ZoType[3]=Fire", "SyPGM_CO[1]=120", "UserName[1]=Hall", "-o", path("b.srp")});
     ASSERT_EQ(set.code, 0) << set.err.toStdString();
     const CliRun after = cli({"get", path("b.srp"), "ZoType[3]", "SyPGM_CO[1]", "UserName[1]"});
-    EXPECT_EQ(after.out, QStringLiteral("ZoType[3]=Fire\nSyPGM_CO[1]=120\nUserName[1]=Hall\n")) << after.err.toStdString();
+    EXPECT_EQ(after.out, QStringLiteral("ZoType[3]=Fire\nSyPGM_CO[1]=120\nUserName[1]=HALL\n")) << after.err.toStdString();
 
     const CliRun diff = cli({"diff", path("a.srp"), path("b.srp")});
     EXPECT_EQ(diff.code, 1);
-    EXPECT_EQ(diff.out, QStringLiteral("SyPGM_CO[1]: \"0\" | \"120\"\nUserName[1]: \"\" | \"Hall\"\n"
+    EXPECT_EQ(diff.out, QStringLiteral("SyPGM_CO[1]: \"0\" | \"120\"\nUserName[1]: \"\" | \"HALL\"\n"
                                        "ZoType[3]: \"Not Used\" | \"Fire\"\n"));
     EXPECT_EQ(cli({"diff", path("a.srp"), path("a.srp")}).code, 0);
 

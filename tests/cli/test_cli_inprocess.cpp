@@ -95,7 +95,7 @@ TEST_F(CliInProcess, PasscodesComeFromThePromptWithoutAFile)
                              {}};
     const InProcessRun get = runCli({"get", path("a.srp"), "UserName[2]"}, prompts);
     EXPECT_EQ(get.code, int(CliExit::Ok)) << get.err.toStdString();
-    EXPECT_EQ(get.out, QStringLiteral("UserName[2]=Front door\n"));
+    EXPECT_EQ(get.out, QStringLiteral("UserName[2]=FRONT DOOR\n"));
     EXPECT_EQ(asked, QStringList{path("a.srp")});
 
     // A pass code file wins over the prompt.

@@ -1,6 +1,7 @@
 // The field rules of the type 10/15 form on real 4096-byte images of each panel kind: value in,
 // message or bytes out.
 #include "core/WLe10Rules.h"
+#include "core/WLe10Layout.h"
 
 #include "core/DataModule.h"
 #include "core/ProgramMaps.h"
@@ -29,10 +30,10 @@ struct Panel {
         data.SetUpImagesForType();
         data.ParData->allocateBuffer(4096);
         data.Temp->allocateBuffer();
-        LayOutParamWLe10(maps, type, data.PanelVersion);
+        LoadWLe10(maps, data, state, {});
+        AfterLoadWLe10(maps, data, state);
         local = CreateWLe10LocalRows(&owner, maps);
         ctx.local = &local;
-        PrepareRulesState(ctx);
     }
 
     TParameter& row(const char* name) { return ctx.row(QLatin1String(name)); }
