@@ -345,7 +345,8 @@ bool TParEdit::ErrorCheck()
     if (!Parameter) return false;
     const bool active = IsActive();
     const bool checkDuplicates = active && (DifferIndex & 0xFF) != 0 && !this->text().isEmpty();
-    const ValueVerdict verdict = AcceptEntry(*Parameter, this->text(), checkDuplicates ? differPeers() : DifferPeers{});
+    const ValueVerdict verdict = OwnCheck ? ValueVerdict{.text = this->text()}
+                                          : AcceptEntry(*Parameter, this->text(), checkDuplicates ? differPeers() : DifferPeers{});
     QString text = verdict.text;
     if (text != this->text()) {  // an empty integer entry reads as 0
         setText(text);
@@ -358,12 +359,12 @@ bool TParEdit::ErrorCheck()
     if (!isModified()) return false;
 
     if (active) {
-        UpdateCancelled = false;
+        UpdateCancelled = UpdateHandled = false;
         if (BeforeUpdate) BeforeUpdate(m_grid ? static_cast<QObject*>(m_grid) : this, text);
         if (UpdateCancelled) return true;
         Parameter->LookUpIndex = ListIndex;
         try {
-            Parameter->UpdValues(text, ParamIndex, 'W');
+            if (!UpdateHandled) Parameter->UpdValues(text, ParamIndex, 'W');
         } catch (const EConvertError&) {
             // A text the parameter cannot store is refused like any invalid entry.
             showMsg(ReplaceMark(ParEditMsg(PemBadEntry), text));

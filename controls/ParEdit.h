@@ -45,6 +45,9 @@ public:
     int DifferIndex = 0;
     static constexpr int DifferByImage = 0x100;
     bool AutoGenerate = false;
+    // The form's rules check the entry themselves (its typed form differs from the stored one):
+    // the generic value check is skipped and BeforeUpdate decides.
+    bool OwnCheck = false;
     bool ArrowVisible = true;
     bool TopLabel = false;
     bool Ctl3D = false;
@@ -53,6 +56,8 @@ public:
     int ListIndex = -1;
     bool Marked = false;
     bool UpdateCancelled = false;
+    // Set by BeforeUpdate when the handler stored the value itself: the box writes nothing.
+    bool UpdateHandled = false;
 
     // ---- Operations
     // Completes the box once its parameter and place are set: labels, limits, hint, siblings.

@@ -10,6 +10,8 @@
 #include "core/WLe10Derived.h"
 #include "core/ValueAcceptance.h"
 #include "core/WLe10Layout.h"
+#include "core/WLe10Rules.h"
+#include "ui/MessageBoxes.h"
 #include "params/ParamMaps.h"
 
 #include <QGridLayout>
@@ -25,6 +27,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -113,6 +116,7 @@ TpanWLess_10::TpanWLess_10(const ParamMapSet& maps, TData1& data, QWidget* paren
     : TPanelForm(parent), m_maps(maps), m_data(data)
 {
     setObjectName(QStringLiteral("panWLess_10"));
+    m_localRows = CreateWLe10LocalRows(this, m_maps);
     build();
 }
 
@@ -332,16 +336,111 @@ void TpanWLess_10::LoadData(const QString& version)
     LoadWLe10(m_maps, m_data, State,
               WLe10LoadOptions{.internalMode = InternalMode, .usEdition = USEdition,
                                .keepRegistrationBytes = KeepRegistrationBytes});
+    m_languageClass = LanguageClass(m_data, m_maps, State);
+    m_pendingUpdate = {};
     applyState();
     ShowDeviceSignatures();
 }
 
 // ---- Field events
 
+WLe10Context TpanWLess_10::rulesContext()
+{
+    WLe10Context ctx{m_maps, m_data, State};
+    ctx.languageClass = m_languageClass;
+    ctx.mainBusy = MainBusy && MainBusy();
+    ctx.local = &m_localRows;
+    return ctx;
+}
+
+// The row an event of a box or a grid is about: the box's, or the column of the grid's cell.
+TParEdit* TpanWLess_10::editorOf(QObject* sender) const
+{
+    if (auto* grid = qobject_cast<TParamGrid*>(sender)) return grid->ParamEditor;
+    return qobject_cast<TParEdit*>(sender);
+}
+
 void TpanWLess_10::connectFields()
 {
-    for (TParEdit* box : m_boxes) box->OnSetText = [this](QObject* sender) { fieldSet(sender); };
-    for (TParamGrid* grid : m_grids) grid->OnSetText = [this](QObject* sender) { fieldSet(sender); };
+    for (TParEdit* box : m_boxes) {
+        box->OnSetText = [this](QObject* sender) { fieldSet(sender); };
+        box->BeforeSetText = [this](QObject* sender, QString& text) { displayText(editorOf(sender), text); };
+        box->BeforeUpdate = [this](QObject* sender, QString& text) { beforeUpdate(sender, text); };
+        box->OnKeyPress = [this](QObject* sender, QChar& key) { convertKey(editorOf(sender), key); };
+        box->installEventFilter(this);  // entering a box sets up its checks
+    }
+    for (TParamGrid* grid : m_grids) {
+        grid->OnSetText = [this](QObject* sender) { fieldSet(sender); };
+        grid->BeforeSetText = [this, grid](QObject*, int col, QString& text, int row) {
+            const TParameter* column = col >= 0 && col < int(grid->ColParams.size()) ? grid->ColParams[size_t(col)] : nullptr;
+            if (column && !State.Loading) text = DisplayText(rulesContext(), column->objectName(), row, text);
+        };
+        grid->BeforeUpdate = [this](QObject* sender, QString& text) { beforeUpdate(sender, text); };
+        grid->OnKeyPress = [this](QObject* sender, QChar& key) { convertKey(editorOf(sender), key); };
+        grid->OnSelectCell = [this, grid](QObject*, int col, int row, bool&) { selectField(grid, col, row); };
+    }
+}
+
+bool TpanWLess_10::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn)
+        if (auto* box = qobject_cast<TParEdit*>(watched); box && !box->Grid() && box->Parameter)
+            applySetup(box, SelectCell(rulesContext(), box->Parameter->objectName(), box->ParamIndex));
+    return TPanelForm::eventFilter(watched, event);
+}
+
+void TpanWLess_10::selectField(TParamGrid* grid, int col, int row)
+{
+    if (State.Loading || col < 1 || col > int(grid->ColParams.size())) return;
+    const TParameter* column = grid->ColParams[size_t(col - 1)];
+    if (column) applySetup(grid->ParamEditor, SelectCell(rulesContext(), column->objectName(), row));
+    applyEffects({});  // selecting may rebuild lists and limits
+}
+
+// The duplicate rule, the messages and the hint of the field being entered.
+void TpanWLess_10::applySetup(TParEdit* box, const WLe10EditSetup& setup)
+{
+    box->DifferIndex = setup.differCode | (setup.compareImage ? TParEdit::DifferByImage : 0);
+    box->OwnCheck = setup.ownCheck;
+    ParEditMsgs = DefaultParEditMsgs();
+    for (auto it = setup.parEditMsgs.cbegin(); it != setup.parEditMsgs.cend(); ++it)
+        if (it.key() >= 0 && it.key() < ParEditMsgs.size()) ParEditMsgs[it.key()] = it.value();
+    if (setup.hint.isEmpty())
+        box->UpdateHint();
+    else
+        box->SetHint(setup.hint);
+}
+
+void TpanWLess_10::displayText(TParEdit* box, QString& text)
+{
+    if (box && box->Parameter && !State.Loading)
+        text = DisplayText(rulesContext(), box->Parameter->objectName(), box->ParamIndex, text);
+}
+
+void TpanWLess_10::convertKey(TParEdit* box, QChar& key)
+{
+    if (!box || !box->Parameter || key.isNull()) return;
+    const QString converted = ConvertTyped(rulesContext(), box->Parameter->objectName(), QString(key));
+    if (converted.size() == 1) key = converted.at(0);
+}
+
+// The field rules see an entry before it is written: they refuse it (the box keeps the focus),
+// store it themselves, or let the box write what they made of it.
+void TpanWLess_10::beforeUpdate(QObject* sender, QString& text)
+{
+    TParEdit* box = editorOf(sender);
+    if (!box || !box->Parameter || State.Loading) return;
+    const QString row = box->Parameter->objectName();
+    const int item = box->ParamIndex;
+    WLe10Effects effects;
+    const auto ask = [](const QString& question) { return AskMsg(question, MsgButtonsYesNo | MsgTypeConfirmation) == AnswerYes; };
+    const WLe10Verdict verdict = BeforeUpdate(rulesContext(), row, item, text, ask, effects);
+    if (!verdict.message.isEmpty()) ShowMsg(verdict.message, verdict.kind);
+    box->UpdateCancelled = verdict.cancelled;
+    box->UpdateHandled = verdict.storedByRule;
+    if (verdict.cancelled) return;
+    m_pendingUpdate = {box, row, item};
+    m_pendingEffects = effects;
 }
 
 // After a field showed a value: the value the user just stored is spread to where else it lives.
@@ -350,18 +449,63 @@ void TpanWLess_10::fieldSet(QObject* sender)
     if (State.Loading) return;
     const auto* grid = qobject_cast<TParamGrid*>(sender);
     if (grid && grid->Busy()) return;
-    const auto* box = grid ? grid->ParamEditor : qobject_cast<TParEdit*>(sender);
-    if (!box || !box->Parameter) return;
-    const QString row = box->Parameter->objectName();
-    if (DerivedRows().contains(row)) PackDerived(row, m_data, State);
+    TParEdit* box = editorOf(sender);
+    if (!box || !box->Parameter || m_pendingUpdate.box != box) return;
+    const PendingUpdate update = std::exchange(m_pendingUpdate, {});
+    WLe10Effects effects = std::exchange(m_pendingEffects, {});
+    AfterUpdate(rulesContext(), update.row, update.item, effects);
+    PackDerived(update.row, m_data, State);
     const QString name = sender->objectName();
     if (!grid && (name == QLatin1String("SyLangNew") || name == QLatin1String("Lang") || name == QLatin1String("FaCurLang")))
         languageChanged(name);
+    if (effects.identityChanged && IdentityChanged) IdentityChanged(effects.addressChanged);
+    applyEffects(effects.refresh);
+}
+
+// Shows what a rule changed: enabling and visibility it decided, and the texts it asks for again.
+void TpanWLess_10::applyEffects(const QStringList& refresh)
+{
+    for (auto it = State.enabled.cbegin(); it != State.enabled.cend(); ++it) {
+        QWidget* control = Control(it.key());
+        if (auto* box = qobject_cast<TParEdit*>(control))
+            box->SetEnabled(it.value());
+        else if (control)
+            control->setEnabled(it.value());
+    }
+    applyCells();
+    if (refresh.isEmpty()) return;
+    QSet<QObject*> done;
+    for (const QString& name : refresh) {
+        for (TParEdit* box : m_boxes)
+            if ((box->objectName() == name || (box->Parameter && box->Parameter->objectName() == name)) && !done.contains(box)) {
+                done.insert(box);
+                box->SetText();
+            }
+        for (TParamGrid* grid : m_grids) {
+            bool shows = grid->objectName() == name;
+            for (const TParameter* column : grid->ColParams) shows = shows || (column && column->objectName() == name);
+            if (shows && !done.contains(grid)) {
+                done.insert(grid);
+                grid->SetText();
+            }
+        }
+    }
+}
+
+// Cell enabling decided since the last time it was shown.
+void TpanWLess_10::applyCells()
+{
+    if (m_cellsShown > State.cellEnabled.size()) m_cellsShown = 0;  // a load started the list again
+    for (; m_cellsShown < State.cellEnabled.size(); ++m_cellsShown) {
+        const auto& [cell, on] = State.cellEnabled[m_cellsShown];
+        if (TParamGrid* grid = GridNamed(cell.grid)) grid->CellSetEnabled(cell.col, cell.row, true, on);
+    }
 }
 
 void TpanWLess_10::languageChanged(const QString& box)
 {
     const WLe10LanguageChange change = ApplyLanguage(box, m_data, m_maps, State);
+    m_languageClass = change.languageClass;
     for (const QString& name : change.hintBoxes)
         if (TParEdit* hinted = Box(name)) hinted->UpdateHint();
     if (TParEdit* mirror = Box(change.mirrorBox)) mirror->SetText();
@@ -426,8 +570,8 @@ void TpanWLess_10::applyState()
         else if (control)
             control->setEnabled(it.value());
     }
-    for (const auto& [cell, on] : State.cellEnabled)
-        if (TParamGrid* grid = GridNamed(cell.grid)) grid->CellSetEnabled(cell.col, cell.row, false, on);
+    m_cellsShown = 0;
+    applyCells();
     applyLabels();
     for (auto it = State.readOnly.cbegin(); it != State.readOnly.cend(); ++it)
         if (TParEdit* box = Box(it.key())) box->setReadOnly(it.value());

@@ -4,6 +4,7 @@
 // fields, rebound boxes, grid shapes) is computed without widgets into `State` and then applied.
 
 #include "core/FormLayout.h"
+#include "core/WLe10Rules.h"
 #include "core/WLe10State.h"
 #include "panelforms/PanelForm.h"
 #include "params/ParamMaps.h"
@@ -41,6 +42,11 @@ public:
     // Finishing steps once every field shows its value.
     void AfterLoad();
 
+    // Whether the main window runs a command (registered numbers are then not edited).
+    std::function<bool()> MainBusy;
+    // The panel's identity (its service ID or password) was edited; `address` when the ID.
+    std::function<void(bool address)> IdentityChanged;
+
     // The data came from the panel itself: a panel with the new registration keeps its pending
     // registrations (bytes 998..1007) across the load.
     bool KeepRegistrationBytes = false;
@@ -54,7 +60,24 @@ public:
     TParamGrid* GridNamed(const QString& name) const;
     QStringList ControlNames() const { return m_controls.keys(); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    struct PendingUpdate {
+        TParEdit* box = nullptr;
+        QString row;
+        int item = 0;
+    };
+    WLe10Context rulesContext();
+    TParEdit* editorOf(QObject* sender) const;
+    void selectField(TParamGrid* grid, int col, int row);
+    void applySetup(TParEdit* box, const WLe10EditSetup& setup);
+    void displayText(TParEdit* box, QString& text);
+    void convertKey(TParEdit* box, QChar& key);
+    void beforeUpdate(QObject* sender, QString& text);
+    void applyEffects(const QStringList& refresh);
+    void applyCells();
     void build();
     QWidget* buildPage(const FormLayoutPage& page);
     QGroupBox* buildGroup(const FormLayoutGroup& group);
@@ -82,6 +105,11 @@ private:
     std::vector<TParEdit*> m_boxes;     // single boxes and grids in layout order, for refreshes
     std::vector<TParamGrid*> m_grids;
     int m_accessLevel = 0;
+    int m_languageClass = 1;
+    WLe10LocalRows m_localRows;
+    PendingUpdate m_pendingUpdate;  // an entry the rules passed, until the box shows it stored
+    WLe10Effects m_pendingEffects;
+    size_t m_cellsShown = 0;        // cell enabling decisions already on the grids
 };
 
 class DynFormService;

@@ -1,0 +1,158 @@
+// The type 10/15 panel form loaded with real panel images and edited with keys, as a user does.
+#include "controls/ParEdit.h"
+#include "controls/ParGrid.h"
+#include "core/DataModule.h"
+#include "core/MessageTexts.h"
+#include "core/ProgramMaps.h"
+#include "panelforms/WLess10Form.h"
+#include "params/DataInfo.h"
+#include "tests/support/QtPrinters.h"
+#include "ui/MessageBoxes.h"
+
+#include <QApplication>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Type 10 before feature 17, type 10 with feature 17, type 15 A and B.
+constexpr const char* kOld10 = "S3.04.07";
+constexpr const char* kGen5 = "S5.04.04";
+constexpr const char* kType15A = "S4.01.45";
+constexpr const char* kType15B = "S4.10.02";
+
+class WLess10Form : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetMessageBoxHook([this](const QString& text, int) {
+            shown << text;
+            return int(AnswerNo);
+        });
+        data = std::make_unique<TData1>(nullptr, DataModuleFolders{.openSettings = false});
+        maps = CreateParamMaps(&owner, *data);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        SetMessageBoxHook({});
+    }
+    // Loads a zeroed image of the panel into a new form, as the main window does.
+    void load(unsigned type, const char* version)
+    {
+        data->PanelType = type;
+        data->PanelVersion = QLatin1String(version);
+        data->SetUpImagesForType();
+        data->ParData->allocateBuffer(4096);
+        data->Temp->allocateBuffer();
+        form = std::make_unique<TpanWLess_10>(maps, *data);
+        form->SetUp(1);
+        form->resize(1000, 700);
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        form->LoadData(data->PanelVersion);
+        form->RefreshControls();
+        data->ParData->Modified = false;
+    }
+    bool pageShown(const char* caption) const
+    {
+        for (int page = 0; page < form->Panes->count(); ++page)
+            if (form->Panes->tabText(page) == QLatin1String(caption)) return form->Panes->isTabVisible(page);
+        ADD_FAILURE() << "no page " << caption;
+        return false;
+    }
+    // Shows the page of `name`, types `text` over the box's text and leaves it with Tab.
+    TParEdit* enter(const char* name, const QString& text)
+    {
+        TParEdit* box = form->Box(QLatin1String(name));
+        EXPECT_NE(box, nullptr) << name;
+        if (!box) return nullptr;
+        for (int page = 0; page < form->Panes->count(); ++page)
+            if (form->Panes->widget(page)->isAncestorOf(box)) form->Panes->setCurrentIndex(page);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Tab);
+        QTest::qWait(5);
+        return box;
+    }
+    QByteArray bytes(int address, int count) const
+    {
+        return QByteArray(reinterpret_cast<const char*>(data->ParData->Buffer()) + address, count);
+    }
+
+    QObject owner;
+    std::unique_ptr<TData1> data;
+    ParamMapSet maps{};
+    std::unique_ptr<TpanWLess_10> form;
+    QStringList shown;
+};
+
+} // namespace
+
+// Each panel kind sees its own pages, columns and bindings.
+TEST_F(WLess10Form, EachPanelKindLoadsItsOwnLayout)
+{
+    const struct {
+        unsigned type;
+        const char* version;
+        bool zone2wrf, lan, wifi;
+        int zoneColumns;  // data columns of the zone grid
+    } cases[] = {
+        {10, kOld10, false, true, false, 11},
+        {10, kGen5, true, true, false, 13},  // with the burglary report column
+        {15, kType15A, false, false, false, 10},
+        {15, kType15B, false, false, true, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        load(c.type, c.version);
+        EXPECT_EQ(pageShown("Zone 2WRF"), c.zone2wrf);
+        EXPECT_FALSE(pageShown("Factory")) << "outside internal mode";
+        EXPECT_EQ(!form->Control("LANPan")->isHidden(), c.lan);
+        EXPECT_EQ(!form->Control("WiFiPan")->isHidden(), c.wifi);
+        EXPECT_EQ(form->GridNamed("Zones")->ColCount() - 1, c.zoneColumns);
+        EXPECT_EQ(form->GridNamed("Users")->Cell(0, 1), QStringLiteral("01 Master"));
+    }
+}
+
+// Entries go through the field rules: the stored form, a refusal that keeps the box and the image.
+TEST_F(WLess10Form, IpAddressesAreStoredPaddedAndWrongOnesRefused)
+{
+    load(10, kGen5);
+    TParEdit* ip = enter("InLanIP", QStringLiteral("10.0.0.1"));
+    ASSERT_NE(ip, nullptr);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(" / ").toStdString();
+    EXPECT_EQ(bytes(943, 15), QByteArray("010.000.000.001"));
+    EXPECT_EQ(ip->text(), QStringLiteral("010.000.000.001"));
+    EXPECT_TRUE(data->ParData->Modified);
+
+    for (const char* wrong : {"256.1.1.1", "1.2.3.4.5"}) {
+        shown.clear();
+        enter("InLanIP", QLatin1String(wrong));
+        EXPECT_EQ(shown, QStringList{MessageText(88)}) << wrong;
+        EXPECT_TRUE(ip->hasFocus()) << wrong;
+        EXPECT_EQ(bytes(943, 15), QByteArray("010.000.000.001")) << wrong;
+    }
+}
+
+// A no-motion time-out in hours and minutes is one packed total in the panel, at most 72 hours.
+TEST_F(WLess10Form, NoMotionTimeoutIsPackedAndCapped)
+{
+    load(10, kGen5);
+    ASSERT_FALSE(form->Box("GeNMTiOut_HH")->isHidden());
+    enter("GeNMTiOut_HH", QStringLiteral("72"));
+    enter("GeNMTiOut_MM", QStringLiteral("30"));
+    const int total = uint8_t(bytes(683, 1)[0]) | uint8_t(bytes(684, 1)[0]) << 8;
+    EXPECT_EQ(total, 4320);
+    EXPECT_EQ(form->Box("GeNMTiOut_MM")->text(), QStringLiteral("00"));
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
