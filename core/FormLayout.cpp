@@ -18,6 +18,7 @@ FormLayoutItem::Kind itemKind(const QString& word, int line)
     if (word == QLatin1String("grid")) return FormLayoutItem::Grid;
     if (word == QLatin1String("label")) return FormLayoutItem::Label;
     if (word == QLatin1String("hidden")) return FormLayoutItem::Hidden;
+    if (word == QLatin1String("button")) return FormLayoutItem::Button;
     fail(line, QStringLiteral("unknown kind \"%1\"").arg(word));
 }
 
@@ -64,9 +65,10 @@ FormLayout FormLayout::Parse(const QString& text)
             if (item.row.isEmpty()) fail(n + 1, QStringLiteral("%1 names no map row").arg(item.name));
         }
         if (item.name.isEmpty()) fail(n + 1, QStringLiteral("a control without a name"));
-        if (item.kind == FormLayoutItem::Pair &&
+        const bool onLine = item.kind == FormLayoutItem::Pair || item.kind == FormLayoutItem::Button;
+        if (onLine &&
             (groups.back().items.empty() || groups.back().items.back().kind == FormLayoutItem::Grid))
-            fail(n + 1, QStringLiteral("a pair without a field before it"));
+            fail(n + 1, QStringLiteral("%1 without a field before it").arg(item.kind == FormLayoutItem::Pair ? "a pair" : "a button"));
         groups.back().items.push_back(item);
     }
     return layout;
@@ -88,6 +90,6 @@ std::vector<const FormLayoutItem*> FormLayout::Controls() const
     for (const FormLayoutPage& page : pages)
         for (const FormLayoutGroup& group : page.groups)
             for (const FormLayoutItem& item : group.items)
-                if (item.kind != FormLayoutItem::Label) controls.push_back(&item);
+                if (item.kind != FormLayoutItem::Label && item.kind != FormLayoutItem::Button) controls.push_back(&item);
     return controls;
 }

@@ -7,10 +7,10 @@
 #include <vector>
 
 struct FormLayoutItem {
-    enum Kind { Field, Pair, Grid, Label, Hidden };
+    enum Kind { Field, Pair, Grid, Label, Hidden, Button };
     Kind kind = Field;
     QString name;     // the control's name; the text of a label
-    QString row;      // the map row it is bound to (none for labels)
+    QString row;      // the map row it is bound to (none for labels); a button's: the row it acts on
     QString caption;  // empty: the row's own name
 };
 
@@ -36,6 +36,6 @@ struct FormLayout {
     // The layout of the type 10/15 panel form.
     static const FormLayout& WLe10();
 
-    // Every bound control (fields, pairs, grids, hidden boxes) in screen order.
+    // Every bound control (fields, pairs, grids, hidden boxes) in screen order; not labels or buttons.
     std::vector<const FormLayoutItem*> Controls() const;
 };

@@ -21,6 +21,7 @@
 #include "directory/LogOnDialog.h"
 #include "directory/Notify.h"
 #include "panelforms/PanelForm.h"
+#include "panelforms/WLess10Form.h"
 #include "params/Parameter.h"
 #include "tools/FolderDialogs.h"
 #include "tools/KeyFilterEdit.h"
@@ -490,6 +491,10 @@ void TMainForm::hostFormFor(unsigned type)
     m_panelForm->SetUp(m_data.UserLevel & 0xF);
     m_panelForm->PlaceIdentity(DBItems);
     m_panelForm->ModuleVersionsShown = [this](const ModuleVersionTable& table) { showModuleLabels(table); };
+    if (auto* form = qobject_cast<TpanWLess_10*>(m_panelForm)) {
+        form->RefreshPanel = [this] { RefreshPanelControls(nullptr); };
+        form->MainBusy = [this] { return m_directory && m_directory->Notify->NotifyActive(); };
+    }
     m_panelForm->hide();
     m_page->layout()->addWidget(m_panelForm);
 }

@@ -20,8 +20,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollArea>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QRegularExpression>
@@ -251,6 +254,20 @@ QGroupBox* TpanWLess_10::buildGroup(const FormLayoutGroup& group)
             ++field;
             break;
         }
+        case FormLayoutItem::Button: {
+            auto* button = new QPushButton(item.caption, box);
+            button->setObjectName(item.name);
+            button->setAccessibleName(lineCaption.section(kInlineLabel, 0, 0) + u' ' + item.caption);
+            m_controls.insert(item.name, button);
+            line->insertWidget(line->count() - 1, button);
+            connect(button, &QPushButton::clicked, this, [this, row = item.row, group = box] {
+                WLe10Effects effects;
+                DisableSchedule(rulesContext(), row, effects);
+                for (TParEdit* field : group->findChildren<TParEdit*>()) field->SetText();  // the days share a byte
+                applyEffects(effects.refresh);
+            });
+            break;
+        }
         case FormLayoutItem::Pair: {
             TParEdit* edit = makeBox(item, box);
             if (!item.caption.isEmpty() && !item.caption.startsWith(u'~')) {
@@ -379,10 +396,23 @@ void TpanWLess_10::connectFields()
         grid->OnKeyPress = [this](QObject* sender, QChar& key) { convertKey(editorOf(sender), key); };
         grid->OnSelectCell = [this, grid](QObject*, int col, int row, bool&) { selectField(grid, col, row); };
     }
+    if (TParamGrid* groups = GridNamed(QStringLiteral("EvAccGrGrd"))) groups->verticalHeader()->viewport()->installEventFilter(this);
 }
 
 bool TpanWLess_10::eventFilter(QObject* watched, QEvent* event)
 {
+    // Ctrl + click on an account's number in the account groups grid enables all its groups.
+    TParamGrid* groups = GridNamed(QStringLiteral("EvAccGrGrd"));
+    if (groups && watched == groups->verticalHeader()->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto* click = static_cast<QMouseEvent*>(event);
+        if (click->button() == Qt::LeftButton && (click->modifiers() & Qt::ControlModifier)) {
+            const int item = groups->verticalHeader()->logicalIndexAt(click->position().toPoint()) + 1;
+            WLe10Effects effects;
+            ClearAccountGroups(rulesContext(), item, effects);
+            applyEffects(effects.refresh);
+            return true;
+        }
+    }
     if (event->type() == QEvent::FocusIn)
         if (auto* box = qobject_cast<TParEdit*>(watched); box && !box->Grid() && box->Parameter)
             applySetup(box, SelectCell(rulesContext(), box->Parameter->objectName(), box->ParamIndex));
@@ -465,6 +495,18 @@ void TpanWLess_10::fieldSet(QObject* sender)
 // Shows what a rule changed: enabling and visibility it decided, and the texts it asks for again.
 void TpanWLess_10::applyEffects(const QStringList& refresh)
 {
+    if (refresh.contains(QLatin1String("RefreshPanelControls"))) {
+        // The form's shape changes: it is laid out again once the edit that asked has ended.
+        QTimer::singleShot(0, this, [this] {
+            if (RefreshPanel) {
+                RefreshPanel();
+            } else {
+                LoadData(m_version);
+                RefreshControls();
+            }
+        });
+        return;
+    }
     for (auto it = State.enabled.cbegin(); it != State.enabled.cend(); ++it) {
         QWidget* control = Control(it.key());
         if (auto* box = qobject_cast<TParEdit*>(control))

@@ -47,6 +47,10 @@ public:
     // The panel's identity (its service ID or password) was edited; `address` when the ID.
     std::function<void(bool address)> IdentityChanged;
 
+    // Reloads the whole form when an edit changes its shape (the partitions switch); without it
+    // the form reloads itself.
+    std::function<void()> RefreshPanel;
+
     // The data came from the panel itself: a panel with the new registration keeps its pending
     // registrations (bytes 998..1007) across the load.
     bool KeepRegistrationBytes = false;

@@ -10,6 +10,7 @@
 #include "ui/MessageBoxes.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -147,6 +148,41 @@ TEST_F(WLess10Form, NoMotionTimeoutIsPackedAndCapped)
     const int total = uint8_t(bytes(683, 1)[0]) | uint8_t(bytes(684, 1)[0]) << 8;
     EXPECT_EQ(total, 4320);
     EXPECT_EQ(form->Box("GeNMTiOut_MM")->text(), QStringLiteral("00"));
+}
+
+// Switching partitions off lays the form out again: the users lose their partition column.
+TEST_F(WLess10Form, PartitionsSwitchReshapesTheUsersGrid)
+{
+    load(10, kOld10);  // a version with partitions
+    TParEdit* partitions = form->Box("SyPartEn");
+    ASSERT_FALSE(partitions->isHidden());
+    ASSERT_EQ(form->GridNamed("Users")->ColCount(), 4) << "name, code and partition with partitions on";
+    for (int page = 0; page < form->Panes->count(); ++page)
+        if (form->Panes->widget(page)->isAncestorOf(partitions)) form->Panes->setCurrentIndex(page);
+    partitions->setFocus();
+    partitions->ListIndex = 1;  // "Disabled", as chosen from its list
+    partitions->setText(partitions->Parameter->GetLookUpName(1));
+    partitions->setModified(true);
+    QTest::keyClick(partitions, Qt::Key_Tab);
+    QTest::qWait(20);  // the form is laid out again after the edit
+    EXPECT_EQ(form->GridNamed("Users")->ColCount(), 3);
+    EXPECT_FALSE(form->State.PartitionsOn);
+}
+
+// An arming schedule's Disable button clears all its days at once.
+TEST_F(WLess10Form, ScheduleDisableClearsTheDays)
+{
+    load(10, kGen5);
+    data->ParData->Buffer()[form->Box("AdSchFMo")->Parameter->Address] = 0x7F;
+    form->RefreshControls();
+    auto* disable = form->findChild<QPushButton*>(QStringLiteral("AdSchFDis"));
+    ASSERT_NE(disable, nullptr);
+    ASSERT_FALSE(form->Control("ArmSchGrp")->isHidden()) << "this version has no schedules";
+    EXPECT_EQ(form->Box("AdSchFTu")->ListIndex, 1);
+    QTest::mouseClick(disable, Qt::LeftButton);
+    EXPECT_EQ(data->ParData->Buffer()[form->Box("AdSchFMo")->Parameter->Address], 0);
+    EXPECT_EQ(form->Box("AdSchFTu")->ListIndex, 0);
+    EXPECT_TRUE(data->ParData->Modified);
 }
 
 int main(int argc, char** argv)
