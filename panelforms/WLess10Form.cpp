@@ -197,34 +197,29 @@ QGroupBox* TpanWLess_10::buildGroup(const FormLayoutGroup& group)
     m_controls.insert(group.name, box);
     auto* grid = new QGridLayout(box);
     grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    int field = 0;  // fields placed so far
-    int row = 0;    // next free layout row below the fields
+    GroupShape& shape = m_groupShapes[box];
+    shape.columns = group.columns;
     QHBoxLayout* line = nullptr;
     QString lineCaption;
     for (const FormLayoutItem& item : group.items) {
-        const int fieldRow = row + field / group.columns;
         switch (item.kind) {
         case FormLayoutItem::Grid: {
-            row = fieldRow + (field % group.columns ? 1 : 0);
-            field = 0;
             TParamGrid* table = makeGrid(item, box);
             if (!item.caption.isEmpty()) {  // a group of several grids names each
                 auto* title = new QLabel(item.caption, box);
                 title->setObjectName(item.name + QStringLiteral("Lbl"));
                 title->setBuddy(table);
                 m_controls.insert(title->objectName(), title);
-                grid->addWidget(title, row++, 0, 1, 2 * group.columns);
+                shape.entries.push_back({nullptr, title, true});
             }
-            grid->addWidget(table, row++, 0, 1, 2 * group.columns, Qt::AlignLeft);
+            shape.entries.push_back({nullptr, table, true});
             break;
         }
         case FormLayoutItem::Label: {
-            row = fieldRow + (field % group.columns ? 1 : 0);
-            field = 0;
             auto* label = new QLabel(item.caption, box);
             label->setObjectName(item.name);
             m_controls.insert(item.name, label);
-            grid->addWidget(label, row++, 0, 1, 2 * group.columns);
+            shape.entries.push_back({nullptr, label, true});
             break;
         }
         case FormLayoutItem::Hidden: {
@@ -248,10 +243,7 @@ QGroupBox* TpanWLess_10::buildGroup(const FormLayoutGroup& group)
             if (lineCaption.contains(kInlineLabel)) line->addWidget(new QLabel(lineCaption.section(kInlineLabel, 1), holder));
             line->addWidget(edit);
             line->addStretch();
-            const int column = 2 * (field % group.columns);
-            grid->addWidget(label, fieldRow, column);
-            grid->addWidget(holder, fieldRow, column + 1);
-            ++field;
+            shape.entries.push_back({label, holder, false});
             break;
         }
         case FormLayoutItem::Button: {
@@ -283,7 +275,41 @@ QGroupBox* TpanWLess_10::buildGroup(const FormLayoutGroup& group)
         }
         }
     }
+    stackGroup(box);
     return box;
+}
+
+// The shown entries of a group go to its layout one after the other, fields filling the columns
+// row by row and grids and labels taking whole rows, so that hidden fields leave no holes. A group
+// with nothing to show hides.
+void TpanWLess_10::stackGroup(QGroupBox* box)
+{
+    const GroupShape& shape = m_groupShapes.value(box);
+    auto* grid = static_cast<QGridLayout*>(box->layout());
+    for (const GroupEntry& entry : shape.entries) {
+        if (entry.label) grid->removeWidget(entry.label);
+        grid->removeWidget(entry.widget);
+    }
+    int row = 0, column = 0;
+    bool anyShown = false;
+    for (const GroupEntry& entry : shape.entries) {
+        if (entry.widget->isHidden()) continue;
+        anyShown = true;
+        if (entry.wide) {
+            if (column > 0) ++row;
+            column = 0;
+            grid->addWidget(entry.widget, row++, 0, 1, 2 * shape.columns, Qt::AlignLeft);
+            continue;
+        }
+        grid->addWidget(entry.label, row, 2 * column);
+        grid->addWidget(entry.widget, row, 2 * column + 1);
+        if (++column == shape.columns) {
+            column = 0;
+            ++row;
+        }
+    }
+    const bool shown = anyShown && State.IsVisible(box->objectName());
+    if (box->parentWidget() && shown != !box->isHidden()) box->setVisible(shown);  // not while being built
 }
 
 TParEdit* TpanWLess_10::makeBox(const FormLayoutItem& item, QWidget* parent)
@@ -667,16 +693,21 @@ void TpanWLess_10::showPage(const QString& caption, bool on)
 
 void TpanWLess_10::applyVisibility()
 {
+    applyControlVisibility();
+    for (auto it = m_groupShapes.cbegin(); it != m_groupShapes.cend(); ++it) stackGroup(it.key());
+}
+
+void TpanWLess_10::applyControlVisibility()
+{
+    // The panels of the event groups added last are two groups on this form.
+    if (State.visible.contains(QStringLiteral("EvGroupsPan")))
+        for (const char* group : {"PowerGrp", "EvGrp10"})
+            State.Show(QLatin1String(group), State.IsVisible(QStringLiteral("EvGroupsPan")));
     for (auto it = State.visible.cbegin(); it != State.visible.cend(); ++it) {
         const QString& name = it.key();
         const bool on = it.value();
         if (m_pages.contains(name)) {
             showPage(name, on);
-            continue;
-        }
-        if (name == QLatin1String("EvGroupsPan")) {  // the panels of the event groups added last
-            for (const char* group : {"PowerGrp", "EvGrp10"})
-                if (QWidget* panel = Control(QLatin1String(group))) panel->setVisible(on);
             continue;
         }
         QWidget* control = Control(name);

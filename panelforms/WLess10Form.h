@@ -89,6 +89,8 @@ private:
     TParamGrid* makeGrid(const FormLayoutItem& item, QWidget* parent);
     void applyState();
     void applyVisibility();
+    void applyControlVisibility();
+    void stackGroup(QGroupBox* box);
     void applyLabels();
     void bindBoxes();
     void shapeGrids();
@@ -104,6 +106,17 @@ private:
     QHash<QString, QPointer<QWidget>> m_controls;
     QHash<QString, QPointer<QWidget>> m_pages;  // a page's name may be a grid's as well ("Zones")
     QHash<QString, QString> m_designRow;  // box -> row of the layout table
+    // A group's entries in layout order: a field's label and line, or a grid or label on a row of its own.
+    struct GroupEntry {
+        QWidget* label = nullptr;
+        QWidget* widget = nullptr;
+        bool wide = false;
+    };
+    struct GroupShape {
+        int columns = 1;
+        std::vector<GroupEntry> entries;
+    };
+    QHash<QGroupBox*, GroupShape> m_groupShapes;
     QHash<QString, QStringList> m_fittedShape;  // grid -> fixed texts and columns its widths were fitted for
     QTableWidget* m_modules = nullptr;  // HWDevSignatures
     std::vector<TParEdit*> m_boxes;     // single boxes and grids in layout order, for refreshes

@@ -780,6 +780,22 @@ TEST_F(MainFormTest, Screenshots)
     system->verticalScrollBar()->setValue(system->verticalScrollBar()->maximum());
     save(window.get(), "main-page-System-scrolled");
 
+    // The same form laid out for a type 15 panel.
+    TData1 source(nullptr, DataModuleFolders{.openSettings = false});
+    source.PanelType = 15;
+    source.PanelVersion = QStringLiteral("S4.10.02");
+    source.SetUpImagesForType();
+    source.ParData->allocateBuffer(4096);
+    WriteDataFile(source, path("Type15.srp"), "Se7ret", QStringLiteral("Type 15"), false);
+    ASSERT_TRUE(window->OpenFile(path("Type15.srp")));
+    panes = window->PanelForm()->Panes;
+    for (int page = 0; page < panes->count(); ++page) {
+        if (!panes->isTabVisible(page)) continue;
+        panes->setCurrentIndex(page);
+        const QString name = QStringLiteral("type15-page-%1").arg(panes->tabText(page)).replace(QRegularExpression("[^A-Za-z0-9-]"), "-");
+        save(window.get(), name.toLatin1().constData());
+    }
+
     // The box is looked for until it is up, for at most 5 s, so that the test cannot hang.
     SetMessageBoxHook({});
     QTimer poll;

@@ -10,6 +10,7 @@
 #include "ui/MessageBoxes.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -116,6 +117,25 @@ TEST_F(WLess10Form, EachPanelKindLoadsItsOwnLayout)
         EXPECT_EQ(form->GridNamed("Zones")->ColCount() - 1, c.zoneColumns);
         EXPECT_EQ(form->GridNamed("Users")->Cell(0, 1), QStringLiteral("01 Master"));
     }
+}
+
+// Fields a panel does not have leave no holes: the shown ones close up, an empty group hides.
+TEST_F(WLess10Form, HiddenFieldsLeaveNoHoles)
+{
+    load(15, kType15B);
+    ASSERT_TRUE(form->Box("SySwing")->isHidden() || form->Control("SySwingLine")->isHidden());
+    auto* system = static_cast<QGridLayout*>(form->Control("SysGrp")->layout());
+    int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+    system->getItemPosition(system->indexOf(form->Control("SyCLckOutLbl")), &row, &column, &rowSpan, &columnSpan);
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(column, 0) << "the first shown field takes the first place";
+    EXPECT_TRUE(form->Control("PartGrp")->isHidden()) << "no partition field is shown for this panel";
+
+    load(10, kOld10);  // the same fields shown again take their places back
+    EXPECT_FALSE(form->Control("PartGrp")->isHidden());
+    system = static_cast<QGridLayout*>(form->Control("SysGrp")->layout());
+    system->getItemPosition(system->indexOf(form->Control("SySwingLbl")), &row, &column, &rowSpan, &columnSpan);
+    EXPECT_EQ(row, 0);
 }
 
 // Entries go through the field rules: the stored form, a refusal that keeps the box and the image.
