@@ -756,20 +756,25 @@ void TpanWLess_10::fitGrid(TParamGrid* grid)
     const int fitted = grid->FitColumnWidths();
     grid->setFixedWidth(fitted);
     grid->AdjCellArea(false);
+    // Design widths, and room for a text column's longest entry even while it is empty.
     const QList<int>& widths = WLe10ColumnWidths(grid->objectName());
-    if (widths.empty()) return;
     const double scale = DpiScale(grid);
+    const int pad = ScaledPx(12, scale);
     int extra = 0;
-    for (int c = 0; c < grid->ColCount() && c < int(widths.size()); ++c) {
-        const int design = ScaledPx(widths[c], scale);
+    for (int c = 0; c < grid->ColCount(); ++c) {
+        int wanted = c < int(widths.size()) ? ScaledPx(widths[c], scale) : 0;
+        const TParameter* column = c > 0 && c <= int(grid->ColParams.size()) ? grid->ColParams[size_t(c - 1)] : nullptr;
+        if (column && column->DataType == dtString && column->GetLookUpList().isEmpty() && column->MaxLength > 0)
+            wanted = std::max(wanted, grid->fontMetrics().averageCharWidth() * std::min(column->MaxLength, 16) + pad);
         const int now = c == 0 ? grid->verticalHeader()->width() : grid->columnWidth(c - 1);
-        if (now >= design) continue;
-        extra += design - now;
+        if (now >= wanted) continue;
+        extra += wanted - now;
         if (c == 0)
-            grid->verticalHeader()->setFixedWidth(design);
+            grid->verticalHeader()->setFixedWidth(wanted);
         else
-            grid->setColumnWidth(c - 1, design);
+            grid->setColumnWidth(c - 1, wanted);
     }
+    if (extra == 0) return;
     grid->setFixedWidth(fitted + extra);
     grid->AdjCellArea(false);
 }
