@@ -266,9 +266,10 @@ bool TParEdit::loadValue(QString& text, bool show)
     Parameter->UpdValues(text, ParamIndex, 'R');
     ListIndex = Parameter->LookUpIndex;
     if (BeforeSetText || (m_grid && m_grid->BeforeSetText)) runBeforeSetText(text);
-    // The box's own text is what handlers of OnSetText read; a grid filling its cells without
-    // such a handler takes the value directly.
-    if (!m_isCheckBox && (show || OnSetText) && this->text() != text) setText(text);
+    // The box's own text is what handlers of OnSetText read; a grid filling its cells takes the
+    // value directly (handlers do nothing while their grid is busy filling itself).
+    const bool handlerReads = OnSetText && !(m_grid && m_grid->Busy());
+    if (!m_isCheckBox && (show || handlerReads) && this->text() != text) setText(text);
     if (m_isCheckBox && !this->text().isEmpty()) clear();
     setModified(false);
     notifySetText();

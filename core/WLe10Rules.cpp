@@ -166,11 +166,19 @@ bool isDualSensor(uint32_t n) { return startsWithHex(n, {0x4A, 0x4C}); }
 // The additional-zone entry of the multi-zone sensor of `zone`.
 uint32_t additionalEntry(int zone) { return 0xFC000000u | uint32_t(zone & 0xFF); }
 
+// The type names of the two camera detectors, as the panel's table names them.
+struct CameraDetectorNames {
+    explicit CameraDetectorNames(const WLe10Context& ctx)
+        : pir(DeviceTypeName(ctx, 0x32000000u)), farlook(DeviceTypeName(ctx, 0x39000000u))
+    {
+    }
+    bool holds(const QString& name) const { return !name.isEmpty() && (name == pir || name == farlook); }
+    QString pir, farlook;
+};
+
 bool isCameraDetector(const WLe10Context& ctx, uint32_t n)
 {
-    if (n == 0) return false;
-    const QString name = DeviceTypeName(ctx, n);
-    return !name.isEmpty() && (name == DeviceTypeName(ctx, 0x32000000u) || name == DeviceTypeName(ctx, 0x39000000u));
+    return n != 0 && CameraDetectorNames(ctx).holds(DeviceTypeName(ctx, n));
 }
 
 int zoneCount(const WLe10Context& ctx) { return ctx.row("RNZone").ItemCount; }
@@ -567,14 +575,14 @@ QString DeviceTypeName(const WLe10Context& ctx, uint32_t number)
 {
     const bool gen5 = ctx.state.flags.Gen5;
     const int code = gen5 ? int(number >> 24) : int((number >> 20) & 0xFF);
-    const QStringList table = gen5 ? RegDType2W() : ctx.maps.wless->Row(QStringLiteral("RegDType")).Range;
-    for (const QString& line : table) {
+    const QStringList& table = gen5 ? RegDType2W() : ctx.maps.wless->Row(QStringLiteral("RegDType")).Range;
+    for (const QString& line : table) {  // read without copies: the registered grids ask for every row
         const qsizetype eq = line.lastIndexOf(u'=');
-        if (eq < 0) continue;
-        const QStringList ends = line.mid(eq + 1).split(u'-');
-        if (ends.size() != 2) continue;
+        const qsizetype dash = eq < 0 ? -1 : line.indexOf(u'-', eq + 1);
+        if (dash < 0 || line.indexOf(u'-', dash + 1) >= 0) continue;
         bool okLow = false, okHigh = false;
-        const int low = ends[0].trimmed().toInt(&okLow, 0), high = ends[1].trimmed().toInt(&okHigh, 0);
+        const int low = QStringView(line).sliced(eq + 1, dash - eq - 1).trimmed().toInt(&okLow, 0);
+        const int high = QStringView(line).sliced(dash + 1).trimmed().toInt(&okHigh, 0);
         if (!okLow || !okHigh || code < low || code > high) continue;
         const QString name = line.left(eq);
         if (gen5 && ctx.state.flags.F(34)) {
@@ -590,8 +598,10 @@ void RebuildCameraBytes(const WLe10Context& ctx)
 {
     ctx.state.cameraBytes.fill(0xFF);
     ctx.state.cameraBytes[0] = 0;  // cameras count from 1
+    const CameraDetectorNames cameras(ctx);
     for (int zone = 1; zone <= zoneCount(ctx); ++zone) {
-        if (!isCameraDetector(ctx, zoneNumber(ctx, zone))) continue;
+        const uint32_t number = zoneNumber(ctx, zone);
+        if (number == 0 || !cameras.holds(DeviceTypeName(ctx, number))) continue;
         const int c = cameraOfZone(ctx, zone) + 1;
         if (c >= 1 && c <= 8) ctx.state.cameraBytes[c] = uint8_t(zone);
     }

@@ -284,17 +284,22 @@ QGroupBox* TpanWLess_10::buildGroup(const FormLayoutGroup& group)
 // with nothing to show hides.
 void TpanWLess_10::stackGroup(QGroupBox* box)
 {
-    const GroupShape& shape = m_groupShapes.value(box);
+    GroupShape& shape = m_groupShapes[box];
+    std::vector<bool> shownNow;
+    for (const GroupEntry& entry : shape.entries) shownNow.push_back(!entry.widget->isHidden());
+    const bool anyShown = std::find(shownNow.begin(), shownNow.end(), true) != shownNow.end();
+    const bool shown = anyShown && State.IsVisible(box->objectName());
+    if (box->parentWidget() && shown != !box->isHidden()) box->setVisible(shown);  // not while being built
+    if (shownNow == shape.placed) return;  // the same fields as last time: their places hold
+    shape.placed = shownNow;
     auto* grid = static_cast<QGridLayout*>(box->layout());
     for (const GroupEntry& entry : shape.entries) {
         if (entry.label) grid->removeWidget(entry.label);
         grid->removeWidget(entry.widget);
     }
     int row = 0, column = 0;
-    bool anyShown = false;
     for (const GroupEntry& entry : shape.entries) {
         if (entry.widget->isHidden()) continue;
-        anyShown = true;
         if (entry.wide) {
             if (column > 0) ++row;
             column = 0;
@@ -308,8 +313,6 @@ void TpanWLess_10::stackGroup(QGroupBox* box)
             ++row;
         }
     }
-    const bool shown = anyShown && State.IsVisible(box->objectName());
-    if (box->parentWidget() && shown != !box->isHidden()) box->setVisible(shown);  // not while being built
 }
 
 TParEdit* TpanWLess_10::makeBox(const FormLayoutItem& item, QWidget* parent)

@@ -115,6 +115,7 @@ private:
     struct GroupShape {
         int columns = 1;
         std::vector<GroupEntry> entries;
+        std::vector<bool> placed;  // which entries the layout holds now
     };
     QHash<QGroupBox*, GroupShape> m_groupShapes;
     QHash<QString, QStringList> m_fittedShape;  // grid -> fixed texts and columns its widths were fitted for
