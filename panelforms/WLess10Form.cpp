@@ -22,6 +22,7 @@
 #include <QScrollArea>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
@@ -419,12 +420,14 @@ void TpanWLess_10::connectFields()
         grid->OnSetText = [this](QObject* sender) { fieldSet(sender); };
         grid->BeforeSetText = [this, grid](QObject*, int col, QString& text, int row) {
             const TParameter* column = col >= 0 && col < int(grid->ColParams.size()) ? grid->ColParams[size_t(col)] : nullptr;
-            if (column && !State.Loading) text = DisplayText(rulesContext(), column->objectName(), row, text);
+            if (column) text = shownText(column->objectName(), row, text);
         };
         grid->BeforeUpdate = [this](QObject* sender, QString& text) { beforeUpdate(sender, text); };
         grid->OnKeyPress = [this](QObject* sender, QChar& key) { convertKey(editorOf(sender), key); };
         grid->OnSelectCell = [this, grid](QObject*, int col, int row, bool&) { selectField(grid, col, row); };
     }
+    if (TParamGrid* wireless = GridNamed(QStringLiteral("ZonesWLGrd")))
+        wireless->OnSetAllText = [this, wireless](QObject*) { disableAfterNotApplicable(wireless); };
     if (TParamGrid* groups = GridNamed(QStringLiteral("EvAccGrGrd"))) groups->verticalHeader()->viewport()->installEventFilter(this);
 }
 
@@ -472,8 +475,15 @@ void TpanWLess_10::applySetup(TParEdit* box, const WLe10EditSetup& setup)
 
 void TpanWLess_10::displayText(TParEdit* box, QString& text)
 {
-    if (box && box->Parameter && !State.Loading)
-        text = DisplayText(rulesContext(), box->Parameter->objectName(), box->ParamIndex, text);
+    if (box && box->Parameter) text = shownText(box->Parameter->objectName(), box->ParamIndex, text);
+}
+
+// What a field shows for a stored text. Showing checks and writes nothing, so it applies during
+// the refresh of a load as well, where the rules that act on edits stay quiet.
+QString TpanWLess_10::shownText(const QString& row, int item, const QString& stored)
+{
+    const QScopedValueRollback showing(State.Loading, false);
+    return DisplayText(rulesContext(), row, item, stored);
 }
 
 void TpanWLess_10::convertKey(TParEdit* box, QChar& key)
@@ -514,6 +524,8 @@ void TpanWLess_10::fieldSet(QObject* sender)
     WLe10Effects effects = std::exchange(m_pendingEffects, {});
     AfterUpdate(rulesContext(), update.row, update.item, effects);
     PackDerived(update.row, m_data, State);
+    for (TParEdit* twin : m_boxes)  // another box of the same row shows the new value too
+        if (twin != box && twin->Parameter == box->Parameter && !twin->Grid()) twin->SetText();
     const QString name = sender->objectName();
     if (!grid && (name == QLatin1String("SyLangNew") || name == QLatin1String("Lang") || name == QLatin1String("FaCurLang")))
         languageChanged(name);
@@ -561,6 +573,27 @@ void TpanWLess_10::applyEffects(const QStringList& refresh)
             }
         }
     }
+}
+
+// In the wireless zone grid a cell after one that shows "N/A" has nothing to set.
+void TpanWLess_10::disableAfterNotApplicable(TParamGrid* grid)
+{
+    if (State.Loading) return;
+    static const QString notApplicable = QStringLiteral("N/A");
+    QSet<std::pair<int, int>> now;
+    for (int row = 1; row < grid->RowCount(); ++row) {
+        bool after = false;
+        for (int col = 1; col < grid->ColCount(); ++col) {
+            if (after) now.insert({col, row});
+            after = after || grid->Cell(col, row) == notApplicable;
+        }
+    }
+    // Only the cells this rule disabled are enabled again; other rules' decisions stay.
+    for (const auto& [col, row] : m_notApplicableCells)
+        if (!now.contains({col, row})) grid->CellSetEnabled(col, row, false, true);
+    for (const auto& [col, row] : now) grid->CellSetEnabled(col, row, false, false);
+    m_notApplicableCells = now;
+    grid->viewport()->update();
 }
 
 // Cell enabling decided since the last time it was shown.
@@ -736,6 +769,7 @@ void TpanWLess_10::AfterLoad()
     AfterLoadWLe10(m_maps, m_data, State);
     applyVisibility();
     applyLabels();
+    if (TParamGrid* wireless = GridNamed(QStringLiteral("ZonesWLGrd"))) disableAfterNotApplicable(wireless);
     // Column widths follow a change of a grid's columns; a refresh of the same shape keeps them.
     for (auto it = m_designRow.cbegin(); it != m_designRow.cend(); ++it) {
         TParamGrid* grid = GridNamed(it.key());

@@ -10,6 +10,7 @@
 #include "params/ParamMaps.h"
 
 #include <QHash>
+#include <QSet>
 #include <QPointer>
 #include <functional>
 #include <vector>
@@ -78,10 +79,12 @@ private:
     void selectField(TParamGrid* grid, int col, int row);
     void applySetup(TParEdit* box, const WLe10EditSetup& setup);
     void displayText(TParEdit* box, QString& text);
+    QString shownText(const QString& row, int item, const QString& stored);
     void convertKey(TParEdit* box, QChar& key);
     void beforeUpdate(QObject* sender, QString& text);
     void applyEffects(const QStringList& refresh);
     void applyCells();
+    void disableAfterNotApplicable(TParamGrid* grid);
     void build();
     QWidget* buildPage(const FormLayoutPage& page);
     QGroupBox* buildGroup(const FormLayoutGroup& group);
@@ -127,6 +130,7 @@ private:
     WLe10LocalRows m_localRows;
     PendingUpdate m_pendingUpdate;  // an entry the rules passed, until the box shows it stored
     WLe10Effects m_pendingEffects;
+    QSet<std::pair<int, int>> m_notApplicableCells;  // wireless zone cells disabled after an "N/A"
     size_t m_cellsShown = 0;        // cell enabling decisions already on the grids
 };
 

@@ -205,6 +205,30 @@ TEST_F(WLess10Form, ScheduleDisableClearsTheDays)
     EXPECT_TRUE(data->ParData->Modified);
 }
 
+// A wireless zone without options shows "N/A" and nothing after it can be set; two boxes of one
+// setting show the same value.
+TEST_F(WLess10Form, NotApplicableCellsAndTwinBoxes)
+{
+    load(10, kGen5);
+    TParamGrid* wireless = form->GridNamed("ZonesWLGrd");
+    ASSERT_EQ(wireless->Cell(2, 1), QStringLiteral("N/A")) << "no device registered in zone 1";
+    EXPECT_TRUE(wireless->IsCellEnabled(2, 1));
+    EXPECT_FALSE(wireless->IsCellEnabled(3, 1));
+
+    TParEdit* system = form->Box("SyBatType");
+    TParEdit* factory = form->Box("FaBatType");
+    ASSERT_EQ(system->Parameter, factory->Parameter);
+    for (int page = 0; page < form->Panes->count(); ++page)
+        if (form->Panes->widget(page)->isAncestorOf(system)) form->Panes->setCurrentIndex(page);
+    system->setFocus();
+    system->ListIndex = 1;  // the second default set, as chosen from the list
+    system->setText(system->Parameter->GetLookUpName(1));
+    system->setModified(true);
+    QTest::keyClick(system, Qt::Key_Tab);
+    EXPECT_EQ(factory->text(), system->text());
+    EXPECT_EQ(factory->ListIndex, 1);
+}
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
