@@ -11,6 +11,7 @@
 #include "core/Versions.h"
 #include "core/WLe10Derived.h"
 #include "core/WLe10Rules.h"
+#include "params/PanelTypes.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -30,7 +31,10 @@ ParamRef resolve(const OpenFile& file, const QString& wanted)
     if (!match.hasMatch()) throw CliError(QStringLiteral("Not a parameter: %1 (NAME or NAME[ITEM])").arg(wanted));
     TParameter* param = file.map().Param(match.captured(1));
     if (!param) throw CliError(QStringLiteral("No parameter %1 in %2").arg(match.captured(1), file.map().objectName()));
-    if (param->DataInfo != file.data.ParData)
+    // Besides the parameter image: the values of the type 10/15 form that are packed into it.
+    const bool packed = param->DataInfo == file.data.Temp && DerivedRows().contains(param->objectName()) &&
+                        (file.data.PanelType == ptWLe10 || file.data.PanelType == ptWLe15);
+    if (param->DataInfo != file.data.ParData && !packed)
         throw CliError(QStringLiteral("%1 is not kept in the parameter image").arg(match.captured(1)));
     if (match.captured(2).isEmpty()) return {param, 0};
     // An index that does not fit an int fails the conversion: refused like any other out of range.

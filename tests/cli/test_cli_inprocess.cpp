@@ -277,6 +277,13 @@ TEST_F(CliInProcess, SetAppliesTheFieldRulesOfTheForm)
     const InProcessRun got = runCli(QStringList{"get", path("b.srp"), "InPrIPAddr", "RNKFob[1]"} + code);
     EXPECT_EQ(got.out, "InPrIPAddr=010.000.000.001\nRNKFob[1]=10000001\n");
 
+    // A value the form shows in two boxes and the panel keeps as one packed total: 72:30 is more
+    // than the 4320 minutes allowed, so 72:00 is stored, at 683 and 684.
+    ASSERT_EQ(runCli(QStringList{"set", path("a.srp"), "GeNMTiOut_HH=72", "GeNMTiOut_MM=30", "-o", path("t.srp")} + code).code, 0);
+    EXPECT_EQ(runCli(QStringList{"get", path("t.srp"), "GeNMTiOut_HH", "GeNMTiOut_MM"} + code).out,
+              "GeNMTiOut_HH=72\nGeNMTiOut_MM=0\n");
+    EXPECT_EQ(runCli(QStringList{"changes", path("a.srp"), path("t.srp")} + code).out, "683=224,224\n684=16,16\n");
+
     // Replacing a registered number asks first: No unless --yes.
     const QString question = "You intend to modify Registered Device number. Are you sure?";
     const InProcessRun no = runCli(QStringList{"set", path("b.srp"), "RNKFob[1]=10000002", "-o", path("c.srp")} + code);
