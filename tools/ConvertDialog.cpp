@@ -3,11 +3,13 @@
 #include "core/DataModule.h"
 #include "core/MessageTexts.h"
 #include "tools/DialogButtons.h"
+#include "ui/FormScaling.h"
 #include "ui/MessageBoxes.h"
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>
-#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,7 +42,8 @@ TfrmWLConvert::TfrmWLConvert(TData1& data, const ConvertHost& host, QWidget* par
 {
     setObjectName(QStringLiteral("frmWLConvert"));
     setWindowTitle(QStringLiteral("Ondara Conversion Utility"));
-    auto* layout = new QGridLayout(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     auto* caption = new QLabel(QStringLiteral("Control Panel Software Version"), this);
     VerPrefixLbl = new QLabel(this);
     VerPrefixLbl->setObjectName(QStringLiteral("VerPrefixLbl"));
@@ -48,18 +51,24 @@ TfrmWLConvert::TfrmWLConvert(TData1& data, const ConvertHost& host, QWidget* par
     minorVersion->setObjectName(QStringLiteral("minorVersion"));
     minorVersion->setAccessibleName(caption->text());
     minorVersion->setValidator(new VersionValidator(m_kind, minorVersion));
+    minorVersion->setFixedWidth(minorVersion->fontMetrics().horizontalAdvance(QStringLiteral("00.00")) * 2);
     caption->setBuddy(minorVersion);
+    auto* version = new QHBoxLayout;
+    version->addWidget(VerPrefixLbl);
+    version->addWidget(minorVersion);
+    version->addStretch();
     auto* buttons = new QDialogButtonBox(this);
     stdOKBtn = AddOkButton(buttons);
     stdOKBtn->setObjectName(QStringLiteral("stdOKBtn"));
     stdOKBtn->setDefault(true);
     stdCancelBtn = AddCancelButton(buttons);
     stdCancelBtn->setObjectName(QStringLiteral("stdCancelBtn"));
-    layout->addWidget(caption, 0, 0, 1, 2);
-    layout->addWidget(VerPrefixLbl, 1, 0, Qt::AlignRight);
-    layout->addWidget(minorVersion, 1, 1);
-    layout->addWidget(buttons, 2, 0, 1, 2);
+    layout->addWidget(caption);
+    layout->addLayout(version);
+    layout->addSpacing(8);
+    layout->addWidget(buttons);
     ConnectedVersion = [this] { return m_data.PanelVersion; };
+    FitCaption(this);
     connect(minorVersion, &QLineEdit::textChanged, this, [this](const QString& text) { stdOKBtn->setEnabled(!text.isEmpty()); });
     connect(stdOKBtn, &QPushButton::clicked, this, [this] {
         if (ConvertTyped()) accept();
@@ -74,6 +83,7 @@ void TfrmWLConvert::Prepare()
 {
     m_kind = ConvertKindFor(m_data.PanelType, ConnectedVersion());
     VerPrefixLbl->setText(m_kind.prefix);
+    VerPrefixLbl->setMinimumWidth(VerPrefixLbl->sizeHint().width());  // "S4.10." is longer than "S3."
     minorVersion->setMaxLength(m_kind.maxLength);
     minorVersion->clear();
     stdOKBtn->setEnabled(false);

@@ -524,6 +524,13 @@ TEST_F(MainFormTest, ConvertedDataShowUnderTheNewVersionAndAskToBeSaved)
     answer = 2;  // Cancel: the window stays
     EXPECT_FALSE(window->close());
     EXPECT_EQ(asked, QStringList{ReplaceMark(MessageText(1), QStringLiteral("Site"))});
+
+    // Saved, the file holds the new version and closing asks nothing more.
+    window->Action("FileSave")->trigger();
+    const auto saved = ParseDataFile(fileBytes("Site.srp"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->field(2), QByteArray("S5.02.09"));
+    EXPECT_FALSE(window->Doc.ConvertedUnsaved);
 }
 
 // The focused field is scrolled into view; the hint window of the program shows a cut-off label.

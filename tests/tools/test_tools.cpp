@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QClipboard>
@@ -426,6 +427,10 @@ TEST_F(ToolsTest, ConvertDialogTakesANewerVersionAndConverts)
     dialog.Converted = [&] { ++converted; };
     dialog.show();
     EXPECT_EQ(dialog.VerPrefixLbl->text(), QStringLiteral("S3."));
+    QTest::qWait(20);
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    dialog.grab().save(QStringLiteral(SCREENSHOT_DIR "/convert-dialog.png"));
+    EXPECT_TRUE(ClippedTexts(&dialog).isEmpty()) << ClippedTexts(&dialog).join("; ").toStdString();
     EXPECT_FALSE(dialog.stdOKBtn->isEnabled());
 
     QTest::keyClicks(dialog.minorVersion, QStringLiteral(".1.0a7"));  // no leading point, one point, digits
