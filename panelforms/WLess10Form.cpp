@@ -10,9 +10,12 @@
 #include "core/WLe10Derived.h"
 #include "core/ValueAcceptance.h"
 #include "core/WLe10Layout.h"
+#include "core/WLe10Lists.h"
 #include "core/WLe10Rules.h"
+#include "tools/SensorDialogs.h"
 #include "ui/MessageBoxes.h"
 #include "params/ParamMaps.h"
+#include "params/Parameter.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -121,6 +124,11 @@ TpanWLess_10::TpanWLess_10(const ParamMapSet& maps, TData1& data, QWidget* paren
 {
     setObjectName(QStringLiteral("panWLess_10"));
     m_localRows = CreateWLe10LocalRows(this, m_maps);
+    // The additional zone the dual sensor dialog offers, kept in a scratch byte while it is open.
+    m_dualZone = new TParameter(this, QStringLiteral("DualZone"));
+    m_dualZone->ParamName = QStringLiteral("Additional Zone");
+    m_dualZone->DataInfo = m_data.Temp;
+    m_dualZone->Address = 90;
     build();
 }
 
@@ -397,7 +405,50 @@ WLe10Context TpanWLess_10::rulesContext()
     ctx.languageClass = m_languageClass;
     ctx.mainBusy = MainBusy && MainBusy();
     ctx.local = &m_localRows;
+    ctx.chooseDualZone = [this](const QList<int>& offered, int preselected) { return chooseDualZone(offered, preselected); };
     return ctx;
+}
+
+// The dual sensor dialog over the zone being registered: its type, pulses and input protection,
+// and the additional zone among those offered. Returns the chosen zone (0: none).
+int TpanWLess_10::chooseDualZone(const QList<int>& offered, int preselected)
+{
+    TParamGrid* zones = GridNamed(QStringLiteral("ZoneNum"));
+    if (!zones || !m_data.Temp->hasBuffer()) return preselected;
+    const int zone = zones->Row();
+    const bool fiveTypes = zones->ParamEditor->text().startsWith(QLatin1String("4C"), Qt::CaseInsensitive);
+    // The types: five for the "4C" sensor, three for the "4A" one; without a zone to offer, none
+    // of the two that need one.
+    QStringList types;
+    for (int line = 0; line < (fiveTypes ? 5 : 3); ++line)
+        if (!offered.isEmpty() || (line != 2 && line != 4)) types << WLe10Lists::Desc().at(26 + line);
+    QStringList zoneLines;
+    for (int z : offered) zoneLines << QStringLiteral("Zone %1=%1").arg(z);
+    TParameter& led = m_maps.wle10->Row(QStringLiteral("ZoLED"));
+    const QStringList ledLines = led.LookUpList();
+    const QByteArray ledMask = led.BoolinMask();
+    led.SetLookUpList(types);
+    led.SetBoolinMask("00000111");
+    m_dualZone->SetLookUpList(zoneLines);
+    m_data.Temp->Buffer()[m_dualZone->Address] = uint8_t(preselected ? preselected : offered.value(0));
+
+    auto* dialog = new TfrmMagUniDet(this);
+    const std::pair<TParEdit*, TParameter*> bindings[] = {
+        {dialog->Type, &led},
+        {dialog->AddZone, m_dualZone},
+        {dialog->Pulses, &m_maps.wle10->Row(QStringLiteral("ZoPCouNu"))},
+        {dialog->InpProt, &m_maps.wle10->Row(QStringLiteral("ZoInpProt"))},
+    };
+    for (const auto& [box, row] : bindings) {
+        box->Parameter = row;
+        box->ParamIndex = row == m_dualZone ? 1 : zone;
+        box->Loaded();
+    }
+    dialog->exec();
+    const int chosen = offered.contains(m_data.Temp->Buffer()[m_dualZone->Address]) ? m_data.Temp->Buffer()[m_dualZone->Address] : 0;
+    led.SetLookUpList(ledLines);
+    led.SetBoolinMask(ledMask);
+    return chosen;
 }
 
 // The row an event of a box or a grid is about: the box's, or the column of the grid's cell.

@@ -77,6 +77,7 @@ private:
     WLe10Context rulesContext();
     TParEdit* editorOf(QObject* sender) const;
     void selectField(TParamGrid* grid, int col, int row);
+    int chooseDualZone(const QList<int>& offered, int preselected);
     void applySetup(TParEdit* box, const WLe10EditSetup& setup);
     void displayText(TParEdit* box, QString& text);
     QString shownText(const QString& row, int item, const QString& stored);
@@ -128,6 +129,7 @@ private:
     int m_accessLevel = 0;
     int m_languageClass = 1;
     WLe10LocalRows m_localRows;
+    TParameter* m_dualZone = nullptr;
     PendingUpdate m_pendingUpdate;  // an entry the rules passed, until the box shows it stored
     WLe10Effects m_pendingEffects;
     QSet<std::pair<int, int>> m_notApplicableCells;  // wireless zone cells disabled after an "N/A"

@@ -5,6 +5,7 @@
 #include "core/MessageTexts.h"
 #include "core/ProgramMaps.h"
 #include "panelforms/WLess10Form.h"
+#include "tools/SensorDialogs.h"
 #include "params/DataInfo.h"
 #include "tests/support/QtPrinters.h"
 #include "ui/MessageBoxes.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -227,6 +229,46 @@ TEST_F(WLess10Form, NotApplicableCellsAndTwinBoxes)
     QTest::keyClick(system, Qt::Key_Tab);
     EXPECT_EQ(factory->text(), system->text());
     EXPECT_EQ(factory->ListIndex, 1);
+}
+
+// Registering a dual sensor opens its dialog: the type that takes a second zone, and the chosen
+// zone then holds the sensor's additional-zone entry.
+TEST_F(WLess10Form, DualSensorTakesAnAdditionalZone)
+{
+    load(10, kGen5);
+    TParamGrid* zones = form->GridNamed("ZoneNum");
+    for (int page = 0; page < form->Panes->count(); ++page)
+        if (form->Panes->widget(page)->isAncestorOf(zones)) form->Panes->setCurrentIndex(page);
+    zones->setFocus();
+    ASSERT_TRUE(zones->MoveTo(1, 5));
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TfrmMagUniDet*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        for (const QString& line : dialog->AddZone->Parameter->GetLookUpList()) offered << line;
+        dialog->Type->ListIndex = 2;  // "Magnetic+Universal": two inputs, two zones
+        dialog->Type->setText(dialog->Type->Parameter->GetLookUpName(2));
+        dialog->Type->setModified(true);
+        dialog->Type->ErrorCheck();
+        const int six = offered.indexOf(QStringLiteral("Zone 6=6"));
+        dialog->AddZone->ListIndex = six;
+        dialog->AddZone->setText(dialog->AddZone->Parameter->GetLookUpName(six));
+        dialog->AddZone->setModified(true);
+        dialog->AddZone->ErrorCheck();
+        dialog->done(1);
+    });
+    TParEdit* editor = zones->ParamEditor;
+    editor->setFocus();
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("4C000001"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::qWait(10);
+    EXPECT_TRUE(offered.contains(QStringLiteral("Zone 5=5"))) << offered.join(", ").toStdString();
+    EXPECT_TRUE(offered.contains(QStringLiteral("Zone 6=6")));
+    QString six;
+    maps.wle10->Row(QStringLiteral("RNZone")).UpdValues(six, 6, 'R');
+    EXPECT_EQ(six, QStringLiteral("FC000005"));
+    EXPECT_EQ(zones->Cell(1, 6), QStringLiteral("FC000005"));
 }
 
 int main(int argc, char** argv)
