@@ -12,6 +12,7 @@
 #include "params/Parameter.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -1171,8 +1172,29 @@ void AfterUpdate(const WLe10Context& ctx, const QString& row, int item, WLe10Eff
 
 // ---- Display
 
+namespace {
+
+// The rows whose shown text a rule may change; every other row shows its stored text. Checked
+// first, since every cell of every grid asks on each refresh.
+bool hasDisplayRule(const QString& row)
+{
+    static const QSet<QString> rows = [] {
+        QSet<QString> names{"ZoCaZoAsn", "DeHASch",   "PrRTON",     "FaRfFrOff", "FaPin",    "FaSN",      "CoAccount",
+                            "GeNMTiOut_MM", "CoSDC_TOutS", "CoSDC_TOutM", "SySCOTimeS", "FaRfFr", "SyTeRaMax", "SyTeRaMin",
+                            "ZoLED",     "ZoSens",    "ZoPCou",     "ZoSensLH",  "ZoAlDe",   "ZoAlDelNF", "ZoMwSens",
+                            "ZoPosSens", "ZoAmDet",   "ZoCamNu",    "UserCode",  "UserPart", "TranPart",  "ZoSwing",
+                            "ZoFArm"};
+        for (const RnGrid& g : kRnGrids) names.insert(QLatin1String(g.row));
+        return names;
+    }();
+    return rows.contains(row) || row.startsWith(QLatin1String("CoEvGO"));
+}
+
+} // namespace
+
 QString DisplayText(const WLe10Context& ctx, const QString& row, int item, const QString& stored)
 {
+    if (!hasDisplayRule(row)) return stored;
     if (ctx.state.Loading) return stored;
     const WLe10Flags& f = ctx.state.flags;
     if (!gridOfRow(row).isEmpty()) {
