@@ -2,6 +2,8 @@
 #include "cli/Commands.h"
 #include "core/DataModule.h"
 #include "core/ProgramMaps.h"
+#include "core/WLe10Layout.h"
+#include "params/PanelTypes.h"
 #include "core/Versions.h"
 
 namespace {
@@ -39,7 +41,17 @@ CliExit maps(const MapsOptions& options, const CliCall& call)
             call.err << "Unknown panel type " << options.type << ".\n";
             return CliExit::Refused;
         }
-        LayOutParamWLe10(set, options.type, options.version);
+        if (options.type == ptWLe10 || options.type == ptWLe15) {
+            // As the panel form lays the map out for data of this type and version.
+            data.PanelType = options.type;
+            data.PanelVersion = options.version;
+            data.SetUpImagesForType();
+            data.ParData->allocateBuffer(ExpectedImageLength(options.type));
+            data.Temp->allocateBuffer();
+            WLe10State state;
+            LoadWLe10(set, data, state, {});
+            AfterLoadWLe10(set, data, state);
+        }
         if (options.name != QLatin1String("ParamWLe10")) call.err << "Note: the layout changes only ParamWLe10.\n";
     }
     const auto* map = maps.findChild<TParamMap*>(options.name, Qt::FindDirectChildrenOnly);
@@ -61,7 +73,7 @@ std::vector<CliCommand> MapCommands()
              "printed as they stand after the map is built.\n",
              {{QStringLiteral("us"), QStringLiteral("As in the US edition.")},
               {QStringLiteral("overlay-for"),
-               QStringLiteral("ParamWLe10 as laid out for loading data of that panel type and firmware\n"
+               QStringLiteral("ParamWLe10 as the panel form lays it out for data of that panel type and firmware\n"
                               "version (for example 10 S5.02.06)."),
                QStringLiteral("TYPE VERSION")}},
              [](const CliCall& call) { return maps(mapsOptions(call), call); }}};

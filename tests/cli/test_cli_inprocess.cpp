@@ -219,6 +219,13 @@ TEST(CliMaps, TheUsEditionIsAnOptionOfTheCallNotOfTheProgram)
     const InProcessRun overlay = runCli({"maps", "ParamWLe10", "--overlay-for", "10", "S5.02.06"});
     EXPECT_EQ(overlay.code, 0) << overlay.err.toStdString();
     EXPECT_NE(overlay.out, standard.out);
+    // The map as the panel form lays it out for the version: the battery type moves with the
+    // zone expander's outputs.
+    for (const auto& [version, address] : {std::pair{"S3.01.07", "| 4063 |"}, std::pair{"S3.02.01", "| 682 |"}}) {
+        const QString out = runCli({"maps", "ParamWLe10", "--overlay-for", "10", version}).out;
+        const QString battery = out.section(QStringLiteral("| `FaBatType` |"), 1).section(u'\n', 0, 0);
+        EXPECT_TRUE(battery.contains(QLatin1String(address))) << version << ": " << battery.toStdString();
+    }
     const InProcessRun unknownType = runCli({"maps", "ParamWLe10", "--overlay-for", "7", "S1"});
     EXPECT_EQ(unknownType.code, int(CliExit::Refused));
     EXPECT_EQ(unknownType.err, QStringLiteral("Unknown panel type 7.\n"));
