@@ -10,15 +10,18 @@ one; bytes that a new parameter fills are left to the knot's default file (or th
 
   scripts/convinfo_steps.py --check   exits 1 and names the files that differ
   scripts/convinfo_steps.py --write   rewrites them
+  --cli PATH/vantor-cli                also checks every move against the map as the program's
+                                       form lays it out for the two knots' versions
 """
 import argparse
 import pathlib
+import subprocess
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 IMAGE_LENGTH = 4096
 
-# The version-10 form's layout changes, per step file. "move": the parameter's bits move to a new
+# The version-10 form's layout changes, per step file (checked against the program's own layout with --cli). "move": the parameter's bits move to a new
 # address ("to"), into the bits of "mask_to" when given (else the same bits). "new": bytes that the
 # new layout uses for a value the plug-in computes from the named old parameter; they are not
 # copied. "overlay": a map laid over "map" for this panel kind. "other_types": rows of the map that this panel
@@ -26,6 +29,7 @@ IMAGE_LENGTH = 4096
 LAYOUT_CHANGES = {
     "ConvInfoGPRS/30107to30201.ini": {
         "map": "ParamWLe10.map",
+        "versions": ("S3.01.07", "S3.02.01"),
         "title": "feature 8: the battery type moves to 682, the no-motion time-out becomes minutes at 683",
         "other_types": ["ZoAlaConf"],  # a zone column of type-15 panels only
         "changes": [
@@ -35,6 +39,7 @@ LAYOUT_CHANGES = {
     },
     "ConvInfoTavu/50000to50209.ini": {
         "map": "ParamWLe10.map",
+        "versions": ("S5.00.00", "S5.02.09"),
         "overlay": "ParamWLe10Pel.map",
         "title": "feature 32: quick registration moves from bit 2 of 676 to bit 0 of 685",
         "other_types": ["ZoAlaConf"],  # a zone column of type-15 panels only
@@ -132,11 +137,39 @@ def generate(path, layout):
     return "\n".join(lines) + "\n"
 
 
+def laid_out_row(cli, version, row):
+    """(address, mask) of a ParamWLe10 row as the program's form lays the map out for a version."""
+    out = subprocess.run([cli, "maps", "ParamWLe10", "--overlay-for", "10", version],
+                         check=True, capture_output=True, text=True).stdout
+    for line in out.splitlines():
+        cells = [c.strip() for c in line.split("|")]
+        if len(cells) > 4 and cells[1] == f"`{row}`":
+            return int(cells[3]), cells[4]
+    raise SystemExit(f"vantor-cli maps lists no row {row} for {version}")
+
+
+def check_against_form(cli, relative, layout):
+    """Each move starts where the older knot's layout keeps the row and ends where the newer one does."""
+    problems = []
+    old, new = layout["versions"]
+    for change in [c for c in layout["changes"] if c["kind"] == "move"]:
+        row = change["row"]
+        before, after = laid_out_row(cli, old, row), laid_out_row(cli, new, row)
+        expected_from = read_map(layout["map"], layout.get("overlay"))[row][:2]
+        expected_to = (change["to"], change.get("mask_to", expected_from[1]))
+        if before != expected_from:
+            problems.append(f"{relative}: {row} is at {before} for {old}, the step moves it from {expected_from}")
+        if after != expected_to:
+            problems.append(f"{relative}: {row} is at {after} for {new}, the step moves it to {expected_to}")
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     group = parser.add_mutually_exclusive_group(required=True)
     group.add_argument("--check", action="store_true")
     group.add_argument("--write", action="store_true")
+    parser.add_argument("--cli", help="vantor-cli, to check the moves against the form's layout")
     args = parser.parse_args()
     differing = []
     for relative, layout in LAYOUT_CHANGES.items():
@@ -148,7 +181,13 @@ def main():
             differing.append(relative)
     for relative in differing:
         print(f"convinfo/{relative} disagrees with the maps and layout changes; run scripts/convinfo_steps.py --write")
-    return 1 if differing else 0
+    problems = []
+    if args.cli:
+        for relative, layout in LAYOUT_CHANGES.items():
+            problems += check_against_form(args.cli, relative, layout)
+    for problem in problems:
+        print(problem)
+    return 1 if differing or problems else 0
 
 
 if __name__ == "__main__":
