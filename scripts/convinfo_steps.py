@@ -21,7 +21,8 @@ import sys
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 IMAGE_LENGTH = 4096
 
-# The version-10 form's layout changes, per step file (checked against the program's own layout with --cli). "move": the parameter's bits move to a new
+# The version-10 form's layout changes, per step file (with --cli checked against the program's own
+# layout of the knots' versions). "move": the parameter's bits move to a new
 # address ("to"), into the bits of "mask_to" when given (else the same bits). "new": bytes that the
 # new layout uses for a value the plug-in computes from the named old parameter; they are not
 # copied. "overlay": a map laid over "map" for this panel kind. "other_types": rows of the map that this panel
