@@ -78,3 +78,19 @@ std::optional<QList<ChangeLine>> ViewChangesLines(TChangeTracker& tracker, const
             lines << ChangeLine{items[k].field->group, items[k].name, now[k], before[k]};
     return lines;
 }
+
+QList<ChangeRow> ChangeRows(const QList<ChangeLine>& lines)
+{
+    QList<ChangeRow> rows;
+    QString lastGroup;
+    for (const ChangeLine& line : lines) {
+        if (line.group.isEmpty()) {
+            rows << ChangeRow{line.item, line.now, line.before};
+            continue;
+        }
+        if (line.group != lastGroup) rows << ChangeRow{line.group, {}, {}, true};
+        lastGroup = line.group;
+        rows << ChangeRow{QStringLiteral("    ") + line.item, line.now, line.before};
+    }
+    return rows;
+}

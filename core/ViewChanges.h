@@ -24,3 +24,12 @@ struct ChangeLine {
 // images differ only in bytes no shown field holds. The images and the tracker's TempRef are left
 // as they were; Temp's scratch values of the reference come from the tracker's DeriveTemp.
 std::optional<QList<ChangeLine>> ViewChangesLines(TChangeTracker& tracker, const QList<FormField>& walk);
+
+// A row of the list as shown: group headings come before the first line of each group, whose
+// items are indented by four blanks; lines without a group stand as they are.
+struct ChangeRow {
+    QString item, now, before;
+    bool heading = false;
+    bool operator==(const ChangeRow&) const = default;
+};
+QList<ChangeRow> ChangeRows(const QList<ChangeLine>& lines);
