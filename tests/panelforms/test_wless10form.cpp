@@ -2,6 +2,7 @@
 #include "controls/ParEdit.h"
 #include "controls/ParGrid.h"
 #include "core/DataModule.h"
+#include "core/FormFieldWalk.h"
 #include "core/MessageTexts.h"
 #include "core/ProgramMaps.h"
 #include "panelforms/WLess10Form.h"
@@ -155,4 +156,39 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// The headless field walk (change tracking, vantor-cli changes) is the shown form's fields in tab
+// order: the same boxes and grids, bound to the same rows.
+TEST_F(WLess10Form, FieldWalkIsTheShownFormsFields)
+{
+    for (const auto& [type, version] : {std::pair{10u, kOld10}, {10u, kGen5}, {15u, kType15A}, {15u, kType15B}}) {
+        SCOPED_TRACE(version);
+        load(type, version);
+        QStringList onForm;
+        QWidget* w = form.get();
+        do {
+            w = w->nextInFocusChain();
+            if (!form->Panes->isAncestorOf(w)) continue;
+            QWidget* page = w;
+            while (page && page->parentWidget() && !qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget()))
+                page = page->parentWidget();
+            const int index = form->Panes->indexOf(page);
+            if (index < 0 || !form->Panes->isTabVisible(index) || !w->isVisibleTo(page)) continue;
+            const TParameter* p = nullptr;
+            if (auto* grid = qobject_cast<TParamGrid*>(w)) {
+                p = grid->Parameter;
+            } else if (auto* box = qobject_cast<TParEdit*>(w); box && !qobject_cast<TParamGrid*>(box->parentWidget())) {
+                p = box->Parameter;
+            }
+            if (p && p->DataInfo == data->ParData) onForm << w->objectName() + u'=' + p->objectName();
+        } while (w != form.get());
+
+        QStringList walked;
+        for (const FormField& field : WLe10FieldWalk(*maps.wle10, form->State))
+            if (field.parameters.value(0)->DataInfo == data->ParData)
+                walked << field.control + u'=' + field.parameters.value(0)->objectName();
+        EXPECT_GT(onForm.size(), 40);
+        EXPECT_EQ(walked, onForm);
+    }
 }
