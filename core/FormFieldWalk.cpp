@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/FormLayout.h"
+#include "core/WLe10Derived.h"
 #include "core/WLe10State.h"
 #include "params/PanelTypes.h"
 #include "params/ParamMaps.h"
@@ -86,6 +87,12 @@ QList<FormField> HostedFormFieldWalk(const ParamMapSet& maps, const TData1& data
 {
     if (data.PanelType == ptWLe10 || data.PanelType == ptWLe15) return WLe10FieldWalk(*maps.wle10, state);
     return ParamListFieldWalk(maps.forType(data.PanelType), *data.ParData);
+}
+
+std::function<void(TData1&)> HostedFormDeriveStep(const TData1& data, const WLe10State& state)
+{
+    if (data.PanelType != ptWLe10 && data.PanelType != ptWLe15) return {};
+    return [&state](TData1& d) { SpreadDerived(d, state); };
 }
 
 QList<TParameter*> WalkParameters(const QList<FormField>& walk)

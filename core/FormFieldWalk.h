@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 class TData1;
 class TDataInfo;
@@ -39,6 +40,11 @@ QList<FormField> ParamListFieldWalk(const TParamMap& map, const TDataInfo& image
 // The walk of the form that hosts `data`'s panel type (`state`: what loading the type 10/15
 // form decided; unused for the other types).
 QList<FormField> HostedFormFieldWalk(const ParamMapSet& maps, const TData1& data, const WLe10State& state);
+
+// The hosted form's own step that fills Temp's scratch values from ParData (TChangeTracker's
+// DeriveTemp): the type 10/15 form's, reading `state`, which must outlive the step; null for the
+// parameter list page, which has none.
+std::function<void(TData1&)> HostedFormDeriveStep(const TData1& data, const WLe10State& state);
 
 // Every parameter of the walk in order (a grid gives each of its columns).
 QList<TParameter*> WalkParameters(const QList<FormField>& walk);

@@ -4,7 +4,6 @@
 #include "core/FormFieldWalk.h"
 #include "core/ProgramMaps.h"
 #include "core/ViewChanges.h"
-#include "core/WLe10Derived.h"
 #include "core/WLe10Layout.h"
 #include "params/PanelTypes.h"
 #include "tests/support/QtPrinters.h"
@@ -205,7 +204,7 @@ struct LoadedPanel : Panel {
     TChangeTracker tracker()
     {
         TChangeTracker t(data, maps.wle10, WalkParameters(walk()));
-        t.DeriveTemp = [this](TData1& d) { SpreadDerived(d, state); };
+        t.DeriveTemp = HostedFormDeriveStep(data, state);
         return t;
     }
     QList<FormField> walk() const { return WLe10FieldWalk(*maps.wle10, state); }

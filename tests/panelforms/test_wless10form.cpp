@@ -4,7 +4,6 @@
 #include "core/DataModule.h"
 #include "core/FormFieldWalk.h"
 #include "core/ChangeTracking.h"
-#include "core/WLe10Derived.h"
 #include "controls/ControlsCommon.h"
 #include "panelforms/FormMarks.h"
 #include "core/MessageTexts.h"
@@ -210,7 +209,7 @@ TEST_F(WLess10Form, MarksSurviveAReloadOfTheForm)
     auto walk = [&] { return WLe10FieldWalk(*maps.wle10, form->State); };
     auto tracker = [&] {
         auto t = std::make_unique<TChangeTracker>(*data, maps.wle10, WalkParameters(walk()));
-        t->DeriveTemp = [this](TData1& d) { SpreadDerived(d, form->State); };
+        t->DeriveTemp = HostedFormDeriveStep(*data, form->State);
         return t;
     };
     form->Box("CoCallTOut")->Marked = true;

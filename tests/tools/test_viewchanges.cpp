@@ -3,7 +3,6 @@
 #include "core/FormFieldWalk.h"
 #include "core/MessageTexts.h"
 #include "core/ProgramMaps.h"
-#include "core/WLe10Derived.h"
 #include "core/WLe10Layout.h"
 #include "params/PanelTypes.h"
 #include "tests/support/QtPrinters.h"
@@ -39,7 +38,7 @@ protected:
     std::unique_ptr<TfrmViewChanges> create()
     {
         const ViewChangesSource source{data, maps.wle10, WLe10FieldWalk(*maps.wle10, state),
-                                       [this](TData1& d) { SpreadDerived(d, state); }, QStringLiteral("CP 1234")};
+                                       HostedFormDeriveStep(data, state), QStringLiteral("CP 1234")};
         return std::unique_ptr<TfrmViewChanges>(CreateViewChanges(source));
     }
     // The window's rows as "item|A|B".
