@@ -36,7 +36,8 @@ std::vector<CliCommand> ChangeCommands()
         {"changes", "A.srp B.srp [--passcode-file F]",
          "The download items that turn A's parameter image into B's.\n"
          "One per line: OFFSET=COUNT (bytes as in B) or OFFSET=VALUE,MASK (the bits of MASK take those of\n"
-         "VALUE); areas the panel keeps are left out.\n"
+         "VALUE); areas the panel keeps are left out. The fields walked are those the panel form shows\n"
+         "for B's panel; a changed byte of no shown field goes bit by bit.\n"
          "Exit code 0: nothing to send, 1: items printed.\n",
          {passcodeFileOption()},
          [](const CliCall& call) {

@@ -349,27 +349,28 @@ struct DerivedField {
     bool version10;
     const char* row;
     int groups, width, shift;
-    enum Target { Bytes, LowBits93, CCont88, Minutes792, Volume688 } target;
-    int address = 0;  // Bytes: the first of the little-endian bytes written
+    enum Target { Bytes, LowNibble, LowBits93, CCont88, Minutes792 } target;
+    int address = 0;  // Bytes: the first of the little-endian bytes written; LowNibble: the byte
     int bytes = 1;
+    bool only2WRF = false;  // only with the 2WRF module
 };
 
 constexpr DerivedField kDerived[] = {
     {false, "CoCCont", 3, 1, 0, DerivedField::LowBits93},
     {false, "CoCCont", 3, 4, 3, DerivedField::CCont88},
-    {false, "DeKFType", 8, 1, 1, DerivedField::Bytes, 1552, 1},
+    {false, "DeKFType", 8, 1, 1, DerivedField::Bytes, 1552},
     {false, "DeSKType", 16, 1, 2, DerivedField::Bytes, 1550, 2},
-    {false, "CoEvGO1", 8, 1, 4, DerivedField::Bytes, 97, 1},
-    {false, "CoEvGO1", 8, 1, 3, DerivedField::Bytes, 1555, 1},
-    {false, "CoEvGO1", 4, 1, 5, DerivedField::Bytes, 4090, 0},  // low nibble only
+    {false, "CoEvGO1", 8, 1, 4, DerivedField::Bytes, 97},
+    {false, "CoEvGO1", 8, 1, 3, DerivedField::Bytes, 1555},
+    {false, "CoEvGO1", 4, 1, 5, DerivedField::LowNibble, 4090},
     {true, "DeKFType", 19, 1, 1, DerivedField::Bytes, 706, 3},
     {true, "DeSKType", 16, 1, 2, DerivedField::Bytes, 704, 2},
-    {true, "CoEvGO1", 8, 1, 4, DerivedField::Bytes, 788, 1},
-    {true, "CoEvGO1", 8, 1, 3, DerivedField::Bytes, 790, 1},
-    {true, "CoEvGO9", 8, 1, 7, DerivedField::Bytes, 794, 1},
-    {true, "CoEvGO9", 8, 1, 6, DerivedField::Bytes, 796, 1},
+    {true, "CoEvGO1", 8, 1, 4, DerivedField::Bytes, 788},
+    {true, "CoEvGO1", 8, 1, 3, DerivedField::Bytes, 790},
+    {true, "CoEvGO9", 8, 1, 7, DerivedField::Bytes, 794},
+    {true, "CoEvGO9", 8, 1, 6, DerivedField::Bytes, 796},
     {true, "CoSDC_TOutM", 2, 8, 0, DerivedField::Minutes792},
-    {true, "SyKPSpkVol", 4, 2, 6, DerivedField::Volume688},
+    {true, "SyKPSpkVol", 4, 2, 6, DerivedField::Bytes, 688, 1, true},
 };
 
 } // namespace
@@ -416,7 +417,7 @@ void TChangeTracker::EncodeDerivedIntoReference()
     };
     for (const DerivedField& f : kDerived) {
         if (f.version10 != v10) continue;
-        if (f.target == DerivedField::Volume688 && !Has2WRFModule) continue;
+        if (f.only2WRF && !Has2WRFModule) continue;
         const TParameter* row = m_map->Param(QLatin1String(f.row));
         if (!row || row->DataInfo != m_data.Temp) continue;
         const int a = row->Address;
@@ -426,12 +427,9 @@ void TChangeTracker::EncodeDerivedIntoReference()
             v |= ((uint8_t(temp[a + i]) >> f.shift) & ((1u << f.width) - 1)) << (i * f.width);
         switch (f.target) {
         case DerivedField::Bytes:
-            if (f.bytes == 0) {
-                setByte(f.address, v & 0x0F, 0xF0);
-            } else {
-                for (int i = 0; i < f.bytes; ++i) setByte(f.address + i, v >> (8 * i));
-            }
+            for (int i = 0; i < f.bytes; ++i) setByte(f.address + i, v >> (8 * i));
             break;
+        case DerivedField::LowNibble: setByte(f.address, v, 0xF0); break;
         case DerivedField::LowBits93: setByte(93, v, 0xF8); break;
         case DerivedField::CCont88:
             setByte(88, (v >> 4) | (v << 4));
@@ -443,7 +441,6 @@ void TChangeTracker::EncodeDerivedIntoReference()
             setByte(793, total >> 8);
             break;
         }
-        case DerivedField::Volume688: setByte(688, v); break;
         }
     }
 }

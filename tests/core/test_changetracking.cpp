@@ -342,15 +342,21 @@ TEST(ChangeTracking, DerivedValuesReachThePackedReferenceBytes)
         int bit;        // the scratch bit of every Temp byte of the row
         int count;      // Temp bytes set
         std::vector<std::pair<int, uint8_t>> bytes;  // reference bytes expected
+        bool with2WRF = false;
     } cases[] = {
         {ptWLe10, "S5.02.06", "DeKFType", 1, 19, {{706, 0xFF}, {707, 0xFF}, {708, 0x07}}},
         {ptWLe10, "S5.02.06", "DeKFType", 1, 9, {{706, 0xFF}, {707, 0x01}, {708, 0x00}}},
+        {ptWLe10, "S5.02.06", "SyKPSpkVol", 6, 4, {{688, 0x55}}, true},
+        {ptWLe10, "S5.02.06", "SyKPSpkVol", 6, 4, {{688, uint8_t(688 * 7)}}, false},
         {ptWLess6, "S0.40.11", "DeSKType", 2, 10, {{1550, 0xFF}, {1551, 0x03}}},
         {ptWLess6, "S0.40.11", "DeKFType", 1, 3, {{1552, 0x07}}},
+        // The low nibble of 4090 only: its high nibble keeps the reference's bits.
+        {ptWLess6, "S0.40.11", "CoEvGO1", 5, 4, {{4090, uint8_t((4090 * 7) & 0xF0 | 0x0F)}}},
     };
     for (const auto& c : cases) {
         Panel panel(c.type, c.version);
         TChangeTracker tracker(panel.data, &panel.maps.forType(c.type), {});
+        tracker.Has2WRFModule = c.with2WRF;
         const TParameter& row = panel.maps.forType(c.type).Row(QLatin1String(c.row));
         for (int i = 0; i < c.count; ++i) tracker.TempRef()[row.Address + i] = char(1 << c.bit);
         tracker.EncodeDerivedIntoReference();
