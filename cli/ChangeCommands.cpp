@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/OpenFile.h"
 #include "core/ChangeTracking.h"
+#include "core/FormFieldWalk.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ CliExit changes(const ChangesOptions& options, const CliCall& call)
     if (!image.hasBuffer() || image.bufferSize() != to.data.ParData->bufferSize())
         throw CliError(QStringLiteral("%1 and %2 hold images of different sizes").arg(options.from, options.to));
     to.data.ReferenceImage = QByteArray(reinterpret_cast<const char*>(image.Buffer()), image.bufferSize());
-    TChangeTracker tracker(to.data, &to.map(), FieldsInMapOrder(to.maps, to.data.PanelType));
+    TChangeTracker tracker(to.data, &to.map(), WalkParameters(HostedFormFieldWalk(to.maps, to.data, to.formState)));
     const bool found = tracker.CollectChanges(0);
     for (const QString& line : tracker.ChangeList) call.out << line << u'\n';
     if (!tracker.LastMessage.isEmpty()) call.err << tracker.LastMessage << u'\n';
@@ -35,7 +36,8 @@ std::vector<CliCommand> ChangeCommands()
         {"changes", "A.srp B.srp [--passcode-file F]",
          "The download items that turn A's parameter image into B's.\n"
          "One per line: OFFSET=COUNT (bytes as in B) or OFFSET=VALUE,MASK (the bits of MASK take those of\n"
-         "VALUE); areas the panel keeps are left out.\n"
+         "VALUE); areas the panel keeps are left out. The fields walked are those the panel form shows\n"
+         "for B's panel; a changed byte of no shown field goes bit by bit.\n"
          "Exit code 0: nothing to send, 1: items printed.\n",
          {passcodeFileOption()},
          [](const CliCall& call) {

@@ -2,6 +2,7 @@
 
 #include "core/Base64.h"
 #include "core/DataModule.h"
+#include "core/FormFieldWalk.h"
 #include "params/ParamMaps.h"
 #include "params/PanelTypes.h"
 
@@ -338,4 +339,143 @@ QString TChangeTracker::TemplateDataText() const
         lines << line.left(eq + 1) + QString::fromLatin1(Base64Encode(image, from, n, false));
     }
     return lines.join(u'\n');
+}
+
+namespace {
+
+// A packed value shown as separate scratch values in Temp: `groups` bytes from the row's address
+// on, each holding `width` bits at bit `shift`, the first byte giving the least significant group.
+struct DerivedField {
+    bool version10;
+    const char* row;
+    int groups, width, shift;
+    enum Target { Bytes, LowNibble, LowBits93, CCont88, Minutes792 } target;
+    int address = 0;  // Bytes: the first of the little-endian bytes written; LowNibble: the byte
+    int bytes = 1;
+    bool only2WRF = false;  // only with the 2WRF module
+};
+
+constexpr DerivedField kDerived[] = {
+    {false, "CoCCont", 3, 1, 0, DerivedField::LowBits93},
+    {false, "CoCCont", 3, 4, 3, DerivedField::CCont88},
+    {false, "DeKFType", 8, 1, 1, DerivedField::Bytes, 1552},
+    {false, "DeSKType", 16, 1, 2, DerivedField::Bytes, 1550, 2},
+    {false, "CoEvGO1", 8, 1, 4, DerivedField::Bytes, 97},
+    {false, "CoEvGO1", 8, 1, 3, DerivedField::Bytes, 1555},
+    {false, "CoEvGO1", 4, 1, 5, DerivedField::LowNibble, 4090},
+    {true, "DeKFType", 19, 1, 1, DerivedField::Bytes, 706, 3},
+    {true, "DeSKType", 16, 1, 2, DerivedField::Bytes, 704, 2},
+    {true, "CoEvGO1", 8, 1, 4, DerivedField::Bytes, 788},
+    {true, "CoEvGO1", 8, 1, 3, DerivedField::Bytes, 790},
+    {true, "CoEvGO9", 8, 1, 7, DerivedField::Bytes, 794},
+    {true, "CoEvGO9", 8, 1, 6, DerivedField::Bytes, 796},
+    {true, "CoSDC_TOutM", 2, 8, 0, DerivedField::Minutes792},
+    {true, "SyKPSpkVol", 4, 2, 6, DerivedField::Bytes, 688, 1, true},
+};
+
+} // namespace
+
+namespace {
+void swapBuffer(TDataInfo& image, QByteArray& other)
+{
+    QByteArray own(reinterpret_cast<const char*>(image.Buffer()), image.bufferSize());
+    image.setBuffer(reinterpret_cast<const uint8_t*>(other.constData()), int(other.size()));
+    other = std::move(own);
+}
+} // namespace
+
+ImageBufferSwap::ImageBufferSwap(TDataInfo& image, QByteArray& bytes, bool active)
+    : m_image(image), m_bytes(bytes), m_active(active)
+{
+    if (m_active) swapBuffer(m_image, m_bytes);
+}
+
+ImageBufferSwap::~ImageBufferSwap()
+{
+    if (m_active) swapBuffer(m_image, m_bytes);
+}
+
+void TChangeTracker::EvaluateReferenceTemp()
+{
+    if (!DeriveTemp || !m_data.ParData->hasBuffer() || !m_data.Temp->hasBuffer()) return;
+    if (m_data.ReferenceImage.size() != m_data.ParData->bufferSize()) return;
+    QByteArray& tempRef = TempRef();
+    if (tempRef.size() != m_data.Temp->bufferSize()) tempRef = QByteArray(m_data.Temp->bufferSize(), '\0');
+    const ImageBufferSwap parData(*m_data.ParData, m_data.ReferenceImage);
+    const ImageBufferSwap temp(*m_data.Temp, tempRef);
+    DeriveTemp(m_data);
+}
+
+void TChangeTracker::EncodeDerivedIntoReference()
+{
+    if (!m_map) return;
+    const bool v10 = isVersion10Form(m_data.PanelType);
+    const QByteArray& temp = TempRef();
+    QByteArray& ref = m_data.ReferenceImage;
+    auto setByte = [&](int address, unsigned value, unsigned keep = 0) {
+        if (address >= 0 && address < ref.size()) ref[address] = char((uint8_t(ref[address]) & keep) | (value & ~keep & 0xFF));
+    };
+    for (const DerivedField& f : kDerived) {
+        if (f.version10 != v10) continue;
+        if (f.only2WRF && !Has2WRFModule) continue;
+        const TParameter* row = m_map->Param(QLatin1String(f.row));
+        if (!row || row->DataInfo != m_data.Temp) continue;
+        const int a = row->Address;
+        if (a < 0 || a + f.groups > temp.size()) continue;
+        uint32_t v = 0;
+        for (int i = 0; i < f.groups; ++i)
+            v |= ((uint8_t(temp[a + i]) >> f.shift) & ((1u << f.width) - 1)) << (i * f.width);
+        switch (f.target) {
+        case DerivedField::Bytes:
+            for (int i = 0; i < f.bytes; ++i) setByte(f.address + i, v >> (8 * i));
+            break;
+        case DerivedField::LowNibble: setByte(f.address, v, 0xF0); break;
+        case DerivedField::LowBits93: setByte(93, v, 0xF8); break;
+        case DerivedField::CCont88:
+            setByte(88, (v >> 4) | (v << 4));
+            setByte(89, (v >> 8) << 4, 0x0F);
+            break;
+        case DerivedField::Minutes792: {
+            const unsigned total = uint8_t(temp[a]) * 60u + uint8_t(temp[a + 1]);
+            setByte(792, total);
+            setByte(793, total >> 8);
+            break;
+        }
+        }
+    }
+}
+
+bool TChangeTracker::SyncMarks(int direction, const QList<FormField>& walk, FormMarks& marks)
+{
+    if (!m_map) return false;
+    TempRef();
+    if (direction == 1) {
+        m_data.ReferenceImage = QByteArray(reinterpret_cast<const char*>(m_data.ParData->Buffer()), m_data.ParData->bufferSize());
+        if (m_data.Temp->hasBuffer())
+            *m_tempRef = QByteArray(reinterpret_cast<const char*>(m_data.Temp->Buffer()), m_data.Temp->bufferSize());
+    } else {
+        marks = {};
+    }
+    for (const FormField& field : walk) {
+        if (!field.grid) {
+            TParameter* parameter = field.parameters.value(0);
+            if (!parameter) continue;
+            if (direction == 1 && marks.boxes.contains(field.control)) MarkItem(*parameter, 1);
+            if (direction == 0 && ItemMarked(*parameter, 1)) marks.boxes.insert(field.control);
+            continue;
+        }
+        const QSet<std::pair<int, int>> shown = marks.cells.value(field.control);
+        QSet<std::pair<int, int>> found;
+        for (int col = 1; col <= field.parameters.size(); ++col) {
+            TParameter& parameter = *field.parameters[col - 1];
+            const int rows = std::min(field.rows, std::max(1, int(parameter.ItemCount)));
+            for (int row = 1; row <= rows; ++row) {
+                if (direction == 1 && shown.contains({col, row})) MarkItem(parameter, row);
+                if (direction == 0 && ItemMarked(parameter, row)) found.insert({col, row});
+            }
+        }
+        if (!found.isEmpty()) marks.cells.insert(field.control, found);
+    }
+    EncodeDerivedIntoReference();
+    return CollectChanges(0);
 }

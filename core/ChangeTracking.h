@@ -7,16 +7,29 @@
 // mask, last character bit 0). Afterwards it holds the download items: "offset=count" (bytes
 // sent as they are in ParData) or "offset=value,mask" (the bits of mask take those of value).
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
+#include <utility>
 
 class TData1;
 class TDataInfo;
 class TParameter;
 class TParamMap;
 struct ParamMapSet;
+struct FormField;
+
+// The marks shown on the form's controls: the marked boxes, and per grid its marked cells as
+// (column, row), both from 1.
+struct FormMarks {
+    QSet<QString> boxes;
+    QHash<QString, QSet<std::pair<int, int>>> cells;
+    bool operator==(const FormMarks&) const = default;
+};
 
 // Adds the items of `parameter` that lie in [first, last] to `list`. Returns true when all the
 // parameter's items have been walked (none lies after the gap), false when it continues after
@@ -35,6 +48,21 @@ void BuildDownloadItems(int first, int last, const QStringList& itemLines, const
 // The parameters of a panel type's map, in map order: the fields walked when no form gives its
 // own order.
 QList<TParameter*> FieldsInMapOrder(const ParamMapSet& maps, unsigned panelType);
+
+// Lets `image` hold `bytes` for the guard's lifetime: the image's own bytes wait in `bytes` and
+// are put back (and `bytes` gets what the image then held) when the guard ends.
+class ImageBufferSwap {
+public:
+    ImageBufferSwap(TDataInfo& image, QByteArray& bytes, bool active = true);
+    ~ImageBufferSwap();
+    ImageBufferSwap(const ImageBufferSwap&) = delete;
+    ImageBufferSwap& operator=(const ImageBufferSwap&) = delete;
+
+private:
+    TDataInfo& m_image;
+    QByteArray& m_bytes;
+    bool m_active;
+};
 
 class TChangeTracker {
 public:
@@ -61,8 +89,25 @@ public:
     // The reference of the Temp image, Temp's length of zero bytes until set otherwise.
     QByteArray& TempRef();
 
+    TData1& Data() const { return m_data; }
+
     // ChangeList with every byte count replaced by the Base64 text of those bytes of ParData.
     QString TemplateDataText() const;
+
+    // The hosted form's own step that fills the scratch values of Temp from ParData (null: the
+    // form has none).
+    std::function<void(TData1&)> DeriveTemp;
+    // Runs DeriveTemp over the reference: ParData's buffer replaced by ReferenceImage and Temp's
+    // by TempRef, so that TempRef gets the scratch values of the reference; both are put back.
+    void EvaluateReferenceTemp();
+    // Rebuilds the packed panel bytes of the reference from the scratch values in TempRef, so
+    // that marks on scratch values reach the bytes sent.
+    void EncodeDerivedIntoReference();
+    // Direction 1: the references become copies of the images and the marks of `walk`'s
+    // controls (read from `marks`) are put into them. Direction 0: `marks` gets the marked items
+    // of `walk`. Both end with CollectChanges(0) and return its result (marks exist); without a
+    // hosted form (no map) false.
+    bool SyncMarks(int direction, const QList<FormField>& walk, FormMarks& marks);
 
 private:
     struct Gap {

@@ -4,6 +4,7 @@
 #include "controls/ParGrid.h"
 #include "core/DataModule.h"
 #include "core/DynForms.h"
+#include "core/FormFieldWalk.h"
 #include "params/ParamMaps.h"
 
 #include <QFormLayout>
@@ -99,10 +100,7 @@ void TParamListForm::SetPanelVersion(const QString& version)
 void TParamListForm::buildPage()
 {
     m_built = true;
-    // Rows shown as a further column of another row's table are not shown on their own.
-    QSet<const TParameter*> followers;
-    for (const TParameter* row : m_map.Rows())
-        if (row->DataInfo == &m_image && row->NextColParam) followers.insert(row->NextColParam);
+    const ParamListRows shown = ShownParamListRows(m_map, m_image);
 
     // The single settings go on the general page below the identity, the tables on their own page.
     auto* page = new QWidget;
@@ -116,31 +114,27 @@ void TParamListForm::buildPage()
     GeneralLayout->addWidget(singles);
 
     QList<std::pair<QString, const TParameter*>> singleCaptions;
-    for (TParameter* row : m_map.Rows())
-        if (row->DataInfo == &m_image && !followers.contains(row) && row->ItemCount == 1 && !row->NextColParam)
-            singleCaptions.append({caption(m_map, *row), row});
+    for (TParameter* row : shown.singles) singleCaptions.append({caption(m_map, *row), row});
     distinguishRepeats(singleCaptions);
     QHash<const TParameter*, QString> captionOf;
     for (const auto& [text, row] : singleCaptions) captionOf.insert(row, text);
 
-    for (TParameter* row : m_map.Rows()) {
-        if (row->DataInfo != &m_image || followers.contains(row)) continue;
-        if (row->ItemCount == 1 && !row->NextColParam) {
-            auto* box = new TParEdit(singles);
-            box->setObjectName(row->objectName());
-            box->LabelPosition = 0;
-            box->Parameter = row;
-            box->Loaded();
-            const int line = box->sizeHint().height();
-            if (box->IsCheckBox())
-                box->setFixedSize(line, line);  // a check box is a square, not a text field
-            else
-                box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QLatin1Char('W')) * 16);
-            const QString text = captionOf.value(row);
-            box->setAccessibleName(text);
-            form->addRow(text, box);
-            continue;
-        }
+    for (TParameter* row : shown.singles) {
+        auto* box = new TParEdit(singles);
+        box->setObjectName(row->objectName());
+        box->LabelPosition = 0;
+        box->Parameter = row;
+        box->Loaded();
+        const int line = box->sizeHint().height();
+        if (box->IsCheckBox())
+            box->setFixedSize(line, line);  // a check box is a square, not a text field
+        else
+            box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QLatin1Char('W')) * 16);
+        const QString text = captionOf.value(row);
+        box->setAccessibleName(text);
+        form->addRow(text, box);
+    }
+    for (TParameter* row : shown.tables) {
         const QString title = tableTitle(m_map, *row);
         auto* group = new QGroupBox(title, page);
         auto* groupLayout = new QVBoxLayout(group);

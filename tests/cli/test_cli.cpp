@@ -68,6 +68,25 @@ TEST_F(CliTest, ShowGetSetAndDiff)
     EXPECT_EQ(none.out, QString());
 }
 
+// vantor-cli changes walks the fields the panel form shows for the file's panel, as the window does:
+// a field the form hides for this panel (the Wi-Fi settings of a panel without Wi-Fi) is not a field
+// of the walk, so its changed byte goes bit by bit.
+TEST_F(CliTest, ChangesWalkTheFieldsTheFormShows)
+{
+    TData1 data(nullptr, DataModuleFolders{.openSettings = false});
+    QObject owner;
+    const ParamMapSet maps = CreateParamMaps(&owner, data);
+    ASSERT_EQ(ReadDataFile(data, path("a.srp"), 1, [](const QByteArray&) { return true; }).status, DataFileRead::Ok);
+    const int timeout = maps.wle10->Row("InWFWrTOu").Address;
+    const int zoneName = maps.wle10->Row("ZoLCD").Address;
+    data.ParData->Buffer()[timeout] ^= 0x05;
+    data.ParData->Buffer()[zoneName + 1] ^= 0x01;
+    WriteDataFile(data, path("c.srp"), "Se7ret", QStringLiteral("Site 42"), false);
+    const CliRun changes = cli({"changes", path("a.srp"), path("c.srp")});
+    EXPECT_EQ(changes.code, 1) << changes.err.toStdString();
+    EXPECT_EQ(changes.out, QStringLiteral("%1=%2,5\n%3=16\n").arg(timeout).arg(data.ParData->Buffer()[timeout] & 5).arg(zoneName));
+}
+
 TEST_F(CliTest, RefusalsWriteNothing)
 {
     const struct {

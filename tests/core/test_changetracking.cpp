@@ -1,7 +1,10 @@
 #include "core/ChangeTracking.h"
 
 #include "core/DataModule.h"
+#include "core/FormFieldWalk.h"
 #include "core/ProgramMaps.h"
+#include "core/ViewChanges.h"
+#include "core/WLe10Layout.h"
 #include "params/PanelTypes.h"
 #include "tests/support/QtPrinters.h"
 
@@ -20,6 +23,7 @@ struct Panel {
         data.ParData->allocateBuffer(4096);
         for (int i = 0; i < 4096; ++i) data.ParData->Buffer()[i] = uint8_t(i * 7);
         data.ReferenceImage = QByteArray(reinterpret_cast<const char*>(data.ParData->Buffer()), 4096);
+        data.Temp->allocateBuffer();
     }
     uint8_t& at(int offset) { return data.ParData->Buffer()[offset]; }
     // `shown`: the names of the fields walked; "*" for the whole map in map order.
@@ -176,4 +180,256 @@ TEST(ChangeTracking, MarkedItemsBecomeDownloadItems)
     EXPECT_FALSE(tracker.ItemMarked(panel.maps.wle10->Row(QStringLiteral("CoWFDTone")), 1));  // same byte, other bit
     ASSERT_TRUE(tracker.CollectChanges(0));
     EXPECT_EQ(tracker.ChangeList, (QStringList{"8=2", QStringLiteral("780=%1,64").arg(uint8_t(780 * 7) & 0x40)}));
+}
+
+namespace {
+
+// A type 10 panel loaded as its form loads it, with the form's field walk and derive step.
+struct LoadedPanel : Panel {
+    LoadedPanel() : Panel(ptWLe10, "S5.02.06")
+    {
+        // Packed bytes as the form writes them: keyfob types of 19 bits, a time-out total below
+        // 256 units.
+        at(708) &= 0x07;
+        at(792) = 100;
+        at(793) = 0;
+        LoadWLe10(maps, data, state, {});
+        AfterLoadWLe10(maps, data, state);
+        syncReference();
+    }
+    void syncReference()
+    {
+        data.ReferenceImage = QByteArray(reinterpret_cast<const char*>(data.ParData->Buffer()), 4096);
+    }
+    TChangeTracker tracker()
+    {
+        TChangeTracker t(data, maps.wle10, WalkParameters(walk()));
+        t.DeriveTemp = HostedFormDeriveStep(data, state);
+        return t;
+    }
+    QList<FormField> walk() const { return WLe10FieldWalk(*maps.wle10, state); }
+    WLe10State state;
+};
+
+} // namespace
+
+void PrintTo(const FormMarks& marks, std::ostream* os)
+{
+    QStringList parts(marks.boxes.begin(), marks.boxes.end());
+    for (auto it = marks.cells.cbegin(); it != marks.cells.cend(); ++it)
+        for (const auto& [col, row] : it.value()) parts << QStringLiteral("%1(%2,%3)").arg(it.key()).arg(col).arg(row);
+    parts.sort();
+    *os << parts.join(u' ').toStdString();
+}
+
+namespace {
+
+const FormField* fieldNamed(const QList<FormField>& walk, const QString& control)
+{
+    for (const FormField& field : walk)
+        if (field.control == control) return &field;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(FormFieldWalk, Version10FieldsFollowWhatLoadingDecided)
+{
+    LoadedPanel panel;
+    const QList<FormField> walk = panel.walk();
+    // A grid gives its whole column chain; a box gives the row loading bound it to.
+    const FormField* zones = fieldNamed(walk, QStringLiteral("Zones"));
+    ASSERT_TRUE(zones);
+    EXPECT_TRUE(zones->grid);
+    EXPECT_EQ(zones->parameters.value(0)->objectName(), QStringLiteral("ZoLCD"));
+    EXPECT_GT(zones->parameters.size(), 3);
+    EXPECT_EQ(zones->parameters.value(1), zones->parameters.value(0)->NextColParam);
+    const FormField* rebound = fieldNamed(walk, QStringLiteral("SVLossTam"));
+    if (rebound) EXPECT_EQ(rebound->parameters.value(0)->objectName(), panel.state.RowOf(QStringLiteral("SVLossTam")));
+    // Controls kept hidden are never walked, nor are those on a hidden page or in a hidden group.
+    EXPECT_FALSE(fieldNamed(walk, QStringLiteral("TranPart")));
+    EXPECT_FALSE(fieldNamed(walk, QStringLiteral("YesNoVals")));
+    for (const char* hidden : {"Communications", "DialGrp", "CoCallTOut"}) {
+        WLe10State state = panel.state;
+        state.Show(QLatin1String(hidden), false);
+        const QList<FormField> less = WLe10FieldWalk(*panel.maps.wle10, state);
+        EXPECT_FALSE(fieldNamed(less, QStringLiteral("CoCallTOut"))) << hidden;
+        EXPECT_TRUE(fieldNamed(less, QStringLiteral("Zones"))) << hidden;
+    }
+}
+
+TEST(FormFieldWalk, ParameterListShowsEachRowOnce)
+{
+    Panel panel(ptWLess6, "S0.40.11");
+    const QList<FormField> walk = ParamListFieldWalk(*panel.maps.wless, *panel.data.ParData);
+    ASSERT_FALSE(walk.isEmpty());
+    // A row is a box or the columns of tables, never both; a box is on the image.
+    QSet<const TParameter*> seen, boxes;
+    for (const FormField& field : walk)
+        for (const TParameter* p : field.parameters) {
+            if (field.grid) {
+                EXPECT_FALSE(boxes.contains(p)) << p->objectName().toStdString();
+            } else {
+                EXPECT_FALSE(seen.contains(p)) << p->objectName().toStdString();
+                EXPECT_EQ(p->DataInfo, panel.data.ParData);
+                boxes.insert(p);
+            }
+            seen.insert(p);
+        }
+    // Every row on the image is shown, as a box or as a column of a table.
+    for (const TParameter* row : panel.maps.wless->Rows())
+        if (row->DataInfo == panel.data.ParData) EXPECT_TRUE(seen.contains(row)) << row->objectName().toStdString();
+}
+
+TEST(ChangeTracking, AFieldOnAHiddenPageIsSentBitByBit)
+{
+    LoadedPanel panel;
+    const TParameter& callTimeout = panel.maps.wle10->Row(QStringLiteral("CoCallTOut"));
+    const int at = callTimeout.Address;
+    panel.at(at) ^= 0x03;
+    TChangeTracker shown = panel.tracker();
+    ASSERT_TRUE(shown.CollectChanges(0));
+    EXPECT_EQ(shown.ChangeList, QStringList{QStringLiteral("%1=%2").arg(at).arg(callTimeout.GetByteLength())});
+    panel.state.Show(QStringLiteral("Communications"), false);
+    TChangeTracker hidden = panel.tracker();
+    ASSERT_TRUE(hidden.CollectChanges(0));
+    EXPECT_EQ(hidden.ChangeList, QStringList{QStringLiteral("%1=%2,3").arg(at).arg(panel.at(at) & 3)});
+}
+
+TEST(ChangeTracking, MarksSurviveAReload)
+{
+    LoadedPanel panel;
+    const QList<FormField> walk = panel.walk();
+    FormMarks marks;
+    marks.boxes = {QStringLiteral("CoCallTOut"), QStringLiteral("CoLMon")};
+    marks.cells[QStringLiteral("Zones")] = {{1, 2}, {2, 5}};
+    TChangeTracker tracker = panel.tracker();
+    ASSERT_TRUE(tracker.SyncMarks(1, walk, marks));
+    const QStringList items = tracker.ChangeList;
+    // Marked items equal to their values are still sent: the reference was made to differ.
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(panel.data.ParData->Buffer()), 4096) == panel.data.ReferenceImage,
+              false);
+
+    // A fresh tracker over the same image and reference shows the same marks and the same items.
+    TChangeTracker reloaded = panel.tracker();
+    reloaded.EvaluateReferenceTemp();
+    FormMarks shown;
+    shown.boxes << QStringLiteral("stale");
+    ASSERT_TRUE(reloaded.SyncMarks(0, walk, shown));
+    EXPECT_EQ(reloaded.ChangeList, items);
+    // The wireless zones grid shows the zone names of the same bytes: its cell is marked too.
+    FormMarks expected = marks;
+    expected.cells[QStringLiteral("ZonesWLGrd")] = {{1, 2}};
+    EXPECT_EQ(shown, expected);
+    // Saving the shown marks again keeps the same items.
+    const QByteArray reference = panel.data.ReferenceImage;
+    ASSERT_TRUE(reloaded.SyncMarks(1, walk, shown));
+    EXPECT_EQ(reloaded.ChangeList, items);
+    EXPECT_EQ(panel.data.ReferenceImage, reference);
+
+    // Saving the marks of no control clears them all.
+    FormMarks none;
+    EXPECT_FALSE(reloaded.SyncMarks(1, walk, none));
+    EXPECT_TRUE(reloaded.ChangeList.isEmpty());
+}
+
+TEST(ChangeTracking, DerivedValuesReachThePackedReferenceBytes)
+{
+    const struct {
+        unsigned type;
+        const char* version;
+        const char* row;
+        int bit;        // the scratch bit of every Temp byte of the row
+        int count;      // Temp bytes set
+        std::vector<std::pair<int, uint8_t>> bytes;  // reference bytes expected
+        bool with2WRF = false;
+    } cases[] = {
+        {ptWLe10, "S5.02.06", "DeKFType", 1, 19, {{706, 0xFF}, {707, 0xFF}, {708, 0x07}}},
+        {ptWLe10, "S5.02.06", "DeKFType", 1, 9, {{706, 0xFF}, {707, 0x01}, {708, 0x00}}},
+        {ptWLe10, "S5.02.06", "SyKPSpkVol", 6, 4, {{688, 0x55}}, true},
+        {ptWLe10, "S5.02.06", "SyKPSpkVol", 6, 4, {{688, uint8_t(688 * 7)}}, false},
+        {ptWLess6, "S0.40.11", "DeSKType", 2, 10, {{1550, 0xFF}, {1551, 0x03}}},
+        {ptWLess6, "S0.40.11", "DeKFType", 1, 3, {{1552, 0x07}}},
+        // The low nibble of 4090 only: its high nibble keeps the reference's bits.
+        {ptWLess6, "S0.40.11", "CoEvGO1", 5, 4, {{4090, uint8_t((4090 * 7) & 0xF0 | 0x0F)}}},
+    };
+    for (const auto& c : cases) {
+        Panel panel(c.type, c.version);
+        TChangeTracker tracker(panel.data, &panel.maps.forType(c.type), {});
+        tracker.Has2WRFModule = c.with2WRF;
+        const TParameter& row = panel.maps.forType(c.type).Row(QLatin1String(c.row));
+        for (int i = 0; i < c.count; ++i) tracker.TempRef()[row.Address + i] = char(1 << c.bit);
+        tracker.EncodeDerivedIntoReference();
+        for (const auto& [offset, value] : c.bytes)
+            EXPECT_EQ(uint8_t(panel.data.ReferenceImage[offset]), value) << c.row << " " << offset;
+    }
+}
+
+TEST(ChangeTracking, PackedTimeAndCallContinueInTheReference)
+{
+    Panel v10(ptWLe10, "S5.02.06");
+    TChangeTracker t10(v10.data, v10.maps.wle10, {});
+    const int timeout = v10.maps.wle10->Row(QStringLiteral("CoSDC_TOutM")).Address;
+    t10.TempRef()[timeout] = 5;
+    t10.TempRef()[timeout + 1] = 7;
+    t10.EncodeDerivedIntoReference();
+    EXPECT_EQ(uint8_t(v10.data.ReferenceImage[792]) | uint8_t(v10.data.ReferenceImage[793]) << 8, 5 * 60 + 7);
+
+    Panel v6(ptWLess6, "S0.40.11");
+    v6.data.ReferenceImage[89] = char(0x0A);
+    v6.data.ReferenceImage[93] = char(0xF0);
+    TChangeTracker t6(v6.data, v6.maps.wless, {});
+    const int cont = v6.maps.wless->Row(QStringLiteral("CoCCont")).Address;
+    const uint8_t temp[3] = {0x01 | 0x3 << 3, 0x00 | 0xC << 3, 0x01 | 0x5 << 3};  // 12 bits 0x5C3, 3 bits 101
+    for (int i = 0; i < 3; ++i) t6.TempRef()[cont + i] = char(temp[i]);
+    t6.EncodeDerivedIntoReference();
+    EXPECT_EQ(uint8_t(v6.data.ReferenceImage[93]), 0xF5);
+    EXPECT_EQ(uint8_t(v6.data.ReferenceImage[88]), uint8_t((0x5C3 >> 4) | (0x5C3 << 4)));
+    EXPECT_EQ(uint8_t(v6.data.ReferenceImage[89]), 0x5A);
+}
+
+TEST(ChangeTracking, ReferenceScratchValuesComeFromTheReference)
+{
+    LoadedPanel panel;
+    TChangeTracker tracker = panel.tracker();
+    const TParameter& keyfobType = panel.maps.wle10->Row(QStringLiteral("DeKFType"));
+    panel.data.ReferenceImage[706] = char(0x05);
+    const QByteArray image(reinterpret_cast<const char*>(panel.data.ParData->Buffer()), 4096);
+    const QByteArray reference = panel.data.ReferenceImage;
+    tracker.EvaluateReferenceTemp();
+    EXPECT_EQ(tracker.TempRef()[keyfobType.Address] & 2, 2);
+    EXPECT_EQ(tracker.TempRef()[keyfobType.Address + 1] & 2, 0);
+    EXPECT_EQ(tracker.TempRef()[keyfobType.Address + 2] & 2, 2);
+    // Both images are put back.
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(panel.data.ParData->Buffer()), 4096), image);
+    EXPECT_EQ(panel.data.ReferenceImage, reference);
+}
+
+TEST(ViewChanges, LinesOfTheChangedFields)
+{
+    LoadedPanel panel;
+    TChangeTracker tracker = panel.tracker();
+    EXPECT_FALSE(ViewChangesLines(tracker, panel.walk()).has_value());  // nothing to show
+
+    TParameter& callTimeout = panel.maps.wle10->Row(QStringLiteral("CoCallTOut"));
+    QString before;
+    callTimeout.UpdValues(before, 1, 'R');
+    QString text = QStringLiteral("%1").arg(callTimeout.GetIntValue(1) == 10 ? 20 : 10);
+    callTimeout.UpdValues(text, 1, 'W');
+    QString now;
+    callTimeout.UpdValues(now, 1, 'R');
+    const auto lines = ViewChangesLines(tracker, panel.walk());
+    ASSERT_TRUE(lines.has_value());
+    ASSERT_EQ(lines->size(), 1);
+    EXPECT_EQ(lines->at(0), (ChangeLine{QStringLiteral("Dialing"), callTimeout.ParamName.trimmed(), now, before}));
+
+    // A changed byte that no shown field holds: changes, but no line.
+    panel.syncReference();
+    panel.at(callTimeout.Address) = uint8_t(panel.data.ReferenceImage[callTimeout.Address]);
+    panel.state.Show(QStringLiteral("DialGrp"), false);
+    panel.at(callTimeout.Address) ^= 1;
+    TChangeTracker hidden = panel.tracker();
+    const auto none = ViewChangesLines(hidden, panel.walk());
+    ASSERT_TRUE(none.has_value());
+    EXPECT_TRUE(none->isEmpty());
 }

@@ -2,6 +2,10 @@
 #include "controls/ParEdit.h"
 #include "controls/ParGrid.h"
 #include "core/DataModule.h"
+#include "core/FormFieldWalk.h"
+#include "core/ChangeTracking.h"
+#include "controls/ControlsCommon.h"
+#include "panelforms/FormMarks.h"
 #include "core/MessageTexts.h"
 #include "core/ProgramMaps.h"
 #include "panelforms/WLess10Form.h"
@@ -277,4 +281,78 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// The headless field walk (change tracking, vantor-cli changes) is the shown form's fields in tab
+// order: the same boxes and grids, bound to the same rows.
+TEST_F(WLess10Form, FieldWalkIsTheShownFormsFields)
+{
+    for (const auto& [type, version] : {std::pair{10u, kOld10}, {10u, kGen5}, {15u, kType15A}, {15u, kType15B}}) {
+        SCOPED_TRACE(version);
+        load(type, version);
+        QStringList onForm;
+        QWidget* w = form.get();
+        do {
+            w = w->nextInFocusChain();
+            if (!form->Panes->isAncestorOf(w)) continue;
+            QWidget* page = w;
+            while (page && page->parentWidget() && !qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget()))
+                page = page->parentWidget();
+            const int index = form->Panes->indexOf(page);
+            if (index < 0 || !form->Panes->isTabVisible(index) || !w->isVisibleTo(page)) continue;
+            const TParameter* p = nullptr;
+            if (auto* grid = qobject_cast<TParamGrid*>(w)) {
+                p = grid->Parameter;
+            } else if (auto* box = qobject_cast<TParEdit*>(w); box && !qobject_cast<TParamGrid*>(box->parentWidget())) {
+                p = box->Parameter;
+            }
+            if (p && p->DataInfo == data->ParData) onForm << w->objectName() + u'=' + p->objectName();
+        } while (w != form.get());
+
+        QStringList walked;
+        for (const FormField& field : WLe10FieldWalk(*maps.wle10, form->State))
+            if (field.parameters.value(0)->DataInfo == data->ParData)
+                walked << field.control + u'=' + field.parameters.value(0)->objectName();
+        EXPECT_GT(onForm.size(), 40);
+        EXPECT_EQ(walked, onForm);
+    }
+}
+
+// Template mode: marks put on the form are saved into the references, and after the form is
+// loaded again they show on the same box and cells; the items they stand for are collected.
+TEST_F(WLess10Form, MarksSurviveAReloadOfTheForm)
+{
+    MarkMode = true;
+    const struct MarkModeOff {
+        ~MarkModeOff() { MarkMode = false; }
+    } markModeOff;
+    load(10, kGen5);
+    data->ReferenceImage = bytes(0, 4096);
+    auto walk = [&] { return WLe10FieldWalk(*maps.wle10, form->State); };
+    auto tracker = [&] {
+        auto t = std::make_unique<TChangeTracker>(*data, maps.wle10, WalkParameters(walk()));
+        t->DeriveTemp = HostedFormDeriveStep(*data, form->State);
+        return t;
+    };
+    form->Box("CoCallTOut")->Marked = true;
+    form->GridNamed("Users")->CellSetMarked(1, 3, true, true);
+    FormMarks marks = ReadFormMarks(*form, walk());
+    ASSERT_TRUE(tracker()->SyncMarks(1, walk(), marks));
+
+    load(10, kGen5);  // a new form: nothing marked until the marks are shown
+    EXPECT_FALSE(form->Box("CoCallTOut")->Marked);
+    auto again = tracker();
+    again->EvaluateReferenceTemp();
+    FormMarks shown;
+    ASSERT_TRUE(again->SyncMarks(0, walk(), shown));
+    ShowFormMarks(*form, walk(), shown);
+    EXPECT_TRUE(form->Box("CoCallTOut")->Marked);
+    EXPECT_FALSE(form->Box("CoAckTOut")->Marked);
+    EXPECT_TRUE(form->GridNamed("Users")->IsCellMarked(1, 3));
+    EXPECT_FALSE(form->GridNamed("Users")->IsCellMarked(1, 2));
+    const TParameter& callTimeout = maps.wle10->Row("CoCallTOut");
+    const TParameter& userName = maps.wle10->Row("UserName");
+    QByteArray mask;
+    EXPECT_EQ(again->ChangeList, (QStringList{QStringLiteral("%1=16").arg(userName.GetAddress(3, mask)),
+                                              QStringLiteral("%1=1").arg(callTimeout.Address)}));
 }

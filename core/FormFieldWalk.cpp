@@ -1,0 +1,103 @@
+#include "core/FormFieldWalk.h"
+
+#include "core/DataModule.h"
+#include "core/FormLayout.h"
+#include "core/WLe10Derived.h"
+#include "core/WLe10State.h"
+#include "params/PanelTypes.h"
+#include "params/ParamMaps.h"
+
+#include <QSet>
+
+namespace {
+
+// A grid's columns: its first row and the rows chained after it.
+QList<TParameter*> columnChain(TParameter* first)
+{
+    QList<TParameter*> columns;
+    QSet<const TParameter*> seen;
+    for (TParameter* p = first; p && !seen.contains(p); p = p->NextColParam) {
+        seen.insert(p);
+        columns << p;
+    }
+    return columns;
+}
+
+// The event-group panels are shown and hidden together under one name.
+bool groupVisible(const WLe10State& state, const QString& group)
+{
+    if (group == QLatin1String("PowerGrp") || group == QLatin1String("EvGrp10"))
+        if (!state.IsVisible(QStringLiteral("EvGroupsPan"))) return false;
+    return state.IsVisible(group);
+}
+
+} // namespace
+
+ParamListRows ShownParamListRows(const TParamMap& map, const TDataInfo& image)
+{
+    QSet<const TParameter*> followers;
+    for (const TParameter* row : map.Rows())
+        if (row->DataInfo == &image && row->NextColParam) followers.insert(row->NextColParam);
+    ParamListRows rows;
+    for (TParameter* row : map.Rows()) {
+        if (row->DataInfo != &image || followers.contains(row)) continue;
+        if (row->ItemCount == 1 && !row->NextColParam)
+            rows.singles << row;
+        else
+            rows.tables << row;
+    }
+    return rows;
+}
+
+QList<FormField> WLe10FieldWalk(const TParamMap& map, const WLe10State& state)
+{
+    QList<FormField> walk;
+    for (const FormLayoutPage& page : FormLayout::WLe10().pages) {
+        if (!state.IsVisible(page.caption)) continue;
+        for (const FormLayoutGroup& group : page.groups) {
+            if (!groupVisible(state, group.name)) continue;
+            const QString groupCaption = state.labelText.value(group.name, group.caption).trimmed();
+            for (const FormLayoutItem& item : group.items) {
+                if (item.kind == FormLayoutItem::Label || item.kind == FormLayoutItem::Hidden) continue;
+                if (!state.IsVisible(item.name)) continue;
+                const bool grid = item.kind == FormLayoutItem::Grid;
+                TParameter* row = map.Param(grid ? item.row : state.boundTo.value(item.name, item.row));
+                if (!row) continue;
+                FormField field{item.name, groupCaption, grid, 1, grid ? columnChain(row) : QList<TParameter*>{row}};
+                if (grid) field.rows = state.rowCount.value(item.name, std::max(1, int(row->ItemCount)));
+                walk << field;
+            }
+        }
+    }
+    return walk;
+}
+
+QList<FormField> ParamListFieldWalk(const TParamMap& map, const TDataInfo& image)
+{
+    const ParamListRows rows = ShownParamListRows(map, image);
+    QList<FormField> walk;
+    for (TParameter* row : rows.singles) walk << FormField{row->objectName(), QStringLiteral("Settings"), false, 1, {row}};
+    for (TParameter* row : rows.tables)
+        walk << FormField{row->objectName() + QStringLiteral("Grd"), {}, true, std::max(1, int(row->ItemCount)),
+                          columnChain(row)};
+    return walk;
+}
+
+QList<FormField> HostedFormFieldWalk(const ParamMapSet& maps, const TData1& data, const WLe10State& state)
+{
+    if (data.PanelType == ptWLe10 || data.PanelType == ptWLe15) return WLe10FieldWalk(*maps.wle10, state);
+    return ParamListFieldWalk(maps.forType(data.PanelType), *data.ParData);
+}
+
+std::function<void(TData1&)> HostedFormDeriveStep(const TData1& data, const WLe10State& state)
+{
+    if (data.PanelType != ptWLe10 && data.PanelType != ptWLe15) return {};
+    return [&state](TData1& d) { SpreadDerived(d, state); };
+}
+
+QList<TParameter*> WalkParameters(const QList<FormField>& walk)
+{
+    QList<TParameter*> parameters;
+    for (const FormField& field : walk) parameters << field.parameters;
+    return parameters;
+}

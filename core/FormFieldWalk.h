@@ -1,0 +1,50 @@
+#pragma once
+// The fields of the hosted panel form in tab order, without widgets: what change tracking, marks
+// and the list of changes walk. The type 10/15 form's walk comes from its layout table with the
+// visibility that loading decided; the families shown by the parameter list page (types 6 and 11)
+// walk the rows that page shows. The window and the command-line tool take the same walk, so both
+// collect the same items.
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class TData1;
+class TDataInfo;
+class TParameter;
+class TParamMap;
+struct ParamMapSet;
+struct WLe10State;
+
+// One shown field: a box (one parameter) or a grid (its columns in order).
+struct FormField {
+    QString control;  // the box or grid name on the form
+    QString group;    // the caption of the group that holds it; empty: none
+    bool grid = false;
+    int rows = 1;     // a grid's data rows (from 1)
+    QList<TParameter*> parameters;
+};
+
+// The rows the parameter list page shows for `image`, in map order: single settings as boxes and
+// the first column of each table (a row that continues another row's table is not listed).
+struct ParamListRows {
+    QList<TParameter*> singles;
+    QList<TParameter*> tables;
+};
+ParamListRows ShownParamListRows(const TParamMap& map, const TDataInfo& image);
+
+// The type 10/15 form's shown fields; a hidden page, group or control drops its fields.
+QList<FormField> WLe10FieldWalk(const TParamMap& map, const WLe10State& state);
+// The parameter list page's fields: its single settings, then its tables.
+QList<FormField> ParamListFieldWalk(const TParamMap& map, const TDataInfo& image);
+// The walk of the form that hosts `data`'s panel type (`state`: what loading the type 10/15
+// form decided; unused for the other types).
+QList<FormField> HostedFormFieldWalk(const ParamMapSet& maps, const TData1& data, const WLe10State& state);
+
+// The hosted form's own step that fills Temp's scratch values from ParData (TChangeTracker's
+// DeriveTemp): the type 10/15 form's, reading `state`, which must outlive the step; null for the
+// parameter list page, which has none.
+std::function<void(TData1&)> HostedFormDeriveStep(const TData1& data, const WLe10State& state);
+
+// Every parameter of the walk in order (a grid gives each of its columns).
+QList<TParameter*> WalkParameters(const QList<FormField>& walk);

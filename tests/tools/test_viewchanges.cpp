@@ -1,0 +1,115 @@
+// The "View Changes" window over a loaded type 10 panel whose image was edited.
+#include "core/DataModule.h"
+#include "core/FormFieldWalk.h"
+#include "core/MessageTexts.h"
+#include "core/ProgramMaps.h"
+#include "core/WLe10Layout.h"
+#include "params/PanelTypes.h"
+#include "tests/support/QtPrinters.h"
+#include "tools/ViewChanges.h"
+#include "ui/MessageBoxes.h"
+
+#include <QLabel>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class ViewChangesWindow : public ::testing::Test {
+protected:
+    ViewChangesWindow() : data(nullptr, DataModuleFolders{.openSettings = false}), maps(CreateParamMaps(&owner, data))
+    {
+        data.PanelType = ptWLe10;
+        data.PanelVersion = QStringLiteral("S5.02.06");
+        data.PanelModelName = QStringLiteral("WL-10");
+        data.ParData->allocateBuffer(4096);
+        data.Temp->allocateBuffer();
+        LoadWLe10(maps, data, state, {});
+        AfterLoadWLe10(maps, data, state);
+        data.ReferenceImage = QByteArray(reinterpret_cast<const char*>(data.ParData->Buffer()), 4096);
+        SetMessageBoxHook([this](const QString& text, int) {
+            shown << text;
+            return 1;
+        });
+    }
+    ~ViewChangesWindow() override { SetMessageBoxHook({}); }
+
+    std::unique_ptr<TfrmViewChanges> create()
+    {
+        const ViewChangesSource source{data, maps.wle10, WLe10FieldWalk(*maps.wle10, state),
+                                       HostedFormDeriveStep(data, state), QStringLiteral("CP 1234")};
+        return std::unique_ptr<TfrmViewChanges>(CreateViewChanges(source));
+    }
+    // The window's rows as "item|A|B".
+    static QStringList rows(const TfrmViewChanges& window)
+    {
+        QStringList out;
+        for (int i = 0; i < window.Lines->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = window.Lines->topLevelItem(i);
+            out << item->text(0) + u'|' + item->text(1) + u'|' + item->text(2);
+        }
+        return out;
+    }
+    void write(const char* row, int item, const QString& text)
+    {
+        QString value = text;
+        maps.wle10->Row(QLatin1String(row)).UpdValues(value, item, 'W');
+    }
+
+    TData1 data;
+    QObject owner;
+    ParamMapSet maps;
+    WLe10State state;
+    QStringList shown;
+};
+
+} // namespace
+
+TEST_F(ViewChangesWindow, ShowsEachChangedFieldUnderItsGroup)
+{
+    TParameter& callTimeout = maps.wle10->Row(QStringLiteral("CoCallTOut"));
+    TParameter& ackTimeout = maps.wle10->Row(QStringLiteral("CoAckTOut"));
+    QString beforeCall, beforeAck;
+    callTimeout.UpdValues(beforeCall, 1, 'R');
+    ackTimeout.UpdValues(beforeAck, 1, 'R');
+    write("CoCallTOut", 1, QStringLiteral("45"));
+    write("CoAckTOut", 1, QStringLiteral("30"));
+    write("ZoLCD", 3, QStringLiteral("HALL"));
+
+    const auto window = create();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(u'\n');
+    EXPECT_EQ(window->CurMemFile->text(), QStringLiteral("CP 1234"));
+    EXPECT_EQ(window->CPType->text(), QStringLiteral("WL-10"));
+    const QStringList lines = rows(*window);
+    const QString zone = maps.wle10->Row(QStringLiteral("ZoLCD")).ParamName.trimmed() + QStringLiteral(" 3|");
+    auto lineOf = [&](const QString& start) {
+        for (const QString& line : lines)
+            if (line.startsWith(start)) return line;
+        return QString();
+    };
+    EXPECT_TRUE(lineOf(QStringLiteral("    ") + zone).startsWith(QStringLiteral("    ") + zone + QStringLiteral("HALL")))
+        << lines.join(u'\n').toStdString();
+    // One heading for the dialing group, then its two changed fields with the new and old values.
+    const qsizetype heading = lines.indexOf(QStringLiteral("Dialing||"));
+    ASSERT_GE(heading, 0) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.value(heading + 1),
+              QStringLiteral("    %1|45|%2").arg(callTimeout.ParamName.trimmed(), beforeCall));
+    EXPECT_EQ(lines.value(heading + 2),
+              QStringLiteral("    %1|30|%2").arg(ackTimeout.ParamName.trimmed(), beforeAck));
+    EXPECT_EQ(lines.count(QStringLiteral("Dialing||")), 1);
+}
+
+TEST_F(ViewChangesWindow, NothingToShow)
+{
+    EXPECT_FALSE(create());
+    EXPECT_EQ(shown, QStringList{MessageText(37)});
+
+    // A changed byte that no shown field holds: the images differ, but no field does.
+    shown.clear();
+    state.Show(QStringLiteral("DialGrp"), false);
+    write("CoCallTOut", 1, QStringLiteral("45"));
+    EXPECT_FALSE(create());
+    EXPECT_EQ(shown, QStringList{MessageText(99)});
+}

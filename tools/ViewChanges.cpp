@@ -1,0 +1,81 @@
+#include "tools/ViewChanges.h"
+
+#include "core/ChangeTracking.h"
+#include "core/DataModule.h"
+#include "core/FormFieldWalk.h"
+#include "core/MessageTexts.h"
+#include "ui/MessageBoxes.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <memory>
+
+TfrmViewChanges::TfrmViewChanges(const QList<ChangeLine>& lines, const QString& panelId, const QString& model,
+                                 QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmViewChanges"));
+    setWindowTitle(QStringLiteral("Compare List"));
+    auto* layout = new QVBoxLayout(this);
+    auto* title = new QFormLayout;
+    auto label = [&](const char* name, const QString& caption, const QString& text) {
+        auto* value = new QLabel(text);
+        value->setObjectName(QLatin1String(name));
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        title->addRow(caption, value);
+        return value;
+    };
+    const QString current = panelId.isEmpty() ? QStringLiteral("Untitled") : panelId;
+    CurMemFile = label("CurMemFile", QStringLiteral("Current File (A):"), current);
+    FileName = label("FileName", QStringLiteral("Compare To (B):"), current);
+    CPType = label("CPType", QStringLiteral("Control Panel Type:"), model);
+    CurContain = label("CurContain", QStringLiteral("List Contains:"), QStringLiteral("Only Differences"));
+    layout->addLayout(title);
+
+    Lines = new QTreeWidget;
+    Lines->setObjectName(QStringLiteral("Lines"));
+    Lines->setRootIsDecorated(false);
+    Lines->setHeaderLabels({QStringLiteral("Parameter"), QStringLiteral("(A)"), QStringLiteral("(B)")});
+    for (const ChangeRow& row : ChangeRows(lines)) {
+        auto* item = new QTreeWidgetItem(Lines, {row.item, row.now, row.before});
+        if (row.heading) {
+            QFont bold = item->font(0);
+            bold.setBold(true);
+            item->setFont(0, bold);
+        }
+    }
+    Lines->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    layout->addWidget(Lines, 1);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    resize(640, 480);
+}
+
+TfrmViewChanges* CreateViewChanges(const ViewChangesSource& source, QWidget* parent)
+{
+    TChangeTracker tracker(source.data, source.map, WalkParameters(source.walk));
+    tracker.DeriveTemp = source.deriveTemp;
+    const std::optional<QList<ChangeLine>> lines = ViewChangesLines(tracker, source.walk);
+    if (!lines) {
+        ShowMsg(MessageText(37), MsgKind::Information);
+        return nullptr;
+    }
+    if (lines->isEmpty()) {
+        ShowMsg(MessageText(99), MsgKind::Information);
+        return nullptr;
+    }
+    return new TfrmViewChanges(*lines, source.panelId, source.data.PanelModelName, parent);
+}
+
+void ShowViewChanges(const ViewChangesSource& source, QWidget* parent)
+{
+    // Modal: the command cannot run again while its window is open.
+    std::unique_ptr<TfrmViewChanges> window(CreateViewChanges(source, parent));
+    if (window) window->exec();
+}
