@@ -58,7 +58,8 @@ QList<FormField> WLe10FieldWalk(const TParamMap& map, const WLe10State& state)
             if (!groupVisible(state, group.name)) continue;
             const QString groupCaption = state.labelText.value(group.name, group.caption).trimmed();
             for (const FormLayoutItem& item : group.items) {
-                if (item.kind == FormLayoutItem::Label || item.kind == FormLayoutItem::Hidden) continue;
+                if (item.kind == FormLayoutItem::Label || item.kind == FormLayoutItem::Hidden || item.kind == FormLayoutItem::Button)
+                    continue;
                 if (!state.IsVisible(item.name)) continue;
                 const bool grid = item.kind == FormLayoutItem::Grid;
                 TParameter* row = map.Param(grid ? item.row : state.boundTo.value(item.name, item.row));
