@@ -122,7 +122,12 @@ bool TPanelSession::Upload(const TUploadEntry& entry)
         m_data.PanelType = type;
         m_data.SetUpImagesForType();
         m_data.ParData->allocateBuffer(ExpectedImageLength(type));
-        if (!ViewOfflineData()) return false;
+        // The stored log is laid out for the panel's type; the connection's type stays as it was.
+        const int previousType = service.DetectedPanelType;
+        service.DetectedPanelType = int(type);
+        const bool viewed = ViewOfflineData();
+        service.DetectedPanelType = previousType;
+        if (!viewed) return false;
         m_data.DataLoaded = true;
         m_data.PanelVersion = ConnectedVersion = VersionFromListText(entry.ListVersion);
         m_data.UpdateModelName();
