@@ -325,3 +325,33 @@ TEST_F(SessionE2E, CliDownloadSendsTheFileAndRefusesAnotherVersionClass)
         EXPECT_TRUE(written(other).isEmpty());
     }
 }
+
+TEST_F(SessionE2E, DefaultUserCodesGoToThePanelAndBothImages)
+{
+    ASSERT_TRUE(session.Upload(entryOf("10000002")));
+    QTemporaryDir dir;
+    QFile codes(dir.filePath("DefUserCodes.txt"));
+    ASSERT_TRUE(codes.open(QIODevice::WriteOnly));
+    for (int i = 1; i <= 32; ++i) codes.write(QStringLiteral("UserCode%1=%2\n").arg(i, 2, 10, QLatin1Char('0')).arg(i == 1 ? QStringLiteral("1234") : i == 32 ? QStringLiteral("9876") : QString()).toLatin1());
+    codes.close();
+    const int at = addressOf("UserCode");
+    ASSERT_EQ(session.RestoreDefaultUserCodes(dir.path(), &maps.wle10->Row("UserCode")), 0);
+    QByteArray block(64, 0);
+    block[0] = 0x34, block[1] = 0x12, block[62] = char(0x76), block[63] = char(0x98);
+    EXPECT_EQ(simMemory("10000002").mid(at, 64), block);
+    QStringList expected;
+    for (int i = 0; i < 64; ++i) expected << QStringLiteral("%1=FF").arg(at + i);
+    EXPECT_EQ(written("10000002"), expected);
+    EXPECT_EQ(image().mid(at, 64), block);
+    EXPECT_EQ(data.ReferenceImage.mid(at, 64), block);
+}
+
+TEST_F(SessionE2E, OnlyVersion10PanelsHaveTheirRelaySessionEnded)
+{
+    ASSERT_TRUE(session.Upload(entryOf("10000004")));
+    session.Disconnect();
+    EXPECT_FALSE(session.PanelConnected);
+    EXPECT_FALSE(session.PanelOnline);
+    EXPECT_FALSE(engine.UploadDone);
+    EXPECT_FALSE(engine.Notifier().Messages.contains(MessageText(32)));
+}
