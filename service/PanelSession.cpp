@@ -54,6 +54,17 @@ void pauseAbout(TNotifier& notifier, int milliseconds)
     }
 }
 
+// The character-set class of a display language: Hebrew, Chinese, Cyrillic or the Latin rest.
+int characterSetClass(int language)
+{
+    switch (language) {
+    case 4: return 4;
+    case 20: return 20;
+    case 15: case 33: return 16;
+    default: return 1;
+    }
+}
+
 } // namespace
 
 quint32 DosDateTime(const QDateTime& moment)
@@ -165,7 +176,10 @@ bool TPanelSession::ViewOfflineData()
     TDataInfo& parData = *m_data.ParData;
     if (!parData.hasBuffer() || offline.size() != parData.bufferSize()) return false;
     std::memcpy(parData.Buffer(), offline.constData(), size_t(offline.size()));
+    // Storing a block marks a command as running; viewing stored data runs none.
+    const bool running = m_engine.CommandRunning;
     m_engine.StoreBlock(*m_data.Log, m_engine.Service().OfflineLogBuf);
+    m_engine.CommandRunning = running;
     return true;
 }
 
@@ -292,8 +306,21 @@ void TPanelSession::afterDownload(bool ok)
     }
 }
 
+bool TPanelSession::characterSetSupported() const
+{
+    const int wanted = characterSetClass(FormLanguageCode());
+    const QByteArray languages =
+        !m_engine.CPLanguagesBuf.isEmpty() ? m_engine.CPLanguagesBuf : m_engine.DeviceInfoBytes.mid(11, 3);
+    for (const char language : languages)
+        if (characterSetClass(uint8_t(language)) == wanted) return true;
+    return false;
+}
+
 bool TPanelSession::DownloadToPanels(bool withImage)
 {
+    if (DistributionList.isEmpty() && FormLanguageCode && !characterSetSupported()
+        && !askYes(QStringLiteral("The connected CP does not support current character set.\rDo you want to proceed?")))
+        return false;
     TNotifier& notifier = m_engine.Notifier();
     m_engine.CommandRunning = true;
     notifier.ShowNotify(m_engine.Caption, MessageText(29), true);
@@ -513,6 +540,14 @@ bool TPanelSession::IsPanelLanguageSupported() const
 void TPanelSession::PeriodicRefresh()
 {
     if (StatusPollEnabled) m_engine.PeriodicRefresh();
+}
+
+QString TPanelSession::TitleSuffix() const
+{
+    if (!m_data.DataLoaded) return {};
+    QString suffix = QStringLiteral(" - ") + (PanelIDLabel.isEmpty() ? QStringLiteral("Unknown") : PanelIDLabel);
+    if (!m_data.PanelModelName.isEmpty()) suffix += QStringLiteral(" (") + m_data.PanelModelName + u')';
+    return suffix;
 }
 
 // ---- Default user codes

@@ -79,6 +79,9 @@ public:
     // What laying out the type 10/15 form decided; with it the scratch rows are packed into the
     // panel image before changes are collected. Not owned.
     const WLe10State* FormState = nullptr;
+    // The hosted form's current display language code; with it a download to the connected
+    // panel first checks that the panel supports the language's character set.
+    std::function<int()> FormLanguageCode;
 
     // ---- Operations
     // Uploads the panel of `entry` (the find dialog's selection). A failed upload that brought
@@ -99,7 +102,7 @@ public:
     // does not stop the others; afterwards a summary names the failed panels and their texts.
     DownloadOutcome Distribute(const QStringList& targets);
     // Sends the changes of `withImage` (or, without, everything) to the current panel or to
-    // every line of DistributionList.
+    // every line of DistributionList. A panel without the form's character set asks first.
     bool DownloadToPanels(bool withImage);
     void Disconnect();
     // Uploads the panel's event log into the Log image (sender: the menu, which opens its own
@@ -120,11 +123,16 @@ public:
     // The window's periodic status refresh: nothing until the monitor exists.
     void PeriodicRefresh();
 
+    // What the window's title adds to its base while data is open: " - " + the panel ID (or
+    // "Unknown") + " (" + the model name + ")"; empty without data.
+    QString TitleSuffix() const;
+
 private:
     QList<TParameter*> fields() const;
     void packScratchRows();
     bool collect(int mode, QStringList& items);
     bool askYes(const QString& text) const;
+    bool characterSetSupported() const;
     void show(const QString& text) const;
     bool logClearingAllowedByMap() const;
     void afterDownload(bool ok);

@@ -272,6 +272,7 @@ TEST_F(SessionE2E, OfflineDataIsOnlyViewedWhenTheUserWantsIt)
     EXPECT_FALSE(session.PanelOnline);
     EXPECT_EQ(image(), simMemory("10000003"));
     EXPECT_GT(data.Log->bufferSize(), 0);
+    EXPECT_FALSE(engine.CommandRunning);  // later commands are not locked out
 }
 
 TEST_F(SessionE2E, CliDownloadSendsTheFileAndRefusesAnotherVersionClass)

@@ -195,6 +195,45 @@ TEST_F(PanelSessionTest, NothingRunsWhileAnEntryIsInvalidOrWhenNotConnected)
     EXPECT_FALSE(session.UploadLog());  // offline: the status poll is off
 }
 
+TEST_F(PanelSessionTest, DownloadAsksWhenThePanelLacksTheFormsCharacterSet)
+{
+    const QString question = QStringLiteral("The connected CP does not support current character set.\rDo you want to proceed?");
+    const struct {
+        const char* name;
+        int formLanguage;
+        QByteArray panelLanguages;  // empty: the panel's three language bytes of its signature
+        bool asked;
+    } cases[] = {
+        {"Chinese on a Latin panel", 20, QByteArray("\x00\x03\x11", 3), true},
+        {"Latin on a Chinese panel", 0, QByteArray("\x14"), true},
+        {"Cyrillic classes match", 15, QByteArray("\x00\x21", 2), false},
+        {"from the signature", 4, QByteArray(), false},
+    };
+    engine.CommunicationMode = 0;  // nothing is sent
+    engine.DeviceInfoBytes = QByteArray(22, 0);
+    engine.DeviceInfoBytes[12] = 4;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.FormLanguageCode = [&] { return c.formLanguage; };
+        engine.CPLanguagesBuf = c.panelLanguages;
+        questions.clear();
+        EXPECT_EQ(session.DownloadToPanels(true), !c.asked);  // No to the question
+        EXPECT_EQ(questions, c.asked ? QStringList{question} : QStringList());
+    }
+}
+
+TEST_F(PanelSessionTest, TitleNamesThePanelAndItsModel)
+{
+    data.DataLoaded = false;
+    EXPECT_EQ(session.TitleSuffix(), "");
+    data.DataLoaded = true;
+    data.PanelModelName.clear();
+    EXPECT_EQ(session.TitleSuffix(), " - Unknown");
+    session.PanelIDLabel = QStringLiteral("10000002");
+    data.PanelModelName = QStringLiteral("Model X");
+    EXPECT_EQ(session.TitleSuffix(), " - 10000002 (Model X)");
+}
+
 TEST(DosDateTime, PacksTheMomentAsTheFileSystemDoes)
 {
     const QDateTime moment(QDate(2026, 12, 12), QTime(23, 6, 59));
