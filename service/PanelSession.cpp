@@ -457,9 +457,7 @@ bool TPanelSession::UploadLog(bool fromMenu)
     if (fromMenu) notifier.ShowNotify(m_engine.Caption, MessageText(28), true);
     else notifier.NotifyMessage(MessageText(101), false);
     m_engine.LastRelayError.clear();
-    const uint8_t* before = log.Buffer();
-    const bool replaced = m_engine.RunRelayCommand(rcUploadLog, &log) && m_engine.LastRelayError.isEmpty()
-                          && (log.Buffer() != before || log.Length > 0);
+    const bool replaced = m_engine.RunRelayCommand(rcUploadLog, &log) && m_engine.LastRelayError.isEmpty();
     if (replaced) m_data.LogUploadTime = QString::number(DosDateTime(QDateTime::currentDateTime()));
     else log.Length = oldLength;
     m_engine.CommandRunning = false;
