@@ -41,9 +41,9 @@ int addressOf(const TParameter& parameter)
     return parameter.GetAddress(1, mask);
 }
 
-// Waits about `milliseconds` behind the notification window, processing events; a window that
-// does not pause itself (the headless one) is waited for here.
-void pauseAbout(TNotifier& notifier, int milliseconds)
+// Waits `milliseconds` behind the notification window, processing events, even where the window
+// itself does not pause (the headless one): for the wait between repeated downloads.
+void waitBehind(TNotifier& notifier, int milliseconds)
 {
     QElapsedTimer timer;
     timer.start();
@@ -217,7 +217,7 @@ bool TPanelSession::Connect()
         LogClearAllowed = false;
     }
     if (notifier.NotifyActive()) {
-        pauseAbout(notifier, 1000);
+        notifier.Pause(1000);
         notifier.HideNotify();
     }
     return ok;
@@ -279,7 +279,7 @@ DownloadOutcome TPanelSession::download(bool all)
             // The panel is sent everything again every `minutes` until the window is closed.
             while (notifier.NotifyActive() && sinceStart.elapsed() < qint64(minutes) * 60000) {
                 notifier.NotifyMessage(QStringLiteral("Delay: %1 seconds...").arg(sinceStart.elapsed() / 1000), false);
-                pauseAbout(notifier, 1000);
+                waitBehind(notifier, 1000);
             }
         } while (notifier.NotifyActive());
     } else {
@@ -301,7 +301,7 @@ void TPanelSession::afterDownload(bool ok)
     }
     TNotifier& notifier = m_engine.Notifier();
     if (notifier.NotifyActive()) {
-        pauseAbout(notifier, 1000);
+        notifier.Pause(1000);
         notifier.HideNotify();
     }
 }
@@ -406,6 +406,14 @@ bool TPanelSession::PrepareDistribution(bool language)
     DistributionMode = collect(0, items) ? 1 : 2;
     if ((AddressChanged || DistributionMode == 2) && !askYes(MessageText(34))) return false;
     if ((IdentityChanged || DistributionMode == 2) && !askYes(MessageText(35))) return false;
+    // A template sends its marked items: the marks are its changes.
+    if (TemplateMode) {
+        if (DistributionMode == 2) {
+            show(MessageText(21));
+            return false;
+        }
+        DistributionMode = 1;
+    }
     return true;
 }
 
@@ -441,7 +449,7 @@ void TPanelSession::Disconnect()
     LogClearChecked = false;
     LogClearAllowed = true;
     if (notifier.NotifyActive()) {
-        pauseAbout(notifier, 1000);
+        notifier.Pause(1000);
         notifier.HideNotify();
     }
     ConnectionText = MessageText(48);
@@ -499,7 +507,7 @@ bool TPanelSession::CheckLogClearing()
     m_engine.LastRelayError.clear();
     const bool read = m_engine.RunRelayCommand(rcUploadData, m_data.ParData) && m_engine.LastRelayError.isEmpty();
     if (notifier.NotifyActive()) {
-        pauseAbout(notifier, 1000);
+        notifier.Pause(1000);
         notifier.HideNotify();
     }
     if (!read) {
@@ -612,7 +620,7 @@ int TPanelSession::RestoreDefaultUserCodes(const QString& folder, TParameter* us
         if (m_data.ReferenceImage.size() >= address + UserCodeBlockLength)
             m_data.ReferenceImage.replace(address, UserCodeBlockLength, block);
         notifier.NotifyMessage(MessageText(29) + u'\r' + ReplaceMark(MessageText(36), QStringLiteral("100")), false);
-        pauseAbout(notifier, 1000);
+        notifier.Pause(1000);
     }
     if (notifier.NotifyActive()) notifier.HideNotify();
     return sent ? 0 : 5;

@@ -161,6 +161,15 @@ TEST_F(PanelSessionTest, DistributionModeAndItsQuestions)
         {"everything, No to the address", false, false, false, false, {false}, false, 2, {34}},
         {"everything, No to the identity", false, false, false, false, {true, false}, false, 2, {34, 35}},
     };
+    const struct {
+        const char* name;
+        bool marked;
+        bool goesOn;
+        QStringList shown;
+    } templates[] = {
+        {"template with marks", true, true, {}},
+        {"template without marks", false, false, {MessageText(21)}},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         data.ParData->allocateBuffer(4096, 0x11);
@@ -174,6 +183,18 @@ TEST_F(PanelSessionTest, DistributionModeAndItsQuestions)
         QStringList expected;
         for (int text : c.asked) expected << MessageText(text);
         EXPECT_EQ(questions, expected);
+    }
+    session.TemplateMode = true;
+    session.AddressChanged = session.IdentityChanged = false;
+    for (const auto& c : templates) {
+        SCOPED_TRACE(c.name);
+        data.ParData->allocateBuffer(4096, 0x11);
+        if (c.marked) data.ParData->Buffer()[addressOf("InLanIP")] = '9';
+        answers = {true, true};
+        shown.clear();
+        EXPECT_EQ(session.PrepareDistribution(false), c.goesOn);
+        EXPECT_EQ(shown, c.shown);
+        if (c.goesOn) EXPECT_EQ(session.DistributionMode, 1);
     }
 }
 
