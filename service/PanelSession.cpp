@@ -202,7 +202,10 @@ bool TPanelSession::Connect()
     const int reportedType = service.DetectedPanelType;
     service.DetectedPanelType = previousType;
     TDeviceSignature decoded;
-    bool ok = asked && DecodeDeviceSignature(m_data, m_maps.wle10->HWVerInfo, m_engine.CPVersionsBuf, signature, false, decoded);
+    // Decoding a missing signature would turn the open data into type 11: a connect without a
+    // signature fails and leaves the open data alone.
+    constexpr int ShortestSignature = 13;
+    bool ok = asked && signature.size() >= ShortestSignature && DecodeDeviceSignature(m_data, m_maps.wle10->HWVerInfo, m_engine.CPVersionsBuf, signature, false, decoded);
     if (ok) m_engine.DeviceInfoBytes = decoded.DeviceInfoBytes;
     if (ok && notifier.NotifyActive() && isVersion10Type(m_data.PanelType))
         if (TParameter* block = m_maps.wle10->Param(QStringLiteral("FaProdSN"))) ok = ReadHWInfoBlock(*block, true);

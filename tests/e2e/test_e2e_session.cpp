@@ -247,6 +247,14 @@ TEST_F(SessionE2E, ConnectingOpenDataKeepsItAndDownloadAllMakesThePanelEqual)
     session.OpenedFromFile = true;
     data.Names->Modified = false;
 
+    // A panel whose signature the service does not know: the open data stays as it is.
+    session.PanelIDLabel = QStringLiteral("10000091");
+    EXPECT_FALSE(session.Connect());
+    EXPECT_FALSE(session.PanelConnected);
+    EXPECT_EQ(data.PanelType, 10u);
+    EXPECT_EQ(image(), file);
+
+    session.PanelIDLabel = QStringLiteral("10000002");
     ASSERT_TRUE(session.Connect());
     EXPECT_TRUE(session.PanelConnected);
     EXPECT_TRUE(session.PanelOnline);
