@@ -59,3 +59,4 @@ std::vector<CliCommand> ConvertCommands();  // convert
 std::vector<CliCommand> MapCommands();      // maps
 std::vector<CliCommand> ServiceCommands();  // list, count, upload
 std::vector<CliCommand> ChangeCommands();   // changes
+std::vector<CliCommand> SessionCommands();  // download

@@ -1,6 +1,7 @@
 // vantor-cli commands that talk to the service: list and count the panels of an account, and
 // upload one panel's parameters into a data file.
 #include "cli/Commands.h"
+#include "cli/ServiceAccess.h"
 #include "core/DataFile.h"
 #include "core/DataModule.h"
 #include "core/MessageTexts.h"
@@ -13,14 +14,6 @@
 
 namespace {
 
-struct ServiceOptions {
-    QString url;
-    QString user;
-    QString filter;
-    QString caFile;
-    bool online = false;
-};
-
 ServiceOptions serviceOptions(const CliCall& call)
 {
     const QStringList args = CliArguments(call, 1, 1);
@@ -28,22 +21,6 @@ ServiceOptions serviceOptions(const CliCall& call)
                            call.option(QStringLiteral("cafile")), call.parser.isSet(QStringLiteral("online"))};
     if (options.user.isEmpty()) throw CliWrongCall(QStringLiteral("--user NAME is required"));
     return options;
-}
-
-// Hands the options and the password to the account service; false when there is no password.
-bool connect(const ServiceOptions& options, const CliCall& call, TAccountService& service)
-{
-    const std::optional<QString> password = call.prompts.password ? call.prompts.password() : std::nullopt;
-    if (!password) {
-        call.err << "No password: set VANTOR_PASSWORD or run on a terminal.\n";
-        return false;
-    }
-    service.Connection.OrvaURL = options.url;
-    service.Connection.OrvaUserName = options.user;
-    service.Connection.OrvaPassword = *password;
-    service.Connection.OrvaCAFile = options.caFile;
-    service.FindChoices.OnlineOnly = options.online;
-    return true;
 }
 
 CliExit fail(const TAccountService& service, const CliCall& call)
@@ -55,7 +32,7 @@ CliExit fail(const TAccountService& service, const CliCall& call)
 CliExit list(const ServiceOptions& options, const CliCall& call)
 {
     TAccountService service;
-    if (!connect(options, call, service)) return CliExit::ServiceFailed;
+    if (!ConnectService(options, call, service)) return CliExit::ServiceFailed;
     constexpr int PageSize = 100;
     constexpr int MostPages = 10000;  // a service that ignores Start cannot keep us here
     call.out << "ID\tCustomer\tVersion\tArmed\tTrouble\n";
@@ -83,7 +60,7 @@ CliExit list(const ServiceOptions& options, const CliCall& call)
 CliExit count(const ServiceOptions& options, const CliCall& call)
 {
     TAccountService service;
-    if (!connect(options, call, service)) return CliExit::ServiceFailed;
+    if (!ConnectService(options, call, service)) return CliExit::ServiceFailed;
     QByteArray filter = options.filter.toUtf8();
     QByteArray count;
     if (!service.RunAccountRequest(akGetCPCount, filter, count)) return fail(service, call);
@@ -98,19 +75,6 @@ struct UploadOptions {
     QString panelPasscode;
 };
 
-// The panel's directory entry: a CP list filtered by its CP ID.
-std::optional<TCPListNode> findPanel(TAccountService& service, const QString& cpid)
-{
-    service.FindChoices.SearchType = int(Orva::CustomersListFilter::CPLoginID);
-    QByteArray filter = cpid.toUtf8();
-    QByteArray buf = "100";
-    if (!service.RunAccountRequest(akGetCPList, filter, buf)) return std::nullopt;
-    for (const TCPListNode& node : service.CPListNodes.Nodes)
-        if (node.Text == cpid) return node;
-    service.LastAccountError = QStringLiteral("No panel %1 in the account's directory.").arg(cpid);
-    return std::nullopt;
-}
-
 CliExit upload(const ServiceOptions& options, const UploadOptions& up, const CliCall& call)
 {
     if (up.panel.isEmpty() || up.output.isEmpty()) throw CliWrongCall(QStringLiteral("upload needs --panel CPID and -o FILE"));
@@ -123,8 +87,8 @@ CliExit upload(const ServiceOptions& options, const UploadOptions& up, const Cli
     QObject owner;
     const ParamMapSet maps = CreateParamMaps(&owner, data);
     TAccountService service(DataModuleHost(data));
-    if (!connect(options, call, service)) return CliExit::ServiceFailed;
-    const std::optional<TCPListNode> entry = findPanel(service, up.panel);
+    if (!ConnectService(options, call, service)) return CliExit::ServiceFailed;
+    const std::optional<TCPListNode> entry = FindPanel(service, up.panel);
     if (!entry) return fail(service, call);
 
     TCommandEngine engine(service, data);
@@ -196,3 +160,33 @@ std::vector<CliCommand> ServiceCommands()
          }},
     };
 }
+
+// Hands the options and the password to the account service; false when there is no password.
+bool ConnectService(const ServiceOptions& options, const CliCall& call, TAccountService& service)
+{
+    const std::optional<QString> password = call.prompts.password ? call.prompts.password() : std::nullopt;
+    if (!password) {
+        call.err << "No password: set VANTOR_PASSWORD or run on a terminal.\n";
+        return false;
+    }
+    service.Connection.OrvaURL = options.url;
+    service.Connection.OrvaUserName = options.user;
+    service.Connection.OrvaPassword = *password;
+    service.Connection.OrvaCAFile = options.caFile;
+    service.FindChoices.OnlineOnly = options.online;
+    return true;
+}
+
+// The panel's directory entry: a CP list filtered by its CP ID.
+std::optional<TCPListNode> FindPanel(TAccountService& service, const QString& cpid)
+{
+    service.FindChoices.SearchType = int(Orva::CustomersListFilter::CPLoginID);
+    QByteArray filter = cpid.toUtf8();
+    QByteArray buf = "100";
+    if (!service.RunAccountRequest(akGetCPList, filter, buf)) return std::nullopt;
+    for (const TCPListNode& node : service.CPListNodes.Nodes)
+        if (node.Text == cpid) return node;
+    service.LastAccountError = QStringLiteral("No panel %1 in the account's directory.").arg(cpid);
+    return std::nullopt;
+}
+

@@ -193,6 +193,21 @@ CPError SimPanel::uploadData(const QList<RangeSize>& sizes, QList<RangeData>& ou
     return CPError::NoError;
 }
 
+void SimPanel::recordWrite(qint64 address, qint64 count, quint8 mask)
+{
+    if (writtenBits.isEmpty()) writtenBits = QByteArray(kMemorySize, 0);
+    for (qint64 at = address; at < address + count; ++at) writtenBits[at] = char(quint8(writtenBits[at]) | mask);
+}
+
+QStringList SimPanel::writtenLines() const
+{
+    QStringList lines;
+    for (int at = 0; at < writtenBits.size(); ++at)
+        if (writtenBits[at] != 0)
+            lines << QStringLiteral("%1=%2").arg(at).arg(quint8(writtenBits[at]), 2, 16, QLatin1Char('0')).toUpper();
+    return lines;
+}
+
 CPError SimPanel::downloadData(const QList<RangeData>& ranges)
 {
     for (const RangeData& range : ranges) {
@@ -204,10 +219,12 @@ CPError SimPanel::downloadData(const QList<RangeData>& ranges)
     for (const RangeData& range : ranges) {
         if (range.mask == 0) {
             memory.replace(range.address, range.data.size(), range.data);
+            recordWrite(range.address, range.data.size(), 0xFF);
         } else {
             const quint8 old = quint8(memory[range.address]);
             const quint8 mask = quint8(range.mask);
             memory[range.address] = char((old & ~mask) | (quint8(range.data[0]) & mask));
+            recordWrite(range.address, 1, mask);
         }
     }
     addEvent(43);  // remote programming end
@@ -267,6 +284,7 @@ CPError SimPanel::updateRegistration(const RangeData& range, RangeData& out)
     if (range.address < 0 || range.data.isEmpty() || range.address + range.data.size() > kMemorySize)
         return CPError::InvalidReq;
     memory.replace(range.address, range.data.size(), range.data);
+    recordWrite(range.address, range.data.size(), 0xFF);
     out = {range.address, range.data, 0};
     return CPError::NoError;
 }

@@ -79,6 +79,11 @@ struct SimPanel {
     qint64 clockOffsetSecs = 0;
     bool sessionOpen = false;
     QByteArray offlineParams, offlineLog;  // stored when the panel was last seen
+    // The bits of memory that relay requests have written, one mask byte per memory byte
+    // (empty until the first write).
+    QByteArray writtenBits;
+    // "ADDRESS=MASK" lines (decimal address, two hexadecimal digits) of the bytes written so far.
+    QStringList writtenLines() const;
 
     bool armed() const { return operationState() != 0; }
     int operationState() const;
@@ -106,6 +111,9 @@ struct SimPanel {
     QDateTime panelTime() const;
     QByteArray logBytes() const;
     void addEvent(int code, int number = 0, int subCode = 0);
+
+private:
+    void recordWrite(qint64 address, qint64 count, quint8 mask);
 };
 
 // Packed panel date-time: year-2000, month, day, hour, minute, seconds/2.

@@ -171,8 +171,10 @@ HttpReply SimService::handle(const HttpRequest& request)
     const QByteArray path = query < 0 ? request.path : request.path.left(query);
     if (path == kControlPath) {
         if (request.method != "POST") return textReply(405, "POST only\n");
-        const QString error = control(QString::fromUtf8(request.body));
-        return error.isEmpty() ? textReply(200, "ok\n") : textReply(400, error.toUtf8() + '\n');
+        QString answer;
+        const QString error = control(QString::fromUtf8(request.body), &answer);
+        if (!error.isEmpty()) return textReply(400, error.toUtf8() + '\n');
+        return textReply(200, answer.isEmpty() ? QByteArray("ok\n") : answer.toUtf8());
     }
     if (path.compare(kServicePath, Qt::CaseInsensitive) != 0) return textReply(404, "Not Found\n");
     if (const QString problem = checkMethod(request.method); !problem.isEmpty()) {
@@ -411,7 +413,7 @@ QList<const SimPanel*> SimService::page(const QList<const SimPanel*>& matches, c
     return query.maxRecords >= 0 ? matches.mid(0, query.maxRecords) : matches;
 }
 
-QString SimService::control(const QString& lines)
+QString SimService::control(const QString& lines, QString* answer)
 {
     for (const QString& raw : lines.split(u'\n')) {
         const QString line = raw.trimmed();
@@ -430,6 +432,12 @@ QString SimService::control(const QString& lines)
             SimPanel* panel = data_.panel(words[1]);
             if (!panel) return QStringLiteral("no panel ") + words[1];
             panel->online = words[2] == u"online";
+        } else if ((words[0] == u"memory" || words[0] == u"written") && words.size() == 2) {
+            const SimPanel* panel = data_.panel(words[1]);
+            if (!panel) return QStringLiteral("no panel ") + words[1];
+            if (!answer) continue;
+            if (words[0] == u"memory") *answer += QString::fromLatin1(panel->memory.toHex().toUpper()) + u'\n';
+            else *answer += (panel->writtenLines().isEmpty() ? QStringLiteral("none") : panel->writtenLines().join(u'\n')) + u'\n';
         } else {
             return QStringLiteral("unknown command: ") + line;
         }

@@ -63,7 +63,8 @@ public:
 
     HttpReply handle(const HttpRequest& request);
     // Runs control lines; empty text on success, else the message of the first bad line.
-    QString control(const QString& lines);
+    // Query lines (memory, written) append their answer to `answer` when given.
+    QString control(const QString& lines, QString* answer = nullptr);
 
     const SimData& data() const { return data_; }
     SimData& data() { return data_; }

@@ -55,6 +55,8 @@ TEST(SimPanel, DownloadWritesBytesAndMaskedBits)
     EXPECT_EQ(quint8(panel.memory[100]), 0xCC);  // (F0 & ~3C) | (0F & 3C)
     EXPECT_EQ(panel.memory.left(2), QByteArray("\x01\x02"));
     EXPECT_EQ(panel.memory.size(), kMemorySize);
+    // Every written byte is recorded with the bits written, also where the value did not change.
+    EXPECT_EQ(panel.writtenLines(), QStringList({"0=FF", "1=FF", "100=3C", "4078=FF"}));
 }
 
 TEST(SimPanel, InvalidDownloadChangesNothing)
@@ -74,6 +76,7 @@ TEST(SimPanel, InvalidDownloadChangesNothing)
         const QByteArray before = panel.memory;
         EXPECT_EQ(panel.downloadData({{0, QByteArray(4, 'A'), 0}, c.bad}), CPError::InvalidReq) << c.name;
         EXPECT_EQ(panel.memory, before) << c.name;
+        EXPECT_TRUE(panel.writtenLines().isEmpty()) << c.name;
     }
 }
 

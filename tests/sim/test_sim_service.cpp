@@ -322,8 +322,15 @@ TEST_F(SimServiceTest, ControlCommandsAndClear)
     const QByteArray original = uploadAll("10000002");
     tunnel("10000002", "CPDownloadChgs", "<DataArray><item><Address>0</Address><Data>AAAA</Data><Mask>0</Mask></item></DataArray>");
     ASSERT_NE(uploadAll("10000002"), original);
+    // The queries answer with the memory and with what relay requests wrote.
+    QString answer;
+    EXPECT_EQ(service->control("memory 10000002\nwritten 10000002\nwritten 10000001", &answer), "");
+    EXPECT_EQ(answer, QString::fromLatin1(uploadAll("10000002").toHex().toUpper()) + "\n0=FF\n1=FF\n2=FF\nnone\n");
     EXPECT_EQ(service->control("panel 10000003 online\nfault * status 500\n\nclear"), "");
     EXPECT_EQ(uploadAll("10000002"), original);
+    answer.clear();
+    EXPECT_EQ(service->control("written 10000002", &answer), "");
+    EXPECT_EQ(answer, "none\n");
     EXPECT_FALSE(service->data().panel("10000003")->online);
     EXPECT_EQ(list(listParts("LastName", {}, 1)).status, 200);  // the fault is gone
 

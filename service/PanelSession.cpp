@@ -1,0 +1,630 @@
+#include "service/PanelSession.h"
+
+#include "core/ChangeTracking.h"
+#include "core/DataModule.h"
+#include "core/IniFile.h"
+#include "core/MessageTexts.h"
+#include "core/Versions.h"
+#include "core/WLe10Derived.h"
+#include "params/DataInfo.h"
+#include "params/ParamMaps.h"
+#include "params/Parameter.h"
+#include "service/CommandEngine.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+namespace {
+
+constexpr int GeneralStatusLength = 22;
+constexpr int BypassStatusLength = 16;
+constexpr int LanguageByteAddress = 4078;
+constexpr int HWInfoBlockLength = 10;
+constexpr int HWInfoBlockOffset = 480;
+constexpr int UserCodeCount = 32;
+constexpr int UserCodeBlockLength = 2 * UserCodeCount;
+const QString DefaultCodesFile = QStringLiteral("DefUserCodes.txt");
+
+bool isVersion10Type(unsigned type) { return type == ptWLe10 || type == ptWLe15; }
+
+QByteArray bytesOf(const TDataInfo& image)
+{
+    return image.hasBuffer() ? QByteArray(reinterpret_cast<const char*>(image.Buffer()), image.bufferSize()) : QByteArray();
+}
+
+int addressOf(const TParameter& parameter)
+{
+    QByteArray mask;
+    return parameter.GetAddress(1, mask);
+}
+
+// Waits `milliseconds` behind the notification window, processing events, even where the window
+// itself does not pause (the headless one): for the wait between repeated downloads.
+void waitBehind(TNotifier& notifier, int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    notifier.Pause(milliseconds);
+    while (timer.elapsed() < milliseconds && notifier.NotifyActive()) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+}
+
+// The character-set class of a display language: Hebrew, Chinese, Cyrillic or the Latin rest.
+int characterSetClass(int language)
+{
+    switch (language) {
+    case 4: return 4;
+    case 20: return 20;
+    case 15: case 33: return 16;
+    default: return 1;
+    }
+}
+
+} // namespace
+
+quint32 DosDateTime(const QDateTime& moment)
+{
+    const QDate d = moment.date();
+    const QTime t = moment.time();
+    return quint32(d.year() - 1980) << 25 | quint32(d.month()) << 21 | quint32(d.day()) << 16 | quint32(t.hour()) << 11
+           | quint32(t.minute()) << 5 | quint32(t.second() / 2);
+}
+
+TPanelSession::TPanelSession(TCommandEngine& engine, TData1& data, const ParamMapSet& maps)
+    : m_engine(engine), m_data(data), m_maps(maps)
+{
+}
+
+bool TPanelSession::askYes(const QString& text) const { return Ask && Ask(text); }
+
+void TPanelSession::show(const QString& text) const
+{
+    if (Show) Show(text);
+    else m_engine.Notifier().ShowMessageBox(text);
+}
+
+QList<TParameter*> TPanelSession::fields() const
+{
+    return ShownFields ? ShownFields() : FieldsInMapOrder(m_maps, m_data.PanelType);
+}
+
+void TPanelSession::packScratchRows()
+{
+    if (!FormState || !isVersion10Type(m_data.PanelType)) return;
+    for (const QString& row : DerivedRows()) PackDerived(row, m_data, *FormState);
+}
+
+bool TPanelSession::collect(int mode, QStringList& items)
+{
+    packScratchRows();
+    TChangeTracker tracker(m_data, &m_maps.forType(m_data.PanelType), fields());
+    tracker.Has2WRFModule = Has2WRFModule;
+    const bool found = tracker.CollectChanges(mode);
+    items = tracker.ChangeList;
+    if (!tracker.LastMessage.isEmpty()) show(tracker.LastMessage);
+    return found;
+}
+
+bool TPanelSession::logClearingAllowedByMap() const
+{
+    TParameter* setting = m_maps.forType(m_data.PanelType).Param(QStringLiteral("FaClrLog"));
+    return !setting || setting->GetIntValue(1) == 0;
+}
+
+// ---- Upload and connect
+
+bool TPanelSession::Upload(const TUploadEntry& entry)
+{
+    if (entry.CPID != PanelIDLabel) Disconnect();
+    OfflineWanted = true;
+    TAccountService& service = m_engine.Service();
+    const TUploadResult result = UploadParameters(m_engine, m_data, m_maps.wle10->HWVerInfo, entry);
+    if (!result.Connected) {
+        m_engine.CurrentCPID = PanelIDLabel;
+        if (!result.OfflineDataAvailable || !askYes(MessageText(112))) return false;
+        // The stored data of the panel is only viewed: the connection stays offline.
+        const unsigned type = DetectPanelType(entry.TypeText);
+        if (service.OfflineParamsBuf.size() != ExpectedImageLength(type)) return false;
+        m_data.PanelType = type;
+        m_data.SetUpImagesForType();
+        m_data.ParData->allocateBuffer(ExpectedImageLength(type));
+        // The stored log is laid out for the panel's type; the connection's type stays as it was.
+        const int previousType = service.DetectedPanelType;
+        service.DetectedPanelType = int(type);
+        const bool viewed = ViewOfflineData();
+        service.DetectedPanelType = previousType;
+        if (!viewed) return false;
+        m_data.DataLoaded = true;
+        m_data.PanelVersion = ConnectedVersion = VersionFromListText(entry.ListVersion);
+        m_data.UpdateModelName();
+        m_data.SetReferenceImage(m_data.ParData->Buffer(), m_data.ParData->bufferSize());
+        m_engine.CurrentCPID = PanelIDLabel = entry.CPID;
+        CP01Panel = type == ptWLess11;
+        OpenedFromFile = false;
+        TemplateMode = false;
+        PanelConnected = false;
+        return true;
+    }
+    PanelConnected = true;
+    CP01Panel = m_data.PanelType == ptWLess11;
+    if (isVersion10Type(m_data.PanelType))
+        if (TParameter* block = m_maps.wle10->Param(QStringLiteral("FaProdSN"))) ReadHWInfoBlock(*block, false);
+    m_data.Log->freeBuffer();
+    m_data.Log->Length = 0;
+    m_data.Log->Modified = false;
+    PanelOnline = true;
+    StatusPollEnabled = true;
+    LogClearChecked = true;
+    ConnectionText = MessageText(55);
+    OpenedFromFile = false;
+    TemplateMode = false;
+    ConnectedVersion = result.ConnectedVersion;
+    PanelIDLabel = m_engine.CurrentCPID;
+    LogClearAllowed = logClearingAllowedByMap();
+    if (m_data.UserLevel != 4) UploadLog(false);
+    return true;
+}
+
+bool TPanelSession::ViewOfflineData()
+{
+    const QByteArray& offline = m_engine.Service().OfflineParamsBuf;
+    TDataInfo& parData = *m_data.ParData;
+    if (!parData.hasBuffer() || offline.size() != parData.bufferSize()) return false;
+    std::memcpy(parData.Buffer(), offline.constData(), size_t(offline.size()));
+    // Storing a block marks a command as running; viewing stored data runs none.
+    const bool running = m_engine.CommandRunning;
+    m_engine.StoreBlock(*m_data.Log, m_engine.Service().OfflineLogBuf);
+    m_engine.CommandRunning = running;
+    return true;
+}
+
+bool TPanelSession::Connect()
+{
+    if (EditInvalid) return false;
+    TNotifier& notifier = m_engine.Notifier();
+    TAccountService& service = m_engine.Service();
+    notifier.ShowNotify(m_engine.Caption, MessageText(72), true);
+    m_engine.CurrentCPID = PanelIDLabel;
+    service.GeneralStatusBuf = QByteArray(GeneralStatusLength, 0);
+    service.BypassStatusBuf = QByteArray(BypassStatusLength, 0);
+    m_engine.CPAccessList.clear();
+
+    QByteArray signature, cpid = PanelIDLabel.toUtf8(), none;
+    const int previousType = service.DetectedPanelType;
+    service.SignatureTarget = &signature;
+    const bool asked = service.RunAccountRequest(akGetCPList, cpid, none);
+    service.SignatureTarget = nullptr;
+    const int reportedType = service.DetectedPanelType;
+    service.DetectedPanelType = previousType;
+    TDeviceSignature decoded;
+    // Decoding a missing signature would turn the open data into type 11: a connect without a
+    // signature fails and leaves the open data alone.
+    constexpr int ShortestSignature = 13;
+    bool ok = asked && signature.size() >= ShortestSignature && DecodeDeviceSignature(m_data, m_maps.wle10->HWVerInfo, m_engine.CPVersionsBuf, signature, false, decoded);
+    if (ok) m_engine.DeviceInfoBytes = decoded.DeviceInfoBytes;
+    if (ok && notifier.NotifyActive() && isVersion10Type(m_data.PanelType))
+        if (TParameter* block = m_maps.wle10->Param(QStringLiteral("FaProdSN"))) ok = ReadHWInfoBlock(*block, true);
+    if (ok && !notifier.NotifyActive()) ok = false;  // cancelled
+    if (ok) {
+        service.DetectedPanelType = reportedType;
+        ConnectedVersion = QStringLiteral("S") + SignVersionText(signature);
+        PanelOnline = PanelConnected = true;
+        ConnectionText = MessageText(55);
+        StatusPollEnabled = true;
+        LogClearChecked = true;
+        LogClearAllowed = false;
+    }
+    if (notifier.NotifyActive()) {
+        notifier.Pause(1000);
+        notifier.HideNotify();
+    }
+    return ok;
+}
+
+bool TPanelSession::ReadHWInfoBlock(TParameter& parameter, bool fromPanel)
+{
+    TDataInfo* hw = m_maps.wle10->HWVerInfo;
+    if (!hw->hasBuffer() || hw->bufferSize() < HWInfoBlockOffset + HWInfoBlockLength) return false;
+    const int address = addressOf(parameter);
+    QByteArray block;
+    if (fromPanel) {
+        TDataInfo temporary;
+        temporary.Address = QByteArray::number(address);
+        temporary.Length = HWInfoBlockLength;
+        temporary.allocateBuffer(HWInfoBlockLength);
+        m_engine.SetRangeList(QStringLiteral("%1=%2").arg(address).arg(HWInfoBlockLength));
+        m_engine.CPAccessList.clear();
+        m_engine.LastRelayError.clear();
+        if (!m_engine.RunRelayCommand(rcUploadData, &temporary) || !m_engine.LastRelayError.isEmpty()) return false;
+        block = bytesOf(temporary);
+    } else {
+        block = bytesOf(*m_data.ParData).mid(address, HWInfoBlockLength);
+        block.resize(HWInfoBlockLength, char(0));
+    }
+    std::memcpy(hw->Buffer() + HWInfoBlockOffset, block.constData(), HWInfoBlockLength);
+    return true;
+}
+
+// ---- Downloads
+
+DownloadOutcome TPanelSession::DownloadChanges() { return download(false); }
+DownloadOutcome TPanelSession::DownloadAll() { return download(true); }
+
+DownloadOutcome TPanelSession::download(bool all)
+{
+    if (EditInvalid) return DownloadOutcome::Refused;
+    QStringList items;
+    const bool changed = collect(0, items);
+    if (!all && !changed && !TemplateMode) {
+        show(MessageText(58));
+        return DownloadOutcome::NoChanges;
+    }
+    if ((all || IdentityChanged) && !askYes(MessageText(35))) return DownloadOutcome::Declined;
+    DistributionList.clear();
+    TNotifier& notifier = m_engine.Notifier();
+    if (notifier.NotifyActive() || m_engine.CommandRunning) return DownloadOutcome::Refused;
+
+    bool ok = false;
+    if (all) {
+        const int minutes = InternalMode && m_data.Settings
+                                ? m_data.Settings->ReadInteger(QStringLiteral("Configuration"), QStringLiteral("ContDnLoad"), 0)
+                                : 0;
+        QElapsedTimer sinceStart;
+        do {
+            sinceStart.start();
+            ok = DownloadToPanels(false);
+            if (minutes <= 0) break;
+            // The panel is sent everything again every `minutes` until the window is closed.
+            while (notifier.NotifyActive() && sinceStart.elapsed() < qint64(minutes) * 60000) {
+                notifier.NotifyMessage(QStringLiteral("Delay: %1 seconds...").arg(sinceStart.elapsed() / 1000), false);
+                waitBehind(notifier, 1000);
+            }
+        } while (notifier.NotifyActive());
+    } else {
+        ok = DownloadToPanels(true);
+    }
+    afterDownload(ok);
+    return ok ? DownloadOutcome::Sent : DownloadOutcome::Failed;
+}
+
+void TPanelSession::afterDownload(bool ok)
+{
+    if (ok && DistributionList.isEmpty()) {
+        IdentityChanged = AddressChanged = false;
+        if (!OpenedFromFile && !TemplateMode) {
+            m_data.SetReferenceImage(m_data.ParData->Buffer(), m_data.ParData->bufferSize());
+            m_data.ParData->Modified = false;
+            LogClearAllowed = logClearingAllowedByMap();
+        }
+    }
+    TNotifier& notifier = m_engine.Notifier();
+    if (notifier.NotifyActive()) {
+        notifier.Pause(1000);
+        notifier.HideNotify();
+    }
+}
+
+bool TPanelSession::characterSetSupported() const
+{
+    const int wanted = characterSetClass(FormLanguageCode());
+    const QByteArray languages =
+        !m_engine.CPLanguagesBuf.isEmpty() ? m_engine.CPLanguagesBuf : m_engine.DeviceInfoBytes.mid(11, 3);
+    for (const char language : languages)
+        if (characterSetClass(uint8_t(language)) == wanted) return true;
+    return false;
+}
+
+bool TPanelSession::DownloadToPanels(bool withImage)
+{
+    if (DistributionList.isEmpty() && FormLanguageCode && !characterSetSupported()
+        && !askYes(QStringLiteral("The connected CP does not support current character set.\rDo you want to proceed?")))
+        return false;
+    TNotifier& notifier = m_engine.Notifier();
+    m_engine.CommandRunning = true;
+    notifier.ShowNotify(m_engine.Caption, MessageText(29), true);
+    bool ok = true;
+    if (m_engine.CommunicationMode == 2) {
+        QStringList items;
+        if (withImage && DistributionMode == 4 && !DistributionList.isEmpty())
+            items = {QStringLiteral("%1=1").arg(LanguageByteAddress)};
+        else
+            collect(withImage ? 0 : 1, items);
+        LastItems = items;
+        m_engine.RangeList = items;
+        ok = !items.isEmpty();
+        if (ok) {
+            QByteArray image = bytesOf(*m_data.ParData);
+            if (DistributionList.isEmpty()) {
+                m_engine.CPAccessList.clear();
+                m_engine.LastRelayError.clear();
+                ok = m_engine.RunRelayCommand(rcDownloadChgs, image);
+            } else {
+                ok = sendToDistribution(image);
+            }
+        }
+    }
+    m_engine.CommandRunning = false;
+    if (ok && DistributionList.isEmpty()) {
+        notifier.NotifyMessage(MessageText(29) + u'\r' + ReplaceMark(MessageText(36), QStringLiteral("100")), false);
+        notifier.Pause(1000);
+    }
+    return ok;
+}
+
+QString TPanelSession::failureText() const
+{
+    if (!m_engine.LastRelayError.isEmpty()) return m_engine.LastRelayError;
+    if (!m_engine.Service().LastAccountError.isEmpty()) return m_engine.Service().LastAccountError;
+    return QStringLiteral("The download failed.");
+}
+
+bool TPanelSession::sendToDistribution(const QByteArray& image)
+{
+    TNotifier& notifier = m_engine.Notifier();
+    const int n = int(DistributionList.size());
+    int done = 0;
+    DistributionFailures.clear();
+    m_engine.DistributionRunning = true;
+    const auto progress = [&](const QString& cpid) {
+        notifier.NotifyMessage(FillMarks(MessageText(64), {cpid, QString::number(done), QString::number(n)}), false);
+    };
+    QString cpid;
+    for (int i = 0; i < n && notifier.NotifyActive(); ++i) {
+        const QString line = DistributionList[i];
+        cpid = line.section(u'=', 0, 0);
+        progress(cpid);
+        m_engine.CPAccessList = line;
+        m_engine.LastRelayError.clear();
+        m_engine.Service().LastAccountError.clear();
+        QByteArray bytes = image;
+        if (!m_engine.RunRelayCommand(rcDownloadChgs, bytes)) {
+            DistributionFailures.append({cpid, failureText()});
+            continue;
+        }
+        // The panel's relay session ends with the download.
+        if (isVersion10Type(unsigned(m_engine.Service().DetectedPanelType)) || isVersion10Type(m_data.PanelType))
+            m_engine.RunRelayCommand(rcEndSession);
+        DistributionList[i] = cpid + QStringLiteral("=0");
+        ++done;
+    }
+    if (!cpid.isEmpty()) progress(cpid);
+    m_engine.CPAccessList.clear();
+    m_engine.DistributionRunning = false;
+    return done == n;
+}
+
+bool TPanelSession::PrepareDistribution(bool language)
+{
+    if (EditInvalid) return false;
+    if (language) {
+        DistributionMode = 4;
+        return true;
+    }
+    QStringList items;
+    DistributionMode = collect(0, items) ? 1 : 2;
+    if ((AddressChanged || DistributionMode == 2) && !askYes(MessageText(34))) return false;
+    if ((IdentityChanged || DistributionMode == 2) && !askYes(MessageText(35))) return false;
+    // A template sends its marked items: the marks are its changes.
+    if (TemplateMode) {
+        if (DistributionMode == 2) {
+            show(MessageText(21));
+            return false;
+        }
+        DistributionMode = 1;
+    }
+    return true;
+}
+
+DownloadOutcome TPanelSession::Distribute(const QStringList& targets)
+{
+    if (EditInvalid) return DownloadOutcome::Refused;
+    if (m_engine.Notifier().NotifyActive() || m_engine.CommandRunning) return DownloadOutcome::Refused;
+    DistributionList = targets;
+    const bool ok = DownloadToPanels(DistributionMode != 2);
+    afterDownload(ok);
+    if (!DistributionFailures.isEmpty()) {
+        QStringList lines{QStringLiteral("The download failed for %1 of %2 panels:").arg(DistributionFailures.size()).arg(targets.size())};
+        for (const TDistributionFailure& failure : DistributionFailures) lines << failure.CPID + QStringLiteral(": ") + failure.Text;
+        show(lines.join(u'\r'));
+    }
+    return ok ? DownloadOutcome::Sent : DownloadOutcome::Failed;
+}
+
+// ---- End of the connection, log, status
+
+void TPanelSession::Disconnect()
+{
+    if (!m_data.DataLoaded || !LoggedOn || !PanelConnected) return;
+    TNotifier& notifier = m_engine.Notifier();
+    m_engine.CPAccessList.clear();
+    if (isVersion10Type(unsigned(m_engine.Service().DetectedPanelType))) {
+        notifier.ShowNotify(m_engine.Caption, MessageText(32), true);
+        m_engine.RunRelayCommand(rcEndSession);
+    }
+    m_engine.UploadDone = false;
+    PanelOnline = PanelConnected = false;
+    StatusPollEnabled = false;
+    LogClearChecked = false;
+    LogClearAllowed = true;
+    if (notifier.NotifyActive()) {
+        notifier.Pause(1000);
+        notifier.HideNotify();
+    }
+    ConnectionText = MessageText(48);
+}
+
+bool TPanelSession::UploadLog(bool fromMenu)
+{
+    if (!StatusPollEnabled || m_engine.CommandRunning) return false;
+    TNotifier& notifier = m_engine.Notifier();
+    TDataInfo& log = *m_data.Log;
+    const int oldLength = log.Length;
+    m_engine.CommandRunning = true;
+    if (fromMenu) notifier.ShowNotify(m_engine.Caption, MessageText(28), true);
+    else notifier.NotifyMessage(MessageText(101), false);
+    m_engine.LastRelayError.clear();
+    const bool replaced = m_engine.RunRelayCommand(rcUploadLog, &log) && m_engine.LastRelayError.isEmpty();
+    if (replaced) m_data.LogUploadTime = QString::number(DosDateTime(QDateTime::currentDateTime()));
+    else log.Length = oldLength;
+    m_engine.CommandRunning = false;
+    if (notifier.NotifyActive()) notifier.HideNotify();
+
+    // The hardware version information travels with the identity memory.
+    TDataInfo& names = *m_data.Names;
+    const TDataInfo* hw = m_maps.wle10->HWVerInfo;
+    if (replaced && names.bufferSize() >= 392 && hw->bufferSize() >= HWInfoBlockOffset + HWInfoBlockLength) {
+        const auto copy = [&](int from, int to, int count) {
+            if (std::memcmp(names.Buffer() + to, hw->Buffer() + from, size_t(count)) == 0) return;
+            std::memcpy(names.Buffer() + to, hw->Buffer() + from, size_t(count));
+            names.Modified = true;
+        };
+        copy(0, 32, 360);
+        copy(HWInfoBlockOffset, 22, HWInfoBlockLength);
+    }
+    return replaced;
+}
+
+bool TPanelSession::CheckLogClearing()
+{
+    if (m_engine.CommunicationMode != 2) return false;
+    if (LogClearChecked) {
+        if (!LogClearAllowed) show(MessageText(24));
+        return LogClearAllowed;
+    }
+    // The setting is read from the panel where the map keeps it; the edited image keeps its value.
+    TParameter* setting = m_maps.forType(m_data.PanelType).Param(QStringLiteral("FaClrLog"));
+    TDataInfo& parData = *m_data.ParData;
+    if (!setting || !parData.hasBuffer()) return false;
+    const int address = addressOf(*setting);
+    if (address < 0 || address >= parData.bufferSize()) return false;
+    const uint8_t remembered = parData.Buffer()[address];
+    TNotifier& notifier = m_engine.Notifier();
+    m_engine.SetRangeList(QStringLiteral("%1=1").arg(address));
+    m_engine.CPAccessList.clear();
+    notifier.ShowNotify(m_engine.Caption, MessageText(28), true);
+    m_engine.LastRelayError.clear();
+    const bool read = m_engine.RunRelayCommand(rcUploadData, m_data.ParData) && m_engine.LastRelayError.isEmpty();
+    if (notifier.NotifyActive()) {
+        notifier.Pause(1000);
+        notifier.HideNotify();
+    }
+    if (!read) {
+        parData.Buffer()[address] = remembered;
+        return false;
+    }
+    LogClearChecked = true;
+    LogClearAllowed = setting->GetIntValue(1) == 0;
+    parData.Buffer()[address] = remembered;
+    if (!LogClearAllowed) show(MessageText(24));
+    return LogClearAllowed;
+}
+
+bool TPanelSession::IsPanelLanguageSupported() const
+{
+    TParameter* language = m_maps.wle10->Param(QStringLiteral("SyLangNew"));
+    const TDataInfo& parData = *m_data.ParData;
+    if (!language || !parData.hasBuffer()) return false;
+    const int address = addressOf(*language);
+    if (address < 0 || address >= parData.bufferSize()) return false;
+    int code = parData.Buffer()[address];
+    if (!Has2WRFModule) {
+        const TDataInfo& names = *m_data.Names;
+        const int at = 5 + (code & 3);
+        if (at >= names.bufferSize()) return false;
+        code = names.Buffer()[at];
+    }
+    if (code == 254) code = 0;
+    if (code == 255) return false;
+    const QByteArray& info = m_engine.DeviceInfoBytes;
+    for (int i = 11; i <= 13 && i < info.size(); ++i)
+        if (uint8_t(info[i]) == code) return true;
+    return false;
+}
+
+void TPanelSession::PeriodicRefresh()
+{
+    if (StatusPollEnabled) m_engine.PeriodicRefresh();
+}
+
+QString TPanelSession::TitleSuffix() const
+{
+    if (!m_data.DataLoaded) return {};
+    QString suffix = QStringLiteral(" - ") + (PanelIDLabel.isEmpty() ? QStringLiteral("Unknown") : PanelIDLabel);
+    if (!m_data.PanelModelName.isEmpty()) suffix += QStringLiteral(" (") + m_data.PanelModelName + u')';
+    return suffix;
+}
+
+// ---- Default user codes
+
+int TPanelSession::RestoreDefaultUserCodes(const QString& folder, TParameter* userCodeGrid, const QSet<int>& excludedCodes)
+{
+    const auto fail = [&](int code, const QString& text) {
+        show(ReplaceMark(text, DefaultCodesFile) + u'\r' + MessageText(82));
+        return code;
+    };
+    QFile file(folder + u'/' + DefaultCodesFile);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return fail(1, MessageText(76));
+    QStringList lines = QString::fromLatin1(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    for (QString& line : lines) line = line.trimmed();
+    const auto lineOf = [&](const QString& key) {
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].section(u'=', 0, 0).trimmed().compare(key, Qt::CaseInsensitive) == 0) return i;
+        return -1;
+    };
+
+    // Codes the form leaves out keep their current values.
+    const int address = userCodeGrid ? addressOf(*userCodeGrid) : -1;
+    QByteArray block = bytesOf(*m_data.ParData).mid(address < 0 ? 0 : address, UserCodeBlockLength);
+    block.resize(UserCodeBlockLength, char(0));
+    QList<quint16> earlier;
+    for (int i = 1; i <= UserCodeCount; ++i) {
+        if (excludedCodes.contains(i)) continue;
+        const QString number = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        const QString key = QStringLiteral("UserCode") + number;
+        const int at = lineOf(key);
+        if (at < 0) return fail(6, ReplaceMark(MessageText(80), key));
+        const QString value = lines[at].section(u'=', 1).trimmed();
+        quint16 code = 0;
+        if (!value.isEmpty()) {
+            bool digits = value.size() == 4;
+            for (const QChar c : value) digits = digits && c.isDigit() && c.unicode() < 128;
+            if (!digits) return fail(i + 20, ReplaceMark(MessageText(77), number));
+            code = quint16(value.toUInt(nullptr, 16));
+        }
+        if ((i == 1 || i == UserCodeCount) && code == 0) return fail(3, MessageText(78));
+        if (code != 0 && earlier.contains(code)) return fail(4, ReplaceMark(MessageText(79), value));
+        earlier << code;
+        block[2 * (i - 1)] = char(code & 0xFF);
+        block[2 * (i - 1) + 1] = char(code >> 8);
+        lines.removeAt(at);
+        if (lineOf(key) >= 0) return fail(6, ReplaceMark(MessageText(80), key));
+    }
+    if (!askYes(MessageText(81)) || !userCodeGrid) return 0;
+
+    TDataInfo& parData = *m_data.ParData;
+    if (address < 0 || address + UserCodeBlockLength > parData.bufferSize()) return 5;
+    QByteArray scratch(parData.bufferSize(), char(0));
+    scratch.replace(address, UserCodeBlockLength, block);
+    m_engine.SetRangeList(QStringLiteral("%1=%2").arg(address).arg(UserCodeBlockLength));
+    m_engine.CPAccessList.clear();
+    TNotifier& notifier = m_engine.Notifier();
+    notifier.ShowNotify(m_engine.Caption, MessageText(29), true);
+    m_engine.CommandRunning = true;
+    m_engine.LastRelayError.clear();
+    const bool sent = m_engine.RunRelayCommand(rcDownloadChgs, scratch);
+    m_engine.CommandRunning = false;
+    if (sent) {
+        std::memcpy(parData.Buffer() + address, block.constData(), UserCodeBlockLength);
+        if (m_data.ReferenceImage.size() >= address + UserCodeBlockLength)
+            m_data.ReferenceImage.replace(address, UserCodeBlockLength, block);
+        notifier.NotifyMessage(MessageText(29) + u'\r' + ReplaceMark(MessageText(36), QStringLiteral("100")), false);
+        notifier.Pause(1000);
+    }
+    if (notifier.NotifyActive()) notifier.HideNotify();
+    return sent ? 0 : 5;
+}

@@ -1,0 +1,149 @@
+#pragma once
+// TPanelSession: the work with one live panel through the service, headless. It owns the
+// connection state (connected, online, the panel's version, the log-clearing permission, the
+// distribution targets) and runs the session's operations over the command engine and the data
+// module: upload (with the service's offline data), connecting open data to its panel,
+// downloading the changes or everything, distributing them to several panels, ending the
+// connection, the log upload and its clearing permission, the default user codes and the
+// hardware information block. Questions go to the caller's Ask; texts the window shows are
+// returned or shown through the engine's notifier. Interface thread only.
+
+#include "service/PanelUpload.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TCommandEngine;
+class TData1;
+class TParameter;
+struct ParamMapSet;
+struct WLe10State;
+
+// How a download ended.
+enum class DownloadOutcome {
+    Sent,       // every panel took the download
+    NoChanges,  // nothing to send (text 58 shown)
+    Declined,   // the user answered No
+    Refused,    // not now: an entry is invalid, a command runs or the notification window is up
+    Failed,     // the service or a panel failed (for a distribution: at least one panel)
+};
+
+// One panel of a distribution that did not take the download.
+struct TDistributionFailure {
+    QString CPID;
+    QString Text;
+};
+
+class TPanelSession {
+public:
+    TPanelSession(TCommandEngine& engine, TData1& data, const ParamMapSet& maps);
+
+    // ---- Connection state
+    bool PanelConnected = false;   // uploaded, or the open data connected to its panel
+    bool PanelOnline = false;      // log upload and commands are offered
+    bool StatusPollEnabled = false;
+    bool LogClearChecked = false;
+    bool LogClearAllowed = true;
+    bool CP01Panel = false;
+    bool OfflineWanted = false;
+    bool IdentityChanged = false;  // the panel's ID or password parameter was edited
+    bool AddressChanged = false;   // the panel's ID or IP address parameter was edited
+    bool OpenedFromFile = false;
+    bool TemplateMode = false;
+    bool EditInvalid = false;      // a parameter entry holds an invalid value
+    bool Has2WRFModule = false;    // the version-10 form reports the 2WRF receiver module
+    bool LoggedOn = true;
+    QString ConnectedVersion;      // "S" and the dotted version
+    QString PanelIDLabel;          // the panel ID the window shows for the open data
+    QString ConnectionText;        // text 55 "Online" / 48 "Offline"
+    // Lines CP-ID=pass-code of the panels a download is distributed to; empty: the current
+    // panel. A panel that took the download gets the value "0".
+    QStringList DistributionList;
+    // The find dialog's distribution mode: 1 changes, 2 everything, 4 the language byte.
+    int DistributionMode = 1;
+    QList<TDistributionFailure> DistributionFailures;  // of the last distribution
+    QStringList LastItems;  // the download items of the last download (what was sent)
+
+    // ---- What the caller plugs in
+    // Yes/No questions (texts 34, 35, 112, 81, ...); true is Yes. Unset: every answer is No.
+    std::function<bool(const QString& text)> Ask;
+    // Information and error boxes. Unset: the notifier's message box.
+    std::function<void(const QString& text)> Show;
+    // The shown parameter fields of the hosted form in walk order. Unset: the map's rows in map
+    // order.
+    std::function<QList<TParameter*>()> ShownFields;
+    // What laying out the type 10/15 form decided; with it the scratch rows are packed into the
+    // panel image before changes are collected. Not owned.
+    const WLe10State* FormState = nullptr;
+    // The hosted form's current display language code; with it a download to the connected
+    // panel first checks that the panel supports the language's character set.
+    std::function<int()> FormLanguageCode;
+
+    // ---- Operations
+    // Uploads the panel of `entry` (the find dialog's selection). A failed upload that brought
+    // offline data asks text 112; Yes shows that data (PanelConnected stays false). True when
+    // the data is open now.
+    bool Upload(const TUploadEntry& entry);
+    // Connects the open data to the panel of PanelIDLabel: its signature and its hardware
+    // information block must arrive.
+    bool Connect();
+    DownloadOutcome DownloadChanges();
+    // Everything outside the version's download holes. In internal mode with [Configuration]
+    // ContDnLoad = m > 0 it repeats every m minutes until the notification window is closed.
+    DownloadOutcome DownloadAll();
+    // Prepares a distribution of the parameters (or of the language byte): sets DistributionMode
+    // and asks texts 34 and 35 where needed. False: stopped (the reason was shown).
+    bool PrepareDistribution(bool language);
+    // Sends to every line of `targets` (CP-ID=pass-code) in DistributionMode; one panel failing
+    // does not stop the others; afterwards a summary names the failed panels and their texts.
+    DownloadOutcome Distribute(const QStringList& targets);
+    // Sends the changes of `withImage` (or, without, everything) to the current panel or to
+    // every line of DistributionList. A panel without the form's character set asks first.
+    bool DownloadToPanels(bool withImage);
+    void Disconnect();
+    // Uploads the panel's event log into the Log image (sender: the menu, which opens its own
+    // notification window). False when nothing was uploaded.
+    bool UploadLog(bool fromMenu = true);
+    // The first step of clearing the log: reads the panel's log-clearing setting once per
+    // connection. False when clearing is not allowed (text 24 shown) or the read failed.
+    bool CheckLogClearing();
+    bool IsPanelLanguageSupported() const;
+    // Reads "DefUserCodes.txt" from `folder` and, confirmed, sends the 64 code bytes at the
+    // address of `userCodeGrid`. 0 done (or declined, or no grid), else the failure code.
+    int RestoreDefaultUserCodes(const QString& folder, TParameter* userCodeGrid, const QSet<int>& excludedCodes = {});
+    // The 10-byte hardware information block of `parameter` into HWVerInfo at 480: read from
+    // the panel, or taken from the open data.
+    bool ReadHWInfoBlock(TParameter& parameter, bool fromPanel);
+    // Puts the service's offline parameters and log into the images when they fit.
+    bool ViewOfflineData();
+    // The window's periodic status refresh: nothing until the monitor exists.
+    void PeriodicRefresh();
+
+    // What the window's title adds to its base while data is open: " - " + the panel ID (or
+    // "Unknown") + " (" + the model name + ")"; empty without data.
+    QString TitleSuffix() const;
+
+private:
+    QList<TParameter*> fields() const;
+    void packScratchRows();
+    bool collect(int mode, QStringList& items);
+    bool askYes(const QString& text) const;
+    bool characterSetSupported() const;
+    void show(const QString& text) const;
+    bool logClearingAllowedByMap() const;
+    void afterDownload(bool ok);
+    DownloadOutcome download(bool all);
+    bool sendToDistribution(const QByteArray& image);
+    QString failureText() const;
+
+    TCommandEngine& m_engine;
+    TData1& m_data;
+    const ParamMapSet& m_maps;
+};
+
+// The MS-DOS file date-time of a moment: year - 1980, month, day, hour, minute, seconds / 2.
+quint32 DosDateTime(const QDateTime& moment);

@@ -1,0 +1,366 @@
+// A session with simulated panels: upload, edit, download the changes or everything, and the
+// simulated panel's memory equals the edited image with nothing else written; distribution with
+// a failing panel; the log and its clearing permission; connecting open data; vantor-cli
+// download.
+#include "SimProcess.h"
+#include "tests/support/CoreAppEnvironment.h"
+#include "tests/support/QtPrinters.h"
+#include "cli/Cli.h"
+#include "core/ChangeTracking.h"
+#include "core/DataModule.h"
+#include "core/MessageTexts.h"
+#include "core/ProgramMaps.h"
+#include "params/DataInfo.h"
+#include "params/Parameter.h"
+#include "service/CommandEngine.h"
+#include "service/PanelSession.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class SessionE2E : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { sim = std::make_unique<SimProcess>(false); }
+    static void TearDownTestSuite() { sim.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(sim->control("clear"), "ok");
+        service.Connection.OrvaURL = sim->url();
+        service.Connection.OrvaUserName = QStringLiteral("supervisor");
+        service.Connection.OrvaPassword = QStringLiteral("demo");
+        session.Ask = [this](const QString& text) {
+            questions << text;
+            return answer;
+        };
+        session.Show = [this](const QString& text) { shown << text; };
+    }
+    void TearDown() override { sim->control("clear"); }
+
+    QByteArray simMemory(const QString& cpid) const
+    {
+        return QByteArray::fromHex(sim->control(("memory " + cpid).toUtf8()));
+    }
+    QStringList written(const QString& cpid) const
+    {
+        const QString text = QString::fromUtf8(sim->control(("written " + cpid).toUtf8()));
+        return text == u"none" ? QStringList() : text.split(u'\n');
+    }
+    // Writes bytes into a panel's memory with a plain relay request, as another program would.
+    void writePanel(const QString& cpid, int address, const QByteArray& bytes)
+    {
+        QByteArray access = (cpid + QStringLiteral("=111111")).toUtf8();
+        Relay::DataArrayReq request;
+        request.DataArray.push_back({address, bytes, 0});
+        QByteArray buf = Relay::TunnelPrefix(Relay::RelayRequest("CPDownloadChgs", request));
+        ASSERT_TRUE(service.RunAccountRequest(akSendCPRequest, access, buf)) << service.LastAccountError;
+    }
+
+    TUploadEntry entryOf(const QString& cpid)
+    {
+        service.FindChoices.SearchType = int(Orva::CustomersListFilter::CPLoginID);
+        QByteArray filter = cpid.toUtf8();
+        QByteArray buf = "10";
+        EXPECT_TRUE(service.RunAccountRequest(akGetCPList, filter, buf)) << service.LastAccountError;
+        for (const TCPListNode& node : service.CPListNodes.Nodes)
+            if (node.Text == cpid) return TUploadEntry::FromNode(node);
+        ADD_FAILURE() << "no directory entry for " << cpid.toStdString();
+        return {};
+    }
+
+    QByteArray image() const
+    {
+        return QByteArray(reinterpret_cast<const char*>(data.ParData->Buffer()), data.ParData->bufferSize());
+    }
+    int addressOf(const char* row) const
+    {
+        QByteArray mask;
+        return maps.wle10->Row(QLatin1String(row)).GetAddress(1, mask);
+    }
+    // Edits a one-byte field, one character of a text and one bit of a bit field.
+    void editSomeFields()
+    {
+        uint8_t* bytes = data.ParData->Buffer();
+        bytes[addressOf("InLanIP") + 2] ^= 0x01;
+        bytes[addressOf("SyCIDSpace")] ^= 0x08;
+        bytes[addressOf("CoCID")] ^= 0x03;
+    }
+
+    // The bytes the download items name, as the simulator lists written bytes: whole bytes of
+    // the OFFSET=COUNT items, the mask of the OFFSET=VALUE,MASK items.
+    static QStringList writtenByItems(const QStringList& items)
+    {
+        std::map<int, int> bytes;
+        for (const QString& item : items) {
+            const int offset = item.section(u'=', 0, 0).toInt();
+            const QString value = item.section(u'=', 1);
+            if (value.contains(u','))
+                bytes[offset] |= value.section(u',', 1).toInt();
+            else
+                for (int i = 0; i < value.toInt(); ++i) bytes[offset + i] = 0xFF;
+        }
+        QStringList lines;
+        for (const auto& [address, mask] : bytes)
+            lines << QStringLiteral("%1=%2").arg(address).arg(mask, 2, 16, QLatin1Char('0')).toUpper();
+        return lines;
+    }
+
+    static inline std::unique_ptr<SimProcess> sim;
+    TData1 data{nullptr, DataModuleFolders{.openSettings = false}};
+    QObject owner;
+    ParamMapSet maps = CreateParamMaps(&owner, data);
+    TAccountService service{DataModuleHost(data)};
+    TCommandEngine engine{service, data};
+    TPanelSession session{engine, data, maps};
+    QStringList questions, shown;
+    bool answer = true;
+};
+
+} // namespace
+
+TEST_F(SessionE2E, DownloadChangesWritesExactlyTheEditedBytes)
+{
+    ASSERT_TRUE(session.Upload(entryOf("10000002")));
+    EXPECT_TRUE(session.PanelConnected);
+    EXPECT_TRUE(session.PanelOnline);
+    EXPECT_EQ(session.ConnectedVersion, "S5.02.06");
+    EXPECT_EQ(session.ConnectionText, MessageText(55));
+    const QByteArray before = image();
+    ASSERT_EQ(simMemory("10000002"), before);
+
+    editSomeFields();
+    const QByteArray edited = image();
+    ASSERT_EQ(session.DownloadChanges(), DownloadOutcome::Sent);
+    EXPECT_TRUE(questions.isEmpty());  // no identity parameter changed
+    EXPECT_EQ(simMemory("10000002"), edited);
+    EXPECT_EQ(written("10000002"), writtenByItems(session.LastItems));
+    // The whole text goes, the bit field only with its mask.
+    EXPECT_TRUE(session.LastItems.contains(QStringLiteral("%1=15").arg(addressOf("InLanIP")))) << session.LastItems.join(' ').toStdString();
+    EXPECT_TRUE(session.LastItems.contains(QStringLiteral("%1=%2,8").arg(addressOf("SyCIDSpace")).arg(uint8_t(edited[addressOf("SyCIDSpace")]) & 8)))
+        << session.LastItems.join(' ').toStdString();
+
+    // The reference is the panel's memory now: nothing more to send.
+    EXPECT_EQ(session.DownloadChanges(), DownloadOutcome::NoChanges);
+    EXPECT_EQ(shown.value(0), MessageText(58));
+}
+
+TEST_F(SessionE2E, DownloadAllAsksAndSendsEverythingOutsideTheHoles)
+{
+    ASSERT_TRUE(session.Upload(entryOf("10000002")));
+    editSomeFields();
+    answer = false;
+    EXPECT_EQ(session.DownloadAll(), DownloadOutcome::Declined);
+    EXPECT_EQ(questions, QStringList{MessageText(35)});
+    EXPECT_TRUE(written("10000002").isEmpty());
+
+    answer = true;
+    ASSERT_EQ(session.DownloadAll(), DownloadOutcome::Sent);
+    TChangeTracker tracker(data, maps.wle10, {});
+    ASSERT_TRUE(tracker.CollectChanges(1));
+    EXPECT_EQ(session.LastItems, tracker.ChangeList);
+    EXPECT_EQ(written("10000002"), writtenByItems(tracker.ChangeList));
+    EXPECT_EQ(simMemory("10000002"), image());
+}
+
+TEST_F(SessionE2E, DistributionGoesOnPastAFailingPanelAndNamesIt)
+{
+    ASSERT_TRUE(session.Upload(entryOf("10000002")));
+    editSomeFields();
+    ASSERT_TRUE(session.PrepareDistribution(false));
+    EXPECT_EQ(session.DistributionMode, 1);
+    ASSERT_EQ(sim->control("panel 10000008 offline"), "ok");
+    const QByteArray before8 = simMemory("10000008");
+
+    EXPECT_EQ(session.Distribute({"10000001=111111", "10000008=111111", "10000009=111111"}), DownloadOutcome::Failed);
+    EXPECT_EQ(session.DistributionList, QStringList({"10000001=0", "10000008=111111", "10000009=0"}));
+    for (const char* cpid : {"10000001", "10000009"}) {
+        SCOPED_TRACE(cpid);
+        EXPECT_EQ(written(cpid), writtenByItems(session.LastItems));
+        const QByteArray memory = simMemory(cpid);
+        EXPECT_EQ(memory.mid(addressOf("InLanIP"), 15), image().mid(addressOf("InLanIP"), 15));
+    }
+    EXPECT_TRUE(written("10000008").isEmpty());
+    EXPECT_EQ(simMemory("10000008"), before8);
+    ASSERT_EQ(session.DistributionFailures.size(), 1);
+    EXPECT_EQ(session.DistributionFailures[0].CPID, "10000008");
+    EXPECT_FALSE(session.DistributionFailures[0].Text.isEmpty());
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.back().contains("10000008")) << shown.back().toStdString();
+    EXPECT_TRUE(shown.back().contains(session.DistributionFailures[0].Text));
+    // One progress text per panel, and the final count once more.
+    const QStringList& messages = engine.Notifier().Messages;
+    EXPECT_TRUE(messages.contains(FillMarks(MessageText(64), {"10000008", "1", "3"})));
+    EXPECT_TRUE(messages.contains(FillMarks(MessageText(64), {"10000009", "1", "3"})));
+    EXPECT_TRUE(messages.contains(FillMarks(MessageText(64), {"10000009", "2", "3"})));
+}
+
+TEST_F(SessionE2E, LanguageDistributionSendsOnlyTheLanguageByte)
+{
+    ASSERT_TRUE(session.Upload(entryOf("10000002")));
+    editSomeFields();
+    ASSERT_TRUE(session.PrepareDistribution(true));
+    ASSERT_EQ(session.Distribute({"10000012=111111"}), DownloadOutcome::Sent);
+    EXPECT_EQ(written("10000012"), QStringList{"4078=FF"});
+    EXPECT_EQ(simMemory("10000012")[4078], image()[4078]);
+}
+
+TEST_F(SessionE2E, LogUploadAndTheClearingPermissionReadOncePerConnection)
+{
+    ASSERT_TRUE(session.Upload(entryOf("10000004")));  // type 11: the permission bit is at 4080
+    EXPECT_GT(data.Log->bufferSize(), 0);                // uploaded with the parameters
+    EXPECT_FALSE(data.LogUploadTime.isEmpty());
+    EXPECT_TRUE(session.UploadLog());
+    EXPECT_TRUE(session.LogClearAllowed);
+
+    // The panel forbids clearing now; the edited image keeps its own byte.
+    writePanel("10000004", 4080, QByteArray(1, char(simMemory("10000004")[4080] | 0x02)));
+    data.ParData->Buffer()[4080] = 0x5A;
+    session.LogClearChecked = false;
+    EXPECT_FALSE(session.CheckLogClearing());
+    EXPECT_EQ(shown, QStringList{MessageText(24)});
+    EXPECT_EQ(data.ParData->Buffer()[4080], 0x5A);
+    EXPECT_TRUE(session.LogClearChecked);
+    // Read once: a failing panel is not asked again.
+    ASSERT_EQ(sim->control("fault CPUploadData tcperror CPError"), "ok");
+    EXPECT_FALSE(session.CheckLogClearing());
+    ASSERT_EQ(sim->control("clear"), "ok");
+
+    session.LogClearChecked = false;
+    writePanel("10000004", 4080, QByteArray(1, char(simMemory("10000004")[4080] & ~0x02)));
+    EXPECT_TRUE(session.CheckLogClearing());
+}
+
+TEST_F(SessionE2E, ConnectingOpenDataKeepsItAndDownloadAllMakesThePanelEqual)
+{
+    ASSERT_TRUE(session.Upload(entryOf("10000002")));
+    session.Disconnect();
+    EXPECT_FALSE(session.PanelConnected);
+    EXPECT_EQ(session.ConnectionText, MessageText(48));
+    EXPECT_TRUE(engine.Notifier().Messages.contains(MessageText(32)));  // type 10 ends its relay session
+    const QByteArray file = image();
+    writePanel("10000002", addressOf("InLanIP"), "10.9.8.7");
+    session.OpenedFromFile = true;
+    data.Names->Modified = false;
+
+    // A panel whose signature the service does not know: the open data stays as it is.
+    session.PanelIDLabel = QStringLiteral("10000091");
+    EXPECT_FALSE(session.Connect());
+    EXPECT_FALSE(session.PanelConnected);
+    EXPECT_EQ(data.PanelType, 10u);
+    EXPECT_EQ(image(), file);
+
+    session.PanelIDLabel = QStringLiteral("10000002");
+    ASSERT_TRUE(session.Connect());
+    EXPECT_TRUE(session.PanelConnected);
+    EXPECT_TRUE(session.PanelOnline);
+    EXPECT_EQ(session.ConnectedVersion, "S5.02.06");
+    EXPECT_EQ(image(), file);
+    const TDataInfo& hw = *maps.wle10->HWVerInfo;
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(hw.Buffer()) + 480, 10), simMemory("10000002").mid(4080, 10));
+
+    ASSERT_EQ(session.DownloadAll(), DownloadOutcome::Sent);
+    EXPECT_EQ(simMemory("10000002"), file);
+}
+
+TEST_F(SessionE2E, OfflineDataIsOnlyViewedWhenTheUserWantsIt)
+{
+    answer = false;
+    EXPECT_FALSE(session.Upload(entryOf("10000003")));
+    EXPECT_EQ(questions, QStringList{MessageText(112)});
+    EXPECT_FALSE(data.DataLoaded);
+
+    answer = true;
+    ASSERT_TRUE(session.Upload(entryOf("10000003")));
+    EXPECT_FALSE(session.PanelConnected);
+    EXPECT_FALSE(session.PanelOnline);
+    EXPECT_EQ(image(), simMemory("10000003"));
+    EXPECT_GT(data.Log->bufferSize(), 0);
+    EXPECT_FALSE(engine.CommandRunning);  // later commands are not locked out
+}
+
+TEST_F(SessionE2E, CliDownloadSendsTheFileAndRefusesAnotherVersionClass)
+{
+    QTemporaryDir dir;
+    const QString code = dir.filePath("code"), fileName = dir.filePath("baker.srp");
+    {
+        QFile f(code);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("abc123\n");
+    }
+    QString outText, errText;
+    QTextStream out(&outText), err(&errText);
+    CliPrompts prompts;
+    prompts.password = [] { return std::optional<QString>(QStringLiteral("demo")); };
+    const auto run = [&](QStringList args) {
+        outText.clear();
+        errText.clear();
+        const int exit = RunCli(args, out, err, prompts);
+        out.flush();
+        err.flush();
+        return exit;
+    };
+    ASSERT_EQ(run({"upload", sim->url(), "--user", "supervisor", "--panel", "10000002", "-o", fileName, "--passcode-file", code}), 0)
+        << errText.toStdString();
+    const QByteArray file = simMemory("10000002");
+    writePanel("10000002", addressOf("InLanIP"), "10.9.8.7");
+    const QStringList download{"download", sim->url(), "--user", "supervisor", "--passcode-file", code, fileName};
+
+    ASSERT_EQ(run(download + QStringList{"--panel", "10000002"}), 0) << errText.toStdString();
+    EXPECT_TRUE(outText.contains(QStringLiteral("%1=15\n").arg(addressOf("InLanIP")))) << outText.toStdString();
+    EXPECT_EQ(simMemory("10000002").mid(addressOf("InLanIP"), 15), file.mid(addressOf("InLanIP"), 15));
+    QStringList items = outText.split(u'\n', Qt::SkipEmptyParts);
+    items.removeLast();  // the count line
+    // Our own write lies inside the text item: the panel saw nothing beyond the items.
+    EXPECT_EQ(written("10000002"), writtenByItems(items)) << outText.toStdString();
+    // The panel holds the file's parameters now: nothing differs.
+    ASSERT_EQ(run(download + QStringList{"--panel", "10000002"}), 0) << errText.toStdString();
+    EXPECT_EQ(outText, MessageText(58) + u'\n');
+
+    // Everything needs --yes.
+    EXPECT_EQ(run(download + QStringList{"--panel", "10000002", "--all"}), 2);
+    EXPECT_TRUE(errText.contains("--yes")) << errText.toStdString();
+    ASSERT_EQ(run(download + QStringList{"--panel", "10000002", "--all", "--yes"}), 0) << errText.toStdString();
+
+    // 10000001 (S3.04.07) and 10000004 (type 11) are not of the file's kind: nothing is sent.
+    for (const char* other : {"10000001", "10000004"}) {
+        SCOPED_TRACE(other);
+        EXPECT_EQ(run(download + QStringList{"--panel", other}), 2);
+        EXPECT_TRUE(errText.contains("version class")) << errText.toStdString();
+        EXPECT_TRUE(written(other).isEmpty());
+    }
+}
+
+TEST_F(SessionE2E, DefaultUserCodesGoToThePanelAndBothImages)
+{
+    ASSERT_TRUE(session.Upload(entryOf("10000002")));
+    QTemporaryDir dir;
+    QFile codes(dir.filePath("DefUserCodes.txt"));
+    ASSERT_TRUE(codes.open(QIODevice::WriteOnly));
+    for (int i = 1; i <= 32; ++i) codes.write(QStringLiteral("UserCode%1=%2\n").arg(i, 2, 10, QLatin1Char('0')).arg(i == 1 ? QStringLiteral("1234") : i == 32 ? QStringLiteral("9876") : QString()).toLatin1());
+    codes.close();
+    const int at = addressOf("UserCode");
+    ASSERT_EQ(session.RestoreDefaultUserCodes(dir.path(), &maps.wle10->Row("UserCode")), 0);
+    QByteArray block(64, 0);
+    block[0] = 0x34, block[1] = 0x12, block[62] = char(0x76), block[63] = char(0x98);
+    EXPECT_EQ(simMemory("10000002").mid(at, 64), block);
+    QStringList expected;
+    for (int i = 0; i < 64; ++i) expected << QStringLiteral("%1=FF").arg(at + i);
+    EXPECT_EQ(written("10000002"), expected);
+    EXPECT_EQ(image().mid(at, 64), block);
+    EXPECT_EQ(data.ReferenceImage.mid(at, 64), block);
+}
+
+TEST_F(SessionE2E, OnlyVersion10PanelsHaveTheirRelaySessionEnded)
+{
+    ASSERT_TRUE(session.Upload(entryOf("10000004")));
+    session.Disconnect();
+    EXPECT_FALSE(session.PanelConnected);
+    EXPECT_FALSE(session.PanelOnline);
+    EXPECT_FALSE(engine.UploadDone);
+    EXPECT_FALSE(engine.Notifier().Messages.contains(MessageText(32)));
+}
