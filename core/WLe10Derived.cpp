@@ -176,6 +176,32 @@ bool PackDerived(const QString& rowName, TData1& data, const WLe10State& state)
     return true;
 }
 
+QStringList PackEditedDerived(TData1& data, const WLe10State& state)
+{
+    QStringList packed;
+    if (!data.ParData->hasBuffer() || !data.Temp->hasBuffer()) return packed;
+    // What the scratch rows hold now, against what the panel bytes spread to.
+    const QByteArray edited(reinterpret_cast<const char*>(data.Temp->Buffer()), data.Temp->bufferSize());
+    SpreadDerived(data, state);
+    const QByteArray spread(reinterpret_cast<const char*>(data.Temp->Buffer()), data.Temp->bufferSize());
+    std::copy(edited.cbegin(), edited.cend(), data.Temp->Buffer());
+    const auto differs = [&](int address, int bit) {
+        return address >= 0 && address < edited.size() && ((edited[address] ^ spread[address]) >> bit & 1);
+    };
+    const auto byteDiffers = [&](int address) { return address >= 0 && address < edited.size() && edited[address] != spread[address]; };
+    for (const QString& row : DerivedRows()) {
+        bool edit = false;
+        if (isPartOf(row, kCommunicationTimeout))
+            edit = byteDiffers(kCommunicationTimeout.tempHigh) || byteDiffers(kCommunicationTimeout.tempLow);
+        else if (isPartOf(row, kNoMotionTime))
+            edit = state.NewTimers && (byteDiffers(kNoMotionTime.tempHigh) || byteDiffers(kNoMotionTime.tempLow));
+        else
+            for (const BitLink& l : linksOf(row, state)) edit = edit || differs(l.temp, l.tempBit);
+        if (edit && PackDerived(row, data, state)) packed << row;
+    }
+    return packed;
+}
+
 const QStringList& DerivedRows()
 {
     static const QStringList rows = [] {

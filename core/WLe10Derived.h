@@ -26,6 +26,11 @@ void SpreadDerived(TData1& data, const WLe10State& state);
 // belong to the field rules.
 bool PackDerived(const QString& rowName, TData1& data, const WLe10State& state);
 
+// Packs only the scratch rows whose values differ from what the panel bytes spread to (the
+// rows someone edited): packing an unedited row could change panel bits its scratch cannot show
+// (a total beyond its range, the bits above the keyfobs). Returns the rows packed.
+QStringList PackEditedDerived(TData1& data, const WLe10State& state);
+
 // The scratch rows that PackDerived packs.
 const QStringList& DerivedRows();
 

@@ -96,7 +96,7 @@ QList<TParameter*> TPanelSession::fields() const
 void TPanelSession::packScratchRows()
 {
     if (!FormState || !isVersion10Type(m_data.PanelType)) return;
-    for (const QString& row : DerivedRows()) PackDerived(row, m_data, *FormState);
+    PackEditedDerived(m_data, *FormState);
 }
 
 bool TPanelSession::collect(int mode, QStringList& items)

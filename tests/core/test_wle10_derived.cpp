@@ -261,6 +261,29 @@ TEST(WLe10Derived, PackWritesTheEditedScratchBitsIntoItsOwnBytesOnly)
     }
 }
 
+// Before a download only what was edited is packed: random panel bytes (totals beyond what their
+// scratch shows, bits above the keyfobs) stay as the panel has them.
+TEST(WLe10Derived, PackingTheEditedRowsLeavesUneditedPanelBytesAlone)
+{
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        Panel p(ptWLe10, kGen5, seed);
+        p.state.NewTimers = true;
+        p.par(683) = p.par(684) = p.par(792) = p.par(793) = 0xFF;  // 65535: more than 255 x 60 + 59
+        p.par(708) |= 0xF8;
+        SpreadDerived(p.data, p.state);
+        const QByteArray unedited = p.image();
+        EXPECT_TRUE(PackEditedDerived(p.data, p.state).isEmpty());
+        EXPECT_EQ(p.image(), unedited);
+
+        p.temp(3) ^= 0x04;  // smart key 1's type, as its box writes it
+        EXPECT_EQ(PackEditedDerived(p.data, p.state), QStringList{"DeSKType"});
+        QByteArray expected = unedited;
+        expected[704] = char(expected[704] ^ 0x01);
+        EXPECT_EQ(p.image(), expected);
+    }
+}
+
 TEST(WLe10Derived, PackedTotalsAndRowsThatAreNotPacked)
 {
     Panel p(ptWLe10, kGen5);
