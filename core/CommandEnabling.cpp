@@ -24,13 +24,13 @@ constexpr TMainCommand kCommands[] = {
     {"EditPaste", nullptr},
     {"EnAllGrpsMi", "no form rule yet: groups of the version-10 form"},
     // Communication
-    {"CommConn", kNoSession},
+    {"CommConn", nullptr},
     {"CommMon", "no window yet: monitor"},
     {"CommUpl", nullptr},
-    {"CommDnl", kNoSession},
-    {"DnloadAllMI", kNoSession},
+    {"CommDnl", nullptr},
+    {"DnloadAllMI", nullptr},
     {"Log", nullptr},  // submenu
-    {"UplLog", kNoSession},
+    {"UplLog", nullptr},
     {"ClearLog", kNoSession},
     {"ViewLog", "no window yet: event log viewer"},
     {"SendCPCmd", nullptr},  // submenu, enabled by its entries
@@ -39,7 +39,7 @@ constexpr TMainCommand kCommands[] = {
     {"CmdServMode", kNoSession},
     {"SLimCode", kNoSession},
     {"CompCommMI", kNoSession},
-    {"ViewChg", "no window yet: changes report"},
+    {"ViewChg", nullptr},
     {"DistChg", "no window yet: distribution"},
     {"DistLang", "no window yet: distribution"},
     {"PeriphSN", nullptr},  // a check mark the session reads
@@ -123,6 +123,7 @@ TCommandStates MainCommandStates(const TEnablingInputs& in)
     set("LangMenu", !in.TranslationUtilityVisible);
     set("EnabMark", compare, in.InternalMode);
     set("ConvToVer", compare);
+    set("ViewChg", open);  // the changes of whatever data is open
     set("LngOther", in.LanguageFileExists);
     set("VErrCount", true, false);
     // Download changes: only what the panel can take, and with peripheral serial numbers ticked

@@ -6,6 +6,9 @@
 #include "core/DataModule.h"
 #include "core/DeviceSignature.h"
 #include "tools/ConvertDialog.h"
+#include "tools/ViewChanges.h"
+#include "core/FormFieldWalk.h"
+#include "service/PanelSession.h"
 #include "ui/MessageBoxes.h"
 #include "core/MessageTexts.h"
 #include "core/ThrTimer.h"
@@ -273,16 +276,17 @@ void TMainForm::createActionsAndMenus()
     addAction(edit, "EnAllGrpsMi", QStringLiteral("Enable &All Groups"));
 
     QMenu* comm = menuBar()->addMenu(QStringLiteral("&Communication"));
-    addAction(comm, "CommConn", QStringLiteral("&Connect"), QKeySequence(QStringLiteral("Ctrl+E")));
+    addAction(comm, "CommConn", QStringLiteral("&Connect"), QKeySequence(QStringLiteral("Ctrl+E")), [this] { connectPanel(); }, true);
     addAction(comm, "CommMon", QStringLiteral("&Monitor..."), QKeySequence(QStringLiteral("Ctrl+M")));
     addAction(comm, "CommUpl", QStringLiteral("&Upload Parameters..."), QKeySequence(QStringLiteral("Ctrl+U")),
               [this] { uploadParameters(); });
-    addAction(comm, "CommDnl", QStringLiteral("&Download Changes"), QKeySequence(QStringLiteral("Ctrl+D")));
-    addAction(comm, "DnloadAllMI", QStringLiteral("Download &All"));
+    addAction(comm, "CommDnl", QStringLiteral("&Download Changes"), QKeySequence(QStringLiteral("Ctrl+D")),
+              [this] { download(false); }, true);
+    addAction(comm, "DnloadAllMI", QStringLiteral("Download &All"), {}, [this] { download(true); }, true);
     QMenu* log = comm->addMenu(QStringLiteral("&Log"));
     log->setObjectName(QStringLiteral("Log"));
     m_actions.insert(QStringLiteral("Log"), log->menuAction());
-    addAction(log, "UplLog", QStringLiteral("&Upload"));
+    addAction(log, "UplLog", QStringLiteral("&Upload"), {}, [this] { uploadLog(); }, true);
     addAction(log, "ClearLog", QStringLiteral("&Clear"));
     addAction(log, "ViewLog", QStringLiteral("&View..."));
     QMenu* commands = comm->addMenu(QStringLiteral("&Send CP Command"));
@@ -292,7 +296,7 @@ void TMainForm::createActionsAndMenus()
     addAction(commands, "CmdServMode", QStringLiteral("&Service Mode"));
     addAction(commands, "SLimCode", USEdition ? QStringLiteral("&Set Default User Codes") : QStringLiteral("Set &Limited Code"));
     addAction(comm, "CompCommMI", QStringLiteral("&Compare..."));
-    addAction(comm, "ViewChg", QStringLiteral("&View Changes..."));
+    addAction(comm, "ViewChg", QStringLiteral("&View Changes..."), {}, [this] { viewChanges(); }, true);
     addAction(comm, "DistChg", QStringLiteral("Distri&bute Parameters..."));
     addAction(comm, "DistLang", QStringLiteral("Distribute Language..."));
     addAction(comm, "PeriphSN", QStringLiteral("Peripheral SN"))->setCheckable(true);
@@ -828,6 +832,88 @@ void TMainForm::uploadParameters()
     CurCPVer->setText(m_data.PanelVersion);
     SetConnectionText(MessageText(55));
     ShowPanelForm();
+}
+
+// ---- The session's commands
+
+void TMainForm::SetSession(TPanelSession* session, const ParamMapSet* maps)
+{
+    m_session = session;
+    m_maps = maps;
+    if (!m_session) return;
+    m_session->Ask = [](const QString& question) { return AskMsg(question, MsgButtonsYesNo | MsgTypeConfirmation) == AnswerYes; };
+    m_session->Show = [](const QString& text) { ShowMsg(text, MsgKind::Information); };
+    m_session->ShownFields = [this] { return WalkParameters(shownFieldWalk()); };
+}
+
+// The session works on what the window shows: the open data's identity and state go in first.
+bool TMainForm::sessionReady()
+{
+    if (!m_session || !m_maps || !m_data.DataLoaded) return false;
+    m_session->OpenedFromFile = Doc.OpenedFromFile;
+    m_session->TemplateMode = Doc.TemplateMode;
+    m_session->LoggedOn = Doc.LoggedOn;
+    m_session->EditInvalid = false;  // the command committed the focused entry first
+    m_session->PanelIDLabel = CurCPName->text();
+    m_session->PanelConnected = Doc.PanelConnected;
+    m_session->PanelOnline = Doc.PanelOnline;
+    if (m_session->ConnectedVersion.isEmpty()) m_session->ConnectedVersion = m_data.PanelVersion;
+    auto* form = qobject_cast<TpanWLess_10*>(m_panelForm);
+    m_session->FormState = form ? &form->State : nullptr;
+    if (m_directory && m_directory->Engine()) m_directory->Engine()->Caption = windowTitle();
+    return true;
+}
+
+// What the session changed about the connection shows in the window.
+void TMainForm::sessionToDoc()
+{
+    Doc.PanelConnected = m_session->PanelConnected;
+    Doc.PanelOnline = m_session->PanelOnline;
+    if (!m_session->ConnectionText.isEmpty()) SetConnectionText(m_session->ConnectionText);
+    UpdateTitle();
+    UpdateEnabling();
+}
+
+// The fields the hosted form shows, in its tab order.
+QList<FormField> TMainForm::shownFieldWalk() const
+{
+    if (!m_maps) return {};
+    static const WLe10State none;
+    const auto* form = qobject_cast<const TpanWLess_10*>(m_panelForm);
+    return HostedFormFieldWalk(*m_maps, m_data, form ? form->State : none);
+}
+
+void TMainForm::connectPanel()
+{
+    if (!sessionReady()) return;
+    m_session->Connect();
+    sessionToDoc();
+}
+
+void TMainForm::download(bool all)
+{
+    if (!sessionReady()) return;
+    all ? m_session->DownloadAll() : m_session->DownloadChanges();
+    sessionToDoc();
+    RefreshPanelControls(nullptr);  // what was sent is the reference now
+}
+
+void TMainForm::uploadLog()
+{
+    if (!sessionReady()) return;
+    m_session->UploadLog();
+    sessionToDoc();
+}
+
+void TMainForm::viewChanges()
+{
+    if (!m_maps || !m_data.DataLoaded) return;
+    static const WLe10State none;
+    const auto* form = qobject_cast<const TpanWLess_10*>(m_panelForm);
+    const WLe10State& state = form ? form->State : none;
+    ShowViewChanges({m_data, &m_maps->forType(m_data.PanelType), shownFieldWalk(), HostedFormDeriveStep(m_data, state),
+                     CurCPName->text()},
+                    this);
 }
 
 void TMainForm::setLanguage(bool other)

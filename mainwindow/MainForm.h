@@ -21,6 +21,9 @@ class QPlainTextEdit;
 class QProgressBar;
 class TData1;
 class TDirectory;
+class TPanelSession;
+struct ParamMapSet;
+struct FormField;
 
 class THintWin;
 class TParEdit;
@@ -69,6 +72,8 @@ public:
     void StartUpLogOn();
     // The panel directory's windows (log on, add panel); without them those commands do nothing.
     void SetDirectory(TDirectory* directory);
+    // The session with a panel: connect, downloads, the log, the changes report.
+    void SetSession(TPanelSession* session, const ParamMapSet* maps);
 
     // ---- Commands
     bool OpenFile(const QString& path);
@@ -106,6 +111,14 @@ private:
     TEnablingInputs enablingInputs() const;
     void setTemplateLook(bool on);
     void registerConvertDialog();
+    // ---- The session's commands
+    bool sessionReady();
+    void sessionToDoc();
+    QList<FormField> shownFieldWalk() const;
+    void connectPanel();
+    void download(bool all);
+    void uploadLog();
+    void viewChanges();
     void showModuleLabels(const struct ModuleVersionTable& table);
     void hostFormFor(unsigned type);
     void dropPanelForm();
@@ -123,6 +136,8 @@ private:
     unsigned m_hostedType = 0;
     bool m_firstActivationDone = false;
     TDirectory* m_directory = nullptr;
+    TPanelSession* m_session = nullptr;
+    const ParamMapSet* m_maps = nullptr;
     QString m_waitingFile;  // named on the command line, waiting for a level that may open files
     QWidget* m_page;
     QLabel* m_emptyHint;

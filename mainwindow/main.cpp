@@ -10,6 +10,7 @@
 #include "controls/ParGrid.h"
 #include "panelforms/ParamListForm.h"
 #include "panelforms/WLess10Form.h"
+#include "service/PanelSession.h"
 #include "core/ProgramMaps.h"
 #include "tools/ToolForms.h"
 #include "directory/Directory.h"
@@ -55,6 +56,7 @@ int main(int argc, char* argv[])
         std::optional<TAccountService> account;
         std::optional<TCommandEngine> engine;
         std::optional<TDirectory> directory;
+        std::optional<TPanelSession> session;
 
         TMainForm window(data);
         host.setMainWindow(&window);
@@ -86,6 +88,8 @@ int main(int argc, char* argv[])
         directory->Enter->OfferedUrl = qEnvironmentVariable("VANTOR_ORVA_URL");
         directory->RegisterForms(data.DynFormServ());
         window.SetDirectory(&*directory);
+        session.emplace(*engine, data, mapSet);
+        window.SetSession(&*session, &mapSet);
         window.StartUpLogOn();
         if (!startFile.isEmpty()) window.OpenCommandLineFile(startFile);
         return app.exec();

@@ -26,7 +26,7 @@ QStringList sorted(QStringList list)
 // Enabled whatever the state (no focus, no translation file, no log viewer).
 const QStringList kAlways{"FileLog", "FileExitItem", "LangMenu", "LngEng", "ExpTFiles", "HEXConvertor1", "VErrCount", "Help", "AboutRP"};
 // Allowed whatever the state, but still without their window.
-const QStringList kWaitingAlways{"ViewLog", "ViewChg", "Lang"};
+const QStringList kWaitingAlways{"ViewLog", "Lang"};
 
 TEnablingInputs base(int level)
 {
@@ -70,23 +70,24 @@ struct EnablingCase {
 TEST(CommandEnabling, LevelAndStateDecideEveryCommand)
 {
     const QStringList compareWaiting{"NewTmpl", "CompMI", "FilePrev", "FilePrint", "EnabMark"};
-    const QStringList fileEditing{"FileOpen", "FileSave", "SaveAs", "FileCloseMI", "Log", "PeriphSN", "ConvToVer"};
+    const QStringList fileEditing{"FileOpen", "FileSave", "SaveAs", "FileCloseMI", "Log", "PeriphSN", "ConvToVer", "ViewChg"};
     const EnablingCase cases[] = {
         {"nothing open, operator", base(ulOperator), {}, {}},
         {"nothing open, supervisor", base(ulSupervisor), {"FileOpen"}, {"NewTmpl"}},
         // An operator may close and save what is open, but not open, save as, log or compare.
-        {"file, operator", fromFile(ulOperator), {"FileSave", "FileCloseMI"}, {}},
-        {"file, operator logged on", fromFile(ulOperator, true), {"FileSave", "FileCloseMI", "CommUpl"}, {"CommConn"}},
+        {"file, operator", fromFile(ulOperator), {"FileSave", "FileCloseMI", "ViewChg"}, {}},
+        {"file, operator logged on", fromFile(ulOperator, true), {"FileSave", "FileCloseMI", "CommUpl", "ViewChg", "CommConn"}, {}},
         {"file, technician", fromFile(ulTechnician), fileEditing, compareWaiting},
-        {"file, installer logged on", fromFile(ulInstaller, true), fileEditing + QStringList{"AddPanelbyID", "CommUpl"},
-         compareWaiting + QStringList{"CommConn", "CompCommMI", "DistChg", "DistLang"}},
-        {"file, supervisor logged on", fromFile(ulSupervisor, true), fileEditing + QStringList{"CommUpl"},
-         compareWaiting + QStringList{"CommConn", "CompCommMI", "DistChg", "DistLang"}},
-        {"template, technician", templateData(ulTechnician), {"FileOpen", "FileSave", "SaveAs", "FileCloseMI"},
+        {"file, installer logged on", fromFile(ulInstaller, true), fileEditing + QStringList{"AddPanelbyID", "CommUpl", "CommConn"},
+         compareWaiting + QStringList{"CompCommMI", "DistChg", "DistLang"}},
+        {"file, supervisor logged on", fromFile(ulSupervisor, true), fileEditing + QStringList{"CommUpl", "CommConn"},
+         compareWaiting + QStringList{"CompCommMI", "DistChg", "DistLang"}},
+        {"template, technician", templateData(ulTechnician), {"FileOpen", "FileSave", "SaveAs", "FileCloseMI", "ViewChg"},
          {"NewTmpl", "FilePrev", "FilePrint"}},
         {"uploaded, supervisor online", uploadedAndOnline(ulSupervisor),
-         {"FileOpen", "SaveAs", "FileCloseMI", "Log", "PeriphSN", "CommUpl", "ConvToVer"},
-         compareWaiting + QStringList{"CommMon", "DnloadAllMI", "CommDnl", "UplLog", "ClearLog", "CompCommMI",
+         {"FileOpen", "SaveAs", "FileCloseMI", "Log", "PeriphSN", "CommUpl", "ConvToVer", "ViewChg", "DnloadAllMI", "CommDnl",
+          "UplLog"},
+         compareWaiting + QStringList{"CommMon", "ClearLog", "CompCommMI",
                                       "DistChg", "DistLang", "TurnECTacer", "CmdQReg", "CmdServMode"}},
     };
     for (const EnablingCase& c : cases) {
