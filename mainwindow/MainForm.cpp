@@ -576,6 +576,10 @@ TEnablingInputs TMainForm::enablingInputs() const
     in.TranslationUtilityVisible = shown("speLang");
     in.Version6FormExists = m_data.DynFormServ().form(QStringLiteral("panWLess_6")) != nullptr;
     in.LanguageFileExists = QFile::exists(QDir(m_data.DataFolder).filePath(QStringLiteral("Lang.olt.uni")));
+    // A panel connected through the session has answered, and the data are its own or were
+    // connected to it only when their type and version class fit.
+    const bool connected = m_session && Doc.PanelConnected;
+    in.session.PanelAnswered = in.session.DataFitsPanel = in.session.SameTypeAsPanel = connected;
     const auto* line = qobject_cast<const QLineEdit*>(QApplication::focusWidget());
     const auto* box = qobject_cast<const TParEdit*>(line);
     in.focus.TextBox = line != nullptr;

@@ -20,6 +20,7 @@
 #include "directory/LogOnDialog.h"
 #include "service/AccountRequests.h"
 #include "service/CommandEngine.h"
+#include "service/PanelSession.h"
 #include "controls/ColListView.h"
 #include "directory/FindDialog.h"
 #include "directory/Notify.h"
@@ -66,7 +67,8 @@ protected:
         host.setMainWindow(nullptr);
         data->DynFormServ().setHost(&host);
         maps = std::make_unique<QObject>();
-        const ParamMapSet set = CreateParamMaps(maps.get(), *data);
+        mapSet = CreateParamMaps(maps.get(), *data);
+        const ParamMapSet& set = mapSet;
         RegisterToolForms(data->DynFormServ());
         RegisterParamListForms(data->DynFormServ(), set, *data);
         RegisterWLess10Form(data->DynFormServ(), set, *data);
@@ -172,6 +174,7 @@ protected:
     WidgetFormHost host;
     std::unique_ptr<TData1> data;
     std::unique_ptr<QObject> maps;
+    ParamMapSet mapSet{};
     std::unique_ptr<TMainForm> window;
     QStringList asked;
     int answer = 6;
@@ -750,6 +753,22 @@ TEST_F(MainFormTest, UploadParametersShowsTheChosenPanel)
     EXPECT_FALSE(window->Doc.OpenedFromFile);
     EXPECT_NE(window->PanelForm(), nullptr);
     EXPECT_EQ(window->ConnectionText->text(), QStringLiteral("Online"));
+
+    // An edit on the form goes to the panel with Download Changes, and nothing else does.
+    TPanelSession session(engine, *data, mapSet);
+    window->SetSession(&session, &mapSet);
+    ASSERT_EQ(sim.control("clear"), QByteArray("ok"));  // forget the simulator's own start writes
+    QApplication::setActiveWindow(window.get());  // back from the find dialog
+    QTest::qWait(20);
+    editCallTimeout(QStringLiteral("45"));
+    ASSERT_EQ(data->ParData->Buffer()[784], 45);
+    window->UpdateEnabling();
+    ASSERT_TRUE(window->Action("CommDnl")->isEnabled());
+    asked.clear();
+    window->Action("CommDnl")->trigger();
+    EXPECT_EQ(sim.control("written 10000002").trimmed(), QByteArray("784=FF")) << asked.join(" / ").toStdString() << " byte " << int(data->ParData->Buffer()[784]);
+    EXPECT_EQ(QByteArray::fromHex(sim.control("memory 10000002").trimmed()).at(784), char(45));
+    window->SetSession(nullptr, nullptr);
     window->SetDirectory(nullptr);
 }
 
