@@ -63,7 +63,7 @@ public:
         if (m_terminal) {
             m_err << "\rBackup: " << finished << '/' << m_total << " panels, " << m_failed << " failed (last "
                   << outcome.CPID << ")\x1b[K";
-        } else {
+        } else if (!outcome.Cancelled) {  // the interrupted ones are counted in the summary
             m_err << '[' << finished << '/' << m_total << "] " << outcome.CPID << ": "
                   << (outcome.Ok() ? QStringLiteral("written") : outcome.Error) << '\n';
         }
