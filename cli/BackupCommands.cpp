@@ -178,8 +178,8 @@ std::vector<CliCommand> BackupCommands()
          "URL --user NAME -d FOLDER [--filter TEXT] [--online] [--jobs N] [--passcode-file F] [--panel-passcode CODE] "
          "[--cafile FILE]",
          "Uploads every panel the account can reach (with the filters of list) into FOLDER/CPID.srp.\n"
-         "Several panels at a time; a panel that fails leaves no file, and the failures are listed at the end\n"
-         "(exit code 1). Ctrl+C stops the running uploads without leaving a partial file (exit code 130).\n",
+         "Several panels at a time; a panel that fails leaves no new or partial file, and the failures are listed\n"
+         "at the end (exit code 1). Ctrl+C stops the running uploads without leaving a partial file (exit code 130).\n",
          backupOptionList(), backup},
     };
 }
