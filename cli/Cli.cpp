@@ -12,7 +12,7 @@ const std::vector<CliCommand>& commands()
 {
     static const std::vector<CliCommand> all = [] {
         std::vector<CliCommand> list;
-        for (auto group : {FileCommands, ConvertCommands, MapCommands, ServiceCommands, ChangeCommands, SessionCommands})
+        for (auto group : {FileCommands, ConvertCommands, MapCommands, ServiceCommands, BackupCommands, ChangeCommands, SessionCommands})
             for (CliCommand& command : group()) list.push_back(std::move(command));
         return list;
     }();
@@ -65,8 +65,8 @@ QString overallHelp()
     text += QStringLiteral("  %1%2\n").arg(QStringLiteral("help").leftJustified(10), QStringLiteral("This list, or with a command name that command's help."));
     return text + QStringLiteral("\"%1 help COMMAND\" or \"%1 COMMAND --help\" shows the arguments and options of a command.\n"
                                  "Pass codes of data files are read from --passcode-file F (first line) or asked on the terminal.\n"
-                                 "Exit codes: 0 done, 1 the files differ (diff) or the service failed (list, count, upload),\n"
-                                 "2 a wrong call or a refusal.\n")
+                                 "Exit codes: 0 done, 1 the files differ (diff) or the service failed (list, count, upload,\n"
+                                 "backup: a panel failed), 2 a wrong call or a refusal, 130 a backup stopped by Ctrl+C.\n")
                       .arg(kProgram);
 }
 

@@ -14,10 +14,11 @@
 enum class CliExit : int {
     Ok = 0,
     FilesDiffer = 1,    // diff: the two files differ
-    ServiceFailed = 1,  // list, count: no password, or the service refused or could not be reached
+    ServiceFailed = 1,  // list, count, upload, backup: no password, or the service refused or could not be reached
     Unexpected = 1,     // an error no command foresaw, raised by the core
     WrongCall = 2,      // unknown command, missing or unknown arguments and options
     Refused = 2,        // a command refused its input: a file, a value, a pass code
+    Interrupted = 130,  // backup: stopped by Ctrl+C (SIGINT) or SIGTERM
 };
 
 // Where secrets come from when the command line names no file for them. They are never taken

@@ -58,5 +58,6 @@ std::vector<CliCommand> FileCommands();     // show, get, set, diff, new, templa
 std::vector<CliCommand> ConvertCommands();  // convert
 std::vector<CliCommand> MapCommands();      // maps
 std::vector<CliCommand> ServiceCommands();  // list, count, upload
+std::vector<CliCommand> BackupCommands();   // backup
 std::vector<CliCommand> ChangeCommands();   // changes
 std::vector<CliCommand> SessionCommands();  // download

@@ -1,6 +1,5 @@
 // vantor-cli commands that talk to the service: list and count the panels of an account, and
 // upload one panel's parameters into a data file.
-#include "cli/Commands.h"
 #include "cli/ServiceAccess.h"
 #include "core/DataFile.h"
 #include "core/DataModule.h"
@@ -14,47 +13,18 @@
 
 namespace {
 
-ServiceOptions serviceOptions(const CliCall& call)
-{
-    const QStringList args = CliArguments(call, 1, 1);
-    ServiceOptions options{args[0], call.option(QStringLiteral("user")), call.option(QStringLiteral("filter")),
-                           call.option(QStringLiteral("cafile")), call.parser.isSet(QStringLiteral("online"))};
-    if (options.user.isEmpty()) throw CliWrongCall(QStringLiteral("--user NAME is required"));
-    return options;
-}
-
-CliExit fail(const TAccountService& service, const CliCall& call)
-{
-    call.err << "vantor-cli: " << service.LastAccountError << '\n';
-    return CliExit::ServiceFailed;
-}
 
 CliExit list(const ServiceOptions& options, const CliCall& call)
 {
     TAccountService service;
     if (!ConnectService(options, call, service)) return CliExit::ServiceFailed;
-    constexpr int PageSize = 100;
-    constexpr int MostPages = 10000;  // a service that ignores Start cannot keep us here
     call.out << "ID\tCustomer\tVersion\tArmed\tTrouble\n";
-    QStringList previousPage;
-    for (int page = 0; page < MostPages; ++page) {
-        QByteArray filter = options.filter.toUtf8();
-        QByteArray buf = QStringLiteral("Count=%1\nStart=%2").arg(PageSize).arg(page * PageSize).toUtf8();
-        if (!service.RunAccountRequest(akGetCPList, filter, buf)) return fail(service, call);
-        // A service that ignores Start sends the same page again: it is not printed twice.
-        QStringList ids;
-        for (const TCPListNode& node : service.CPListNodes.Nodes) ids << node.Children[cpcID];
-        if (page > 0 && ids == previousPage) {
-            call.err << "vantor-cli: the service sent the same page again; the list ends here.\n";
-            break;
-        }
-        previousPage = ids;
-        for (const TCPListNode& node : service.CPListNodes.Nodes)
+    const bool listed = ForEachPanelPage(service, options, call.err, [&](const std::vector<TCPListNode>& nodes) {
+        for (const TCPListNode& node : nodes)
             call.out << node.Children[cpcID] << '\t' << node.Children[cpcCustomer] << '\t' << node.Children[cpcVersion]
                      << '\t' << node.Children[cpcArmed] << '\t' << node.Children[cpcTrouble] << '\n';
-        if (service.CPListNodes.Nodes.size() < size_t(PageSize)) break;
-    }
-    return CliExit::Ok;
+    });
+    return listed ? CliExit::Ok : ServiceFailure(service, call);
 }
 
 CliExit count(const ServiceOptions& options, const CliCall& call)
@@ -63,7 +33,7 @@ CliExit count(const ServiceOptions& options, const CliCall& call)
     if (!ConnectService(options, call, service)) return CliExit::ServiceFailed;
     QByteArray filter = options.filter.toUtf8();
     QByteArray count;
-    if (!service.RunAccountRequest(akGetCPCount, filter, count)) return fail(service, call);
+    if (!service.RunAccountRequest(akGetCPCount, filter, count)) return ServiceFailure(service, call);
     call.out << count << '\n';
     return CliExit::Ok;
 }
@@ -75,13 +45,12 @@ struct UploadOptions {
     QString panelPasscode;
 };
 
+
 CliExit upload(const ServiceOptions& options, const UploadOptions& up, const CliCall& call)
 {
     if (up.panel.isEmpty() || up.output.isEmpty()) throw CliWrongCall(QStringLiteral("upload needs --panel CPID and -o FILE"));
     // The data file's pass code is settled before the panel is bothered.
-    const QByteArray passcode = CliPasscodeFor(up.passcodeFile, call.prompts, up.output);
-    static const QRegularExpression valid(QStringLiteral("^[0-9A-Za-z]{6}$"));
-    if (!valid.match(QString::fromLatin1(passcode)).hasMatch()) throw CliError(MessageText(20));
+    const QByteArray passcode = NewDataFilePasscode(up.passcodeFile, call, up.output);
 
     TData1 data(nullptr, DataModuleFolders{.openSettings = false});
     QObject owner;
@@ -89,22 +58,17 @@ CliExit upload(const ServiceOptions& options, const UploadOptions& up, const Cli
     TAccountService service(DataModuleHost(data));
     if (!ConnectService(options, call, service)) return CliExit::ServiceFailed;
     const std::optional<TCPListNode> entry = FindPanel(service, up.panel);
-    if (!entry) return fail(service, call);
+    if (!entry) return ServiceFailure(service, call);
 
     TCommandEngine engine(service, data);
     if (!up.panelPasscode.isEmpty()) engine.PanelPassCode = up.panelPasscode;
     const TUploadResult result = UploadParameters(engine, data, maps.wle10->HWVerInfo, TUploadEntry::FromNode(*entry));
     if (!engine.LastRelayError.isEmpty()) call.err << "vantor-cli: " << engine.LastRelayError << '\n';
     if (!result.Connected) {
-        const QStringList& shown = engine.Notifier().Messages;
-        const QString reason = !service.LastAccountError.isEmpty() ? service.LastAccountError
-                               : engine.Notifier().IsError && !shown.isEmpty() ? shown.back()
-                                                                                : QStringLiteral("The upload failed.");
-        call.err << "vantor-cli: " << reason << '\n';
+        call.err << "vantor-cli: " << UploadFailureText(engine) << '\n';
         return CliExit::ServiceFailed;
     }
-    data.Log->Length = 0;
-    WriteDataFile(data, up.output, passcode, up.panel, false);
+    WriteUploadedPanel(data, up.output, passcode, up.panel);
     call.out << "Uploaded " << up.panel << ": type " << data.PanelType << ", version " << data.PanelVersion << '\n'
              << "Written " << up.output << '\n';
     return CliExit::Ok;
@@ -125,7 +89,26 @@ QList<QCommandLineOption> uploadOptionList()
              QStringLiteral("FILE")}};
 }
 
-QList<QCommandLineOption> serviceOptionList()
+} // namespace
+
+QByteArray NewDataFilePasscode(const QString& passcodeFile, const CliCall& call, const QString& dataFile)
+{
+    const QByteArray passcode = CliPasscodeFor(passcodeFile, call.prompts, dataFile);
+    static const QRegularExpression valid(QStringLiteral("^[0-9A-Za-z]{6}$"));
+    if (!valid.match(QString::fromLatin1(passcode)).hasMatch()) throw CliError(MessageText(20));
+    return passcode;
+}
+
+ServiceOptions ServiceOptionsOf(const CliCall& call)
+{
+    const QStringList args = CliArguments(call, 1, 1);
+    ServiceOptions options{args[0], call.option(QStringLiteral("user")), call.option(QStringLiteral("filter")),
+                           call.option(QStringLiteral("cafile")), call.parser.isSet(QStringLiteral("online"))};
+    if (options.user.isEmpty()) throw CliWrongCall(QStringLiteral("--user NAME is required"));
+    return options;
+}
+
+QList<QCommandLineOption> ServiceOptionList()
 {
     return {{QStringLiteral("user"), QStringLiteral("The account's user name (required)."), QStringLiteral("NAME")},
             {QStringLiteral("filter"), QStringLiteral("Only panels whose customer name contains TEXT."), QStringLiteral("TEXT")},
@@ -134,7 +117,51 @@ QList<QCommandLineOption> serviceOptionList()
              QStringLiteral("FILE")}};
 }
 
-} // namespace
+std::optional<QString> ServicePassword(const CliCall& call)
+{
+    const std::optional<QString> password = call.prompts.password ? call.prompts.password() : std::nullopt;
+    if (!password) call.err << "No password: set VANTOR_PASSWORD or run on a terminal.\n";
+    return password;
+}
+
+void ApplyServiceOptions(const ServiceOptions& options, const QString& password, TAccountService& service)
+{
+    service.Connection.OrvaURL = options.url;
+    service.Connection.OrvaUserName = options.user;
+    service.Connection.OrvaPassword = password;
+    service.Connection.OrvaCAFile = options.caFile;
+    service.FindChoices.OnlineOnly = options.online;
+}
+
+CliExit ServiceFailure(const TAccountService& service, const CliCall& call)
+{
+    call.err << "vantor-cli: " << service.LastAccountError << '\n';
+    return CliExit::ServiceFailed;
+}
+
+bool ForEachPanelPage(TAccountService& service, const ServiceOptions& options, QTextStream& err,
+                      const std::function<void(const std::vector<TCPListNode>&)>& page)
+{
+    constexpr int PageSize = 100;
+    constexpr int MostPages = 10000;  // a service that ignores Start cannot keep us here
+    QStringList previousPage;
+    for (int index = 0; index < MostPages; ++index) {
+        QByteArray filter = options.filter.toUtf8();
+        QByteArray buf = QStringLiteral("Count=%1\nStart=%2").arg(PageSize).arg(index * PageSize).toUtf8();
+        if (!service.RunAccountRequest(akGetCPList, filter, buf)) return false;
+        // A service that ignores Start sends the same page again: it is not handed on twice.
+        QStringList ids;
+        for (const TCPListNode& node : service.CPListNodes.Nodes) ids << node.Children[cpcID];
+        if (index > 0 && ids == previousPage) {
+            err << "vantor-cli: the service sent the same page again; the list ends here.\n";
+            break;
+        }
+        previousPage = ids;
+        page(service.CPListNodes.Nodes);
+        if (service.CPListNodes.Nodes.size() < size_t(PageSize)) break;
+    }
+    return true;
+}
 
 std::vector<CliCommand> ServiceCommands()
 {
@@ -142,10 +169,10 @@ std::vector<CliCommand> ServiceCommands()
         {"list", "URL --user NAME [--filter TEXT] [--online] [--cafile FILE]",
          "Lists the panels of a service account: ID, customer, version, armed, trouble.\n"
          "Logs on to the service at URL; the password comes from VANTOR_PASSWORD, or is asked without echo.\n",
-         serviceOptionList(), [](const CliCall& call) { return list(serviceOptions(call), call); }},
+         ServiceOptionList(), [](const CliCall& call) { return list(ServiceOptionsOf(call), call); }},
         {"count", "URL --user NAME [--filter TEXT] [--online] [--cafile FILE]",
-         "Prints how many panels the account may reach (with the same filters as list).\n", serviceOptionList(),
-         [](const CliCall& call) { return count(serviceOptions(call), call); }},
+         "Prints how many panels the account may reach (with the same filters as list).\n", ServiceOptionList(),
+         [](const CliCall& call) { return count(ServiceOptionsOf(call), call); }},
         {"upload", "URL --user NAME --panel CPID -o FILE.srp [--passcode-file F] [--panel-passcode CODE] [--cafile FILE]",
          "Uploads the whole memory of a panel through the service and writes it as a data file.\n"
          "The panel's type, version and identity come from its signature; the password is asked as for list.\n",
@@ -161,23 +188,14 @@ std::vector<CliCommand> ServiceCommands()
     };
 }
 
-// Hands the options and the password to the account service; false when there is no password.
 bool ConnectService(const ServiceOptions& options, const CliCall& call, TAccountService& service)
 {
-    const std::optional<QString> password = call.prompts.password ? call.prompts.password() : std::nullopt;
-    if (!password) {
-        call.err << "No password: set VANTOR_PASSWORD or run on a terminal.\n";
-        return false;
-    }
-    service.Connection.OrvaURL = options.url;
-    service.Connection.OrvaUserName = options.user;
-    service.Connection.OrvaPassword = *password;
-    service.Connection.OrvaCAFile = options.caFile;
-    service.FindChoices.OnlineOnly = options.online;
+    const std::optional<QString> password = ServicePassword(call);
+    if (!password) return false;
+    ApplyServiceOptions(options, *password, service);
     return true;
 }
 
-// The panel's directory entry: a CP list filtered by its CP ID.
 std::optional<TCPListNode> FindPanel(TAccountService& service, const QString& cpid)
 {
     service.FindChoices.SearchType = int(Orva::CustomersListFilter::CPLoginID);
@@ -189,4 +207,3 @@ std::optional<TCPListNode> FindPanel(TAccountService& service, const QString& cp
     service.LastAccountError = QStringLiteral("No panel %1 in the account's directory.").arg(cpid);
     return std::nullopt;
 }
-

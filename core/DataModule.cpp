@@ -5,10 +5,26 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QThread>
+#include <mutex>
 
 bool InternalMode = false;
 bool USEdition = false;
 TData1* Data1 = nullptr;
+
+namespace {
+
+// Workers may make data modules of their own (a backup uploads several panels at once, each
+// into its own); they never become the program's, and taking or giving up the place is guarded.
+std::mutex g_data1Mutex;
+
+bool onInterfaceThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !app || app->thread() == QThread::currentThread();
+}
+
+} // namespace
 
 namespace {
 
@@ -60,7 +76,8 @@ TData1::TData1(QObject* owner, const Folders& folders) : QObject(owner)
     if (folders.openSettings) openSettings();
     UserLevel = InternalMode ? ulSupervisor : ulOperator;
     DataLoaded = 0;
-    if (!Data1) Data1 = this;
+    std::lock_guard guard(g_data1Mutex);
+    if (!Data1 && onInterfaceThread()) Data1 = this;
 }
 
 void TData1::openSettings()
@@ -76,6 +93,7 @@ void TData1::openSettings()
 TData1::~TData1()
 {
     WriteDebug(QStringLiteral("DataModuleDestroy"));
+    std::lock_guard guard(g_data1Mutex);
     if (Data1 == this) Data1 = nullptr;
 }
 

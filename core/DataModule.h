@@ -102,6 +102,7 @@ private:
     DynFormService m_dynForms;
 };
 
-// The program's data module, set by the first TData1 created; interface thread only. Tools and
-// tests make their own TData1 and pass it where it is needed.
+// The program's data module, set by the first TData1 created on the interface thread; read on
+// that thread only. Tools, tests and worker threads make their own TData1 and pass it where it
+// is needed.
 extern TData1* Data1;

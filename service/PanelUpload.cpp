@@ -1,5 +1,6 @@
 #include "service/PanelUpload.h"
 
+#include "core/DataFile.h"
 #include "core/DataModule.h"
 #include "core/MessageTexts.h"
 #include "core/Versions.h"
@@ -132,4 +133,18 @@ TUploadResult UploadParameters(TCommandEngine& engine, TData1& data, TDataInfo* 
         if (opened) notifier.HideNotify();
     }
     return result;
+}
+
+QString UploadFailureText(TCommandEngine& engine)
+{
+    const TNotifier& notifier = engine.Notifier();
+    if (!engine.Service().LastAccountError.isEmpty()) return engine.Service().LastAccountError;
+    if (notifier.IsError && !notifier.Messages.isEmpty()) return notifier.Messages.back();
+    return QStringLiteral("The upload failed.");
+}
+
+void WriteUploadedPanel(TData1& data, const QString& path, const QByteArray& passcode, const QString& cpid)
+{
+    data.Log->Length = 0;
+    WriteDataFile(data, path, passcode, cpid, false);
 }

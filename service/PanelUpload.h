@@ -39,6 +39,14 @@ struct TUploadResult {
 // they were.
 TUploadResult UploadParameters(TCommandEngine& engine, TData1& data, TDataInfo* hwVerInfo, const TUploadEntry& entry);
 
+// Why an upload that did not connect failed: the account service's error, else the error the
+// notification window showed, else a plain text.
+QString UploadFailureText(TCommandEngine& engine);
+
+// Writes the data of a finished upload as a data file for `cpid`, without a log (none was
+// uploaded). Raises EFileError; the file is replaced only once the new one is complete.
+void WriteUploadedPanel(TData1& data, const QString& path, const QByteArray& passcode, const QString& cpid);
+
 // The version of a directory entry's version column: "WL 5.02.06" gives "S5.02.06"; an empty
 // one gives "202".
 QString VersionFromListText(const QString& listVersion);

@@ -236,7 +236,7 @@ HttpReply SimService::handleService(const HttpRequest& request)
     const FaultTable::Taken fault = faults_.take(op->name, relayOp);
     if (fault.action) call.fault = *fault.action;
     HttpReply reply = answer(request, call);
-    reply.delayMs = fault.delayMs;
+    reply.delayMs = fault.delayMs + latencyMs_;
     return reply;
 }
 
@@ -423,11 +423,17 @@ QString SimService::control(const QString& lines, QString* answer)
             data_ = initial_;
             faults_.clear();
             logins_.clear();
+            latencyMs_ = 0;
         } else if (words[0] == u"fault") {
             Fault fault;
             QString error;
             if (!parseFault(line.mid(5).trimmed(), fault, &error)) return error;
             faults_.add(fault);
+        } else if (words[0] == u"latency" && words.size() == 2) {
+            bool ok = false;
+            const int ms = words[1].toInt(&ok);
+            if (!ok || ms < 0 || ms > 600000) return QStringLiteral("latency in 0..600000 ms");
+            latencyMs_ = ms;
         } else if (words[0] == u"panel" && words.size() == 3 && (words[2] == u"online" || words[2] == u"offline")) {
             SimPanel* panel = data_.panel(words[1]);
             if (!panel) return QStringLiteral("no panel ") + words[1];

@@ -106,6 +106,7 @@ private:
     SimData data_;
     Clock clock_;
     FaultTable faults_;
+    int latencyMs_ = 0;  // added to every service reply until changed or cleared
     QHash<QString, Login> logins_;
 };
 

@@ -26,7 +26,8 @@ InProcessRun runCli(const QStringList& args, const CliPrompts& prompts = {})
     return {code, out, err};
 }
 
-const QStringList kCommands{"show", "get", "set", "diff", "new", "template", "convert", "maps", "list", "count", "upload", "changes"};
+const QStringList kCommands{"show",  "get",   "set",    "diff",    "new",    "template", "convert",
+                            "maps",  "list",  "count",  "upload",  "changes", "download", "backup"};
 
 } // namespace
 

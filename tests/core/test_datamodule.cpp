@@ -1,8 +1,10 @@
 #include "core/DataModule.h"
+#include "tests/support/CoreAppEnvironment.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -156,4 +158,25 @@ TEST_F(DataModuleTest, AnInstalledProgramReadsItsEditionFromTheShippedTemplate)
     EXPECT_EQ(module->DataFolder, data);
     EXPECT_EQ(module->Settings->FileName(), user + "/Vantor.ini");
     EXPECT_EQ(create()->DataFolder, program);  // a build folder keeps its data beside the program
+}
+
+TEST_F(DataModuleTest, ModulesOfWorkerThreadsNeverBecomeTheProgramsOne)
+{
+    ASSERT_NE(QCoreApplication::instance(), nullptr);
+    ASSERT_EQ(Data1, nullptr);
+    const auto onWorker = [] {
+        std::thread([] {
+            TData1 worker(nullptr, DataModuleFolders{.openSettings = false});
+            EXPECT_NE(Data1, &worker);
+        }).join();
+    };
+    onWorker();
+    EXPECT_EQ(Data1, nullptr);
+    {
+        TData1 program(nullptr, DataModuleFolders{.openSettings = false});
+        EXPECT_EQ(Data1, &program);
+        onWorker();
+        EXPECT_EQ(Data1, &program);
+    }
+    EXPECT_EQ(Data1, nullptr);
 }

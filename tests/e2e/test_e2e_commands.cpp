@@ -1,6 +1,7 @@
 // Command execution against orva-sim: the upload of a panel's whole memory into the images, the
-// relay error texts, Cancel during a delayed reply, commands that must not overlap, and
-// vantor-cli upload writing a data file that reads back with the same memory.
+// relay error texts, Cancel during a delayed reply, commands that must not overlap,
+// vantor-cli upload writing a data file that reads back with the same memory, and vantor-cli
+// backup of every panel with faults on some.
 #include "SimProcess.h"
 #include "tests/support/CoreAppEnvironment.h"
 #include "tests/support/QtPrinters.h"
@@ -12,10 +13,15 @@
 #include "core/Versions.h"
 #include "params/DataInfo.h"
 #include "service/CommandEngine.h"
+#include "service/PanelBackup.h"
 #include "service/PanelUpload.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -310,4 +316,103 @@ TEST_F(CommandsE2E, CliUploadWritesADataFileWithThePanelsMemory)
                      out, err, prompts),
               1);
     EXPECT_FALSE(QFile::exists(other));
+}
+
+// Every panel of the account backed up four at a time while the service fails some requests:
+// a readable file for each panel that worked, the others listed with their texts and without a
+// file, and nothing else in the folder.
+TEST_F(CommandsE2E, BackupWritesEachPanelThatWorkedAndListsTheOthers)
+{
+    CliPrompts prompts;
+    prompts.password = [] { return std::optional<QString>(QStringLiteral("demo")); };
+    QString listText, errText;
+    QTextStream listOut(&listText), err(&errText);
+    ASSERT_EQ(RunCli({"list", sim->url(), "--user", "supervisor"}, listOut, err, prompts), 0);
+    QSet<QString> listed;
+    for (const QString& line : listText.split(u'\n', Qt::SkipEmptyParts).mid(1)) listed << line.section(u'\t', 0, 0);
+    ASSERT_GE(listed.size(), 300);
+
+    // Offline: every seventh panel after the first seven, 10000003, and 10000002 made so now.
+    QSet<QString> offline{QStringLiteral("10000002"), QStringLiteral("10000003")};
+    for (const QString& cpid : listed)
+        if (const int n = cpid.toInt() - 10000000; n > 7 && n % 7 == 0) offline << cpid;
+    ASSERT_EQ(sim->control("panel 10000002 offline\nfault CPUploadData status 503 count=3\n"
+                           "fault CPUploadData drop\nfault CPUploadData malformed"),
+              "ok");
+
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("backup"), code = dir.filePath("code");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const auto& [path, bytes] : {std::pair{code, QByteArray("Abc123\n")}, {folder + "/10000014.srp", "older"}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QString outText;
+    QTextStream out(&outText);
+    errText.clear();
+    const int exit =
+        RunCli({"backup", sim->url(), "--user", "supervisor", "-d", folder, "--passcode-file", code}, out, err, prompts);
+    EXPECT_EQ(exit, 1) << errText.toStdString();
+
+    // The summary: "  CPID: text" per failed panel.
+    QMap<QString, QString> failed;
+    static const QRegularExpression failure(QStringLiteral("^  (\\d+): (.+)$"), QRegularExpression::MultilineOption);
+    for (auto match = failure.globalMatch(errText); match.hasNext();) {
+        const auto m = match.next();
+        failed.insert(m.captured(1), m.captured(2));
+    }
+    // Each injected fault ends one panel with its text; the other failures are the offline panels.
+    const struct {
+        const char* text;
+        int panels;
+    } faults[] = {{"503", 3}, {"Empty reply", 1}, {"not well-formed", 1}};
+    for (const auto& fault : faults)
+        EXPECT_EQ(std::count_if(failed.begin(), failed.end(), [&](const QString& text) { return text.contains(fault.text); }),
+                  fault.panels)
+            << fault.text;
+    for (const QString& cpid : offline) EXPECT_TRUE(failed.contains(cpid)) << cpid.toStdString();
+    for (auto it = failed.begin(); it != failed.end(); ++it) {
+        const bool faultText = std::any_of(std::begin(faults), std::end(faults),
+                                           [&](const auto& fault) { return it.value().contains(fault.text); });
+        if (!faultText)
+            EXPECT_TRUE(offline.contains(it.key()) && it.value().contains("CPLostConnection"))
+                << it.key().toStdString() << ": " << it.value().toStdString();
+    }
+    EXPECT_TRUE(outText.contains(QStringLiteral("Backed up %1 of %2 panels").arg(listed.size() - failed.size()).arg(listed.size())))
+        << outText.toStdString();
+
+    // The folder: a file for each panel that worked, the older file of a failed panel untouched.
+    QSet<QString> expected;
+    for (const QString& cpid : listed)
+        if (!failed.contains(cpid)) expected << cpid + ".srp";
+    expected << "10000014.srp";
+    const QStringList present = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(QSet<QString>(present.begin(), present.end()), expected);
+    QFile older(folder + "/10000014.srp");
+    ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+    EXPECT_EQ(older.readAll(), "older");
+
+    TData1 readBack(nullptr, DataModuleFolders{.openSettings = false});
+    QObject readOwner;
+    CreateParamMaps(&readOwner, readBack);
+    for (const QString& name : expected) {
+        if (name == "10000014.srp") continue;
+        DataFileInfo info;
+        const DataFileReadResult read = ReadDataFile(readBack, folder + u'/' + name, 1,
+                                                     [](const QByteArray& stored) { return stored == "Abc123"; }, &info);
+        ASSERT_EQ(read.status, DataFileRead::Ok) << name.toStdString() << ": " << read.reason.toStdString();
+        EXPECT_EQ(info.panelId + ".srp", name);
+        if (name == "10000300.srp") EXPECT_EQ(bytesOf(*readBack.ParData), panelMemory("10000300"));
+    }
+}
+
+TEST(BackupFileNames, OnlyPlainPanelIdsNameAFile)
+{
+    const struct {
+        const char* cpid;
+        const char* file;
+    } cases[] = {{"10000001", "10000001.srp"}, {"Site_4-2", "Site_4-2.srp"}, {"", ""},       {"..", ""},
+                 {"../x", ""},                 {"a/b", ""},                   {"a b", ""},    {".hidden", ""}};
+    for (const auto& c : cases) EXPECT_EQ(BackupFileName(QString::fromUtf8(c.cpid)), QString::fromUtf8(c.file)) << c.cpid;
 }

@@ -1,18 +1,24 @@
 // The service layer against orva-sim on loopback, over HTTP and HTTPS: log-on and user levels,
 // authentication failures and lock-out, paging, a tunnelled memory upload, injected faults and
-// abort.
+// abort; vantor-cli as a process: list, and a backup stopped by Ctrl+C.
 #include "SimProcess.h"
 #include "tests/support/QtPrinters.h"
+#include "core/DataFile.h"
 #include "core/DataModule.h"
+#include "core/ProgramMaps.h"
 #include "core/MessageTexts.h"
 #include "service/AccountRequests.h"
 #include "service/RpCpIn.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <csignal>
 #include <thread>
 
 namespace {
@@ -333,6 +339,59 @@ TEST(ServiceE2ECli, ListPrintsEveryPanelAndNeverThePassword)
     const int online = cli.readAllStandardOutput().trimmed().toInt();
     EXPECT_GT(online, 0);
     EXPECT_LT(online, lines.size() - 1);
+}
+
+// Ctrl+C in the middle of a backup (with a latency that keeps four uploads running): the
+// running uploads stop, exit code 130, and the folder holds exactly the files reported written,
+// each complete; no temporary file is left.
+TEST(ServiceE2ECli, BackupStoppedByCtrlCLeavesOnlyTheFilesItReportedComplete)
+{
+    SimProcess sim(false);
+    ASSERT_EQ(sim.control("latency 100"), "ok");
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("backup"), code = dir.filePath("code");
+    {
+        QFile f(code);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Abc123\n");
+    }
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VANTOR_PASSWORD", "demo");
+    cli.setProcessEnvironment(environment);
+    cli.setReadChannel(QProcess::StandardError);  // the progress lines
+    cli.start(QStringLiteral(VANTOR_CLI_PATH),
+              {"backup", sim.url(), "--user", "supervisor", "-d", folder, "--passcode-file", code, "--jobs", "4"});
+    QByteArray progress;
+    while (progress.count("written") < 6) {
+        ASSERT_TRUE(cli.waitForReadyRead(20000)) << progress.constData();
+        progress += cli.readAllStandardError();
+    }
+    ASSERT_EQ(::kill(pid_t(cli.processId()), SIGINT), 0);
+    QElapsedTimer stopping;
+    stopping.start();
+    ASSERT_TRUE(cli.waitForFinished(10000));
+    EXPECT_LT(stopping.elapsed(), 3000);
+    progress += cli.readAllStandardError();
+    EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(cli.exitCode(), 130) << progress.constData();
+    EXPECT_TRUE(progress.contains("interrupted")) << progress.constData();
+
+    QSet<QString> reported;
+    static const QRegularExpression written(QStringLiteral("\\] (\\d+): written$"), QRegularExpression::MultilineOption);
+    for (auto match = written.globalMatch(QString::fromUtf8(progress)); match.hasNext();) reported << match.next().captured(1) + ".srp";
+    const QStringList present = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(QSet<QString>(present.begin(), present.end()), reported);
+    EXPECT_LT(reported.size(), 100);
+
+    TData1 readBack(nullptr, DataModuleFolders{.openSettings = false});
+    QObject owner;
+    CreateParamMaps(&owner, readBack);
+    for (const QString& name : present) {
+        const DataFileReadResult read =
+            ReadDataFile(readBack, folder + u'/' + name, 1, [](const QByteArray& stored) { return stored == "Abc123"; });
+        EXPECT_EQ(read.status, DataFileRead::Ok) << name.toStdString() << ": " << read.reason.toStdString();
+    }
 }
 
 int main(int argc, char** argv)

@@ -334,7 +334,7 @@ TEST_F(SimServiceTest, ControlCommandsAndClear)
     EXPECT_FALSE(service->data().panel("10000003")->online);
     EXPECT_EQ(list(listParts("LastName", {}, 1)).status, 200);  // the fault is gone
 
-    for (const char* bad : {"panel 10000002 sideways", "panel 42 online", "fault * explode", "reboot"})
+    for (const char* bad : {"panel 10000002 sideways", "panel 42 online", "fault * explode", "reboot", "latency -1", "latency"})
         EXPECT_FALSE(service->control(QString::fromLatin1(bad)).isEmpty()) << bad;
 }
 
@@ -359,6 +359,18 @@ TEST_F(SimServiceTest, InjectedFaultsShapeTheReply)
     EXPECT_TRUE(list(listParts("LastName", {}, 1)).drop);
     EXPECT_EQ(replyOperation(list(listParts("LastName", {}, 1)).body).childText(u"ErrorCode"), "ASControlPanelNotFound");
     EXPECT_EQ(replyOperation(list(listParts("LastName", {}, 1)).body).childText(u"ErrorCode"), "ASNoError");
+}
+
+TEST_F(SimServiceTest, LatencyDelaysEveryReplyUntilCleared)
+{
+    ASSERT_EQ(service->control("latency 50\nfault GetCPList delay 20"), "");
+    EXPECT_EQ(list(listParts("LastName", {}, 1)).delayMs, 70);  // adds up with a delay fault
+    EXPECT_EQ(list(listParts("LastName", {}, 1)).delayMs, 50);
+    EXPECT_EQ(tunnel("10000002", "CPGetStatus", {}).delayMs, 50);
+    ASSERT_EQ(service->control("latency 0"), "");
+    EXPECT_EQ(list(listParts("LastName", {}, 1)).delayMs, 0);
+    ASSERT_EQ(service->control("latency 30\nclear"), "");
+    EXPECT_EQ(list(listParts("LastName", {}, 1)).delayMs, 0);
 }
 
 TEST_F(SimServiceTest, RelayErrorFaultLeavesThePanelAlone)
