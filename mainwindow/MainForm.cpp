@@ -629,6 +629,7 @@ bool TMainForm::OpenFile(const QString& path)
     if (result == DataFileRead::WrongFormat) ShowMsg(MessageText(49));
     if (result != DataFileRead::Ok) return false;
 
+    endConnection();  // the data of a file are not the panel's
     Doc.TemplateMode = false;
     setTemplateLook(false);
     CurCPName->setText(info.panelId);
@@ -683,6 +684,7 @@ bool TMainForm::SaveData(bool saveAs)
 void TMainForm::CloseData()
 {
     if (!CheckUnsavedChanges()) return;
+    endConnection();
     m_data.DataLoaded = 0;
     Doc.ForgetFile();
     CurCPName->clear();
@@ -885,6 +887,14 @@ QList<FormField> TMainForm::shownFieldWalk() const
     static const WLe10State none;
     const auto* form = qobject_cast<const TpanWLess_10*>(m_panelForm);
     return HostedFormFieldWalk(*m_maps, m_data, form ? form->State : none);
+}
+
+// The connection with the panel ends with the data it belongs to.
+void TMainForm::endConnection()
+{
+    if (!m_session || !Doc.PanelConnected) return;
+    m_session->Disconnect();
+    sessionToDoc();
 }
 
 void TMainForm::connectPanel()

@@ -116,6 +116,7 @@ private:
     void sessionToDoc();
     QList<FormField> shownFieldWalk() const;
     void connectPanel();
+    void endConnection();
     void download(bool all);
     void uploadLog();
     void viewChanges();

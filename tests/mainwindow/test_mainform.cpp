@@ -768,6 +768,11 @@ TEST_F(MainFormTest, UploadParametersShowsTheChosenPanel)
     window->Action("CommDnl")->trigger();
     EXPECT_EQ(sim.control("written 10000002").trimmed(), QByteArray("784=FF")) << asked.join(" / ").toStdString() << " byte " << int(data->ParData->Buffer()[784]);
     EXPECT_EQ(QByteArray::fromHex(sim.control("memory 10000002").trimmed()).at(784), char(45));
+
+    // Closing the data ends the connection.
+    window->Action("FileCloseMI")->trigger();
+    EXPECT_FALSE(window->Doc.PanelConnected);
+    EXPECT_FALSE(session.PanelConnected);
     window->SetSession(nullptr, nullptr);
     window->SetDirectory(nullptr);
 }
