@@ -599,13 +599,8 @@ void TpanWLess_10::applyEffects(const QStringList& refresh)
         });
         return;
     }
-    for (auto it = State.enabled.cbegin(); it != State.enabled.cend(); ++it) {
-        QWidget* control = Control(it.key());
-        if (auto* box = qobject_cast<TParEdit*>(control))
-            box->SetEnabled(it.value());
-        else if (control)
-            control->setEnabled(it.value());
-    }
+    applyVisibility();
+    applyEnabling();
     applyCells();
     if (refresh.isEmpty()) return;
     QSet<QObject*> done;
@@ -718,6 +713,16 @@ void TpanWLess_10::applyState()
     bindBoxes();
     shapeGrids();
     applyVisibility();
+    applyEnabling();
+    m_cellsShown = 0;
+    applyCells();
+    applyLabels();
+    for (auto it = State.readOnly.cbegin(); it != State.readOnly.cend(); ++it)
+        if (TParEdit* box = Box(it.key())) box->setReadOnly(it.value());
+}
+
+void TpanWLess_10::applyEnabling()
+{
     for (auto it = State.enabled.cbegin(); it != State.enabled.cend(); ++it) {
         QWidget* control = Control(it.key());
         if (auto* box = qobject_cast<TParEdit*>(control))
@@ -725,11 +730,6 @@ void TpanWLess_10::applyState()
         else if (control)
             control->setEnabled(it.value());
     }
-    m_cellsShown = 0;
-    applyCells();
-    applyLabels();
-    for (auto it = State.readOnly.cbegin(); it != State.readOnly.cend(); ++it)
-        if (TParEdit* box = Box(it.key())) box->setReadOnly(it.value());
 }
 
 // Texts that loading gives labels and group captions; a box's name stands for its label.

@@ -94,6 +94,7 @@ private:
     void applyState();
     void applyVisibility();
     void applyControlVisibility();
+    void applyEnabling();
     void stackGroup(QGroupBox* box);
     void applyLabels();
     void bindBoxes();
