@@ -40,8 +40,8 @@ constexpr TMainCommand kCommands[] = {
     {"SLimCode", kNoSession},
     {"CompCommMI", kNoSession},
     {"ViewChg", nullptr},
-    {"DistChg", "no window yet: distribution"},
-    {"DistLang", "no window yet: distribution"},
+    {"DistChg", nullptr},
+    {"DistLang", nullptr},
     {"PeriphSN", nullptr},  // a check mark the session reads
     {"TurnECTacer", kNoSession},
     {"Z2WRF", nullptr},  // a check mark the session and the form read

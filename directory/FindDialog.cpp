@@ -7,6 +7,7 @@
 #include "core/Versions.h"
 #include "directory/Directory.h"
 #include "directory/Notify.h"
+#include "service/CommandEngine.h"
 #include "ui/FormScaling.h"
 #include "ui/MessageBoxes.h"
 
@@ -361,8 +362,23 @@ void TfrmFind::stdSelectClick()
             accept();
         }
     }
-    // Distribution and comparison arrive with the session work.
+    const bool distribute = Mode == fmDistributeChanges || Mode == fmDistributeAll || Mode == fmDistributeLanguage;
+    if (distribute && Send) sendToSelected();
     m_selecting = false;
+}
+
+// The selected panels get the download; those that took it are deselected, so that Send can be
+// pressed again for the ones that failed. The dialog stays open.
+void TfrmFind::sendToSelected()
+{
+    QStringList lines;
+    const QList<QTreeWidgetItem*> selected = CPList->selectedItems();
+    for (const QTreeWidgetItem* row : selected) lines << row->text(0) + u'=' + QLatin1String(DefaultCPPassCode);
+    if (lines.isEmpty()) return;
+    const QStringList done = Send(lines, Mode != fmDistributeLanguage && ViewItem1->isChecked());
+    for (QTreeWidgetItem* row : selected)
+        if (done.contains(row->text(0))) row->setSelected(false);
+    if (CPList->selectedItems().isEmpty()) stdSelect->setEnabled(false);
 }
 
 void TfrmFind::done(int result)

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QSpinBox>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -76,6 +77,9 @@ public:
 
     // The CP ID chosen in upload mode (the selected row on OK).
     QString LastCPID;
+    // Distribution (modes 1, 2, 4): sends to the lines "CP-ID=pass code" of the selected rows,
+    // everything when `allData`; returns the CP IDs that took it.
+    std::function<QStringList(const QStringList& lines, bool allData)> Send;
 
     // The choices a CP list or count request reads.
     TFindChoices Choices() const;
@@ -94,6 +98,7 @@ private:
     void reloadRows();
     void CPListChange();
     void stdSelectClick();
+    void sendToSelected();
     void ViewClick(bool allData);
 
     TDirectory& m_dir;

@@ -297,8 +297,8 @@ void TMainForm::createActionsAndMenus()
     addAction(commands, "SLimCode", USEdition ? QStringLiteral("&Set Default User Codes") : QStringLiteral("Set &Limited Code"));
     addAction(comm, "CompCommMI", QStringLiteral("&Compare..."));
     addAction(comm, "ViewChg", QStringLiteral("&View Changes..."), {}, [this] { viewChanges(); }, true);
-    addAction(comm, "DistChg", QStringLiteral("Distri&bute Parameters..."));
-    addAction(comm, "DistLang", QStringLiteral("Distribute Language..."));
+    addAction(comm, "DistChg", QStringLiteral("Distri&bute Parameters..."), {}, [this] { distribute(false); }, true);
+    addAction(comm, "DistLang", QStringLiteral("Distribute Language..."), {}, [this] { distribute(true); }, true);
     addAction(comm, "PeriphSN", QStringLiteral("Peripheral SN"))->setCheckable(true);
     addAction(comm, "Z2WRF", QStringLiteral("2WRF Zone Parameters"))->setCheckable(true);
 
@@ -910,6 +910,29 @@ void TMainForm::download(bool all)
     all ? m_session->DownloadAll() : m_session->DownloadChanges();
     sessionToDoc();
     RefreshPanelControls(nullptr);  // what was sent is the reference now
+}
+
+// Sends the open data's changes (or everything, or the language) to panels chosen in the panel
+// list; the list stays open so that panels that failed can be sent to again.
+void TMainForm::distribute(bool language)
+{
+    if (!m_directory || !sessionReady() || !m_session->PrepareDistribution(language)) return;
+    TfrmFind& find = *m_directory->Find;
+    find.Mode = language ? fmDistributeLanguage : m_session->DistributionMode == 2 ? fmDistributeAll : fmDistributeChanges;
+    find.MarksMode = Doc.TemplateMode;
+    find.PanelType = m_data.PanelType;
+    find.PanelVersion = m_data.PanelVersion;
+    find.Send = [this, language](const QStringList& lines, bool allData) {
+        if (!language) m_session->DistributionMode = allData ? 2 : 1;
+        m_session->Distribute(lines);
+        QStringList done;
+        for (const QString& line : m_session->DistributionList)
+            if (line.section(u'=', 1) == QLatin1String("0")) done << line.section(u'=', 0, 0);
+        return done;
+    };
+    find.exec();
+    find.Send = nullptr;
+    sessionToDoc();
 }
 
 void TMainForm::uploadLog()

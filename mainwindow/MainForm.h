@@ -119,6 +119,7 @@ private:
     void endConnection();
     void download(bool all);
     void uploadLog();
+    void distribute(bool language);
     void viewChanges();
     void showModuleLabels(const struct ModuleVersionTable& table);
     void hostFormFor(unsigned type);

@@ -43,6 +43,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QToolButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -768,6 +769,33 @@ TEST_F(MainFormTest, UploadParametersShowsTheChosenPanel)
     window->Action("CommDnl")->trigger();
     EXPECT_EQ(sim.control("written 10000002").trimmed(), QByteArray("784=FF")) << asked.join(" / ").toStdString() << " byte " << int(data->ParData->Buffer()[784]);
     EXPECT_EQ(QByteArray::fromHex(sim.control("memory 10000002").trimmed()).at(784), char(45));
+
+    // Distribute Parameters sends the open data to a panel chosen in the list (all data, as nothing
+    // is left to send as changes: one panel at a time); the list stays open with the panel that
+    // took it deselected.
+    ASSERT_EQ(sim.control("clear"), QByteArray("ok"));
+    window->UpdateEnabling();
+    ASSERT_TRUE(window->Action("DistChg")->isEnabled());
+    QStringList chosen, stillSelected;
+    QTimer sender;
+    sender.setInterval(50);
+    QObject::connect(&sender, &QTimer::timeout, [&] {
+        TfrmFind& find = *directory.Find;
+        if (!find.isVisible() || directory.Notify->NotifyActive() || find.CPList->topLevelItemCount() < 2) return;
+        sender.stop();
+        find.CPList->setCurrentItem(find.CPList->topLevelItem(1));
+        chosen << find.CPList->topLevelItem(1)->text(0);
+        QTest::mouseClick(find.stdSelect, Qt::LeftButton);
+        for (QTreeWidgetItem* item : find.CPList->selectedItems()) stillSelected << item->text(0);
+        find.reject();
+    });
+    sender.start();
+    window->Action("DistChg")->trigger();
+    ASSERT_EQ(chosen.size(), 1) << asked.join(" / ").toStdString();
+    for (const QString& cpid : chosen)
+        EXPECT_EQ(QByteArray::fromHex(sim.control(("memory " + cpid).toLatin1()).trimmed()).at(784), char(45))
+            << cpid.toStdString();
+    EXPECT_TRUE(stillSelected.isEmpty()) << stillSelected.join(", ").toStdString();
 
     // Closing the data ends the connection.
     window->Action("FileCloseMI")->trigger();
