@@ -82,6 +82,24 @@ TPanelSession::TPanelSession(TCommandEngine& engine, TData1& data, const ParamMa
 
 bool TPanelSession::askYes(const QString& text) const { return Ask && Ask(text); }
 
+// The state of a connection that starts (`on`) or ends.
+void TPanelSession::setConnected(bool on)
+{
+    PanelOnline = PanelConnected = on;
+    StatusPollEnabled = on;
+    LogClearChecked = on;
+    ConnectionText = MessageText(on ? 55 : 48);
+}
+
+// A notification still up stays a moment so that its last text can be read, then goes.
+void TPanelSession::endNotify() const
+{
+    TNotifier& notifier = m_engine.Notifier();
+    if (!notifier.NotifyActive()) return;
+    notifier.Pause(1000);
+    notifier.HideNotify();
+}
+
 void TPanelSession::show(const QString& text) const
 {
     if (Show) Show(text);
@@ -157,10 +175,7 @@ bool TPanelSession::Upload(const TUploadEntry& entry)
     m_data.Log->freeBuffer();
     m_data.Log->Length = 0;
     m_data.Log->Modified = false;
-    PanelOnline = true;
-    StatusPollEnabled = true;
-    LogClearChecked = true;
-    ConnectionText = MessageText(55);
+    setConnected(true);
     OpenedFromFile = false;
     TemplateMode = false;
     ConnectedVersion = result.ConnectedVersion;
@@ -213,16 +228,10 @@ bool TPanelSession::Connect()
     if (ok) {
         service.DetectedPanelType = reportedType;
         ConnectedVersion = QStringLiteral("S") + SignVersionText(signature);
-        PanelOnline = PanelConnected = true;
-        ConnectionText = MessageText(55);
-        StatusPollEnabled = true;
-        LogClearChecked = true;
+        setConnected(true);
         LogClearAllowed = false;
     }
-    if (notifier.NotifyActive()) {
-        notifier.Pause(1000);
-        notifier.HideNotify();
-    }
+    endNotify();
     return ok;
 }
 
@@ -302,11 +311,7 @@ void TPanelSession::afterDownload(bool ok)
             LogClearAllowed = logClearingAllowedByMap();
         }
     }
-    TNotifier& notifier = m_engine.Notifier();
-    if (notifier.NotifyActive()) {
-        notifier.Pause(1000);
-        notifier.HideNotify();
-    }
+    endNotify();
 }
 
 bool TPanelSession::characterSetSupported() const
@@ -447,15 +452,9 @@ void TPanelSession::Disconnect()
         m_engine.RunRelayCommand(rcEndSession);
     }
     m_engine.UploadDone = false;
-    PanelOnline = PanelConnected = false;
-    StatusPollEnabled = false;
-    LogClearChecked = false;
+    setConnected(false);
     LogClearAllowed = true;
-    if (notifier.NotifyActive()) {
-        notifier.Pause(1000);
-        notifier.HideNotify();
-    }
-    ConnectionText = MessageText(48);
+    endNotify();
 }
 
 bool TPanelSession::UploadLog(bool fromMenu)
@@ -509,10 +508,7 @@ bool TPanelSession::CheckLogClearing()
     notifier.ShowNotify(m_engine.Caption, MessageText(28), true);
     m_engine.LastRelayError.clear();
     const bool read = m_engine.RunRelayCommand(rcUploadData, m_data.ParData) && m_engine.LastRelayError.isEmpty();
-    if (notifier.NotifyActive()) {
-        notifier.Pause(1000);
-        notifier.HideNotify();
-    }
+    endNotify();
     if (!read) {
         parData.Buffer()[address] = remembered;
         return false;

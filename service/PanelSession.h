@@ -134,6 +134,8 @@ private:
     bool askYes(const QString& text) const;
     bool characterSetSupported() const;
     void show(const QString& text) const;
+    void setConnected(bool on);
+    void endNotify() const;
     bool logClearingAllowedByMap() const;
     void afterDownload(bool ok);
     DownloadOutcome download(bool all);

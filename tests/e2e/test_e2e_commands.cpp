@@ -2,7 +2,7 @@
 // relay error texts, Cancel during a delayed reply, commands that must not overlap,
 // vantor-cli upload writing a data file that reads back with the same memory, and vantor-cli
 // backup of every panel with faults on some.
-#include "SimProcess.h"
+#include "SimSuite.h"
 #include "tests/support/CoreAppEnvironment.h"
 #include "tests/support/QtPrinters.h"
 #include "cli/Cli.h"
@@ -29,21 +29,14 @@
 
 namespace {
 
-class CommandsE2E : public ::testing::Test {
+class CommandsE2E : public SimSuite<CommandsE2E> {
 protected:
-    static void SetUpTestSuite() { sim = std::make_unique<SimProcess>(false); }
-    static void TearDownTestSuite() { sim.reset(); }
-
     void SetUp() override
     {
-        ASSERT_EQ(sim->control("clear"), "ok");
-        service.Connection.OrvaURL = sim->url();
-        service.Connection.OrvaUserName = QStringLiteral("supervisor");
-        service.Connection.OrvaPassword = QStringLiteral("demo");
+        SimSuite::SetUp();
         service.GeneralStatusBuf = QByteArray(22, 0);
         service.BypassStatusBuf = QByteArray(16, 0);
     }
-    void TearDown() override { sim->control("clear"); }
 
     // The panel's memory as one plain tunnelled request returns it.
     QByteArray panelMemory(const QString& cpid)
@@ -82,12 +75,6 @@ protected:
         return QByteArray(reinterpret_cast<const char*>(image.Buffer()), image.bufferSize());
     }
 
-    static inline std::unique_ptr<SimProcess> sim;
-    TData1 data{nullptr, DataModuleFolders{.openSettings = false}};
-    QObject owner;
-    ParamMapSet maps = CreateParamMaps(&owner, data);
-    TAccountService service{DataModuleHost(data)};
-    TCommandEngine engine{service, data};
 };
 
 } // namespace

@@ -2,7 +2,7 @@
 // simulated panel's memory equals the edited image with nothing else written; distribution with
 // a failing panel; the log and its clearing permission; connecting open data; vantor-cli
 // download.
-#include "SimProcess.h"
+#include "SimSuite.h"
 #include "tests/support/CoreAppEnvironment.h"
 #include "tests/support/QtPrinters.h"
 #include "cli/Cli.h"
@@ -23,24 +23,17 @@
 
 namespace {
 
-class SessionE2E : public ::testing::Test {
+class SessionE2E : public SimSuite<SessionE2E> {
 protected:
-    static void SetUpTestSuite() { sim = std::make_unique<SimProcess>(false); }
-    static void TearDownTestSuite() { sim.reset(); }
-
     void SetUp() override
     {
-        ASSERT_EQ(sim->control("clear"), "ok");
-        service.Connection.OrvaURL = sim->url();
-        service.Connection.OrvaUserName = QStringLiteral("supervisor");
-        service.Connection.OrvaPassword = QStringLiteral("demo");
+        SimSuite::SetUp();
         session.Ask = [this](const QString& text) {
             questions << text;
             return answer;
         };
         session.Show = [this](const QString& text) { shown << text; };
     }
-    void TearDown() override { sim->control("clear"); }
 
     QByteArray simMemory(const QString& cpid) const
     {
@@ -110,12 +103,6 @@ protected:
         return lines;
     }
 
-    static inline std::unique_ptr<SimProcess> sim;
-    TData1 data{nullptr, DataModuleFolders{.openSettings = false}};
-    QObject owner;
-    ParamMapSet maps = CreateParamMaps(&owner, data);
-    TAccountService service{DataModuleHost(data)};
-    TCommandEngine engine{service, data};
     TPanelSession session{engine, data, maps};
     QStringList questions, shown;
     bool answer = true;

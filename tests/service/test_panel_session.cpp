@@ -1,5 +1,6 @@
 // The session's decisions that need no service: the default user codes file, the panel language
 // test, the distribution mode and its questions, the log time stamp.
+#include "tests/support/CommandStack.h"
 #include "tests/support/QtPrinters.h"
 #include "core/DataModule.h"
 #include "core/MessageTexts.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-class PanelSessionTest : public ::testing::Test {
+class PanelSessionTest : public ::testing::Test, protected CommandStack {
 protected:
     void SetUp() override
     {
@@ -37,11 +38,6 @@ protected:
         return maps.wle10->Row(QLatin1String(row)).GetAddress(1, mask);
     }
 
-    TData1 data{nullptr, DataModuleFolders{.openSettings = false}};
-    QObject owner;
-    ParamMapSet maps = CreateParamMaps(&owner, data);
-    TAccountService service{DataModuleHost(data)};
-    TCommandEngine engine{service, data};
     TPanelSession session{engine, data, maps};
     QStringList questions, shown;
     QList<bool> answers;
