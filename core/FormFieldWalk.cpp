@@ -23,14 +23,6 @@ QList<TParameter*> columnChain(TParameter* first)
     return columns;
 }
 
-// The event-group panels are shown and hidden together under one name.
-bool groupVisible(const WLe10State& state, const QString& group)
-{
-    if (group == QLatin1String("PowerGrp") || group == QLatin1String("EvGrp10"))
-        if (!state.IsVisible(QStringLiteral("EvGroupsPan"))) return false;
-    return state.IsVisible(group);
-}
-
 } // namespace
 
 ParamListRows ShownParamListRows(const TParamMap& map, const TDataInfo& image)
@@ -55,7 +47,7 @@ QList<FormField> WLe10FieldWalk(const TParamMap& map, const WLe10State& state)
     for (const FormLayoutPage& page : FormLayout::WLe10().pages) {
         if (!state.IsVisible(page.caption)) continue;
         for (const FormLayoutGroup& group : page.groups) {
-            if (!groupVisible(state, group.name)) continue;
+            if (!state.IsVisible(group.name)) continue;
             const QString groupCaption = state.labelText.value(group.name, group.caption).trimmed();
             for (const FormLayoutItem& item : group.items) {
                 if (item.kind == FormLayoutItem::Label || item.kind == FormLayoutItem::Hidden || item.kind == FormLayoutItem::Button)

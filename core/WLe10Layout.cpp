@@ -526,7 +526,8 @@ private:
         next("ZoCaUsMo", fl.Gen5 && F(27) ? "ZoCaTriMe" : "ZoCaZoAsn");
         show("BusSVGrb", !fl.Type15);
         const bool eventGroups = fl.Gen5 && F(34);
-        for (const char* group : {"EvGroupsPan", "ArmSchGrp", "EvAccGrGrb"}) show(group, eventGroups);
+        // The panels of event groups 9 and 10, the arming schedules and the account groups.
+        for (const char* group : {"PowerGrp", "EvGrp10", "ArmSchGrp", "EvAccGrGrb"}) show(group, eventGroups);
         show("InWFTroub", F(37));
         microwave(fl.Gen5 && F(39));
         show("CoVM_Rep_Tamp", fl.Gen5 && F(41));

@@ -7,7 +7,7 @@
 // Controls that the form does not name by a map row are recorded under these names:
 //   pages by caption ("General", "Zones", "Zone 2WRF", ..., "Factory");
 //   groups: UManGB, SpTelGrd (the speed-dial part), LANPan, WiFiPan, SimGrp (SIM preparation), BS8243Grp, TempGrp, LangGrp,
-//     SKeyGrp (smart keys), DeWZExpGrp, DeWSirGrp, BusSVGrb, EvGroupsPan (event-group panels),
+//     SKeyGrp (smart keys), DeWZExpGrp, DeWSirGrp, BusSVGrb, PowerGrp and EvGrp10 (the panels of event groups 9 and 10),
 //     ArmSchGrp (arming schedules), EvAccGrGrb, PowerGrp (caption only);
 //   boxes named by the form: SirenType, StandType, FaCurLang, FaCurDef, SyFaCurDef, FaMLangFeat,
 //     SVLossTam, SvArmDev, ArmSpVol, WLSyren, AutoApn, DNS_IP, MicSp, Country, RDMPer, QuickReg,

@@ -786,10 +786,6 @@ void TpanWLess_10::applyVisibility()
 
 void TpanWLess_10::applyControlVisibility()
 {
-    // The panels of the event groups added last are two groups on this form.
-    if (State.visible.contains(QStringLiteral("EvGroupsPan")))
-        for (const char* group : {"PowerGrp", "EvGrp10"})
-            State.Show(QLatin1String(group), State.IsVisible(QStringLiteral("EvGroupsPan")));
     for (auto it = State.visible.cbegin(); it != State.visible.cend(); ++it) {
         const QString& name = it.key();
         const bool on = it.value();
