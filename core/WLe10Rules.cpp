@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -104,6 +105,25 @@ QString gridOfRow(const QString& row)
 
 // Panels that register devices from the form: type 15, and type 10 with feature 17 and 27.
 bool newRegistration(const WLe10Flags& f) { return f.Type15 || (f.Gen5 && f.F(27)); }
+
+// The areas first..last in which the registration marks look for changes, merged and by address.
+// The 2WRF generation adds the areas of its own download, which together cover the whole image,
+// the registered numbers' block included; the others leave that block out.
+std::vector<std::pair<int, int>> registrationAreas(bool gen5)
+{
+    std::vector<std::pair<int, int>> areas =
+        gen5 ? std::vector<std::pair<int, int>>{{0, 863}, {928, 2815}, {3128, 4096}, {0, 3391}, {3424, 3439}, {3472, 4096}}
+             : std::vector<std::pair<int, int>>{{0, 2815}, {3128, 4096}};
+    std::sort(areas.begin(), areas.end());
+    std::vector<std::pair<int, int>> merged;
+    for (const auto& area : areas) {
+        if (!merged.empty() && area.first <= merged.back().second + 1)
+            merged.back().second = std::max(merged.back().second, area.second);
+        else
+            merged.push_back(area);
+    }
+    return merged;
+}
 
 uint32_t numberOf(const QString& text)
 {
@@ -1314,4 +1334,45 @@ QHash<QString, QList<int>> RegistrationMarks(const WLe10Context& ctx, const QLis
         }
     }
     return marks;
+}
+
+QList<std::pair<int, int>> RegistrationChangedRanges(const WLe10Context& ctx)
+{
+    QList<std::pair<int, int>> ranges;
+    const TDataInfo* image = ctx.data.ParData;
+    if (!image->hasBuffer()) return ranges;
+    const uint8_t* bytes = image->Buffer();
+    const QByteArray& reference = ctx.data.ReferenceImage;
+    const int compared = std::min(image->bufferSize(), int(reference.size()));  // beyond: unchanged
+    for (auto [first, last] : registrationAreas(ctx.state.flags.Gen5)) {
+        last = std::min(last, compared - 1);
+        int run = -1;
+        for (int address = first; address <= last; ++address) {
+            const bool differs = bytes[address] != uint8_t(reference[address]);
+            if (differs && run < 0) run = address;
+            if (!differs && run >= 0) {
+                ranges.push_back({run, address - 1});
+                run = -1;
+            }
+        }
+        if (run >= 0) ranges.push_back({run, last});
+    }
+    return ranges;
+}
+
+QStringList PeripheralSerialLines(const WLe10Context& ctx, const QHash<QString, QList<int>>& marks)
+{
+    std::map<int, int> lengthAt;  // by address; a slot two rows share is sent once
+    for (const RnGrid& g : kRnGrids) {
+        const QList<int> items = marks.value(QLatin1String(g.grid));
+        if (items.isEmpty()) continue;
+        TParameter& p = ctx.row(QLatin1String(g.row));
+        for (int item : items) {
+            QByteArray unused;
+            lengthAt.emplace(p.GetAddress(item, unused), p.GetByteLength());
+        }
+    }
+    QStringList lines;
+    for (const auto& [address, length] : lengthAt) lines << QStringLiteral("%1=%2").arg(address).arg(length);
+    return lines;
 }

@@ -116,6 +116,16 @@ void DisableSchedule(const WLe10Context& ctx, const QString& row, WLe10Effects& 
 // Returns the marked items by grid (`ZoneNum`, `KFobRN`, ...), whose rows the form marks " *".
 QHash<QString, QList<int>> RegistrationMarks(const WLe10Context& ctx, const QList<std::pair<int, int>>& changed);
 
+// The changed address ranges the registration marks follow: maximal runs first..last of bytes
+// where ParData differs from the reference image, within the areas the marks compare, by
+// address. Bytes the reference lacks count as unchanged.
+QList<std::pair<int, int>> RegistrationChangedRanges(const WLe10Context& ctx);
+
+// The download lines "address=length" of the marked registered numbers (marks as
+// RegistrationMarks returns them), one per slot, by address: what a "Peripheral SN" download
+// sends besides the changes.
+QStringList PeripheralSerialLines(const WLe10Context& ctx, const QHash<QString, QList<int>>& marks);
+
 // The device-type name of a registered number ("" when none matches).
 QString DeviceTypeName(const WLe10Context& ctx, uint32_t number);
 

@@ -117,6 +117,22 @@ void distinguishRepeatedNames(const QList<QWidget*>& boxes)
     }
 }
 
+// The registered-number grids: the fixed text of a row whose slot waits to be sent to the panel
+// ends in the mark.
+const QString kRegistrationMark = QStringLiteral(" *");
+bool isRegistrationGrid(const QString& name)
+{
+    static const QSet<QString> grids{QStringLiteral("ZoneNum"), QStringLiteral("KFobRN"), QStringLiteral("SKeyRN"),
+                                     QStringLiteral("KPadRN"),  QStringLiteral("WLRep"),  QStringLiteral("WZExpRN"),
+                                     QStringLiteral("WSirRN")};
+    return grids.contains(name);
+}
+QString unmarked(QString text)
+{
+    if (text.endsWith(kRegistrationMark)) text.chop(kRegistrationMark.size());
+    return text;
+}
+
 } // namespace
 
 TpanWLess_10::TpanWLess_10(const ParamMapSet& maps, TData1& data, QWidget* parent)
@@ -130,6 +146,7 @@ TpanWLess_10::TpanWLess_10(const ParamMapSet& maps, TData1& data, QWidget* paren
     m_dualZone->DataInfo = m_data.Temp;
     m_dualZone->Address = 90;
     build();
+    buildRegistrationButton();
 }
 
 // ---- Building from the layout table
@@ -361,6 +378,22 @@ TParEdit* TpanWLess_10::Box(const QString& name) const
 TParamGrid* TpanWLess_10::GridNamed(const QString& name) const
 {
     return qobject_cast<TParamGrid*>(m_controls.value(name));
+}
+
+// DNloadRN sends the marked registered numbers through the monitor; the main window runs that
+// command. It stands under the registered zones, shown only by the load of a panel that registers
+// its devices from the form.
+void TpanWLess_10::buildRegistrationButton()
+{
+    auto* group = qobject_cast<QGroupBox*>(Control(QStringLiteral("ZoneNumGrp")));
+    if (!group) return;
+    auto* button = new QPushButton(QStringLiteral("Download Registered Numbers"), group);
+    button->setObjectName(QStringLiteral("DNloadRN"));
+    button->hide();
+    button->setEnabled(false);
+    m_controls.insert(button->objectName(), button);
+    m_groupShapes[group].entries.push_back({nullptr, button, true});
+    stackGroup(group);
 }
 
 // ---- Access level
@@ -619,6 +652,11 @@ void TpanWLess_10::applyEffects(const QStringList& refresh)
             }
         }
     }
+    // A refreshed grid shows its plain fixed texts again.
+    if (refresh.contains(QLatin1String("RegistrationMarks")))
+        RefreshRegisteredDevices();
+    else if (std::any_of(done.cbegin(), done.cend(), [](const QObject* o) { return isRegistrationGrid(o->objectName()); }))
+        showRegistrationMarks();
 }
 
 // In the wireless zone grid a cell after one that shows "N/A" has nothing to set.
@@ -827,6 +865,34 @@ void TpanWLess_10::AfterLoad()
         m_fittedShape.insert(it.key(), shape);
         fitGrid(grid);
     }
+    RefreshRegisteredDevices();
+}
+
+void TpanWLess_10::RefreshRegisteredDevices()
+{
+    const WLe10Context ctx = rulesContext();
+    m_registrationMarks = RegistrationMarks(ctx, RegistrationChangedRanges(ctx));
+    m_peripheralLines = ::PeripheralSerialLines(ctx, m_registrationMarks);
+    showRegistrationMarks();
+}
+
+void TpanWLess_10::showRegistrationMarks()
+{
+    for (TParamGrid* grid : m_grids) {
+        if (!isRegistrationGrid(grid->objectName())) continue;
+        const QList<int> marked = m_registrationMarks.value(grid->objectName());
+        for (int row = 1; row < grid->RowCount(); ++row)
+            grid->SetCell(0, row, unmarked(grid->Cell(0, row)) + (marked.contains(row) ? kRegistrationMark : QString()));
+    }
+    if (QWidget* button = Control(QStringLiteral("DNloadRN")))
+        button->setEnabled(State.IsVisible(QStringLiteral("DNloadRN")) && !m_registrationMarks.isEmpty() &&
+                           LogUploadAllowed && LogUploadAllowed());
+}
+
+bool TpanWLess_10::RegisteredDeviceChanges() const
+{
+    const QWidget* button = Control(QStringLiteral("DNloadRN"));
+    return button && State.IsVisible(QStringLiteral("DNloadRN")) && button->isEnabled();
 }
 
 // Columns as wide as their widest text, and never narrower than their design width. The grid
@@ -847,6 +913,10 @@ void TpanWLess_10::fitGrid(TParamGrid* grid)
     int extra = 0;
     for (int c = 0; c < grid->ColCount(); ++c) {
         int wanted = c < int(widths.size()) ? ScaledPx(widths[c], scale) : 0;
+        if (c == 0 && isRegistrationGrid(grid->objectName()))  // room for the mark of a waiting slot
+            for (int row = 1; row < grid->RowCount(); ++row)
+                wanted = std::max(wanted, grid->verticalHeader()->fontMetrics().horizontalAdvance(
+                                              unmarked(grid->Cell(0, row)) + kRegistrationMark) + pad);
         const TParameter* column = c > 0 && c <= int(grid->ColParams.size()) ? grid->ColParams[size_t(c - 1)] : nullptr;
         if (column && column->DataType == dtString && column->GetLookUpList().isEmpty() && column->MaxLength > 0)
             wanted = std::max(wanted, grid->fontMetrics().averageCharWidth() * std::min(column->MaxLength, 16) + pad);

@@ -58,6 +58,24 @@ public:
     // Shows the module versions the loaded panel reported in the grid HWDevSignatures.
     void ShowDeviceSignatures();
 
+    // ---- Registered devices of panels that register them from the form
+    // Recomputes which registered-number slots are changed or still pending and shows them: the
+    // fixed text of a marked row ends in " *", and DNloadRN is enabled while it is shown, marks
+    // exist and log uploads are allowed. Runs after a load and after edits of registered
+    // numbers; the main window calls it after a download.
+    void RefreshRegisteredDevices();
+    // Whether the main window allows log uploads now (unset: no).
+    std::function<bool()> LogUploadAllowed;
+    // Registered-device changes wait to be sent: DNloadRN is shown and enabled.
+    bool RegisteredDeviceChanges() const;
+    // Some registered-number slot is marked.
+    bool MarkedPeripherals() const { return !m_registrationMarks.isEmpty(); }
+    // The download lines "address=length" of the marked slots, by address.
+    QStringList PeripheralSerialLines() const { return m_peripheralLines; }
+    // The loaded panel carries the 2WRF module (the "Zone 2WRF" page and its holes); false
+    // before a load.
+    bool Has2WRFModule() const { return State.flags.Gen5; }
+
     // The form's controls by name: groups, boxes, grids and labels; pages by caption.
     QWidget* Control(const QString& name) const { return m_controls.value(name); }
     QWidget* Page(const QString& caption) const { return m_pages.value(caption); }
@@ -105,6 +123,8 @@ private:
     void connectFields();
     void fieldSet(QObject* sender);
     void languageChanged(const QString& box);
+    void buildRegistrationButton();
+    void showRegistrationMarks();
 
     ParamMapSet m_maps;
     TData1& m_data;
@@ -135,6 +155,8 @@ private:
     WLe10Effects m_pendingEffects;
     QSet<std::pair<int, int>> m_notApplicableCells;  // wireless zone cells disabled after an "N/A"
     size_t m_cellsShown = 0;        // cell enabling decisions already on the grids
+    QHash<QString, QList<int>> m_registrationMarks;  // registered-number grid -> marked rows
+    QStringList m_peripheralLines;
 };
 
 class DynFormService;

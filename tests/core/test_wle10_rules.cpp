@@ -723,6 +723,47 @@ TEST(WLe10Rules, RegistrationMarksFollowChangesAndPendingSlots)
     EXPECT_TRUE(RegistrationMarks(old.ctx, {{2816, 2819}}).isEmpty());
 }
 
+// The marks follow the bytes that differ from the reference, only in the areas they compare,
+// and never past the end of either image.
+TEST(WLe10Rules, RegistrationChangedRanges)
+{
+    using Ranges = QList<std::pair<int, int>>;
+    const struct Case {
+        const char* name;
+        unsigned type;
+        const char* version;
+        int referenceSize;
+        QList<int> changed;  // addresses whose ParData byte differs from the reference
+        Ranges expected;
+    } cases[] = {
+        {"no change", 10, kGen5, 4096, {}, {}},
+        {"registered numbers with Gen5", 10, kGen5, 4096, {2948, 2949, 2950, 2960}, {{2948, 2950}, {2960, 2960}}},
+        {"Gen5 compares every area", 10, kGen5, 4096, {900, 901, 3440, 3471}, {{900, 901}, {3440, 3440}, {3471, 3471}}},
+        {"registered numbers without Gen5", 15, kType15B, 4096, {2948, 2949}, {}},
+        {"runs stop at the areas' ends", 15, kType15B, 4096, {2814, 2815, 2816, 3127, 3128}, {{2814, 2815}, {3128, 3128}}},
+        {"last byte of the image", 10, kGen5, 4096, {4094, 4095}, {{4094, 4095}}},
+        {"short reference", 10, kGen5, 2950, {10, 2948, 2949, 2950, 2951}, {{10, 10}, {2948, 2949}}},
+        {"empty reference", 10, kGen5, 0, {10, 2948}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Panel panel(c.type, c.version);
+        panel.data.ReferenceImage = QByteArray(c.referenceSize, '\0');
+        for (int address : c.changed) panel.data.ParData->Buffer()[address] = 0x5A;
+        EXPECT_EQ(RegistrationChangedRanges(panel.ctx), c.expected);
+    }
+}
+
+// One line per marked slot, by address, with the slot's byte length; a slot two rows share
+// (the last wireless siren and the single siren field) is sent once.
+TEST(WLe10Rules, PeripheralSerialLinesOfMarkedSlots)
+{
+    Panel gen5(10, kGen5);
+    const QHash<QString, QList<int>> marks{{"WSirRN", {4}}, {"ZoneNum", {4, 1}}, {"KFobRN", {2}}, {"WLSyren", {1}}};
+    EXPECT_EQ(PeripheralSerialLines(gen5.ctx, marks), (QStringList{"2816=4", "2828=4", "2948=4", "3100=4"}));
+    EXPECT_TRUE(PeripheralSerialLines(gen5.ctx, {}).isEmpty());
+}
+
 TEST(WLe10Rules, CommunicationListsByRowAndPanel)
 {
     struct Case {

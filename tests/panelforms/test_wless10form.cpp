@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -273,6 +274,66 @@ TEST_F(WLess10Form, DualSensorTakesAnAdditionalZone)
     maps.wle10->Row(QStringLiteral("RNZone")).UpdValues(six, 6, 'R');
     EXPECT_EQ(six, QStringLiteral("FC000005"));
     EXPECT_EQ(zones->Cell(1, 6), QStringLiteral("FC000005"));
+}
+
+// A registered number edited on the form waits to be sent: its row is marked, its download line
+// is ready, and DNloadRN can send it while log uploads are allowed. Once the panel holds it (the
+// reference equals the image) the mark and the button go.
+TEST_F(WLess10Form, EditedRegisteredNumberWaitsToBeSent)
+{
+    EXPECT_FALSE(TpanWLess_10(maps, *data).Has2WRFModule());
+    load(15, kType15B);
+    EXPECT_FALSE(form->Has2WRFModule());
+    load(10, kGen5);
+    EXPECT_TRUE(form->Has2WRFModule());
+    data->ReferenceImage = bytes(0, 4096);
+    bool allowed = false;
+    form->LogUploadAllowed = [&] { return allowed; };
+    QWidget* send = form->Control("DNloadRN");
+    ASSERT_NE(send, nullptr);
+    EXPECT_FALSE(send->isHidden());
+    EXPECT_FALSE(send->isEnabled());
+
+    TParamGrid* zones = form->GridNamed("ZoneNum");
+    for (int page = 0; page < form->Panes->count(); ++page)
+        if (form->Panes->widget(page)->isAncestorOf(zones)) form->Panes->setCurrentIndex(page);
+    zones->setFocus();
+    ASSERT_TRUE(zones->MoveTo(1, 3));
+    zones->ParamEditor->setFocus();
+    zones->ParamEditor->selectAll();
+    QTest::keyClicks(zones->ParamEditor, QStringLiteral("30000001"));
+    QTest::keyClick(zones->ParamEditor, Qt::Key_Return);
+    QTest::qWait(10);
+    ASSERT_EQ(zones->Cell(1, 3), QStringLiteral("30000001")) << shown.join(" | ").toStdString();
+
+    EXPECT_EQ(zones->Cell(0, 3), QStringLiteral("3 *"));
+    EXPECT_EQ(zones->Cell(0, 2), QStringLiteral("2"));
+    EXPECT_GE(zones->verticalHeader()->width(), zones->verticalHeader()->fontMetrics().horizontalAdvance(zones->Cell(0, 3)));
+    EXPECT_TRUE(form->MarkedPeripherals());
+    EXPECT_FALSE(send->isEnabled());
+    EXPECT_FALSE(form->RegisteredDeviceChanges());
+    EXPECT_EQ(form->PeripheralSerialLines(), QStringList{QStringLiteral("2824=4")});
+
+    allowed = true;
+    form->RefreshRegisteredDevices();
+    form->RefreshRegisteredDevices();
+    EXPECT_EQ(zones->Cell(0, 3), QStringLiteral("3 *"));
+    EXPECT_TRUE(send->isEnabled());
+    EXPECT_TRUE(form->RegisteredDeviceChanges());
+
+    data->ReferenceImage = bytes(0, 4096);
+    form->RefreshRegisteredDevices();
+    EXPECT_EQ(zones->Cell(0, 3), QStringLiteral("3"));
+    EXPECT_FALSE(form->MarkedPeripherals());
+    EXPECT_FALSE(send->isEnabled());
+    EXPECT_FALSE(form->RegisteredDeviceChanges());
+    EXPECT_TRUE(form->PeripheralSerialLines().isEmpty());
+
+    // A slot the panel reports pending shows marked once the form is loaded.
+    data->ParData->Buffer()[998] = 0x01;
+    form->AfterLoad();
+    EXPECT_EQ(zones->Cell(0, 1), QStringLiteral("1 *"));
+    EXPECT_TRUE(send->isEnabled());
 }
 
 int main(int argc, char** argv)
