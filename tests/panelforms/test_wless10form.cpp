@@ -308,7 +308,11 @@ TEST_F(WLess10Form, EditedRegisteredNumberWaitsToBeSent)
 
     EXPECT_EQ(zones->Cell(0, 3), QStringLiteral("3 *"));
     EXPECT_EQ(zones->Cell(0, 2), QStringLiteral("2"));
-    EXPECT_GE(zones->verticalHeader()->width(), zones->verticalHeader()->fontMetrics().horizontalAdvance(zones->Cell(0, 3)));
+    // The fixed column has room for the mark on its widest row, padded as the grids pad their texts.
+    QHeaderView* fixed = zones->verticalHeader();
+    const QString widest = zones->Cell(0, zones->RowCount() - 1) + QStringLiteral(" *");
+    EXPECT_GE(fixed->width(), fixed->fontMetrics().horizontalAdvance(widest) + ScaledPx(12, DpiScale(zones)))
+        << widest.toStdString();
     EXPECT_TRUE(form->MarkedPeripherals());
     EXPECT_FALSE(send->isEnabled());
     EXPECT_FALSE(form->RegisteredDeviceChanges());
