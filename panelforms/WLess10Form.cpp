@@ -652,7 +652,7 @@ void TpanWLess_10::applyEffects(const QStringList& refresh)
             }
         }
     }
-    // A refreshed grid shows its plain fixed texts again.
+    // Refreshing a grid puts back its plain fixed texts, so the marks are shown again afterwards.
     if (refresh.contains(QLatin1String("RegistrationMarks")))
         RefreshRegisteredDevices();
     else if (std::any_of(done.cbegin(), done.cend(), [](const QObject* o) { return isRegistrationGrid(o->objectName()); }))
