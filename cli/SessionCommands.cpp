@@ -20,6 +20,8 @@ struct DownloadOptions {
     QString panelPasscode;
     bool all = false;
     bool yes = false;
+    bool zones2WRF = false;     // Download All keeps the 2WRF zone areas in
+    bool peripheralSN = false;  // Download All sends the registered devices' serial numbers too
 };
 
 // Whether the bytes of any of the named parameters differ between the edited image and its
@@ -50,6 +52,8 @@ CliExit download(const DownloadOptions& options, const CliCall& call)
 {
     if (options.user.isEmpty()) throw CliWrongCall(QStringLiteral("--user NAME is required"));
     if (options.panel.isEmpty()) throw CliWrongCall(QStringLiteral("download needs --panel CPID"));
+    if ((options.zones2WRF || options.peripheralSN) && !options.all)
+        throw CliWrongCall(QStringLiteral("--2wrf-zones and --peripheral-sn go with --all"));
     OpenFile file;
     file.open(options.file, PasscodeSource(options.passcodeFile, call.prompts));
 
@@ -95,10 +99,13 @@ CliExit download(const DownloadOptions& options, const CliCall& call)
     engine.DeviceInfoBytes = uploader.DeviceInfoBytes;
     TPanelSession session(engine, file.data, file.maps);
     session.FormState = &file.formState;
-    session.OpenedFromFile = true;
+    session.Doc->OpenedFromFile = true;
     session.PanelIDLabel = options.panel;
     session.IdentityChanged = anyParameterEdited(file, {"InCPID", "AccCodeRP"});
     session.AddressChanged = anyParameterEdited(file, {"InCPID", "InLanIP"});
+    session.Has2WRFModule = file.formState.flags.Gen5;
+    session.Options = {.PeripheralSNEnabled = options.peripheralSN, .PeripheralSNTicked = options.peripheralSN,
+                       .Zone2WRFVisible = options.zones2WRF, .Zone2WRFTicked = options.zones2WRF};
     QString unanswered;
     session.Ask = [&](const QString& question) {
         if (!options.yes) unanswered = question;
@@ -136,6 +143,10 @@ QList<QCommandLineOption> downloadOptionList()
             {QStringLiteral("panel"), QStringLiteral("The CP ID of the panel (required)."), QStringLiteral("CPID")},
             {QStringLiteral("all"), QStringLiteral("Send everything the panel may be written, not only the differences.")},
             {QStringLiteral("yes"), QStringLiteral("Answer Yes to the questions the window asks before a download.")},
+            {QStringLiteral("2wrf-zones"), QStringLiteral("With --all: also send the 2WRF zone parameters, which a panel "
+                                                           "with the 2WRF module otherwise keeps.")},
+            {QStringLiteral("peripheral-sn"), QStringLiteral("With --all: also send the registered devices' serial numbers "
+                                                              "(overwrites them; needs --yes).")},
             passcodeFileOption(),
             {QStringLiteral("panel-passcode"), QStringLiteral("The pass code sent to the panel instead of the default."),
              QStringLiteral("CODE")},
@@ -148,7 +159,7 @@ QList<QCommandLineOption> downloadOptionList()
 std::vector<CliCommand> SessionCommands()
 {
     return {
-        {"download", "URL --user NAME --panel CPID FILE.srp [--all] [--yes] [--passcode-file F] [--panel-passcode CODE] [--cafile FILE]",
+        {"download", "URL --user NAME --panel CPID FILE.srp [--all [--2wrf-zones] [--peripheral-sn]] [--yes] [--passcode-file F] [--panel-passcode CODE] [--cafile FILE]",
          "Sends a data file's parameters to its panel through the service.\n"
          "Uploads the panel's memory first and sends what differs from the file (with --all everything\n"
          "outside the areas the panel keeps); prints the items sent, OFFSET=COUNT or OFFSET=VALUE,MASK.\n"
@@ -159,7 +170,8 @@ std::vector<CliCommand> SessionCommands()
              return download({args[0], call.option(QStringLiteral("user")), call.option(QStringLiteral("cafile")),
                               call.option(QStringLiteral("panel")), args[1], call.option(kPasscodeFile),
                               call.option(QStringLiteral("panel-passcode")), call.isSet(QStringLiteral("all")),
-                              call.isSet(QStringLiteral("yes"))},
+                              call.isSet(QStringLiteral("yes")), call.isSet(QStringLiteral("2wrf-zones")),
+                              call.isSet(QStringLiteral("peripheral-sn"))},
                              call);
          }},
     };

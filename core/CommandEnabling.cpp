@@ -71,7 +71,7 @@ TCommandStates MainCommandStates(const TEnablingInputs& in)
     const int level = in.UserLevel & 0xF;
     const bool open = in.DataLoaded;
     const bool canEdit = open && level != ulOperator;
-    const bool connected = doc.PanelConnected, online = doc.PanelOnline;
+    const bool connected = in.session.PanelConnected, online = in.session.PanelOnline;
 
     // The rules, command by command; commands without a rule are enabled.
     QHash<QString, TCommandState> rule;

@@ -28,8 +28,10 @@ struct TFocusFacts {
     bool ClipboardHasText = false;
 };
 
-// The panel session as the rules see it; all false until panel sessions exist.
+// The panel session as the rules see it.
 struct TSessionFacts {
+    bool PanelConnected = false;      // uploaded, or the open data connected to its panel
+    bool PanelOnline = false;         // the panel can be addressed
     bool PanelAnswered = false;       // the panel has answered a command since connecting
     bool DataFitsPanel = false;       // type and version class of the open data fit the panel
     bool SameTypeAsPanel = false;     // PanelType equals the connected panel's type
@@ -38,7 +40,7 @@ struct TSessionFacts {
     bool LanguageFeature = false;     // the connected version takes distributed languages (19)
 };
 
-// What the hosted panel form reports; all false until the version-10 form's rules exist.
+// What the hosted panel form reports.
 struct TFormReport {
     bool HiddenGroups = false;
     bool SnapshotCommand = false;

@@ -45,3 +45,11 @@ QString UnsavedQuestionName(const TDocState& doc, const QString& panelId)
     if (dot > 0) name.truncate(dot);
     return name.left(50);
 }
+
+QString DataTitleSuffix(const TData1& data, const QString& panelId)
+{
+    if (!data.DataLoaded) return {};
+    QString suffix = QStringLiteral(" - ") + (panelId.isEmpty() ? QStringLiteral("Unknown") : panelId);
+    if (!data.PanelModelName.isEmpty()) suffix += QStringLiteral(" (") + data.PanelModelName + u')';
+    return suffix;
+}

@@ -17,9 +17,6 @@ struct TDocState {
     bool TemplateMode = false;
     // The open data was converted to another version and not saved since.
     bool ConvertedUnsaved = false;
-    // A panel session is open / the panel answers. Both stay false until panel sessions exist.
-    bool PanelConnected = false;
-    bool PanelOnline = false;
 
     QString LastFileIdentity;  // panel ID of the data file opened last
     QString CurrentFilePath;
@@ -65,3 +62,7 @@ KeepChanges KeepChangesBy(const TDocState& doc, bool canDownload);
 // The name the question shows: the file's base name without extension (at most 50 characters)
 // for data from a file, otherwise the panel ID shown in the window.
 QString UnsavedQuestionName(const TDocState& doc, const QString& panelId);
+
+// What the window's title adds to its base while data is open: " - " + the panel ID (or
+// "Unknown") + " (" + the model name + ")"; empty without data.
+QString DataTitleSuffix(const TData1& data, const QString& panelId);

@@ -1,5 +1,6 @@
 #include "core/WLe10Derived.h"
 
+#include "core/CommFunc.h"
 #include "core/DataModule.h"
 #include "core/IniFile.h"
 #include "core/WLe10Lists.h"
@@ -223,7 +224,9 @@ int codeOfSlot(const TDataInfo& names, int slot) { return byteOf(names, 5 + slot
 // The byte a map row stands on (its first item), 0 when the row has no image.
 int rowByte(const TParameter& row) { return row.DataInfo ? byteOf(*row.DataInfo, row.Address) : 0; }
 
-int languageCode(const TData1& data, const ParamMapSet& maps, const WLe10State& state)
+} // namespace
+
+int LanguageCode(const TData1& data, const ParamMapSet& maps, const WLe10State& state)
 {
     const int b = rowByte(maps.wle10->Row(QStringLiteral("SyLangNew")));
     if (state.flags.Gen5) return b;
@@ -238,6 +241,8 @@ int languageCode(const TData1& data, const ParamMapSet& maps, const WLe10State& 
     }
     return codeOfSlot(names, b & 3);
 }
+
+namespace {
 
 int codePageOfClass(int languageClass)
 {
@@ -371,12 +376,7 @@ LanguageCharacters languageCharacters(int languageClass, bool languageShown, con
 
 int LanguageClass(const TData1& data, const ParamMapSet& maps, const WLe10State& state)
 {
-    switch (languageCode(data, maps, state)) {
-    case 4: return 4;
-    case 20: return 20;
-    case 15: case 33: return 16;
-    default: return 1;
-    }
+    return CharsetClass(LanguageCode(data, maps, state));
 }
 
 QStringList LoadLanguageList(const TData1& data, const ParamMapSet& maps)

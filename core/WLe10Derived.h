@@ -34,7 +34,9 @@ QStringList PackEditedDerived(TData1& data, const WLe10State& state);
 // The scratch rows that PackDerived packs.
 const QStringList& DerivedRows();
 
-// The display-language class of the loaded panel: 1, 4 (Hebrew), 16 (Cyrillic) or 20 (Chinese).
+// The display-language code of the loaded panel (the code of its current language slot).
+int LanguageCode(const TData1& data, const ParamMapSet& maps, const WLe10State& state);
+// Its class: 1, 4 (Hebrew), 16 (Cyrillic) or 20 (Chinese).
 int LanguageClass(const TData1& data, const ParamMapSet& maps, const WLe10State& state);
 
 // Rebuilds the list of `SyLang` from the panel's four language slots (Names 5..8) and returns it.

@@ -14,6 +14,7 @@
 #include "core/ThrTimer.h"
 #include "mainwindow/ToolIcons.h"
 #include "core/Versions.h"
+#include "core/WLe10Derived.h"
 #include "controls/ControlsCommon.h"
 #include "controls/HintWin.h"
 #include "controls/ParEdit.h"
@@ -299,8 +300,12 @@ void TMainForm::createActionsAndMenus()
     addAction(comm, "ViewChg", QStringLiteral("&View Changes..."), {}, [this] { viewChanges(); }, true);
     addAction(comm, "DistChg", QStringLiteral("Distri&bute Parameters..."), {}, [this] { distribute(false); }, true);
     addAction(comm, "DistLang", QStringLiteral("Distribute Language..."), {}, [this] { distribute(true); }, true);
-    addAction(comm, "PeriphSN", QStringLiteral("Peripheral SN"))->setCheckable(true);
-    addAction(comm, "Z2WRF", QStringLiteral("2WRF Zone Parameters"))->setCheckable(true);
+    for (const char* option : {"PeriphSN", "Z2WRF"}) {
+        QAction* action = addAction(comm, option, QLatin1String(option) == QLatin1String("PeriphSN") ? QStringLiteral("Peripheral SN")
+                                                                                                      : QStringLiteral("2WRF Zone Parameters"));
+        action->setCheckable(true);
+        connect(action, &QAction::toggled, this, [this] { optionsToSession(); });
+    }
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     QMenu* language = tools->addMenu(QStringLiteral("&Language"));
@@ -406,11 +411,7 @@ void TMainForm::showStatusMessage(const QString& text) { statusBar()->showMessag
 
 void TMainForm::UpdateTitle()
 {
-    QString suffix;
-    if (m_data.DataLoaded) {
-        suffix = QStringLiteral(" - ") + (CurCPName->text().isEmpty() ? QStringLiteral("Unknown") : CurCPName->text());
-        if (!m_data.PanelModelName.isEmpty()) suffix += QStringLiteral(" (") + m_data.PanelModelName + u')';
-    }
+    const QString suffix = DataTitleSuffix(m_data, CurCPName->text());
     QApplication::setApplicationDisplayName(m_data.AppTitle + suffix);
     setWindowTitle(TitleBase + suffix);
 }
@@ -498,6 +499,12 @@ void TMainForm::hostFormFor(unsigned type)
     if (auto* form = qobject_cast<TpanWLess_10*>(m_panelForm)) {
         form->RefreshPanel = [this] { RefreshPanelControls(nullptr); };
         form->MainBusy = [this] { return m_directory && m_directory->Notify->NotifyActive(); };
+        form->LogUploadAllowed = [this] { return Action(QStringLiteral("UplLog"))->isEnabled(); };
+        form->IdentityChanged = [this](bool address) {
+            if (!m_session) return;
+            m_session->IdentityChanged = true;
+            m_session->AddressChanged = m_session->AddressChanged || address;
+        };
     }
     m_panelForm->hide();
     m_page->layout()->addWidget(m_panelForm);
@@ -536,8 +543,12 @@ void TMainForm::RefreshPanelControls(QObject* sender)
     MarkMode = false;
     if (!m_panelForm) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto* version10 = qobject_cast<TpanWLess_10*>(m_panelForm);
+    // Pending registrations belong to the panel: kept when the data came from it.
+    if (version10) version10->KeepRegistrationBytes = !Doc.OpenedFromFile && !Doc.TemplateMode;
     m_panelForm->SetPanelVersion(m_data.PanelVersion);
     m_panelForm->RefreshControls();
+    if (m_session) m_session->Has2WRFModule = version10 && version10->Has2WRFModule();
     QApplication::restoreOverrideCursor();
 
     if (!sender) return;
@@ -578,8 +589,7 @@ TEnablingInputs TMainForm::enablingInputs() const
     in.LanguageFileExists = QFile::exists(QDir(m_data.DataFolder).filePath(QStringLiteral("Lang.olt.uni")));
     // A panel connected through the session has answered, and the data are its own or were
     // connected to it only when their type and version class fit.
-    const bool connected = m_session && Doc.PanelConnected;
-    in.session.PanelAnswered = in.session.DataFitsPanel = in.session.SameTypeAsPanel = connected;
+    if (m_session) sessionFacts(in);
     const auto* line = qobject_cast<const QLineEdit*>(QApplication::focusWidget());
     const auto* box = qobject_cast<const TParEdit*>(line);
     in.focus.TextBox = line != nullptr;
@@ -599,6 +609,7 @@ void TMainForm::UpdateEnabling()
         if (it.value().visible) action->setVisible(*it.value().visible);
     }
     for (QAction* menu : menuBar()->actions()) menu->setEnabled(states.MenusEnabled);
+    optionsToSession();
     // A file named on the command line opens once File -> Open is allowed; from the event loop,
     // because enabling runs inside other commands and opening asks the user.
     if (!m_waitingFile.isEmpty() && states.enabled(QStringLiteral("FileOpen")))
@@ -814,8 +825,7 @@ void TMainForm::logOn()
 
 void TMainForm::uploadParameters()
 {
-    TCommandEngine* engine = m_directory ? m_directory->Engine() : nullptr;
-    if (!engine || !CheckUnsavedChanges()) return;
+    if (!m_directory || !m_directory->Engine() || !sessionReady(false) || !CheckUnsavedChanges()) return;
     TfrmFind& find = *m_directory->Find;
     find.Mode = fmUpload;
     find.PanelType = m_data.PanelType;
@@ -823,21 +833,15 @@ void TMainForm::uploadParameters()
     if (find.exec() != QDialog::Accepted) return;
     const TCPListNodes& list = m_directory->Service.CPListNodes;
     if (list.Selected < 0 || list.Selected >= int(list.Nodes.size())) return;
-    const TCPListNode node = list.Nodes[size_t(list.Selected)];
-    engine->Caption = windowTitle();
-    const TUploadResult result = UploadParameters(*engine, m_data, nullptr, TUploadEntry::FromNode(node));
-    if (!result.Connected) return;
-    // The uploaded memory is the open data now, shown on the panel's form.
-    Action(QStringLiteral("PeriphSN"))->setChecked(false);
-    Action(QStringLiteral("Z2WRF"))->setChecked(false);
-    Doc.ForgetFile();
-    Doc.TemplateMode = false;
-    Doc.PanelConnected = Doc.PanelOnline = true;
-    setTemplateLook(false);
-    CurCPName->setText(node.Text);
-    CurCPVer->setText(m_data.PanelVersion);
-    SetConnectionText(MessageText(55));
-    ShowPanelForm();
+    const bool open = m_session->Upload(TUploadEntry::FromNode(list.Nodes[size_t(list.Selected)]));
+    if (open) {
+        // The uploaded memory (or the service's stored copy) is the open data now.
+        setTemplateLook(false);
+        CurCPName->setText(m_session->PanelIDLabel);
+        CurCPVer->setText(m_data.PanelVersion);
+        ShowPanelForm();
+    }
+    showSessionState();
 }
 
 // ---- The session's commands
@@ -847,22 +851,34 @@ void TMainForm::SetSession(TPanelSession* session, const ParamMapSet* maps)
     m_session = session;
     m_maps = maps;
     if (!m_session) return;
+    m_session->Doc = &Doc;
     m_session->Ask = [](const QString& question) { return AskMsg(question, MsgButtonsYesNo | MsgTypeConfirmation) == AnswerYes; };
     m_session->Show = [](const QString& text) { ShowMsg(text, MsgKind::Information); };
     m_session->ShownFields = [this] { return WalkParameters(shownFieldWalk()); };
+    m_session->RegisteredDeviceChanges = [this] {
+        const auto* form = qobject_cast<const TpanWLess_10*>(m_panelForm);
+        return form && form->RegisteredDeviceChanges();
+    };
+    m_session->PeripheralSerialLines = [this] {
+        const auto* form = qobject_cast<const TpanWLess_10*>(m_panelForm);
+        return form ? form->PeripheralSerialLines() : QStringList();
+    };
+    m_session->FormLanguageCode = [this] {
+        const auto* form = qobject_cast<const TpanWLess_10*>(m_panelForm);
+        return form ? LanguageCode(m_data, *m_maps, form->State) : -1;
+    };
+    m_session->RefreshRegisteredDevices = [this] {
+        if (auto* form = qobject_cast<TpanWLess_10*>(m_panelForm)) form->RefreshRegisteredDevices();
+    };
+    StatusPollTimer->setHandler([this] { QMetaObject::invokeMethod(this, [this] { pollStatus(); }, Qt::QueuedConnection); });
 }
 
-// The session works on what the window shows: the open data's identity and state go in first.
-bool TMainForm::sessionReady()
+// The session works on what the window shows: the panel ID label and the caption go in first.
+bool TMainForm::sessionReady(bool needData)
 {
-    if (!m_session || !m_maps || !m_data.DataLoaded) return false;
-    m_session->OpenedFromFile = Doc.OpenedFromFile;
-    m_session->TemplateMode = Doc.TemplateMode;
-    m_session->LoggedOn = Doc.LoggedOn;
+    if (!m_session || !m_maps || (needData && !m_data.DataLoaded)) return false;
     m_session->EditInvalid = false;  // the command committed the focused entry first
     m_session->PanelIDLabel = CurCPName->text();
-    m_session->PanelConnected = Doc.PanelConnected;
-    m_session->PanelOnline = Doc.PanelOnline;
     if (m_session->ConnectedVersion.isEmpty()) m_session->ConnectedVersion = m_data.PanelVersion;
     auto* form = qobject_cast<TpanWLess_10*>(m_panelForm);
     m_session->FormState = form ? &form->State : nullptr;
@@ -870,14 +886,58 @@ bool TMainForm::sessionReady()
     return true;
 }
 
-// What the session changed about the connection shows in the window.
-void TMainForm::sessionToDoc()
+// What the session changed shows in the window: the connection text, the option ticks, the
+// status poll, the title and the enabling.
+void TMainForm::showSessionState()
 {
-    Doc.PanelConnected = m_session->PanelConnected;
-    Doc.PanelOnline = m_session->PanelOnline;
     if (!m_session->ConnectionText.isEmpty()) SetConnectionText(m_session->ConnectionText);
+    const QSignalBlocker peripheral(Action(QStringLiteral("PeriphSN")));
+    const QSignalBlocker zone(Action(QStringLiteral("Z2WRF")));
+    Action(QStringLiteral("PeriphSN"))->setChecked(m_session->Options.PeripheralSNTicked);
+    Action(QStringLiteral("Z2WRF"))->setChecked(m_session->Options.Zone2WRFTicked);
+    if (StatusPollTimer) StatusPollTimer->setEnabled(m_session->StatusPollEnabled);
     UpdateTitle();
     UpdateEnabling();
+}
+
+// The menu's download options as the session sees them: ticked, and usable as enabling says.
+void TMainForm::optionsToSession()
+{
+    if (!m_session) return;
+    const QAction* peripheral = Action(QStringLiteral("PeriphSN"));
+    const QAction* zone = Action(QStringLiteral("Z2WRF"));
+    TDownloadOptions& options = m_session->Options;
+    options.PeripheralSNEnabled = peripheral->isEnabled();
+    options.PeripheralSNTicked = peripheral->isChecked();
+    options.Zone2WRFVisible = zone->isVisible();
+    options.Zone2WRFTicked = zone->isChecked();
+}
+
+// A tick of the status poll: the session's refresh, never two at once.
+void TMainForm::pollStatus()
+{
+    if (!m_session || m_polling) return;
+    m_polling = true;
+    m_session->PeriodicRefresh();
+    m_polling = false;
+}
+
+void TMainForm::sessionFacts(TEnablingInputs& in) const
+{
+    const TPanelSession& session = *m_session;
+    TSessionFacts& facts = in.session;
+    facts.PanelConnected = session.PanelConnected;
+    facts.PanelOnline = session.PanelOnline;
+    // A panel connected through the session has answered, and the data are its own or were
+    // connected to it only when their type and version class fit.
+    facts.PanelAnswered = facts.DataFitsPanel = facts.SameTypeAsPanel = session.PanelConnected;
+    facts.LogClearingRefused = session.LogClearChecked && !session.LogClearAllowed;
+    facts.ReceiverFeature = VersionHasFeature(session.ConnectedVersion, 27, m_data.PanelType);
+    facts.LanguageFeature = VersionHasFeature(session.ConnectedVersion, 19, m_data.PanelType);
+    if (const auto* form = qobject_cast<const TpanWLess_10*>(m_panelForm)) {
+        in.form.TwoWayRF = form->Has2WRFModule();
+        in.form.DeviceChanges = form->RegisteredDeviceChanges();
+    }
 }
 
 // The fields the hosted form shows, in its tab order.
@@ -892,23 +952,23 @@ QList<FormField> TMainForm::shownFieldWalk() const
 // The connection with the panel ends with the data it belongs to.
 void TMainForm::endConnection()
 {
-    if (!m_session || !Doc.PanelConnected) return;
+    if (!m_session || !m_session->PanelConnected) return;
     m_session->Disconnect();
-    sessionToDoc();
+    showSessionState();
 }
 
 void TMainForm::connectPanel()
 {
     if (!sessionReady()) return;
     m_session->Connect();
-    sessionToDoc();
+    showSessionState();
 }
 
 void TMainForm::download(bool all)
 {
     if (!sessionReady()) return;
     all ? m_session->DownloadAll() : m_session->DownloadChanges();
-    sessionToDoc();
+    showSessionState();
     RefreshPanelControls(nullptr);  // what was sent is the reference now
 }
 
@@ -932,14 +992,14 @@ void TMainForm::distribute(bool language)
     };
     find.exec();
     find.Send = nullptr;
-    sessionToDoc();
+    showSessionState();
 }
 
 void TMainForm::uploadLog()
 {
     if (!sessionReady()) return;
     m_session->UploadLog();
-    sessionToDoc();
+    showSessionState();
 }
 
 void TMainForm::viewChanges()

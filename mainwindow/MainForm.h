@@ -112,8 +112,11 @@ private:
     void setTemplateLook(bool on);
     void registerConvertDialog();
     // ---- The session's commands
-    bool sessionReady();
-    void sessionToDoc();
+    bool sessionReady(bool needData = true);
+    void showSessionState();
+    void optionsToSession();
+    void pollStatus();
+    void sessionFacts(TEnablingInputs& in) const;
     QList<FormField> shownFieldWalk() const;
     void connectPanel();
     void endConnection();
@@ -139,6 +142,7 @@ private:
     bool m_firstActivationDone = false;
     TDirectory* m_directory = nullptr;
     TPanelSession* m_session = nullptr;
+    bool m_polling = false;  // a status poll runs
     const ParamMapSet* m_maps = nullptr;
     QString m_waitingFile;  // named on the command line, waiting for a level that may open files
     QWidget* m_page;

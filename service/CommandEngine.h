@@ -89,7 +89,7 @@ public:
     bool CommandRunning = false;
     bool AccountBusy = false;
     bool DistributionRunning = false;
-    bool RefreshRunning = false;  // the periodic status refresh (inert until the monitor exists)
+    bool RefreshRunning = false;  // the periodic status refresh runs
     int CommunicationMode = 2;    // through the relay service
     QByteArray DeviceInfoBytes = QByteArray(22, 0);  // decoded from the device signature
     // The relay error text of the last command (also when no window was up to show it).
@@ -127,8 +127,10 @@ public:
     static QString RelayErrorText(int code, const QString& cpName);
     void ShowRelayError(int code, const QString& cpName);
 
-    // The periodic status refresh: inert until the monitor exists.
-    void PeriodicRefresh() {}
+    // The periodic status refresh: while a panel of type 10 or 15 is connected, no command or
+    // account wait runs and the monitor shows the status, the status buffers are renewed from
+    // the service (directly on this thread). True when they were.
+    bool PeriodicRefresh(bool panelConnected, bool monitorShown);
 
 private:
     struct RelayData {

@@ -1,6 +1,7 @@
 #include "service/PanelSession.h"
 
 #include "core/ChangeTracking.h"
+#include "core/CommFunc.h"
 #include "core/DataModule.h"
 #include "core/IniFile.h"
 #include "core/MessageTexts.h"
@@ -51,17 +52,6 @@ void waitBehind(TNotifier& notifier, int milliseconds)
     while (timer.elapsed() < milliseconds && notifier.NotifyActive()) {
         QCoreApplication::processEvents();
         QThread::msleep(10);
-    }
-}
-
-// The character-set class of a display language: Hebrew, Chinese, Cyrillic or the Latin rest.
-int characterSetClass(int language)
-{
-    switch (language) {
-    case 4: return 4;
-    case 20: return 20;
-    case 15: case 33: return 16;
-    default: return 1;
     }
 }
 
@@ -117,12 +107,12 @@ void TPanelSession::packScratchRows()
     PackEditedDerived(m_data, *FormState);
 }
 
-bool TPanelSession::collect(int mode, QStringList& items)
+bool TPanelSession::collect(int mode, QStringList& items, bool keepHoles)
 {
     packScratchRows();
     TChangeTracker tracker(m_data, &m_maps.forType(m_data.PanelType), fields());
     tracker.Has2WRFModule = Has2WRFModule;
-    const bool found = tracker.CollectChanges(mode);
+    const bool found = tracker.CollectChanges(mode, keepHoles);
     items = tracker.ChangeList;
     if (!tracker.LastMessage.isEmpty()) show(tracker.LastMessage);
     return found;
@@ -140,35 +130,13 @@ bool TPanelSession::Upload(const TUploadEntry& entry)
 {
     if (entry.CPID != PanelIDLabel) Disconnect();
     OfflineWanted = true;
-    TAccountService& service = m_engine.Service();
     const TUploadResult result = UploadParameters(m_engine, m_data, m_maps.wle10->HWVerInfo, entry);
     if (!result.Connected) {
         m_engine.CurrentCPID = PanelIDLabel;
-        if (!result.OfflineDataAvailable || !askYes(MessageText(112))) return false;
-        // The stored data of the panel is only viewed: the connection stays offline.
-        const unsigned type = DetectPanelType(entry.TypeText);
-        if (service.OfflineParamsBuf.size() != ExpectedImageLength(type)) return false;
-        m_data.PanelType = type;
-        m_data.SetUpImagesForType();
-        m_data.ParData->allocateBuffer(ExpectedImageLength(type));
-        // The stored log is laid out for the panel's type; the connection's type stays as it was.
-        const int previousType = service.DetectedPanelType;
-        service.DetectedPanelType = int(type);
-        const bool viewed = ViewOfflineData();
-        service.DetectedPanelType = previousType;
-        if (!viewed) return false;
-        m_data.DataLoaded = true;
-        m_data.PanelVersion = ConnectedVersion = VersionFromListText(entry.ListVersion);
-        m_data.UpdateModelName();
-        m_data.SetReferenceImage(m_data.ParData->Buffer(), m_data.ParData->bufferSize());
-        m_engine.CurrentCPID = PanelIDLabel = entry.CPID;
-        CP01Panel = type == ptWLess11;
-        OpenedFromFile = false;
-        TemplateMode = false;
-        PanelConnected = false;
-        return true;
+        return result.OfflineDataAvailable && askYes(MessageText(112)) && viewStoredData(entry);
     }
     PanelConnected = true;
+    Options.ClearTicks();
     CP01Panel = m_data.PanelType == ptWLess11;
     if (isVersion10Type(m_data.PanelType))
         if (TParameter* block = m_maps.wle10->Param(QStringLiteral("FaProdSN"))) ReadHWInfoBlock(*block, false);
@@ -176,13 +144,47 @@ bool TPanelSession::Upload(const TUploadEntry& entry)
     m_data.Log->Length = 0;
     m_data.Log->Modified = false;
     setConnected(true);
-    OpenedFromFile = false;
-    TemplateMode = false;
+    becomePanelData();
     ConnectedVersion = result.ConnectedVersion;
     PanelIDLabel = m_engine.CurrentCPID;
     LogClearAllowed = logClearingAllowedByMap();
     if (m_data.UserLevel != 4) UploadLog(false);
     return true;
+}
+
+// The service's stored data of a panel that did not answer, only viewed: the connection stays
+// offline.
+bool TPanelSession::viewStoredData(const TUploadEntry& entry)
+{
+    TAccountService& service = m_engine.Service();
+    const unsigned type = DetectPanelType(entry.TypeText);
+    if (service.OfflineParamsBuf.size() != ExpectedImageLength(type)) return false;
+    m_data.PanelType = type;
+    m_data.SetUpImagesForType();
+    m_data.ParData->allocateBuffer(ExpectedImageLength(type));
+    // The stored log is laid out for the panel's type; the connection's type stays as it was.
+    const int previousType = service.DetectedPanelType;
+    service.DetectedPanelType = int(type);
+    const bool viewed = ViewOfflineData();
+    service.DetectedPanelType = previousType;
+    if (!viewed) return false;
+    m_data.DataLoaded = true;
+    m_data.PanelVersion = ConnectedVersion = VersionFromListText(entry.ListVersion);
+    m_data.UpdateModelName();
+    m_data.SetReferenceImage(m_data.ParData->Buffer(), m_data.ParData->bufferSize());
+    m_engine.CurrentCPID = PanelIDLabel = entry.CPID;
+    CP01Panel = type == ptWLess11;
+    becomePanelData();
+    PanelConnected = false;
+    return true;
+}
+
+// The open data is the panel's own now: not a file's, not a template.
+void TPanelSession::becomePanelData()
+{
+    Doc->ForgetFile();
+    Doc->TemplateMode = false;
+    Doc->ConvertedUnsaved = false;
 }
 
 bool TPanelSession::ViewOfflineData()
@@ -268,44 +270,63 @@ DownloadOutcome TPanelSession::download(bool all)
 {
     if (EditInvalid) return DownloadOutcome::Refused;
     QStringList items;
-    const bool changed = collect(0, items);
-    if (!all && !changed && !TemplateMode) {
+    bool changed = collect(0, items);
+    // Registered devices waiting to be sent go along, with their serial numbers.
+    if (!all && RegisteredDeviceChanges && RegisteredDeviceChanges()) {
+        if (!askYes(MessageText(113))) return DownloadOutcome::Declined;
+        Options.PeripheralSNEnabled = Options.PeripheralSNTicked = true;
+        changed = true;
+    }
+    if (!all && !changed && !Doc->TemplateMode) {
         show(MessageText(58));
         return DownloadOutcome::NoChanges;
     }
     if ((all || IdentityChanged) && !askYes(MessageText(35))) return DownloadOutcome::Declined;
     DistributionList.clear();
-    TNotifier& notifier = m_engine.Notifier();
-    if (notifier.NotifyActive() || m_engine.CommandRunning) return DownloadOutcome::Refused;
+    const DownloadOutcome outcome = runDownload(all);
+    if (Options.Zone2WRFVisible) Options.PeripheralSNEnabled = false;
+    if (RefreshRegisteredDevices) RefreshRegisteredDevices();
+    return outcome;
+}
 
-    bool ok = false;
-    if (all) {
-        const int minutes = InternalMode && m_data.Settings
-                                ? m_data.Settings->ReadInteger(QStringLiteral("Configuration"), QStringLiteral("ContDnLoad"), 0)
-                                : 0;
-        QElapsedTimer sinceStart;
-        do {
-            sinceStart.start();
-            ok = DownloadToPanels(false);
-            if (minutes <= 0) break;
-            // The panel is sent everything again every `minutes` until the window is closed.
-            while (notifier.NotifyActive() && sinceStart.elapsed() < qint64(minutes) * 60000) {
-                notifier.NotifyMessage(QStringLiteral("Delay: %1 seconds...").arg(sinceStart.elapsed() / 1000), false);
-                waitBehind(notifier, 1000);
-            }
-        } while (notifier.NotifyActive());
-    } else {
-        ok = DownloadToPanels(true);
-    }
+DownloadOutcome TPanelSession::runDownload(bool all)
+{
+    if (m_engine.Notifier().NotifyActive() || m_engine.CommandRunning) return DownloadOutcome::Refused;
+    if (all && Options.PeripheralSN() && !askYes(MessageText(69) + u'\r' + MessageText(23)))
+        return DownloadOutcome::Declined;
+    const bool ok = all ? repeatDownloadAll() : DownloadToPanels(true);
+    Options.ClearTicks();
     afterDownload(ok);
     return ok ? DownloadOutcome::Sent : DownloadOutcome::Failed;
+}
+
+// Everything, once; in internal mode with [Configuration] ContDnLoad = m > 0 again every m
+// minutes until the notification window is closed, counting the seconds in between.
+bool TPanelSession::repeatDownloadAll()
+{
+    const int minutes = InternalMode && m_data.Settings
+                            ? m_data.Settings->ReadInteger(QStringLiteral("Configuration"), QStringLiteral("ContDnLoad"), 0)
+                            : 0;
+    TNotifier& notifier = m_engine.Notifier();
+    QElapsedTimer sinceStart;
+    bool ok = false;
+    do {
+        sinceStart.start();
+        ok = DownloadToPanels(false);
+        if (minutes <= 0) break;
+        while (notifier.NotifyActive() && sinceStart.elapsed() < qint64(minutes) * RepeatMinuteMs) {
+            notifier.NotifyMessage(QStringLiteral("Delay: %1 seconds...").arg(sinceStart.elapsed() / 1000), false);
+            waitBehind(notifier, std::min(1000, RepeatMinuteMs));
+        }
+    } while (notifier.NotifyActive());
+    return ok;
 }
 
 void TPanelSession::afterDownload(bool ok)
 {
     if (ok && DistributionList.isEmpty()) {
         IdentityChanged = AddressChanged = false;
-        if (!OpenedFromFile && !TemplateMode) {
+        if (!Doc->OpenedFromFile && !Doc->TemplateMode) {
             m_data.SetReferenceImage(m_data.ParData->Buffer(), m_data.ParData->bufferSize());
             m_data.ParData->Modified = false;
             LogClearAllowed = logClearingAllowedByMap();
@@ -314,35 +335,46 @@ void TPanelSession::afterDownload(bool ok)
     endNotify();
 }
 
-bool TPanelSession::characterSetSupported() const
+bool TPanelSession::characterSetSupported(int languageCode) const
 {
-    const int wanted = characterSetClass(FormLanguageCode());
+    const int wanted = CharsetClass(languageCode);
     const QByteArray languages =
         !m_engine.CPLanguagesBuf.isEmpty() ? m_engine.CPLanguagesBuf : m_engine.DeviceInfoBytes.mid(11, 3);
     for (const char language : languages)
-        if (characterSetClass(uint8_t(language)) == wanted) return true;
+        if (CharsetClass(uint8_t(language)) == wanted) return true;
     return false;
 }
 
 bool TPanelSession::DownloadToPanels(bool withImage)
 {
-    if (DistributionList.isEmpty() && FormLanguageCode && !characterSetSupported()
+    const int languageCode = FormLanguageCode ? FormLanguageCode() : -1;
+    if (DistributionList.isEmpty() && languageCode >= 0 && !characterSetSupported(languageCode)
         && !askYes(QStringLiteral("The connected CP does not support current character set.\rDo you want to proceed?")))
         return false;
     TNotifier& notifier = m_engine.Notifier();
     m_engine.CommandRunning = true;
-    notifier.ShowNotify(m_engine.Caption, MessageText(29), true);
+    const bool languageOnly = withImage && DistributionMode == 4 && !DistributionList.isEmpty();
+    const QStringList serialLines =
+        withImage && !languageOnly && PeripheralSerialLines ? PeripheralSerialLines() : QStringList();
+    const bool peripheralSN = Options.PeripheralSN();
+    notifier.ShowNotify(m_engine.Caption, MessageText(peripheralSN && serialLines.isEmpty() ? 70 : 29), true);
     bool ok = true;
+    LastItems.clear();
     if (m_engine.CommunicationMode == 2) {
         QStringList items;
-        if (withImage && DistributionMode == 4 && !DistributionList.isEmpty())
+        if (languageOnly) {
             items = {QStringLiteral("%1=1").arg(LanguageByteAddress)};
-        else
-            collect(withImage ? 0 : 1, items);
-        LastItems = items;
-        m_engine.RangeList = items;
-        ok = !items.isEmpty();
+        } else if (withImage) {
+            collect(0, items);
+            if (peripheralSN) items += serialLines;
+        } else {
+            if (peripheralSN && (ok = sendPeripheralSNRange())) notifier.NotifyMessage(MessageText(29), false);
+            if (ok) collect(1, items, Options.Zone2WRF());
+        }
+        ok = ok && !items.isEmpty();
         if (ok) {
+            LastItems += items;
+            m_engine.RangeList = items;
             QByteArray image = bytesOf(*m_data.ParData);
             if (DistributionList.isEmpty()) {
                 m_engine.CPAccessList.clear();
@@ -359,6 +391,26 @@ bool TPanelSession::DownloadToPanels(bool withImage)
         notifier.Pause(1000);
     }
     return ok;
+}
+
+// Download All with the registered devices' serial numbers: the version's serial-number area,
+// excluded from every other download, goes first as one run. True when it went (or the version
+// has no such area).
+bool TPanelSession::sendPeripheralSNRange()
+{
+    const QStringList ranges = RangesFor(m_data.PanelVersion, 1, m_data.PanelType, USEdition);
+    const QString range = ranges.value(isVersion10Type(m_data.PanelType) ? 2 : 0);
+    const int first = range.section(u'-', 0, 0).toInt();
+    const int last = range.section(u'-', 1, 1).toInt();
+    if (first <= 0 || first >= last) return true;
+    const QString line = QStringLiteral("%1=%2").arg(first).arg(last - first + 1);
+    m_engine.RangeList = {line};
+    m_engine.CPAccessList = DistributionList.value(0);
+    m_engine.LastRelayError.clear();
+    QByteArray image = bytesOf(*m_data.ParData);
+    const bool sent = m_engine.RunRelayCommand(rcDownloadChgs, image);
+    if (sent) LastItems << line;
+    return sent;
 }
 
 QString TPanelSession::failureText() const
@@ -391,8 +443,10 @@ bool TPanelSession::sendToDistribution(const QByteArray& image)
             DistributionFailures.append({cpid, failureText()});
             continue;
         }
-        // The panel's relay session ends with the download.
-        if (isVersion10Type(unsigned(m_engine.Service().DetectedPanelType)) || isVersion10Type(m_data.PanelType))
+        // The panel's relay session ends with the download, unless it is the connected panel
+        // the user goes on working with.
+        const bool keepOpen = PanelConnected && cpid == m_engine.CurrentCPID;
+        if (!keepOpen && (isVersion10Type(unsigned(m_engine.Service().DetectedPanelType)) || isVersion10Type(m_data.PanelType)))
             m_engine.RunRelayCommand(rcEndSession);
         DistributionList[i] = cpid + QStringLiteral("=0");
         ++done;
@@ -415,7 +469,7 @@ bool TPanelSession::PrepareDistribution(bool language)
     if ((AddressChanged || DistributionMode == 2) && !askYes(MessageText(34))) return false;
     if ((IdentityChanged || DistributionMode == 2) && !askYes(MessageText(35))) return false;
     // A template sends its marked items: the marks are its changes.
-    if (TemplateMode) {
+    if (Doc->TemplateMode) {
         if (DistributionMode == 2) {
             show(MessageText(21));
             return false;
@@ -444,7 +498,7 @@ DownloadOutcome TPanelSession::Distribute(const QStringList& targets)
 
 void TPanelSession::Disconnect()
 {
-    if (!m_data.DataLoaded || !LoggedOn || !PanelConnected) return;
+    if (!m_data.DataLoaded || !Doc->LoggedOn || !PanelConnected) return;
     TNotifier& notifier = m_engine.Notifier();
     m_engine.CPAccessList.clear();
     if (isVersion10Type(unsigned(m_engine.Service().DetectedPanelType))) {
@@ -542,18 +596,12 @@ bool TPanelSession::IsPanelLanguageSupported() const
     return false;
 }
 
-void TPanelSession::PeriodicRefresh()
+bool TPanelSession::PeriodicRefresh()
 {
-    if (StatusPollEnabled) m_engine.PeriodicRefresh();
+    return StatusPollEnabled && m_engine.PeriodicRefresh(PanelConnected, MonitorShown && MonitorShown());
 }
 
-QString TPanelSession::TitleSuffix() const
-{
-    if (!m_data.DataLoaded) return {};
-    QString suffix = QStringLiteral(" - ") + (PanelIDLabel.isEmpty() ? QStringLiteral("Unknown") : PanelIDLabel);
-    if (!m_data.PanelModelName.isEmpty()) suffix += QStringLiteral(" (") + m_data.PanelModelName + u')';
-    return suffix;
-}
+QString TPanelSession::TitleSuffix() const { return DataTitleSuffix(m_data, PanelIDLabel); }
 
 // ---- Default user codes
 

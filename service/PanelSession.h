@@ -8,6 +8,7 @@
 // hardware information block. Questions go to the caller's Ask; texts the window shows are
 // returned or shown through the engine's notifier. Interface thread only.
 
+#include "core/DocState.h"
 #include "service/PanelUpload.h"
 
 #include <QDateTime>
@@ -32,6 +33,19 @@ enum class DownloadOutcome {
     Failed,     // the service or a panel failed (for a distribution: at least one panel)
 };
 
+// The menu's download options: "Peripheral SN" (the registered devices' serial numbers go with
+// the download) and "2WRF Zone Parameters" (Download All keeps the 2WRF zone areas in).
+struct TDownloadOptions {
+    bool PeripheralSNEnabled = false;
+    bool PeripheralSNTicked = false;
+    bool Zone2WRFVisible = false;
+    bool Zone2WRFTicked = false;
+
+    bool PeripheralSN() const { return PeripheralSNEnabled && PeripheralSNTicked; }
+    bool Zone2WRF() const { return (Zone2WRFVisible && Zone2WRFTicked) || PeripheralSN(); }
+    void ClearTicks() { PeripheralSNTicked = Zone2WRFTicked = false; }
+};
+
 // One panel of a distribution that did not take the download.
 struct TDistributionFailure {
     QString CPID;
@@ -52,11 +66,9 @@ public:
     bool OfflineWanted = false;
     bool IdentityChanged = false;  // the panel's ID or password parameter was edited
     bool AddressChanged = false;   // the panel's ID or IP address parameter was edited
-    bool OpenedFromFile = false;
-    bool TemplateMode = false;
     bool EditInvalid = false;      // a parameter entry holds an invalid value
-    bool Has2WRFModule = false;    // the version-10 form reports the 2WRF receiver module
-    bool LoggedOn = true;
+    bool Has2WRFModule = false;    // the loaded version-10 data has the 2WRF receiver module
+    TDownloadOptions Options;
     QString ConnectedVersion;      // "S" and the dotted version
     QString PanelIDLabel;          // the panel ID the window shows for the open data
     QString ConnectionText;        // text 55 "Online" / 48 "Offline"
@@ -67,6 +79,11 @@ public:
     int DistributionMode = 1;
     QList<TDistributionFailure> DistributionFailures;  // of the last distribution
     QStringList LastItems;  // the download items of the last download (what was sent)
+    // The open data's state (where it came from, template mode, the log-on). The window points
+    // this at its own; a headless session keeps its own, logged on.
+    TDocState* Doc = &m_ownDoc;
+    // Minutes of the repeated Download All are this many milliseconds (tests shorten them).
+    int RepeatMinuteMs = 60000;
 
     // ---- What the caller plugs in
     // Yes/No questions (texts 34, 35, 112, 81, ...); true is Yes. Unset: every answer is No.
@@ -79,9 +96,17 @@ public:
     // What laying out the type 10/15 form decided; with it the scratch rows are packed into the
     // panel image before changes are collected. Not owned.
     const WLe10State* FormState = nullptr;
-    // The hosted form's current display language code; with it a download to the connected
-    // panel first checks that the panel supports the language's character set.
+    // The hosted form's current display language code (negative: no form that has one); with it
+    // a download to the connected panel first checks that the panel supports its character set.
     std::function<int()> FormLanguageCode;
+    // The hosted version-10 form's registered devices: changes wait to be sent (its DNloadRN
+    // button is enabled), the download lines of the marked serial numbers, and the refresh of
+    // its marks after a download. Unset: no registered-device state.
+    std::function<bool()> RegisteredDeviceChanges;
+    std::function<QStringList()> PeripheralSerialLines;
+    std::function<void()> RefreshRegisteredDevices;
+    // The monitor window is shown: the periodic refresh only asks for the status it shows.
+    std::function<bool()> MonitorShown;
 
     // ---- Operations
     // Uploads the panel of `entry` (the find dialog's selection). A failed upload that brought
@@ -120,19 +145,19 @@ public:
     bool ReadHWInfoBlock(TParameter& parameter, bool fromPanel);
     // Puts the service's offline parameters and log into the images when they fit.
     bool ViewOfflineData();
-    // The window's periodic status refresh: nothing until the monitor exists.
-    void PeriodicRefresh();
+    // The status poll's refresh: while connected and the monitor is shown, the panel's status
+    // buffers are renewed from the service. True when they were.
+    bool PeriodicRefresh();
 
-    // What the window's title adds to its base while data is open: " - " + the panel ID (or
-    // "Unknown") + " (" + the model name + ")"; empty without data.
+    // What the window's title adds to its base while data is open (DataTitleSuffix).
     QString TitleSuffix() const;
 
 private:
     QList<TParameter*> fields() const;
     void packScratchRows();
-    bool collect(int mode, QStringList& items);
+    bool collect(int mode, QStringList& items, bool keepHoles = false);
     bool askYes(const QString& text) const;
-    bool characterSetSupported() const;
+    bool characterSetSupported(int languageCode) const;
     void show(const QString& text) const;
     void setConnected(bool on);
     void endNotify() const;
@@ -140,11 +165,17 @@ private:
     void afterDownload(bool ok);
     DownloadOutcome download(bool all);
     bool sendToDistribution(const QByteArray& image);
+    bool sendPeripheralSNRange();
+    bool viewStoredData(const TUploadEntry& entry);
+    void becomePanelData();
+    DownloadOutcome runDownload(bool all);
+    bool repeatDownloadAll();
     QString failureText() const;
 
     TCommandEngine& m_engine;
     TData1& m_data;
     const ParamMapSet& m_maps;
+    TDocState m_ownDoc{.LoggedOn = true};
 };
 
 // The MS-DOS file date-time of a moment: year - 1980, month, day, hour, minute, seconds / 2.

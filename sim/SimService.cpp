@@ -438,11 +438,12 @@ QString SimService::control(const QString& lines, QString* answer)
             SimPanel* panel = data_.panel(words[1]);
             if (!panel) return QStringLiteral("no panel ") + words[1];
             panel->online = words[2] == u"online";
-        } else if ((words[0] == u"memory" || words[0] == u"written") && words.size() == 2) {
+        } else if ((words[0] == u"memory" || words[0] == u"written" || words[0] == u"session") && words.size() == 2) {
             const SimPanel* panel = data_.panel(words[1]);
             if (!panel) return QStringLiteral("no panel ") + words[1];
             if (!answer) continue;
             if (words[0] == u"memory") *answer += QString::fromLatin1(panel->memory.toHex().toUpper()) + u'\n';
+            else if (words[0] == u"session") *answer += panel->sessionOpen ? QStringLiteral("open\n") : QStringLiteral("closed\n");
             else *answer += (panel->writtenLines().isEmpty() ? QStringLiteral("none") : panel->writtenLines().join(u'\n')) + u'\n';
         } else {
             return QStringLiteral("unknown command: ") + line;

@@ -53,7 +53,7 @@ TEnablingInputs uploadedAndOnline(int level)
 {
     TEnablingInputs in = base(level);
     in.DataLoaded = true;
-    in.doc.LoggedOn = in.doc.PanelConnected = in.doc.PanelOnline = true;
+    in.doc.LoggedOn = in.session.PanelConnected = in.session.PanelOnline = true;
     in.session.PanelAnswered = in.session.DataFitsPanel = in.session.SameTypeAsPanel = true;
     return in;
 }

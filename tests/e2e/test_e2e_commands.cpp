@@ -362,9 +362,10 @@ TEST_F(CommandsE2E, BackupWritesEachPanelThatWorkedAndListsTheOthers)
     for (auto it = failed.begin(); it != failed.end(); ++it) {
         const bool faultText = std::any_of(std::begin(faults), std::end(faults),
                                            [&](const auto& fault) { return it.value().contains(fault.text); });
-        if (!faultText)
+        if (!faultText) {
             EXPECT_TRUE(offline.contains(it.key()) && it.value().contains("CPLostConnection"))
                 << it.key().toStdString() << ": " << it.value().toStdString();
+        }
     }
     EXPECT_TRUE(outText.contains(QStringLiteral("Backed up %1 of %2 panels").arg(listed.size() - failed.size()).arg(listed.size())))
         << outText.toStdString();
@@ -390,7 +391,9 @@ TEST_F(CommandsE2E, BackupWritesEachPanelThatWorkedAndListsTheOthers)
                                                      [](const QByteArray& stored) { return stored == "Abc123"; }, &info);
         ASSERT_EQ(read.status, DataFileRead::Ok) << name.toStdString() << ": " << read.reason.toStdString();
         EXPECT_EQ(info.panelId + ".srp", name);
-        if (name == "10000300.srp") EXPECT_EQ(bytesOf(*readBack.ParData), panelMemory("10000300"));
+        if (name == "10000300.srp") {
+            EXPECT_EQ(bytesOf(*readBack.ParData), panelMemory("10000300"));
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "cli/Cli.h"
 #include "core/ChangeTracking.h"
 #include "core/DataModule.h"
+#include "core/IniFile.h"
 #include "core/MessageTexts.h"
 #include "core/ProgramMaps.h"
 #include "params/DataInfo.h"
@@ -15,6 +16,7 @@
 #include "service/CommandEngine.h"
 #include "service/PanelSession.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -231,7 +233,7 @@ TEST_F(SessionE2E, ConnectingOpenDataKeepsItAndDownloadAllMakesThePanelEqual)
     EXPECT_TRUE(engine.Notifier().Messages.contains(MessageText(32)));  // type 10 ends its relay session
     const QByteArray file = image();
     writePanel("10000002", addressOf("InLanIP"), "10.9.8.7");
-    session.OpenedFromFile = true;
+    session.Doc->OpenedFromFile = true;
     data.Names->Modified = false;
 
     // A panel whose signature the service does not know: the open data stays as it is.
@@ -311,7 +313,13 @@ TEST_F(SessionE2E, CliDownloadSendsTheFileAndRefusesAnotherVersionClass)
     // Everything needs --yes.
     EXPECT_EQ(run(download + QStringList{"--panel", "10000002", "--all"}), 2);
     EXPECT_TRUE(errText.contains("--yes")) << errText.toStdString();
+    sim->control("clear");
     ASSERT_EQ(run(download + QStringList{"--panel", "10000002", "--all", "--yes"}), 0) << errText.toStdString();
+    EXPECT_FALSE(written("10000002").contains("864=FF"));  // the 2WRF zone areas stay the panel's
+    ASSERT_EQ(run(download + QStringList{"--panel", "10000002", "--all", "--yes", "--2wrf-zones"}), 0) << errText.toStdString();
+    EXPECT_TRUE(written("10000002").contains("864=FF"));
+    EXPECT_EQ(run(download + QStringList{"--panel", "10000002", "--2wrf-zones"}), 2);  // only with --all
+    EXPECT_TRUE(errText.contains("--all")) << errText.toStdString();
 
     // 10000001 (S3.04.07) and 10000004 (type 11) are not of the file's kind: nothing is sent.
     for (const char* other : {"10000001", "10000004"}) {
@@ -350,4 +358,138 @@ TEST_F(SessionE2E, OnlyVersion10PanelsHaveTheirRelaySessionEnded)
     EXPECT_FALSE(session.PanelOnline);
     EXPECT_FALSE(engine.UploadDone);
     EXPECT_FALSE(engine.Notifier().Messages.contains(MessageText(32)));
+}
+
+TEST_F(SessionE2E, RegisteredDeviceChangesAskAndGoWithTheirSerialNumbers)
+{
+    ASSERT_TRUE(session.Upload(entryOf("10000002")));
+    int refreshed = 0;
+    session.RegisteredDeviceChanges = [] { return true; };
+    session.PeripheralSerialLines = [] { return QStringList{"2820=4"}; };
+    session.RefreshRegisteredDevices = [&] { ++refreshed; };
+    data.ParData->Buffer()[2821] ^= 0x5A;  // a registered zone's number, outside every other download
+
+    answer = false;
+    EXPECT_EQ(session.DownloadChanges(), DownloadOutcome::Declined);
+    EXPECT_EQ(questions, QStringList{MessageText(113)});
+    EXPECT_TRUE(written("10000002").isEmpty());
+
+    answer = true;
+    ASSERT_EQ(session.DownloadChanges(), DownloadOutcome::Sent);
+    EXPECT_EQ(session.LastItems, QStringList{"2820=4"});
+    EXPECT_EQ(written("10000002"), QStringList({"2820=FF", "2821=FF", "2822=FF", "2823=FF"}));
+    EXPECT_EQ(simMemory("10000002")[2821], image()[2821]);
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_FALSE(session.Options.PeripheralSNTicked);  // the download clears the ticks
+}
+
+TEST_F(SessionE2E, DownloadAllWithPeripheralSNSendsTheSerialNumberAreaFirst)
+{
+    ASSERT_TRUE(session.Upload(entryOf("10000001")));  // S3.04.07: serial numbers at 2816-3119
+    session.Options.PeripheralSNEnabled = session.Options.PeripheralSNTicked = true;
+    const auto ask = session.Ask;
+    session.Ask = [&](const QString& text) { return ask(text) && text == MessageText(35); };  // No to overwriting
+    EXPECT_EQ(session.DownloadAll(), DownloadOutcome::Declined);
+    EXPECT_EQ(questions, QStringList({MessageText(35), MessageText(69) + u'\r' + MessageText(23)}));
+    EXPECT_TRUE(written("10000001").isEmpty());
+
+    session.Ask = ask;
+    ASSERT_EQ(session.DownloadAll(), DownloadOutcome::Sent);
+    ASSERT_FALSE(session.LastItems.isEmpty());
+    EXPECT_EQ(session.LastItems.first(), "2816=304");
+    EXPECT_EQ(written("10000001"), writtenByItems(session.LastItems));
+    EXPECT_TRUE(engine.Notifier().Messages.contains(MessageText(70)));
+    EXPECT_FALSE(session.Options.PeripheralSNTicked);
+
+    // Without the option the area stays out.
+    sim->control("clear");
+    ASSERT_EQ(session.DownloadAll(), DownloadOutcome::Sent);
+    EXPECT_FALSE(written("10000001").contains("2816=FF"));
+}
+
+TEST_F(SessionE2E, DownloadAllKeepsThe2WRFZoneAreasOutUnlessTicked)
+{
+    const struct {
+        bool ticked;
+        bool areaSent;
+    } cases[] = {{false, false}, {true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ticked);
+        sim->control("clear");
+        ASSERT_TRUE(session.Upload(entryOf("10000002")));
+        session.Has2WRFModule = true;
+        session.Options.Zone2WRFVisible = true;
+        session.Options.Zone2WRFTicked = c.ticked;
+        ASSERT_EQ(session.DownloadAll(), DownloadOutcome::Sent);
+        EXPECT_EQ(written("10000002").contains("864=FF"), c.areaSent);
+        EXPECT_EQ(written("10000002").contains("3392=FF"), c.areaSent);
+        EXPECT_EQ(written("10000002"), writtenByItems(session.LastItems));
+    }
+}
+
+TEST_F(SessionE2E, DistributionKeepsTheConnectedPanelsRelaySessionOpen)
+{
+    ASSERT_TRUE(session.Upload(entryOf("10000002")));
+    editSomeFields();
+    ASSERT_TRUE(session.PrepareDistribution(false));
+    ASSERT_EQ(session.Distribute({"10000002=111111", "10000012=111111"}), DownloadOutcome::Sent);
+    EXPECT_EQ(sim->control("session 10000002"), "open");  // still the user's connection
+    EXPECT_EQ(sim->control("session 10000012"), "closed");
+    session.Disconnect();
+    EXPECT_EQ(sim->control("session 10000002"), "closed");
+}
+
+// A notification window the user closes once `rounds` downloads have started.
+class ClosingNotifier : public TNotifier {
+public:
+    explicit ClosingNotifier(int rounds) : m_rounds(rounds) {}
+    void ShowNotify(const QString& caption, const QString& message, bool cancellable) override
+    {
+        if (message == MessageText(29)) ++Started;
+        TNotifier::ShowNotify(caption, message, cancellable);
+    }
+    void NotifyMessage(const QString& text, bool isError) override
+    {
+        TNotifier::NotifyMessage(text, isError);
+        if (text.startsWith(u"Delay: ") && Started >= m_rounds) HideNotify();
+    }
+    int Started = 0;
+
+private:
+    int m_rounds;
+};
+
+TEST_F(SessionE2E, InternalModeRepeatsDownloadAllUntilTheWindowCloses)
+{
+    QTemporaryDir folder;
+    data.Settings = std::make_unique<IniFile>(folder.filePath("settings.ini"));
+    data.Settings->WriteString("Configuration", "ContDnLoad", "1");
+    ASSERT_TRUE(session.Upload(entryOf("10000002")));
+    ClosingNotifier notifier(3);
+    engine.SetNotifier(&notifier);
+    InternalMode = true;
+    session.RepeatMinuteMs = 200;
+    QElapsedTimer timer;
+    timer.start();
+    const DownloadOutcome outcome = session.DownloadAll();
+    InternalMode = false;
+    engine.SetNotifier(nullptr);
+    EXPECT_EQ(outcome, DownloadOutcome::Sent);
+    EXPECT_EQ(notifier.Started, 3);
+    EXPECT_GE(timer.elapsed(), 2 * 200);  // each round waits its minute
+    EXPECT_TRUE(notifier.Messages.contains(QStringLiteral("Delay: 0 seconds...")));
+    EXPECT_EQ(simMemory("10000002"), image());
+}
+
+TEST_F(SessionE2E, TheStatusPollRenewsTheStatusOnlyWhileTheMonitorShowsIt)
+{
+    ASSERT_TRUE(session.Upload(entryOf("10000002")));
+    service.GeneralStatusBuf.fill(0);
+    EXPECT_FALSE(session.PeriodicRefresh());  // no monitor
+    EXPECT_EQ(service.GeneralStatusBuf.count('\0'), service.GeneralStatusBuf.size());
+    session.MonitorShown = [] { return true; };
+    EXPECT_TRUE(session.PeriodicRefresh());
+    EXPECT_NE(service.GeneralStatusBuf.count('\0'), service.GeneralStatusBuf.size());
+    session.Disconnect();
+    EXPECT_FALSE(session.PeriodicRefresh());
 }

@@ -6,6 +6,7 @@
 #include "mainwindow/MainForm.h"
 #include "ui/MessageBoxes.h"
 #include "core/MessageTexts.h"
+#include "core/ThrTimer.h"
 #include "controls/HintWin.h"
 #include "controls/ParEdit.h"
 #include "controls/ParGrid.h"
@@ -726,6 +727,8 @@ TEST_F(MainFormTest, UploadParametersShowsTheChosenPanel)
     TDirectory directory(*data, service);
     directory.SetEngine(&engine);
     window->SetDirectory(&directory);
+    TPanelSession session(engine, *data, mapSet);
+    window->SetSession(&session, &mapSet);
     service.Connection = {sim.url(), QStringLiteral("technician"), QStringLiteral("demo")};
     QByteArray none, one = "1";
     ASSERT_TRUE(service.RunAccountRequest(akGetCPList, none, one));
@@ -733,31 +736,57 @@ TEST_F(MainFormTest, UploadParametersShowsTheChosenPanel)
     window->UpdateEnabling();
     ASSERT_TRUE(window->Action("CommUpl")->isEnabled());
 
-    // The user waits for the list, picks panel 10000002 and presses Upload.
-    QTimer user;
-    user.setInterval(50);
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        TfrmFind& find = *directory.Find;
-        if (!find.isVisible() || directory.Notify->NotifyActive() || find.CPList->topLevelItemCount() == 0) return;
-        user.stop();
-        find.CPList->setCurrentItem(find.CPList->topLevelItem(1));
-        QTest::mouseClick(find.stdSelect, Qt::LeftButton);
+    // The user waits for the list, picks a panel and presses Upload.
+    const auto upload = [&](const QString& cpid) {
+        QTimer user;
+        user.setInterval(50);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            TfrmFind& find = *directory.Find;
+            if (!find.isVisible() || directory.Notify->NotifyActive() || find.CPList->topLevelItemCount() == 0) return;
+            const auto items = find.CPList->findItems(cpid, Qt::MatchExactly);
+            if (items.isEmpty()) return;
+            user.stop();
+            find.CPList->setCurrentItem(items.first());
+            QTest::mouseClick(find.stdSelect, Qt::LeftButton);
+        });
+        user.start();
+        window->Action("CommUpl")->trigger();
+        QApplication::setActiveWindow(window.get());  // back from the find dialog
+    };
+
+    // A panel that does not answer, whose stored data the service offers: viewed, not connected.
+    // The user reads the failure and presses OK.
+    QTimer reader;
+    reader.setInterval(50);
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        if (directory.Notify->isVisible() && directory.Notify->stdCancelBtn->text() == QLatin1String("OK"))
+            QTest::mouseClick(directory.Notify->stdCancelBtn, Qt::LeftButton);
     });
-    user.start();
-    window->Action("CommUpl")->trigger();
+    reader.start();
+    asked.clear();
+    upload(QStringLiteral("10000003"));
+    reader.stop();
+    EXPECT_EQ(asked, QStringList{MessageText(112)});
+    EXPECT_TRUE(data->DataLoaded);
+    EXPECT_EQ(window->CurCPName->text(), QStringLiteral("10000003"));
+    EXPECT_FALSE(session.PanelConnected);
+    EXPECT_FALSE(window->StatusPollTimer->isEnabled());
+    EXPECT_NE(window->PanelForm(), nullptr);
+
+    upload(QStringLiteral("10000002"));
     EXPECT_EQ(directory.Find->LastCPID, QStringLiteral("10000002"));
     EXPECT_TRUE(data->DataLoaded);
     EXPECT_EQ(data->PanelType, 10u);
     EXPECT_EQ(data->PanelVersion, QStringLiteral("S5.02.06"));
     EXPECT_EQ(window->CurCPName->text(), QStringLiteral("10000002"));
-    EXPECT_TRUE(window->Doc.PanelConnected);
+    EXPECT_TRUE(session.PanelConnected);
     EXPECT_FALSE(window->Doc.OpenedFromFile);
     EXPECT_NE(window->PanelForm(), nullptr);
     EXPECT_EQ(window->ConnectionText->text(), QStringLiteral("Online"));
+    EXPECT_TRUE(window->StatusPollTimer->isEnabled());
+    EXPECT_TRUE(window->Action("UplLog")->isEnabled());
 
     // An edit on the form goes to the panel with Download Changes, and nothing else does.
-    TPanelSession session(engine, *data, mapSet);
-    window->SetSession(&session, &mapSet);
     ASSERT_EQ(sim.control("clear"), QByteArray("ok"));  // forget the simulator's own start writes
     QApplication::setActiveWindow(window.get());  // back from the find dialog
     QTest::qWait(20);
@@ -799,8 +828,8 @@ TEST_F(MainFormTest, UploadParametersShowsTheChosenPanel)
 
     // Closing the data ends the connection.
     window->Action("FileCloseMI")->trigger();
-    EXPECT_FALSE(window->Doc.PanelConnected);
     EXPECT_FALSE(session.PanelConnected);
+    EXPECT_FALSE(window->StatusPollTimer->isEnabled());
     window->SetSession(nullptr, nullptr);
     window->SetDirectory(nullptr);
 }

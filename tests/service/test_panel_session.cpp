@@ -180,7 +180,7 @@ TEST_F(PanelSessionTest, DistributionModeAndItsQuestions)
         for (int text : c.asked) expected << MessageText(text);
         EXPECT_EQ(questions, expected);
     }
-    session.TemplateMode = true;
+    session.Doc->TemplateMode = true;
     session.AddressChanged = session.IdentityChanged = false;
     for (const auto& c : templates) {
         SCOPED_TRACE(c.name);
@@ -190,7 +190,9 @@ TEST_F(PanelSessionTest, DistributionModeAndItsQuestions)
         shown.clear();
         EXPECT_EQ(session.PrepareDistribution(false), c.goesOn);
         EXPECT_EQ(shown, c.shown);
-        if (c.goesOn) EXPECT_EQ(session.DistributionMode, 1);
+        if (c.goesOn) {
+            EXPECT_EQ(session.DistributionMode, 1);
+        }
     }
 }
 
