@@ -31,6 +31,7 @@
 #include "tools/KeyFilterEdit.h"
 #include "tools/PasscodeDialog.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -500,6 +501,8 @@ void TMainForm::hostFormFor(unsigned type)
         form->RefreshPanel = [this] { RefreshPanelControls(nullptr); };
         form->MainBusy = [this] { return m_directory && m_directory->Notify->NotifyActive(); };
         form->LogUploadAllowed = [this] { return Action(QStringLiteral("UplLog"))->isEnabled(); };
+        if (auto* button = qobject_cast<QAbstractButton*>(form->Control(QStringLiteral("DNloadRN"))))
+            connect(button, &QAbstractButton::clicked, this, [this] { sendRegisteredNumbers(); });
         form->IdentityChanged = [this](bool address) {
             if (!m_session) return;
             m_session->IdentityChanged = true;
@@ -992,6 +995,19 @@ void TMainForm::distribute(bool language)
     };
     find.exec();
     find.Send = nullptr;
+    showSessionState();
+}
+
+// The form's DNloadRN: the marked registered numbers go to the panel, then the marks are
+// worked out again.
+void TMainForm::sendRegisteredNumbers()
+{
+    auto* form = qobject_cast<TpanWLess_10*>(m_panelForm);
+    if (!form || EditInvalid() || !sessionReady()) return;
+    const auto& pending = form->State.registrationCopy;
+    m_session->SendRegisteredNumbers(form->PeripheralSerialLines(),
+                                     QByteArray(reinterpret_cast<const char*>(pending.data()) + 1, 10));
+    form->RefreshRegisteredDevices();
     showSessionState();
 }
 

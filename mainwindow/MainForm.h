@@ -122,6 +122,7 @@ private:
     void endConnection();
     void download(bool all);
     void uploadLog();
+    void sendRegisteredNumbers();
     void distribute(bool language);
     void viewChanges();
     void showModuleLabels(const struct ModuleVersionTable& table);

@@ -380,8 +380,8 @@ TParamGrid* TpanWLess_10::GridNamed(const QString& name) const
     return qobject_cast<TParamGrid*>(m_controls.value(name));
 }
 
-// DNloadRN sends the marked registered numbers through the monitor; the main window runs that
-// command. It stands under the registered zones, shown only by the load of a panel that registers
+// DNloadRN sends the marked registered numbers to the panel; the main window runs that command.
+// It stands under the registered zones, shown only by the load of a panel that registers
 // its devices from the form.
 void TpanWLess_10::buildRegistrationButton()
 {

@@ -494,6 +494,36 @@ DownloadOutcome TPanelSession::Distribute(const QStringList& targets)
     return ok ? DownloadOutcome::Sent : DownloadOutcome::Failed;
 }
 
+bool TPanelSession::SendRegisteredNumbers(const QStringList& lines, const QByteArray& pending)
+{
+    constexpr int PendingAddress = 998;
+    TDataInfo& parData = *m_data.ParData;
+    if (EditInvalid || lines.isEmpty() || !PanelOnline || m_engine.CommandRunning || parData.bufferSize() < PendingAddress + 10)
+        return false;
+    TNotifier& notifier = m_engine.Notifier();
+    notifier.ShowNotify(m_engine.Caption, MessageText(70), true);
+    m_engine.CommandRunning = true;
+    m_engine.RangeList = lines;
+    m_engine.CPAccessList.clear();
+    m_engine.LastRelayError.clear();
+    QByteArray image = bytesOf(parData);
+    const bool sent = m_engine.RunRelayCommand(rcDownloadChgs, image) && m_engine.LastRelayError.isEmpty();
+    m_engine.CommandRunning = false;
+    if (sent) {
+        LastItems = lines;
+        QByteArray& reference = m_data.ReferenceImage;
+        for (const QString& line : lines) {
+            const int at = line.section(u'=', 0, 0).toInt();
+            const int count = line.section(u'=', 1).toInt();
+            if (at >= 0 && count > 0 && at + count <= std::min(int(reference.size()), parData.bufferSize()))
+                reference.replace(at, count, image.mid(at, count));
+        }
+        std::memcpy(parData.Buffer() + PendingAddress, pending.leftJustified(10, '\0', true).constData(), 10);
+    }
+    endNotify();
+    return sent;
+}
+
 // ---- End of the connection, log, status
 
 void TPanelSession::Disconnect()

@@ -129,6 +129,10 @@ public:
     // Sends the changes of `withImage` (or, without, everything) to the current panel or to
     // every line of DistributionList. A panel without the form's character set asks first.
     bool DownloadToPanels(bool withImage);
+    // Sends the marked registered numbers (lines address=length) to the connected panel. Once
+    // sent they are the panel's (the reference takes them), and the 10 registration bytes
+    // `pending` go to 998 of the image, where they tell which slots wait for the panel to enrol.
+    bool SendRegisteredNumbers(const QStringList& lines, const QByteArray& pending);
     void Disconnect();
     // Uploads the panel's event log into the Log image (sender: the menu, which opens its own
     // notification window). False when nothing was uploaded.

@@ -493,3 +493,21 @@ TEST_F(SessionE2E, TheStatusPollRenewsTheStatusOnlyWhileTheMonitorShowsIt)
     session.Disconnect();
     EXPECT_FALSE(session.PeriodicRefresh());
 }
+
+TEST_F(SessionE2E, RegisteredNumbersGoAloneAndWaitAsPendingForThePanel)
+{
+    ASSERT_TRUE(session.Upload(entryOf("10000002")));
+    data.ParData->Buffer()[2825] ^= 0x11;  // zone 3's number
+    data.ParData->Buffer()[addressOf("InLanIP")] ^= 0x01;  // an ordinary change stays unsent
+    const QByteArray pending("\x04\0\0\0\0\0\0\0\0\0", 10);
+    ASSERT_TRUE(session.SendRegisteredNumbers({"2824=4"}, pending));
+    EXPECT_EQ(written("10000002"), QStringList({"2824=FF", "2825=FF", "2826=FF", "2827=FF"}));
+    EXPECT_EQ(data.ReferenceImage.mid(2824, 4), image().mid(2824, 4));  // the panel's now
+    EXPECT_NE(data.ReferenceImage[addressOf("InLanIP")], image()[addressOf("InLanIP")]);
+    EXPECT_EQ(image().mid(998, 10), pending);
+
+    session.Disconnect();  // offline: nothing goes
+    sim->control("clear");
+    EXPECT_FALSE(session.SendRegisteredNumbers({"2824=4"}, pending));
+    EXPECT_TRUE(written("10000002").isEmpty());
+}

@@ -51,6 +51,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QAbstractButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -798,6 +799,23 @@ TEST_F(MainFormTest, UploadParametersShowsTheChosenPanel)
     window->Action("CommDnl")->trigger();
     EXPECT_EQ(sim.control("written 10000002").trimmed(), QByteArray("784=FF")) << asked.join(" / ").toStdString() << " byte " << int(data->ParData->Buffer()[784]);
     EXPECT_EQ(QByteArray::fromHex(sim.control("memory 10000002").trimmed()).at(784), char(45));
+
+    // A registered zone number typed in waits, marked, until the form's button sends it alone.
+    ASSERT_EQ(sim.control("clear"), QByteArray("ok"));
+    auto* form = qobject_cast<TpanWLess_10*>(window->PanelForm());
+    ASSERT_NE(form, nullptr);
+    data->ParData->Buffer()[2825] ^= 0x11;
+    form->RefreshRegisteredDevices();
+    auto* sendNumbers = qobject_cast<QAbstractButton*>(form->Control("DNloadRN"));
+    ASSERT_TRUE(sendNumbers && sendNumbers->isEnabled());
+    QTest::mouseClick(sendNumbers, Qt::LeftButton);
+    // Zone 3's number goes, with any the panel still has pending; nothing else does.
+    const QByteArray numbersWritten = sim.control("written 10000002");
+    EXPECT_TRUE(numbersWritten.contains("2824=FF\n2825=FF\n2826=FF\n2827=FF")) << numbersWritten.toStdString();
+    for (const QByteArray& line : numbersWritten.trimmed().split('\n')) {
+        const int address = line.split('=').value(0).toInt();
+        EXPECT_TRUE(address >= 2816 && address < 3128) << line.toStdString();
+    }
 
     // Distribute Parameters sends the open data to a panel chosen in the list (all data, as nothing
     // is left to send as changes: one panel at a time); the list stays open with the panel that
