@@ -728,14 +728,17 @@ bool TMainForm::CheckUnsavedChanges()
         switch (AskMsg(ReplaceMark(MessageText(1), UnsavedQuestionName(Doc, CurCPName->text())),
                        MsgButtonsYesNoCancel | MsgTypeConfirmation)) {
         case AnswerYes:
-            switch (KeepChangesBy(Doc, bool(DownloadChanges))) {
+            switch (KeepChangesBy(Doc, m_session && m_session->PanelOnline)) {
             case KeepChanges::Save:
                 if (!SaveData(false)) return false;
                 break;
             case KeepChanges::SaveAs:
                 if (!SaveData(true)) return false;
                 break;
-            case KeepChanges::Download: DownloadChanges(); break;
+            case KeepChanges::Download:
+                // Changes the panel did not take stay open, not lost.
+                if (!download(false)) return false;
+                break;
             }
             m_data.Names->Modified = false;
             break;
@@ -967,12 +970,13 @@ void TMainForm::connectPanel()
     showSessionState();
 }
 
-void TMainForm::download(bool all)
+bool TMainForm::download(bool all)
 {
-    if (!sessionReady()) return;
-    all ? m_session->DownloadAll() : m_session->DownloadChanges();
+    if (!sessionReady()) return false;
+    const DownloadOutcome outcome = all ? m_session->DownloadAll() : m_session->DownloadChanges();
     showSessionState();
     RefreshPanelControls(nullptr);  // what was sent is the reference now
+    return outcome == DownloadOutcome::Sent || outcome == DownloadOutcome::NoChanges;
 }
 
 // Sends the open data's changes (or everything, or the language) to panels chosen in the panel

@@ -90,8 +90,6 @@ public:
     std::function<QString()> ChooseOpenFile;
     std::function<QString()> ChooseSaveFile;
     std::function<bool(const QString& caption, QByteArray& passcode)> AskPasscode;
-    // Downloads the changes of uploaded data to the panel; set by the session code.
-    std::function<void()> DownloadChanges;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -120,7 +118,8 @@ private:
     QList<FormField> shownFieldWalk() const;
     void connectPanel();
     void endConnection();
-    void download(bool all);
+    // True when the panel took the download (or there was nothing to send).
+    bool download(bool all);
     void uploadLog();
     void sendRegisteredNumbers();
     void distribute(bool language);

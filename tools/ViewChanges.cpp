@@ -48,6 +48,8 @@ TfrmViewChanges::TfrmViewChanges(const QList<ChangeLine>& lines, const QString& 
             item->setFont(0, bold);
         }
     }
+    // Columns fit their texts, with room between values that begin or end in blanks.
+    Lines->header()->setMinimumSectionSize(Lines->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
     Lines->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     layout->addWidget(Lines, 1);
 

@@ -13,6 +13,7 @@
 #include "panelforms/PanelForm.h"
 #include "panelforms/ParamListForm.h"
 #include "panelforms/WLess10Form.h"
+#include "tools/ViewChanges.h"
 #include "core/ProgramMaps.h"
 #include "tools/ConvertDialog.h"
 #include "tools/ToolForms.h"
@@ -124,6 +125,47 @@ protected:
         QTest::keyClicks(edit, text);
         box("CoAckTOut")->setFocus();  // leaving the box writes the value
         QTest::qWait(10);
+    }
+
+    // The user opens Upload Parameters, waits for the list, picks a panel and presses Upload.
+    void uploadFromList(TDirectory& directory, const QString& cpid)
+    {
+        QTimer user;
+        user.setInterval(50);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            TfrmFind& find = *directory.Find;
+            if (!find.isVisible() || directory.Notify->NotifyActive() || find.CPList->topLevelItemCount() == 0) return;
+            const auto items = find.CPList->findItems(cpid, Qt::MatchExactly);
+            if (items.isEmpty()) return;
+            user.stop();
+            find.CPList->setCurrentItem(items.first());
+            QTest::mouseClick(find.stdSelect, Qt::LeftButton);
+        });
+        user.start();
+        window->Action("CommUpl")->trigger();
+        QApplication::setActiveWindow(window.get());  // back from the find dialog
+        QTest::qWait(20);
+    }
+    // Types into a box on its page and leaves it, as a user would.
+    void typeInto(const char* name, const QString& text)
+    {
+        TParEdit* edit = box(name);
+        ASSERT_NE(edit, nullptr) << name;
+        window->PanelForm()->Panes->setCurrentIndex(pageOf(name));
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Tab);  // leaving the box writes the value
+        QTest::qWait(10);
+    }
+    void saveScreen(QWidget* widget, const QString& name)
+    {
+        const QString folder = QStringLiteral(SCREENSHOT_DIR);
+        QDir().mkpath(folder);
+        QTest::qWait(30);
+        EXPECT_TRUE(widget->grab().save(folder + u'/' + name + QStringLiteral(".png")));
+        const QStringList clipped = ClippedTexts(widget);
+        EXPECT_TRUE(clipped.isEmpty()) << name.toStdString() << ": " << clipped.join("; ").toStdString();
     }
 
     // Whether a control shows when its page does.
@@ -737,23 +779,7 @@ TEST_F(MainFormTest, UploadParametersShowsTheChosenPanel)
     window->UpdateEnabling();
     ASSERT_TRUE(window->Action("CommUpl")->isEnabled());
 
-    // The user waits for the list, picks a panel and presses Upload.
-    const auto upload = [&](const QString& cpid) {
-        QTimer user;
-        user.setInterval(50);
-        QObject::connect(&user, &QTimer::timeout, [&] {
-            TfrmFind& find = *directory.Find;
-            if (!find.isVisible() || directory.Notify->NotifyActive() || find.CPList->topLevelItemCount() == 0) return;
-            const auto items = find.CPList->findItems(cpid, Qt::MatchExactly);
-            if (items.isEmpty()) return;
-            user.stop();
-            find.CPList->setCurrentItem(items.first());
-            QTest::mouseClick(find.stdSelect, Qt::LeftButton);
-        });
-        user.start();
-        window->Action("CommUpl")->trigger();
-        QApplication::setActiveWindow(window.get());  // back from the find dialog
-    };
+    const auto upload = [&](const QString& cpid) { uploadFromList(directory, cpid); };
 
     // A panel that does not answer, whose stored data the service offers: viewed, not connected.
     // The user reads the failure and presses OK.
@@ -848,6 +874,126 @@ TEST_F(MainFormTest, UploadParametersShowsTheChosenPanel)
     window->Action("FileCloseMI")->trigger();
     EXPECT_FALSE(session.PanelConnected);
     EXPECT_FALSE(window->StatusPollTimer->isEnabled());
+    window->SetSession(nullptr, nullptr);
+    window->SetDirectory(nullptr);
+}
+
+// A user's session with a simulated panel from start to end: upload, edits on two pages, the
+// changes listed, downloaded, uploaded again and still there, the log, and one more change
+// distributed to three panels. Pictures of each step go to the build folder.
+TEST_F(MainFormTest, ASessionFromUploadToDistribution)
+{
+    SimProcess sim(false);
+    TAccountService service(DataModuleHost(*data));
+    TCommandEngine engine(service, *data);
+    TDirectory directory(*data, service);
+    directory.SetEngine(&engine);
+    window->SetDirectory(&directory);
+    TPanelSession session(engine, *data, mapSet);
+    window->SetSession(&session, &mapSet);
+    service.Connection = {sim.url(), QStringLiteral("technician"), QStringLiteral("demo")};
+    QByteArray none, one = "1";
+    ASSERT_TRUE(service.RunAccountRequest(akGetCPList, none, one));
+    window->Doc.LoggedOn = true;
+    window->UpdateEnabling();
+    window->resize(1000, 680);
+    const QByteArray panel = "10000013";
+    const auto memory = [&](const QByteArray& cpid) { return QByteArray::fromHex(sim.control("memory " + cpid).trimmed()); };
+
+    uploadFromList(directory, QString::fromLatin1(panel));
+    ASSERT_TRUE(session.PanelConnected);
+    saveScreen(window.get(), QStringLiteral("session-uploaded"));
+
+    typeInto("CoCallTOut", QStringLiteral("45"));
+    typeInto("SyBaner", QStringLiteral("HELLO"));
+    const int banner = box("SyBaner")->Parameter->Address;  // where this version keeps it
+    ASSERT_EQ(data->ParData->Buffer()[784], 45);
+    ASSERT_EQ(QByteArray(reinterpret_cast<const char*>(data->ParData->Buffer()) + banner, 5), QByteArray("HELLO"));
+
+    // View Changes lists both edits.
+    QStringList listed;
+    QTimer::singleShot(100, window.get(), [&] {
+        auto* changes = qobject_cast<TfrmViewChanges*>(QApplication::activeModalWidget());
+        if (!changes) return;
+        for (int i = 0; i < changes->Lines->topLevelItemCount(); ++i) listed << changes->Lines->topLevelItem(i)->text(1);
+        saveScreen(changes, QStringLiteral("session-view-changes"));
+        changes->accept();
+    });
+    window->Action("ViewChg")->trigger();
+    EXPECT_TRUE(listed.contains("45")) << listed.join(" | ").toStdString();
+    EXPECT_TRUE(listed.contains("HELLO")) << listed.join(" | ").toStdString();
+
+    // Download Changes: the panel holds both, and nothing else was written.
+    ASSERT_EQ(sim.control("clear"), QByteArray("ok"));
+    window->UpdateEnabling();
+    ASSERT_TRUE(window->Action("CommDnl")->isEnabled());
+    window->Action("CommDnl")->trigger();
+    EXPECT_EQ(memory(panel).at(784), char(45));
+    EXPECT_EQ(memory(panel).mid(banner, 5), QByteArray("HELLO"));
+    const QByteArray sent = sim.control("written " + panel);
+    for (const QByteArray& line : sent.trimmed().split('\n')) {
+        const int address = line.split('=').value(0).toInt();
+        EXPECT_TRUE(address == 784 || (address >= banner && address < banner + 16)) << line.toStdString();
+    }
+
+    // Uploaded again, the form shows what the panel now holds; no question about changes.
+    asked.clear();
+    uploadFromList(directory, QString::fromLatin1(panel));
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(" / ").toStdString();
+    EXPECT_EQ(box("CoCallTOut")->text(), QStringLiteral("45"));
+    EXPECT_EQ(box("SyBaner")->text().trimmed(), QStringLiteral("HELLO"));
+
+    // The log.
+    data->Log->Length = 0;
+    window->Action("UplLog")->trigger();
+    EXPECT_GT(data->Log->Length, 0);
+
+    // One more change, distributed to three panels chosen in the list.
+    typeInto("CoCallTOut", QStringLiteral("46"));
+    window->UpdateEnabling();
+    ASSERT_TRUE(window->Action("DistChg")->isEnabled());
+    const QStringList targets{"10000002", "10000012", "10000013"};  // the panels of this version, the connected one too
+    QTimer chooser;
+    chooser.setInterval(50);
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        TfrmFind& find = *directory.Find;
+        if (!find.isVisible() || directory.Notify->NotifyActive() || find.CPList->topLevelItemCount() < 3) return;
+        chooser.stop();
+        find.CPList->clearSelection();
+        for (const QString& cpid : targets)
+            for (QTreeWidgetItem* item : find.CPList->findItems(cpid, Qt::MatchExactly)) item->setSelected(true);
+        saveScreen(&find, QStringLiteral("session-distribute"));
+        QTest::mouseClick(find.stdSelect, Qt::LeftButton);
+        find.reject();
+    });
+    chooser.start();
+    window->Action("DistChg")->trigger();
+    for (const QString& cpid : targets) EXPECT_EQ(memory(cpid.toLatin1()).at(784), char(46)) << cpid.toStdString();
+    saveScreen(window.get(), QStringLiteral("session-distributed"));
+
+    // Closing with a change asks; Yes downloads it. While the panel cannot take it, the data
+    // stays open with the change.
+    QApplication::setActiveWindow(window.get());  // back from the panel list
+    typeInto("CoCallTOut", QStringLiteral("47"));
+    ASSERT_EQ(data->ParData->Buffer()[784], 47);
+    ASSERT_EQ(sim.control("panel 10000013 offline"), QByteArray("ok"));
+    QTimer reader;
+    reader.setInterval(50);
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        if (directory.Notify->isVisible() && directory.Notify->stdCancelBtn->text() == QLatin1String("OK"))
+            QTest::mouseClick(directory.Notify->stdCancelBtn, Qt::LeftButton);
+    });
+    reader.start();
+    asked.clear();
+    window->Action("FileCloseMI")->trigger();
+    EXPECT_EQ(asked.value(0), ReplaceMark(MessageText(1), QString::fromLatin1(panel)));
+    EXPECT_TRUE(data->DataLoaded);
+    EXPECT_EQ(data->ParData->Buffer()[784], 47);
+    ASSERT_EQ(sim.control("panel 10000013 online"), QByteArray("ok"));
+    window->Action("FileCloseMI")->trigger();
+    reader.stop();
+    EXPECT_FALSE(data->DataLoaded);
+    EXPECT_EQ(memory(panel).at(784), char(47));
     window->SetSession(nullptr, nullptr);
     window->SetDirectory(nullptr);
 }
