@@ -58,6 +58,43 @@
 
 namespace {
 
+// The window with a panel session on the simulated service, logged on as a technician.
+struct SimSession {
+    SimSession(TData1& data, const ParamMapSet& maps, TMainForm& window)
+        : service(DataModuleHost(data)), engine(service, data), directory(data, service), session(engine, data, maps),
+          window(window)
+    {
+        directory.SetEngine(&engine);
+        window.SetDirectory(&directory);
+        window.SetSession(&session, &maps);
+        service.Connection = {sim.url(), QStringLiteral("technician"), QStringLiteral("demo")};
+        QByteArray none, one = "1";
+        loggedOn = service.RunAccountRequest(akGetCPList, none, one);
+        window.Doc.LoggedOn = true;
+        window.UpdateEnabling();
+        QObject::connect(&reader, &QTimer::timeout, [this] {
+            if (directory.Notify->isVisible() && directory.Notify->stdCancelBtn->text() == QLatin1String("OK"))
+                QTest::mouseClick(directory.Notify->stdCancelBtn, Qt::LeftButton);
+        });
+    }
+    ~SimSession()
+    {
+        window.SetSession(nullptr, nullptr);
+        window.SetDirectory(nullptr);
+    }
+    // The user reads each failure the notification window shows and presses OK.
+    void PressOkOnFailures(bool on) { on ? reader.start(50) : reader.stop(); }
+
+    SimProcess sim{false};
+    TAccountService service;
+    TCommandEngine engine;
+    TDirectory directory;
+    TPanelSession session;
+    TMainForm& window;
+    bool loggedOn = false;
+    QTimer reader;
+};
+
 class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -764,35 +801,21 @@ TEST_F(MainFormTest, LogOnShowsAtStartUpAndFromTheMenu)
 // and shown on its form.
 TEST_F(MainFormTest, UploadParametersShowsTheChosenPanel)
 {
-    SimProcess sim(false);
-    TAccountService service(DataModuleHost(*data));
-    TCommandEngine engine(service, *data);
-    TDirectory directory(*data, service);
-    directory.SetEngine(&engine);
-    window->SetDirectory(&directory);
-    TPanelSession session(engine, *data, mapSet);
-    window->SetSession(&session, &mapSet);
-    service.Connection = {sim.url(), QStringLiteral("technician"), QStringLiteral("demo")};
-    QByteArray none, one = "1";
-    ASSERT_TRUE(service.RunAccountRequest(akGetCPList, none, one));
-    window->Doc.LoggedOn = true;
-    window->UpdateEnabling();
+    SimSession stack(*data, mapSet, *window);
+    ASSERT_TRUE(stack.loggedOn) << stack.service.LastAccountError.toStdString();
+    SimProcess& sim = stack.sim;
+    TDirectory& directory = stack.directory;
+    TPanelSession& session = stack.session;
     ASSERT_TRUE(window->Action("CommUpl")->isEnabled());
 
     const auto upload = [&](const QString& cpid) { uploadFromList(directory, cpid); };
 
     // A panel that does not answer, whose stored data the service offers: viewed, not connected.
     // The user reads the failure and presses OK.
-    QTimer reader;
-    reader.setInterval(50);
-    QObject::connect(&reader, &QTimer::timeout, [&] {
-        if (directory.Notify->isVisible() && directory.Notify->stdCancelBtn->text() == QLatin1String("OK"))
-            QTest::mouseClick(directory.Notify->stdCancelBtn, Qt::LeftButton);
-    });
-    reader.start();
+    stack.PressOkOnFailures(true);
     asked.clear();
     upload(QStringLiteral("10000003"));
-    reader.stop();
+    stack.PressOkOnFailures(false);
     EXPECT_EQ(asked, QStringList{MessageText(112)});
     EXPECT_TRUE(data->DataLoaded);
     EXPECT_EQ(window->CurCPName->text(), QStringLiteral("10000003"));
@@ -874,8 +897,6 @@ TEST_F(MainFormTest, UploadParametersShowsTheChosenPanel)
     window->Action("FileCloseMI")->trigger();
     EXPECT_FALSE(session.PanelConnected);
     EXPECT_FALSE(window->StatusPollTimer->isEnabled());
-    window->SetSession(nullptr, nullptr);
-    window->SetDirectory(nullptr);
 }
 
 // A user's session with a simulated panel from start to end: upload, edits on two pages, the
@@ -883,19 +904,11 @@ TEST_F(MainFormTest, UploadParametersShowsTheChosenPanel)
 // distributed to three panels. Pictures of each step go to the build folder.
 TEST_F(MainFormTest, ASessionFromUploadToDistribution)
 {
-    SimProcess sim(false);
-    TAccountService service(DataModuleHost(*data));
-    TCommandEngine engine(service, *data);
-    TDirectory directory(*data, service);
-    directory.SetEngine(&engine);
-    window->SetDirectory(&directory);
-    TPanelSession session(engine, *data, mapSet);
-    window->SetSession(&session, &mapSet);
-    service.Connection = {sim.url(), QStringLiteral("technician"), QStringLiteral("demo")};
-    QByteArray none, one = "1";
-    ASSERT_TRUE(service.RunAccountRequest(akGetCPList, none, one));
-    window->Doc.LoggedOn = true;
-    window->UpdateEnabling();
+    SimSession stack(*data, mapSet, *window);
+    ASSERT_TRUE(stack.loggedOn) << stack.service.LastAccountError.toStdString();
+    SimProcess& sim = stack.sim;
+    TDirectory& directory = stack.directory;
+    TPanelSession& session = stack.session;
     window->resize(1000, 680);
     const QByteArray panel = "10000013";
     const auto memory = [&](const QByteArray& cpid) { return QByteArray::fromHex(sim.control("memory " + cpid).trimmed()); };
@@ -977,13 +990,7 @@ TEST_F(MainFormTest, ASessionFromUploadToDistribution)
     typeInto("CoCallTOut", QStringLiteral("47"));
     ASSERT_EQ(data->ParData->Buffer()[784], 47);
     ASSERT_EQ(sim.control("panel 10000013 offline"), QByteArray("ok"));
-    QTimer reader;
-    reader.setInterval(50);
-    QObject::connect(&reader, &QTimer::timeout, [&] {
-        if (directory.Notify->isVisible() && directory.Notify->stdCancelBtn->text() == QLatin1String("OK"))
-            QTest::mouseClick(directory.Notify->stdCancelBtn, Qt::LeftButton);
-    });
-    reader.start();
+    stack.PressOkOnFailures(true);
     asked.clear();
     window->Action("FileCloseMI")->trigger();
     EXPECT_EQ(asked.value(0), ReplaceMark(MessageText(1), QString::fromLatin1(panel)));
@@ -991,11 +998,9 @@ TEST_F(MainFormTest, ASessionFromUploadToDistribution)
     EXPECT_EQ(data->ParData->Buffer()[784], 47);
     ASSERT_EQ(sim.control("panel 10000013 online"), QByteArray("ok"));
     window->Action("FileCloseMI")->trigger();
-    reader.stop();
+    stack.PressOkOnFailures(false);
     EXPECT_FALSE(data->DataLoaded);
     EXPECT_EQ(memory(panel).at(784), char(47));
-    window->SetSession(nullptr, nullptr);
-    window->SetDirectory(nullptr);
 }
 
 // Pictures of the window as a user sees it, written to the build folder for review: empty, with
