@@ -916,6 +916,17 @@ TEST_F(MainFormTest, ASessionFromUploadToDistribution)
     uploadFromList(directory, QString::fromLatin1(panel));
     ASSERT_TRUE(session.PanelConnected);
     saveScreen(window.get(), QStringLiteral("session-uploaded"));
+    // The panel has the 2WRF module: its option replaces "Peripheral SN", and the language can be
+    // distributed.
+    EXPECT_TRUE(session.Has2WRFModule);
+    EXPECT_TRUE(window->Action("Z2WRF")->isVisible());
+    EXPECT_TRUE(window->Action("Z2WRF")->isEnabled());
+    EXPECT_FALSE(window->Action("PeriphSN")->isEnabled());
+    EXPECT_TRUE(window->Action("DistLang")->isVisible());
+    window->Action("Z2WRF")->trigger();
+    EXPECT_TRUE(session.Options.Zone2WRF());
+    window->Action("Z2WRF")->trigger();
+    EXPECT_FALSE(session.Options.Zone2WRF());
 
     typeInto("CoCallTOut", QStringLiteral("45"));
     typeInto("SyBaner", QStringLiteral("HELLO"));
