@@ -167,6 +167,10 @@ int main(int argc, char** argv)
         k ^= 1;
         std::copy(b.images[k].begin(), b.images[k].end(), b.data->ParData->Buffer());
         refreshes.push_back(timed([&] { b.form->RefreshControls(); }));
+        // The plain widgets hold the other image's texts first, so that every value changes
+        // there too (setting a text a widget already shows costs next to nothing).
+        b.fillPlain(b.shown[k ^ 1]);
+        QCoreApplication::processEvents();
         plains.push_back(timed([&] { b.fillPlain(b.shown[k]); }));
     }
     size_t cells = 0;

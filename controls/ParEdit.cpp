@@ -102,11 +102,17 @@ TParEdit::~TParEdit()
 
 // ---- Loading
 
-void TParEdit::Loaded()
+void TParEdit::TakeParameterKind()
 {
     if (!Parameter) return;
     m_isLookup = !Parameter->GetLookUpList().isEmpty();
     m_isCheckBox = Parameter->DataType == dtCheckBox;
+}
+
+void TParEdit::Loaded()
+{
+    if (!Parameter) return;
+    TakeParameterKind();
 
     if (LabelPosition != 0 && !m_label && parentWidget() && !m_grid) {
         m_label = new QLabel(parentWidget());

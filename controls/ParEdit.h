@@ -62,6 +62,9 @@ public:
     // ---- Operations
     // Completes the box once its parameter and place are set: labels, limits, hint, siblings.
     void Loaded();
+    // What reading values needs of a newly bound parameter (list or check box), without the
+    // box's looks: a grid reading its cells through its editor binds it column by column.
+    void TakeParameterKind();
     // Shows the stored value of item ParamIndex.
     void SetText();
     // The value of item ParamIndex for a grid cell, through the same events as SetText; the

@@ -280,6 +280,7 @@ void TParamGrid::Loaded()
     ParamEditor->Parameter = Parameter;
     ParamEditor->GridColumn = 1;
     ParamEditor->Loaded();
+    m_editorLoadedFor = {Parameter, 1};
     if (m_col >= m_colCount) m_col = 1;
     if (m_row >= m_rowCount) m_row = 1;
     if (m_col != 1) bindEditor(m_col);
@@ -294,14 +295,19 @@ void TParamGrid::Loaded()
 
 void TParamGrid::fillFixedColumn()
 {
+    bool changed = false;
     for (int r = 0; r < m_rowCount; ++r) {
         QString text;
         if (r < FixedColText.size())
             text = FixedColText[r];
         else
             text = r == 0 ? ParEditMsg(PemNumberHeading) : QString::number(r);
+        if (m_cells[size_t(r)] == text) continue;
         m_cells[size_t(r)] = text;
+        changed = true;
     }
+    // Headings that stay as they were cost the header no new layout.
+    if (!changed) return;
     m_model->headingsChanged(Qt::Vertical, m_rowCount - 2);
     if (auto* corner = findChild<QAbstractButton*>()) corner->update();
 }
@@ -368,7 +374,7 @@ void TParamGrid::AdjCellArea(bool fit)
 
 void TParamGrid::readColumn(int col)
 {
-    bindEditor(col);
+    bindEditor(col, true);
     for (int row = 1; row < m_rowCount; ++row) {
         ParamEditor->ParamIndex = row;
         m_cells[size_t(col * m_rowCount + row)] = ParamEditor->CellValue();
@@ -381,16 +387,22 @@ void TParamGrid::SetText()
     if (ColParams.empty()) return;
     fillFixedColumn();
     m_busy = true;
+    bool headingsChanged = false;
     for (int col = 1; col < m_colCount; ++col) {
-        m_cells[size_t(col * m_rowCount)] = ColParams[size_t(col - 1)]->ParamName;
+        QString& heading = m_cells[size_t(col * m_rowCount)];
+        if (heading != ColParams[size_t(col - 1)]->ParamName) {
+            heading = ColParams[size_t(col - 1)]->ParamName;
+            headingsChanged = true;
+        }
         readColumn(col);
     }
+    m_editorLoadedFor = {};  // a refresh renews the editor's hint and limits too
     bindEditor(m_col);
     ParamEditor->ParamIndex = m_row;
     ParamEditor->Marked = IsCellMarked(m_col, m_row);
     ParamEditor->SetText();
     m_busy = false;
-    m_model->headingsChanged(Qt::Horizontal, m_colCount - 2);
+    if (headingsChanged) m_model->headingsChanged(Qt::Horizontal, m_colCount - 2);
     viewport()->update();
     if (OnSetAllText) OnSetAllText(this);
 }
@@ -408,14 +420,18 @@ void TParamGrid::UpdateROnly()
     viewport()->update();
 }
 
-void TParamGrid::bindEditor(int col)
+void TParamGrid::bindEditor(int col, bool forReading)
 {
     if (col < 1 || col >= m_colCount) return;
-    if (ParamEditor->GridColumn == col && ParamEditor->Parameter == ColParams[size_t(col - 1)]) return;
-    ParamEditor->Parameter = ColParams[size_t(col - 1)];
+    TParameter* parameter = ColParams[size_t(col - 1)];
+    ParamEditor->Parameter = parameter;
     ParamEditor->GridColumn = col;
+    ParamEditor->TakeParameterKind();
+    // The editor's looks follow the column it is shown in, not every column it reads.
+    if (forReading || m_editorLoadedFor == std::pair<const TParameter*, int>{parameter, col}) return;
     ParamEditor->Loaded();
     ParamEditor->setReadOnly(false);
+    m_editorLoadedFor = {parameter, col};
 }
 
 // ---- Cell flags

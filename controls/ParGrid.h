@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QTableView>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class TParameter;
@@ -114,7 +115,8 @@ private:
     friend class ParamGridDelegate;
     bool selectCell(int col, int row);
     void setCurrent(int col, int row);
-    void bindEditor(int col);
+    // Binds the editor to column `col`; for reading cells only what reading needs.
+    void bindEditor(int col, bool forReading = false);
     void placeEditor();
     void hideEditor();
     void setTabStop(bool on);
@@ -133,6 +135,7 @@ private:
     int m_row = 1;
     int m_defaultColWidth = 30;
     bool m_busy = false;
+    std::pair<const TParameter*, int> m_editorLoadedFor{nullptr, 0};  // what the editor's looks were set up for
     bool m_keyNavigation = false;
     bool m_clickPending = false;
     bool m_loaded = false;
