@@ -162,6 +162,23 @@ void TParamGrid::SetCell(int col, int row, const QString& text)
     if (!m_busy) updateCell(col, row);
 }
 
+void TParamGrid::SetColumnTexts(int col, const QStringList& texts)
+{
+    if (col < 0 || col >= m_colCount) return;
+    bool changed = false;
+    for (int row = 1; row < m_rowCount && row <= texts.size(); ++row) {
+        QString& cell = m_cells[size_t(col * m_rowCount + row)];
+        if (cell == texts[row - 1]) continue;
+        cell = texts[row - 1];
+        changed = true;
+    }
+    if (!changed || m_busy) return;
+    if (col == 0)
+        m_model->headingsChanged(Qt::Vertical, m_rowCount - 2);
+    else
+        viewport()->update();
+}
+
 void TParamGrid::updateCell(int col, int row)
 {
     if (row == 0)

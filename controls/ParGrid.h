@@ -64,6 +64,8 @@ public:
     int Row() const { return m_row; }
     QString Cell(int col, int row) const;
     void SetCell(int col, int row, const QString& text);
+    // Sets the cells of column `col` from row 1 on; the view hears of the change once.
+    void SetColumnTexts(int col, const QStringList& texts);
     bool IsCellEnabled(int col, int row) const;
     bool IsCellMarked(int col, int row) const;
     bool IsRowSelected(int row) const;

@@ -881,8 +881,10 @@ void TpanWLess_10::showRegistrationMarks()
     for (TParamGrid* grid : m_grids) {
         if (!isRegistrationGrid(grid->objectName())) continue;
         const QList<int> marked = m_registrationMarks.value(grid->objectName());
+        QStringList texts;
         for (int row = 1; row < grid->RowCount(); ++row)
-            grid->SetCell(0, row, unmarked(grid->Cell(0, row)) + (marked.contains(row) ? kRegistrationMark : QString()));
+            texts << unmarked(grid->Cell(0, row)) + (marked.contains(row) ? kRegistrationMark : QString());
+        grid->SetColumnTexts(0, texts);
     }
     if (QWidget* button = Control(QStringLiteral("DNloadRN")))
         button->setEnabled(State.IsVisible(QStringLiteral("DNloadRN")) && !m_registrationMarks.isEmpty() &&
