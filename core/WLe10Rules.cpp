@@ -1232,28 +1232,42 @@ namespace {
 
 // The rows whose shown text a rule may change; every other row shows its stored text. Checked
 // first, since every cell of every grid asks on each refresh.
-bool hasDisplayRule(const QString& row)
+// The display rules by the rows they serve, looked up once per cell: the registered numbers and
+// the wireless zone columns fill most cells of the big grids.
+enum class DisplayGroup { None, RegisteredNumber, WirelessZone, Other };
+
+DisplayGroup displayGroupOf(const QString& row)
 {
-    static const QSet<QString> rows = [] {
-        QSet<QString> names{"ZoCaZoAsn", "DeHASch",   "PrRTON",     "FaRfFrOff", "FaPin",    "FaSN",      "CoAccount",
-                            "GeNMTiOut_MM", "CoSDC_TOutS", "CoSDC_TOutM", "SySCOTimeS", "FaRfFr", "SyTeRaMax", "SyTeRaMin",
-                            "ZoLED",     "ZoSens",    "ZoPCou",     "ZoSensLH",  "ZoAlDe",   "ZoAlDelNF", "ZoMwSens",
-                            "ZoPosSens", "ZoAmDet",   "ZoCamNu",    "UserCode",  "UserPart", "TranPart",  "ZoSwing",
-                            "ZoFArm"};
-        for (const RnGrid& g : kRnGrids) names.insert(QLatin1String(g.row));
-        return names;
+    static const QHash<QString, DisplayGroup> groups = [] {
+        QHash<QString, DisplayGroup> g;
+        for (const char* name : {"ZoCaZoAsn", "DeHASch", "PrRTON", "FaRfFrOff", "FaPin", "FaSN", "CoAccount",
+                                 "GeNMTiOut_MM", "CoSDC_TOutS", "CoSDC_TOutM", "SySCOTimeS", "FaRfFr", "SyTeRaMax",
+                                 "SyTeRaMin", "UserCode", "UserPart", "TranPart", "ZoSwing", "ZoFArm"})
+            g.insert(QLatin1String(name), DisplayGroup::Other);
+        for (const char* name : {"ZoLED", "ZoSens", "ZoPCou", "ZoSensLH", "ZoAlDe", "ZoAlDelNF", "ZoMwSens", "ZoPosSens",
+                                 "ZoAmDet", "ZoCamNu"})
+            g.insert(QLatin1String(name), DisplayGroup::WirelessZone);
+        for (const RnGrid& rn : kRnGrids) g.insert(QLatin1String(rn.row), DisplayGroup::RegisteredNumber);
+        return g;
     }();
-    return rows.contains(row) || row.startsWith(QLatin1String("CoEvGO"));
+    const auto found = groups.constFind(row);
+    if (found != groups.cend()) return *found;
+    return row.startsWith(QLatin1String("CoEvGO")) ? DisplayGroup::Other : DisplayGroup::None;
 }
 
 } // namespace
 
 QString DisplayText(const WLe10Context& ctx, const QString& row, int item, const QString& stored)
 {
-    if (!hasDisplayRule(row)) return stored;
-    if (ctx.state.Loading) return stored;
+    const DisplayGroup group = displayGroupOf(row);
+    if (group == DisplayGroup::None || ctx.state.Loading) return stored;
     const WLe10Flags& f = ctx.state.flags;
-    if (!gridOfRow(row).isEmpty()) {
+    if (group == DisplayGroup::WirelessZone) {
+        if (item > zoneCount(ctx)) return stored;
+        const QString text = wirelessZoneText(ctx, row, item);
+        return text.isNull() ? stored : text;
+    }
+    if (group == DisplayGroup::RegisteredNumber) {
         const uint32_t n = numberOf(stored);
         if (row == QLatin1String("RNWLSyren") && (n == 0 || (n >> 24) >= 0xF0)) return msges(4);
         if (!newRegistration(f) && stored.isEmpty()) return msges(4);
@@ -1294,12 +1308,6 @@ QString DisplayText(const WLe10Context& ctx, const QString& row, int item, const
     if (row == QLatin1String("SyTeRaMax") || row == QLatin1String("SyTeRaMin")) {
         const int c = celsiusOfByte(parByte(ctx, ctx.row(row).Address));
         return QString::number(fahrenheit(ctx) ? toFahrenheit(c) : c);
-    }
-    if (isOneOf(row, {"ZoLED", "ZoSens", "ZoPCou", "ZoSensLH", "ZoAlDe", "ZoAlDelNF", "ZoMwSens", "ZoPosSens",
-                      "ZoAmDet", "ZoCamNu"}) &&
-        item <= zoneCount(ctx)) {
-        const QString text = wirelessZoneText(ctx, row, item);
-        return text.isNull() ? stored : text;
     }
     if (row == QLatin1String("UserCode") && USEdition && !cellEnabled(ctx.state, QStringLiteral("Users"), 2, item))
         return QStringLiteral("****");
