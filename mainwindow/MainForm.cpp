@@ -301,11 +301,10 @@ void TMainForm::createActionsAndMenus()
     addAction(comm, "ViewChg", QStringLiteral("&View Changes..."), {}, [this] { viewChanges(); }, true);
     addAction(comm, "DistChg", QStringLiteral("Distri&bute Parameters..."), {}, [this] { distribute(false); }, true);
     addAction(comm, "DistLang", QStringLiteral("Distribute Language..."), {}, [this] { distribute(true); }, true);
-    for (const char* option : {"PeriphSN", "Z2WRF"}) {
-        QAction* action = addAction(comm, option, QLatin1String(option) == QLatin1String("PeriphSN") ? QStringLiteral("Peripheral SN")
-                                                                                                      : QStringLiteral("2WRF Zone Parameters"));
-        action->setCheckable(true);
-        connect(action, &QAction::toggled, this, [this] { optionsToSession(); });
+    for (const auto& [name, caption] : {std::pair{"PeriphSN", "Peripheral SN"}, std::pair{"Z2WRF", "2WRF Zone Parameters"}}) {
+        QAction* option = addAction(comm, name, QLatin1String(caption));
+        option->setCheckable(true);
+        connect(option, &QAction::toggled, this, [this] { optionsToSession(); });
     }
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
@@ -590,8 +589,6 @@ TEnablingInputs TMainForm::enablingInputs() const
     in.TranslationUtilityVisible = shown("speLang");
     in.Version6FormExists = m_data.DynFormServ().form(QStringLiteral("panWLess_6")) != nullptr;
     in.LanguageFileExists = QFile::exists(QDir(m_data.DataFolder).filePath(QStringLiteral("Lang.olt.uni")));
-    // A panel connected through the session has answered, and the data are its own or were
-    // connected to it only when their type and version class fit.
     if (m_session) sessionFacts(in);
     const auto* line = qobject_cast<const QLineEdit*>(QApplication::focusWidget());
     const auto* box = qobject_cast<const TParEdit*>(line);
@@ -876,7 +873,8 @@ void TMainForm::SetSession(TPanelSession* session, const ParamMapSet* maps)
     m_session->RefreshRegisteredDevices = [this] {
         if (auto* form = qobject_cast<TpanWLess_10*>(m_panelForm)) form->RefreshRegisteredDevices();
     };
-    StatusPollTimer->setHandler([this] { QMetaObject::invokeMethod(this, [this] { pollStatus(); }, Qt::QueuedConnection); });
+    if (StatusPollTimer)
+        StatusPollTimer->setHandler([this] { QMetaObject::invokeMethod(this, [this] { pollStatus(); }, Qt::QueuedConnection); });
 }
 
 // The session works on what the window shows: the panel ID label and the caption go in first.

@@ -368,7 +368,10 @@ bool TPanelSession::DownloadToPanels(bool withImage)
             collect(0, items);
             if (peripheralSN) items += serialLines;
         } else {
-            if (peripheralSN && (ok = sendPeripheralSNRange())) notifier.NotifyMessage(MessageText(29), false);
+            if (peripheralSN) {
+                ok = sendPeripheralSNRange();
+                if (ok) notifier.NotifyMessage(MessageText(29), false);
+            }
             if (ok) collect(1, items, Options.Zone2WRF());
         }
         ok = ok && !items.isEmpty();
