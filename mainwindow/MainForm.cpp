@@ -496,7 +496,7 @@ void TMainForm::hostFormFor(unsigned type)
     m_panelForm->SetUp(m_data.UserLevel & 0xF);
     m_panelForm->PlaceIdentity(DBItems);
     m_panelForm->ModuleVersionsShown = [this](const ModuleVersionTable& table) { showModuleLabels(table); };
-    if (auto* form = qobject_cast<TpanWLess_10*>(m_panelForm)) {
+    if (auto* form = version10Form()) {
         form->RefreshPanel = [this] { RefreshPanelControls(nullptr); };
         form->MainBusy = [this] { return m_directory && m_directory->Notify->NotifyActive(); };
         form->LogUploadAllowed = [this] { return Action(QStringLiteral("UplLog"))->isEnabled(); };
@@ -545,7 +545,7 @@ void TMainForm::RefreshPanelControls(QObject* sender)
     MarkMode = false;
     if (!m_panelForm) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto* version10 = qobject_cast<TpanWLess_10*>(m_panelForm);
+    auto* version10 = version10Form();
     // Pending registrations belong to the panel: kept when the data came from it.
     if (version10) version10->KeepRegistrationBytes = !Doc.OpenedFromFile && !Doc.TemplateMode;
     m_panelForm->SetPanelVersion(m_data.PanelVersion);
@@ -859,19 +859,19 @@ void TMainForm::SetSession(TPanelSession* session, const ParamMapSet* maps)
     m_session->Show = [](const QString& text) { ShowMsg(text, MsgKind::Information); };
     m_session->ShownFields = [this] { return WalkParameters(shownFieldWalk()); };
     m_session->RegisteredDeviceChanges = [this] {
-        const auto* form = qobject_cast<const TpanWLess_10*>(m_panelForm);
+        const auto* form = version10Form();
         return form && form->RegisteredDeviceChanges();
     };
     m_session->PeripheralSerialLines = [this] {
-        const auto* form = qobject_cast<const TpanWLess_10*>(m_panelForm);
+        const auto* form = version10Form();
         return form ? form->PeripheralSerialLines() : QStringList();
     };
     m_session->FormLanguageCode = [this] {
-        const auto* form = qobject_cast<const TpanWLess_10*>(m_panelForm);
+        const auto* form = version10Form();
         return form ? LanguageCode(m_data, *m_maps, form->State) : -1;
     };
     m_session->RefreshRegisteredDevices = [this] {
-        if (auto* form = qobject_cast<TpanWLess_10*>(m_panelForm)) form->RefreshRegisteredDevices();
+        if (auto* form = version10Form()) form->RefreshRegisteredDevices();
     };
     if (StatusPollTimer)
         StatusPollTimer->setHandler([this] { QMetaObject::invokeMethod(this, [this] { pollStatus(); }, Qt::QueuedConnection); });
@@ -884,7 +884,7 @@ bool TMainForm::sessionReady(bool needData)
     m_session->EditInvalid = false;  // the command committed the focused entry first
     m_session->PanelIDLabel = CurCPName->text();
     if (m_session->ConnectedVersion.isEmpty()) m_session->ConnectedVersion = m_data.PanelVersion;
-    auto* form = qobject_cast<TpanWLess_10*>(m_panelForm);
+    auto* form = version10Form();
     m_session->FormState = form ? &form->State : nullptr;
     if (m_directory && m_directory->Engine()) m_directory->Engine()->Caption = windowTitle();
     return true;
@@ -938,18 +938,21 @@ void TMainForm::sessionFacts(TEnablingInputs& in) const
     facts.LogClearingRefused = session.LogClearChecked && !session.LogClearAllowed;
     facts.ReceiverFeature = VersionHasFeature(session.ConnectedVersion, 27, m_data.PanelType);
     facts.LanguageFeature = VersionHasFeature(session.ConnectedVersion, 19, m_data.PanelType);
-    if (const auto* form = qobject_cast<const TpanWLess_10*>(m_panelForm)) {
+    if (const auto* form = version10Form()) {
         in.form.TwoWayRF = form->Has2WRFModule();
         in.form.DeviceChanges = form->RegisteredDeviceChanges();
     }
 }
+
+// The hosted form when it is the type 10/15 form, else null.
+TpanWLess_10* TMainForm::version10Form() const { return qobject_cast<TpanWLess_10*>(m_panelForm); }
 
 // The fields the hosted form shows, in its tab order.
 QList<FormField> TMainForm::shownFieldWalk() const
 {
     if (!m_maps) return {};
     static const WLe10State none;
-    const auto* form = qobject_cast<const TpanWLess_10*>(m_panelForm);
+    const auto* form = version10Form();
     return HostedFormFieldWalk(*m_maps, m_data, form ? form->State : none);
 }
 
@@ -1004,7 +1007,7 @@ void TMainForm::distribute(bool language)
 // worked out again.
 void TMainForm::sendRegisteredNumbers()
 {
-    auto* form = qobject_cast<TpanWLess_10*>(m_panelForm);
+    auto* form = version10Form();
     if (!form || EditInvalid() || !sessionReady()) return;
     const auto& pending = form->State.registrationCopy;
     m_session->SendRegisteredNumbers(form->PeripheralSerialLines(),
@@ -1024,7 +1027,7 @@ void TMainForm::viewChanges()
 {
     if (!m_maps || !m_data.DataLoaded) return;
     static const WLe10State none;
-    const auto* form = qobject_cast<const TpanWLess_10*>(m_panelForm);
+    const auto* form = version10Form();
     const WLe10State& state = form ? form->State : none;
     ShowViewChanges({m_data, &m_maps->forType(m_data.PanelType), shownFieldWalk(), HostedFormDeriveStep(m_data, state),
                      CurCPName->text()},

@@ -22,6 +22,7 @@ class QProgressBar;
 class TData1;
 class TDirectory;
 class TPanelSession;
+class TpanWLess_10;
 struct ParamMapSet;
 struct FormField;
 
@@ -115,6 +116,7 @@ private:
     void optionsToSession();
     void pollStatus();
     void sessionFacts(TEnablingInputs& in) const;
+    TpanWLess_10* version10Form() const;
     QList<FormField> shownFieldWalk() const;
     void connectPanel();
     void endConnection();

@@ -2,6 +2,7 @@
 // relay error texts, Cancel during a delayed reply, commands that must not overlap,
 // vantor-cli upload writing a data file that reads back with the same memory, and vantor-cli
 // backup of every panel with faults on some.
+#include "CliRun.h"
 #include "SimSuite.h"
 #include "tests/support/CoreAppEnvironment.h"
 #include "tests/support/QtPrinters.h"
@@ -267,22 +268,11 @@ TEST_F(CommandsE2E, CliUploadWritesADataFileWithThePanelsMemory)
 {
     const QByteArray memory = panelMemory("10000006");
     QTemporaryDir dir;
-    const QString file = dir.filePath("panel.srp"), code = dir.filePath("code");
-    {
-        QFile f(code);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("Abc123\n");
-    }
-    QString outText, errText;
-    QTextStream out(&outText), err(&errText);
-    CliPrompts prompts;
-    prompts.password = [] { return std::optional<QString>(QStringLiteral("demo")); };
-    const int exit = RunCli({"upload", sim->url(), "--user", "supervisor", "--panel", "10000006", "-o", file,
-                             "--passcode-file", code},
-                            out, err, prompts);
-    out.flush();
-    err.flush();
-    ASSERT_EQ(exit, 0) << errText.toStdString();
+    const QString file = dir.filePath("panel.srp"), code = WritePasscodeFile(dir, "Abc123");
+    ASSERT_FALSE(code.isEmpty());
+    CliRun run;
+    const int exit = run({"upload", sim->url(), "--user", "supervisor", "--panel", "10000006", "-o", file, "--passcode-file", code});
+    ASSERT_EQ(exit, 0) << run.err.toStdString();
 
     TData1 readBack(nullptr, DataModuleFolders{.openSettings = false});
     QObject readOwner;
@@ -298,10 +288,7 @@ TEST_F(CommandsE2E, CliUploadWritesADataFileWithThePanelsMemory)
 
     // An unknown panel fails without writing.
     const QString other = dir.filePath("none.srp");
-    EXPECT_EQ(RunCli({"upload", sim->url(), "--user", "supervisor", "--panel", "19999999", "-o", other,
-                      "--passcode-file", code},
-                     out, err, prompts),
-              1);
+    EXPECT_EQ(run({"upload", sim->url(), "--user", "supervisor", "--panel", "19999999", "-o", other, "--passcode-file", code}), 1);
     EXPECT_FALSE(QFile::exists(other));
 }
 
@@ -310,13 +297,10 @@ TEST_F(CommandsE2E, CliUploadWritesADataFileWithThePanelsMemory)
 // file, and nothing else in the folder.
 TEST_F(CommandsE2E, BackupWritesEachPanelThatWorkedAndListsTheOthers)
 {
-    CliPrompts prompts;
-    prompts.password = [] { return std::optional<QString>(QStringLiteral("demo")); };
-    QString listText, errText;
-    QTextStream listOut(&listText), err(&errText);
-    ASSERT_EQ(RunCli({"list", sim->url(), "--user", "supervisor"}, listOut, err, prompts), 0);
+    CliRun run;
+    ASSERT_EQ(run({"list", sim->url(), "--user", "supervisor"}), 0);
     QSet<QString> listed;
-    for (const QString& line : listText.split(u'\n', Qt::SkipEmptyParts).mid(1)) listed << line.section(u'\t', 0, 0);
+    for (const QString& line : run.out.split(u'\n', Qt::SkipEmptyParts).mid(1)) listed << line.section(u'\t', 0, 0);
     ASSERT_GE(listed.size(), 300);
 
     // Offline: every seventh panel after the first seven, 10000003, and 10000002 made so now.
@@ -328,24 +312,21 @@ TEST_F(CommandsE2E, BackupWritesEachPanelThatWorkedAndListsTheOthers)
               "ok");
 
     QTemporaryDir dir;
-    const QString folder = dir.filePath("backup"), code = dir.filePath("code");
+    const QString folder = dir.filePath("backup"), code = WritePasscodeFile(dir, "Abc123");
+    ASSERT_FALSE(code.isEmpty());
     ASSERT_TRUE(QDir().mkpath(folder));
-    for (const auto& [path, bytes] : {std::pair{code, QByteArray("Abc123\n")}, {folder + "/10000014.srp", "older"}}) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+    {
+        QFile older(folder + "/10000014.srp");
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("older");
     }
-    QString outText;
-    QTextStream out(&outText);
-    errText.clear();
-    const int exit =
-        RunCli({"backup", sim->url(), "--user", "supervisor", "-d", folder, "--passcode-file", code}, out, err, prompts);
-    EXPECT_EQ(exit, 1) << errText.toStdString();
+    const int exit = run({"backup", sim->url(), "--user", "supervisor", "-d", folder, "--passcode-file", code});
+    EXPECT_EQ(exit, 1) << run.err.toStdString();
 
     // The summary: "  CPID: text" per failed panel.
     QMap<QString, QString> failed;
     static const QRegularExpression failure(QStringLiteral("^  (\\d+): (.+)$"), QRegularExpression::MultilineOption);
-    for (auto match = failure.globalMatch(errText); match.hasNext();) {
+    for (auto match = failure.globalMatch(run.err); match.hasNext();) {
         const auto m = match.next();
         failed.insert(m.captured(1), m.captured(2));
     }
@@ -367,8 +348,8 @@ TEST_F(CommandsE2E, BackupWritesEachPanelThatWorkedAndListsTheOthers)
                 << it.key().toStdString() << ": " << it.value().toStdString();
         }
     }
-    EXPECT_TRUE(outText.contains(QStringLiteral("Backed up %1 of %2 panels").arg(listed.size() - failed.size()).arg(listed.size())))
-        << outText.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Backed up %1 of %2 panels").arg(listed.size() - failed.size()).arg(listed.size())))
+        << run.out.toStdString();
 
     // The folder: a file for each panel that worked, the older file of a failed panel untouched.
     QSet<QString> expected;

@@ -2,6 +2,7 @@
 // simulated panel's memory equals the edited image with nothing else written; distribution with
 // a failing panel; the log and its clearing permission; connecting open data; vantor-cli
 // download.
+#include "CliRun.h"
 #include "SimSuite.h"
 #include "tests/support/CoreAppEnvironment.h"
 #include "tests/support/QtPrinters.h"
@@ -275,57 +276,42 @@ TEST_F(SessionE2E, OfflineDataIsOnlyViewedWhenTheUserWantsIt)
 TEST_F(SessionE2E, CliDownloadSendsTheFileAndRefusesAnotherVersionClass)
 {
     QTemporaryDir dir;
-    const QString code = dir.filePath("code"), fileName = dir.filePath("baker.srp");
-    {
-        QFile f(code);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("abc123\n");
-    }
-    QString outText, errText;
-    QTextStream out(&outText), err(&errText);
-    CliPrompts prompts;
-    prompts.password = [] { return std::optional<QString>(QStringLiteral("demo")); };
-    const auto run = [&](QStringList args) {
-        outText.clear();
-        errText.clear();
-        const int exit = RunCli(args, out, err, prompts);
-        out.flush();
-        err.flush();
-        return exit;
-    };
+    const QString code = WritePasscodeFile(dir, "abc123"), fileName = dir.filePath("baker.srp");
+    ASSERT_FALSE(code.isEmpty());
+    CliRun run;
     ASSERT_EQ(run({"upload", sim->url(), "--user", "supervisor", "--panel", "10000002", "-o", fileName, "--passcode-file", code}), 0)
-        << errText.toStdString();
+        << run.err.toStdString();
     const QByteArray file = simMemory("10000002");
     writePanel("10000002", addressOf("InLanIP"), "10.9.8.7");
     const QStringList download{"download", sim->url(), "--user", "supervisor", "--passcode-file", code, fileName};
 
-    ASSERT_EQ(run(download + QStringList{"--panel", "10000002"}), 0) << errText.toStdString();
-    EXPECT_TRUE(outText.contains(QStringLiteral("%1=15\n").arg(addressOf("InLanIP")))) << outText.toStdString();
+    ASSERT_EQ(run(download + QStringList{"--panel", "10000002"}), 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("%1=15\n").arg(addressOf("InLanIP")))) << run.out.toStdString();
     EXPECT_EQ(simMemory("10000002").mid(addressOf("InLanIP"), 15), file.mid(addressOf("InLanIP"), 15));
-    QStringList items = outText.split(u'\n', Qt::SkipEmptyParts);
+    QStringList items = run.out.split(u'\n', Qt::SkipEmptyParts);
     items.removeLast();  // the count line
     // Our own write lies inside the text item: the panel saw nothing beyond the items.
-    EXPECT_EQ(written("10000002"), writtenByItems(items)) << outText.toStdString();
+    EXPECT_EQ(written("10000002"), writtenByItems(items)) << run.out.toStdString();
     // The panel holds the file's parameters now: nothing differs.
-    ASSERT_EQ(run(download + QStringList{"--panel", "10000002"}), 0) << errText.toStdString();
-    EXPECT_EQ(outText, MessageText(58) + u'\n');
+    ASSERT_EQ(run(download + QStringList{"--panel", "10000002"}), 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, MessageText(58) + u'\n');
 
     // Everything needs --yes.
     EXPECT_EQ(run(download + QStringList{"--panel", "10000002", "--all"}), 2);
-    EXPECT_TRUE(errText.contains("--yes")) << errText.toStdString();
+    EXPECT_TRUE(run.err.contains("--yes")) << run.err.toStdString();
     sim->control("clear");
-    ASSERT_EQ(run(download + QStringList{"--panel", "10000002", "--all", "--yes"}), 0) << errText.toStdString();
+    ASSERT_EQ(run(download + QStringList{"--panel", "10000002", "--all", "--yes"}), 0) << run.err.toStdString();
     EXPECT_FALSE(written("10000002").contains("864=FF"));  // the 2WRF zone areas stay the panel's
-    ASSERT_EQ(run(download + QStringList{"--panel", "10000002", "--all", "--yes", "--2wrf-zones"}), 0) << errText.toStdString();
+    ASSERT_EQ(run(download + QStringList{"--panel", "10000002", "--all", "--yes", "--2wrf-zones"}), 0) << run.err.toStdString();
     EXPECT_TRUE(written("10000002").contains("864=FF"));
     EXPECT_EQ(run(download + QStringList{"--panel", "10000002", "--2wrf-zones"}), 2);  // only with --all
-    EXPECT_TRUE(errText.contains("--all")) << errText.toStdString();
+    EXPECT_TRUE(run.err.contains("--all")) << run.err.toStdString();
 
     // 10000001 (S3.04.07) and 10000004 (type 11) are not of the file's kind: nothing is sent.
     for (const char* other : {"10000001", "10000004"}) {
         SCOPED_TRACE(other);
         EXPECT_EQ(run(download + QStringList{"--panel", other}), 2);
-        EXPECT_TRUE(errText.contains("version class")) << errText.toStdString();
+        EXPECT_TRUE(run.err.contains("version class")) << run.err.toStdString();
         EXPECT_TRUE(written(other).isEmpty());
     }
 }
