@@ -104,6 +104,7 @@ CliExit download(const DownloadOptions& options, const CliCall& call)
     session.IdentityChanged = anyParameterEdited(file, {"InCPID", "AccCodeRP"});
     session.AddressChanged = anyParameterEdited(file, {"InCPID", "InLanIP"});
     session.Has2WRFModule = file.formState.flags.Gen5;
+    session.ConnectedVersion = panel.PanelVersion;
     session.Options = {.PeripheralSNEnabled = options.peripheralSN, .PeripheralSNTicked = options.peripheralSN,
                        .Zone2WRFVisible = options.zones2WRF, .Zone2WRFTicked = options.zones2WRF};
     QString unanswered;
@@ -117,7 +118,7 @@ CliExit download(const DownloadOptions& options, const CliCall& call)
     const DownloadOutcome outcome = options.all ? session.DownloadAll() : session.DownloadChanges();
     switch (outcome) {
     case DownloadOutcome::Sent:
-        for (const QString& line : session.LastItems) call.out << line << '\n';
+        for (const TDownloadItem& item : session.LastItems) call.out << item.Line() << '\n';
         call.out << "Sent " << session.LastItems.size() << " items to " << options.panel << '\n';
         return CliExit::Ok;
     case DownloadOutcome::NoChanges:

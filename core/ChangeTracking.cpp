@@ -53,31 +53,6 @@ bool parseHole(const QString& line, int& first, int& last)
     return ok1 && ok2;
 }
 
-// The download items of one gap, in the order they are emitted; a second emission for the same
-// offset replaces the first.
-class ItemWriter {
-public:
-    explicit ItemWriter(QStringList& items) : m_items(items)
-    {
-        for (int i = 0; i < items.size(); ++i) m_index.insert(items[i].section(u'=', 0, 0).toInt(), i);
-    }
-    void put(int offset, const QString& value)
-    {
-        const QString line = QString::number(offset) + u'=' + value;
-        const auto found = m_index.constFind(offset);
-        if (found != m_index.cend()) {
-            m_items[*found] = line;
-        } else {
-            m_index.insert(offset, int(m_items.size()));
-            m_items << line;
-        }
-    }
-
-private:
-    QStringList& m_items;
-    QHash<int, int> m_index;
-};
-
 } // namespace
 
 bool AddParameterItems(int first, int last, const TParameter& parameter, QStringList& list, QString* error)
@@ -118,64 +93,67 @@ void AddFixedBitFields(unsigned panelType, int first, int last, QStringList& lis
     }
 }
 
+namespace {
+
+// The item lines of one gap read into what each byte of the gap carries.
+struct GapItems {
+    std::vector<uint8_t> run;       // 1: the byte belongs to a changed whole-byte item
+    std::vector<uint8_t> bitItems;  // the union of the bit items' masks at the byte
+    std::vector<uint8_t> sentBits;  // the masks of the bit items with a changed bit
+};
+
+} // namespace
+
 void BuildDownloadItems(int first, int last, const QStringList& itemLines, const QByteArray& image,
-                        const QByteArray& reference, QStringList& items)
+                        const QByteArray& reference, TDownloadItems& items)
 {
-    const int size = int(std::min(image.size(), reference.size()));
-    auto at = [&](const QByteArray& bytes, int offset) { return uint8_t(bytes[offset]); };
-    auto differs = [&](int offset, int count) {
-        const int from = std::max(0, offset), to = std::min(size, offset + count);
-        return to > from && std::memcmp(image.constData() + from, reference.constData() + from, to - from) != 0;
-    };
-    ItemWriter out(items);
-    int c = first, n = 0, p = 0;
-    unsigned m = 0;
-    auto flushRun = [&] {
-        if (n > 0) out.put(c, QString::number(n));
-        c += n;
-        n = 0;
-    };
-    // Closes what is pending before address a, skips the previous unchanged item and sends the
-    // changed bytes that belong to no item bit by bit.
-    auto closeBefore = [&](int a) {
-        if (n > 0) {
-            flushRun();
-        } else if (m != 0) {
-            if (c >= 0 && c < size) out.put(c, QString::number(at(image, c) & m) + u',' + QString::number(m));
-            m = 0;
-        }
-        c += p;
-        for (int offset = std::max(c, 0); offset < std::min(a, size); ++offset) {
-            const unsigned d = at(image, offset) ^ at(reference, offset);
-            if (d) out.put(offset, QString::number(d & at(image, offset)) + u',' + QString::number(d));
-        }
-        c = a;
-        n = 0;
-    };
+    last = std::min(last, int(std::min(image.size(), reference.size())) - 1);
+    first = std::max(first, 0);
+    if (last < first) return;
+    const int length = last - first + 1;
+    const auto byteAt = [](const QByteArray& bytes, int offset) { return uint8_t(bytes[offset]); };
+    const auto changedBits = [&](int offset) { return uint8_t(byteAt(image, offset) ^ byteAt(reference, offset)); };
+
+    GapItems gap{std::vector<uint8_t>(length), std::vector<uint8_t>(length), std::vector<uint8_t>(length)};
     for (const QString& line : itemLines) {
         const int eq = line.indexOf(u'=');
         const QString value = line.mid(eq + 1);
         if (eq < 0 || value.isEmpty()) continue;
         const int a = line.left(eq).toInt(nullptr, 16);
         const bool bitItem = value.size() == 8 && value.count(u'0') + value.count(u'1') == 8;
-        if (c + n < a) closeBefore(a);
         if (bitItem) {
-            flushRun();
-            const unsigned b = value.toUInt(nullptr, 2);
-            if (a >= 0 && a < size && ((at(image, a) ^ at(reference, a)) & b)) m |= b;
-            p = 1;
-        } else {
-            const int k = value.toInt();
-            if (differs(a, k)) {
-                n += k;
-                p = 0;
-            } else {
-                flushRun();
-                p = k;
-            }
+            if (a < first || a > last) continue;
+            const uint8_t mask = uint8_t(value.toUInt(nullptr, 2));
+            gap.bitItems[a - first] |= mask;
+            if (changedBits(a) & mask) gap.sentBits[a - first] |= mask;
+            continue;
         }
+        // A whole-byte item is sent whole when any of its bytes differ, but never past the gap:
+        // the bytes after it belong to an area the panel keeps.
+        const int from = std::max(a, first), to = std::min(a + value.toInt(), last + 1);
+        if (to <= from || std::memcmp(image.constData() + from, reference.constData() + from, size_t(to - from)) == 0)
+            continue;
+        std::fill(gap.run.begin() + (from - first), gap.run.begin() + (to - first), uint8_t(1));
     }
-    closeBefore(last + 1);
+
+    // Every changed bit of the gap is sent, whatever items share its byte: a run takes its bytes
+    // whole (adjacent changed items merge into one run), a byte of bit items sends the masks of
+    // its changed items together with every other changed bit of the byte, and any other changed
+    // byte sends its changed bits. Nothing of an unchanged item is sent.
+    for (int i = 0; i < length;) {
+        const int offset = first + i;
+        if (gap.run[i]) {
+            int end = i;
+            while (end < length && gap.run[end]) ++end;
+            items << TDownloadItem::Run(offset, end - i);
+            i = end;
+            continue;
+        }
+        const uint8_t changed = changedBits(offset);
+        const uint8_t mask = uint8_t(gap.sentBits[i] | (changed & ~gap.bitItems[i]));
+        if (mask) items << TDownloadItem::Bits(offset, byteAt(image, offset), mask);
+        ++i;
+    }
 }
 
 QList<TParameter*> FieldsInMapOrder(const ParamMapSet& maps, unsigned panelType)
@@ -230,15 +208,16 @@ bool TChangeTracker::CollectChanges(int mode, bool keepHoles)
     const QList<Gap>& gaps = gapsFor(mode, keepHoles, length);
     if (gaps.isEmpty()) return false;
     if (mode == 1) {
-        ChangeList.clear();
+        Items.clear();
         for (const Gap& gap : gaps)
-            if (gap.last >= gap.first) ChangeList << QStringLiteral("%1=%2").arg(gap.first).arg(gap.last - gap.first + 1);
-        return !ChangeList.isEmpty();
+            if (gap.last >= gap.first) Items << TDownloadItem::Run(gap.first, gap.last - gap.first + 1);
+        ChangeList = LinesOf(Items);
+        return !Items.isEmpty();
     }
     const char* image = reinterpret_cast<const char*>(m_data.ParData->Buffer());
     const QByteArray& reference = m_data.ReferenceImage;
     std::optional<QList<TParameter*>> pending;  // the fields not yet used, made at the first change
-    QStringList items;
+    TDownloadItems items;
     LastMessage.clear();
     for (const Gap& gap : gaps) {
         const int count = gap.last - gap.first + 1;
@@ -249,11 +228,12 @@ bool TChangeTracker::CollectChanges(int mode, bool keepHoles)
         if (!pending) pending = m_fields;
         collectGap(gap.first, gap.last, *pending, items);
     }
-    ChangeList = items;
-    return !ChangeList.isEmpty();
+    Items = std::move(items);
+    ChangeList = LinesOf(Items);
+    return !Items.isEmpty();
 }
 
-void TChangeTracker::collectGap(int first, int last, QList<TParameter*>& pending, QStringList& items)
+void TChangeTracker::collectGap(int first, int last, QList<TParameter*>& pending, TDownloadItems& items)
 {
     ChangeList.clear();
     AddFixedBitFields(m_data.PanelType, first, last, ChangeList);
@@ -326,17 +306,14 @@ QString TChangeTracker::TemplateDataText() const
 {
     const QByteArrayView image(m_data.ParData->Buffer(), m_data.ParData->bufferSize());
     QStringList lines;
-    for (const QString& line : ChangeList) {
-        const int eq = line.indexOf(u'=');
-        const QString value = line.mid(eq + 1);
-        if (eq < 0 || value.contains(u',')) {
-            lines << line;
+    for (const TDownloadItem& item : Items) {
+        if (!item.IsRun()) {
+            lines << item.Line();
             continue;
         }
-        const int offset = line.left(eq).toInt(), count = value.toInt();
-        const qsizetype from = std::clamp<qsizetype>(offset, 0, image.size());
-        const qsizetype n = std::clamp<qsizetype>(count, 0, image.size() - from);
-        lines << line.left(eq + 1) + QString::fromLatin1(Base64Encode(image, from, n, false));
+        const qsizetype from = std::clamp<qsizetype>(item.Offset, 0, image.size());
+        const qsizetype n = std::clamp<qsizetype>(item.Count, 0, image.size() - from);
+        lines << QString::number(item.Offset) + u'=' + QString::fromLatin1(Base64Encode(image, from, n, false));
     }
     return lines.join(u'\n');
 }

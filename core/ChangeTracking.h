@@ -7,6 +7,8 @@
 // mask, last character bit 0). Afterwards it holds the download items: "offset=count" (bytes
 // sent as they are in ParData) or "offset=value,mask" (the bits of mask take those of value).
 
+#include "core/DownloadItem.h"
+
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -40,10 +42,12 @@ bool AddParameterItems(int first, int last, const TParameter& parameter, QString
 // types 10 and 15, the version-6 form's otherwise.
 void AddFixedBitFields(unsigned panelType, int first, int last, QStringList& list);
 
-// Turns the sorted item lines of one gap [first, last] into download items, appended to (or
-// replacing the line of the same offset in) `items`.
+// Turns the item lines of one gap [first, last] into download items, appended to `items` in
+// address order. Every bit of the gap that differs between `image` and `reference` is sent,
+// whatever items share its byte; a changed whole-byte item goes whole (never past the gap), the
+// bits of a byte's bit items go with their masks, and nothing of an unchanged item is sent.
 void BuildDownloadItems(int first, int last, const QStringList& itemLines, const QByteArray& image,
-                        const QByteArray& reference, QStringList& items);
+                        const QByteArray& reference, TDownloadItems& items);
 
 // The parameters of a panel type's map, in map order: the fields walked when no form gives its
 // own order.
@@ -70,7 +74,8 @@ public:
     // hosted form's map (null: no form is hosted, nothing is collected).
     TChangeTracker(TData1& data, TParamMap* map, QList<TParameter*> fields);
 
-    QStringList ChangeList;
+    TDownloadItems Items;    // the download items of the last collection
+    QStringList ChangeList;  // the same items in their text form
     QStringList HoleList;        // excluded ranges of mode 2
     bool Has2WRFModule = false;  // the version-10 form reports the 2WRF module
     QString LastMessage;         // the last malformed-mask message, empty when none
@@ -126,7 +131,7 @@ private:
     };
     const QList<Gap>& gapsFor(int mode, bool keepHoles, int length);
     QStringList holesFor(int mode, bool keepHoles) const;
-    void collectGap(int first, int last, QList<TParameter*>& pending, QStringList& items);
+    void collectGap(int first, int last, QList<TParameter*>& pending, TDownloadItems& items);
 
     TData1& m_data;
     TParamMap* m_map;

@@ -1404,7 +1404,7 @@ QList<std::pair<int, int>> RegistrationChangedRanges(const WLe10Context& ctx)
     return ranges;
 }
 
-QStringList PeripheralSerialLines(const WLe10Context& ctx, const QHash<QString, QList<int>>& marks)
+TDownloadItems PeripheralSerialLines(const WLe10Context& ctx, const QHash<QString, QList<int>>& marks)
 {
     std::map<int, int> lengthAt;  // by address; a slot two rows share is sent once
     for (const RnGrid& g : kRnGrids) {
@@ -1416,7 +1416,7 @@ QStringList PeripheralSerialLines(const WLe10Context& ctx, const QHash<QString, 
             lengthAt.emplace(p.GetAddress(item, unused), p.GetByteLength());
         }
     }
-    QStringList lines;
-    for (const auto& [address, length] : lengthAt) lines << QStringLiteral("%1=%2").arg(address).arg(length);
-    return lines;
+    TDownloadItems items;
+    for (const auto& [address, length] : lengthAt) items << TDownloadItem::Run(address, length);
+    return items;
 }

@@ -12,6 +12,7 @@
 // after AfterUpdate), and everything that needs a live monitor (the R and W keys of the key
 // grids, sending or uploading registered numbers, the factory page's buttons).
 
+#include "core/DownloadItem.h"
 #include "core/MessageTexts.h"
 #include "core/WLe10State.h"
 
@@ -124,7 +125,7 @@ QList<std::pair<int, int>> RegistrationChangedRanges(const WLe10Context& ctx);
 // The download lines "address=length" of the marked registered numbers (marks as
 // RegistrationMarks returns them), one per slot, by address: what a "Peripheral SN" download
 // sends besides the changes.
-QStringList PeripheralSerialLines(const WLe10Context& ctx, const QHash<QString, QList<int>>& marks);
+TDownloadItems PeripheralSerialLines(const WLe10Context& ctx, const QHash<QString, QList<int>>& marks);
 
 // The device-type name of a registered number ("" when none matches).
 QString DeviceTypeName(const WLe10Context& ctx, uint32_t number);

@@ -864,7 +864,7 @@ void TMainForm::SetSession(TPanelSession* session, const ParamMapSet* maps)
     };
     m_session->PeripheralSerialLines = [this] {
         const auto* form = version10Form();
-        return form ? form->PeripheralSerialLines() : QStringList();
+        return form ? form->PeripheralSerialLines() : TDownloadItems();
     };
     m_session->FormLanguageCode = [this] {
         const auto* form = version10Form();

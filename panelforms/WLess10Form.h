@@ -71,7 +71,7 @@ public:
     // Some registered-number slot is marked.
     bool MarkedPeripherals() const { return !m_registrationMarks.isEmpty(); }
     // The download lines "address=length" of the marked slots, by address.
-    QStringList PeripheralSerialLines() const { return m_peripheralLines; }
+    TDownloadItems PeripheralSerialLines() const { return m_peripheralLines; }
     // The loaded panel carries the 2WRF module (the "Zone 2WRF" page and its holes); false
     // before a load.
     bool Has2WRFModule() const { return State.flags.Gen5; }
@@ -156,7 +156,7 @@ private:
     QSet<std::pair<int, int>> m_notApplicableCells;  // wireless zone cells disabled after an "N/A"
     size_t m_cellsShown = 0;        // cell enabling decisions already on the grids
     QHash<QString, QList<int>> m_registrationMarks;  // registered-number grid -> marked rows
-    QStringList m_peripheralLines;
+    TDownloadItems m_peripheralLines;
 };
 
 class DynFormService;

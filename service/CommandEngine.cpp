@@ -309,24 +309,28 @@ bool TCommandEngine::run(int kind, const RelayData& data)
             break;
         }
         case rcDownloadChgs: {
-            if (!data.bytes || RangeList.isEmpty()) {
+            if (!data.bytes || DownloadItems.isEmpty()) {
                 result = true;
                 evaluate = false;
                 break;
             }
             DataArrayReq request;
-            for (const QString& line : RangeList) {
+            for (const TDownloadItem& item : DownloadItems) {
+                if (item.Offset < 0 || item.Last() >= data.bytes->size()) {
+                    errorText = QStringLiteral("A download item lies outside the image: %1").arg(item.Line());
+                    break;
+                }
                 TRangeData range;
-                range.Address = StrToInt(namePart(line).trimmed());
-                const QString value = valuePart(line);
-                if (!value.contains(u',')) {
-                    range.Data = data.bytes->mid(range.Address, StrToInt(value.trimmed()));
+                range.Address = item.Offset;
+                if (item.IsRun()) {
+                    range.Data = data.bytes->mid(item.Offset, item.Count);
                 } else {
-                    range.Data = QByteArray(1, char(StrToInt(value.section(u',', 0, 0).trimmed())));
-                    range.Mask = StrToInt(value.section(u',', 1).left(5).trimmed()) & 0xFF;
+                    range.Data = QByteArray(1, char(item.Value));
+                    range.Mask = item.Mask;
                 }
                 request.DataArray.push_back(range);
             }
+            if (!errorText.isEmpty()) break;
             error = call("CPDownloadChgs", RelayRequest("CPDownloadChgs", request)).Error;
             break;
         }

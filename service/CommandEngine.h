@@ -14,6 +14,7 @@
 // (GeneralStatusBuf, BypassStatusBuf) and DetectedPanelType are the account service's members,
 // shared with its requests.
 
+#include "core/DownloadItem.h"
 #include "service/AccountRequests.h"
 #include "service/Notifier.h"
 #include "service/RpCpIn.h"
@@ -82,7 +83,8 @@ public:
     // ---- Session state
     QString CurrentCPID;
     QString CPAccessList;  // CP-ID=pass-code entries separated by "," or ";"
-    QStringList RangeList;
+    QStringList RangeList;          // uploads: lines address=size
+    TDownloadItems DownloadItems;   // what rcDownloadChgs writes
     QByteArray CPLanguagesBuf, CPVersionsBuf, CPDefaultsBuf;
     TECStatusResults ECStatusResults;
     bool UploadDone = false;

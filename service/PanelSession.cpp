@@ -3,6 +3,7 @@
 #include "core/ChangeTracking.h"
 #include "core/CommFunc.h"
 #include "core/DataModule.h"
+#include "core/FormFieldWalk.h"
 #include "core/IniFile.h"
 #include "core/MessageTexts.h"
 #include "core/Versions.h"
@@ -98,7 +99,9 @@ void TPanelSession::show(const QString& text) const
 
 QList<TParameter*> TPanelSession::fields() const
 {
-    return ShownFields ? ShownFields() : FieldsInMapOrder(m_maps, m_data.PanelType);
+    if (ShownFields) return ShownFields();
+    const WLe10State unloaded;
+    return WalkParameters(HostedFormFieldWalk(m_maps, m_data, FormState ? *FormState : unloaded));
 }
 
 void TPanelSession::packScratchRows()
@@ -107,13 +110,13 @@ void TPanelSession::packScratchRows()
     PackEditedDerived(m_data, *FormState);
 }
 
-bool TPanelSession::collect(int mode, QStringList& items, bool keepHoles)
+bool TPanelSession::collect(int mode, TDownloadItems& items, bool keepHoles)
 {
     packScratchRows();
     TChangeTracker tracker(m_data, &m_maps.forType(m_data.PanelType), fields());
     tracker.Has2WRFModule = Has2WRFModule;
     const bool found = tracker.CollectChanges(mode, keepHoles);
-    items = tracker.ChangeList;
+    items = tracker.Items;
     if (!tracker.LastMessage.isEmpty()) show(tracker.LastMessage);
     return found;
 }
@@ -269,7 +272,7 @@ DownloadOutcome TPanelSession::DownloadAll() { return download(true); }
 DownloadOutcome TPanelSession::download(bool all)
 {
     if (EditInvalid) return DownloadOutcome::Refused;
-    QStringList items;
+    TDownloadItems items;
     bool changed = collect(0, items);
     // Registered devices waiting to be sent go along, with their serial numbers.
     if (!all && RegisteredDeviceChanges && RegisteredDeviceChanges()) {
@@ -327,7 +330,7 @@ void TPanelSession::afterDownload(bool ok)
     if (ok && DistributionList.isEmpty()) {
         IdentityChanged = AddressChanged = false;
         if (!Doc->OpenedFromFile && !Doc->TemplateMode) {
-            m_data.SetReferenceImage(m_data.ParData->Buffer(), m_data.ParData->bufferSize());
+            acknowledge(LastItems);
             m_data.ParData->Modified = false;
             LogClearAllowed = logClearingAllowedByMap();
         }
@@ -354,18 +357,19 @@ bool TPanelSession::DownloadToPanels(bool withImage)
     TNotifier& notifier = m_engine.Notifier();
     m_engine.CommandRunning = true;
     const bool languageOnly = withImage && DistributionMode == 4 && !DistributionList.isEmpty();
-    const QStringList serialLines =
-        withImage && !languageOnly && PeripheralSerialLines ? PeripheralSerialLines() : QStringList();
+    const TDownloadItems serialLines =
+        withImage && !languageOnly && PeripheralSerialLines ? PeripheralSerialLines() : TDownloadItems();
     const bool peripheralSN = Options.PeripheralSN();
     notifier.ShowNotify(m_engine.Caption, MessageText(peripheralSN && serialLines.isEmpty() ? 70 : 29), true);
     bool ok = true;
     LastItems.clear();
     if (m_engine.CommunicationMode == 2) {
-        QStringList items;
+        TDownloadItems items;
         if (languageOnly) {
-            items = {QStringLiteral("%1=1").arg(LanguageByteAddress)};
+            items = {TDownloadItem::Run(LanguageByteAddress, 1)};
         } else if (withImage) {
             collect(0, items);
+            ok = itemsOutsideProtectedAreas(items, false);
             if (peripheralSN) items += serialLines;
         } else {
             if (peripheralSN) {
@@ -373,20 +377,9 @@ bool TPanelSession::DownloadToPanels(bool withImage)
                 if (ok) notifier.NotifyMessage(MessageText(29), false);
             }
             if (ok) collect(1, items, Options.Zone2WRF());
+            ok = ok && itemsOutsideProtectedAreas(items, true);
         }
-        ok = ok && !items.isEmpty();
-        if (ok) {
-            LastItems += items;
-            m_engine.RangeList = items;
-            QByteArray image = bytesOf(*m_data.ParData);
-            if (DistributionList.isEmpty()) {
-                m_engine.CPAccessList.clear();
-                m_engine.LastRelayError.clear();
-                ok = m_engine.RunRelayCommand(rcDownloadChgs, image);
-            } else {
-                ok = sendToDistribution(image);
-            }
-        }
+        ok = ok && !items.isEmpty() && sendItems(items);
     }
     m_engine.CommandRunning = false;
     if (ok && DistributionList.isEmpty()) {
@@ -394,6 +387,58 @@ bool TPanelSession::DownloadToPanels(bool withImage)
         notifier.Pause(1000);
     }
     return ok;
+}
+
+// Sends `items` to the current panel or to every panel of DistributionList; what went is added
+// to LastItems.
+bool TPanelSession::sendItems(const TDownloadItems& items)
+{
+    m_engine.DownloadItems = items;
+    QByteArray image = bytesOf(*m_data.ParData);
+    bool sent = false;
+    if (DistributionList.isEmpty()) {
+        m_engine.CPAccessList.clear();
+        m_engine.LastRelayError.clear();
+        sent = m_engine.RunRelayCommand(rcDownloadChgs, image);
+    } else {
+        sent = sendToDistribution(image);
+    }
+    // A distribution counts the items as sent when any panel took them.
+    const auto took = [](const QString& line) { return line.section(u'=', 1) == u"0"; };
+    if (sent || std::any_of(DistributionList.cbegin(), DistributionList.cend(), took)) LastItems += items;
+    return sent;
+}
+
+QStringList TPanelSession::ProtectedAreas(bool all) const
+{
+    const QString version = ConnectedVersion.isEmpty() ? m_data.PanelVersion : ConnectedVersion;
+    QStringList areas = RangesFor(version, 1, m_data.PanelType, USEdition);
+    if (all && !Options.Zone2WRF() && Has2WRFModule && isVersion10Type(m_data.PanelType))
+        areas += m_data.PelZ2WRFHoles->Range;
+    return areas;
+}
+
+// A second line of defence behind change tracking: a change download or Download All never
+// writes into an area the panel keeps. Commands that write such an area on purpose (the serial
+// numbers, the language byte, registrations, default user codes) send their items by name and
+// are not checked here.
+bool TPanelSession::itemsOutsideProtectedAreas(const TDownloadItems& items, bool all) const
+{
+    const std::optional<TDownloadItem> inside = ItemInHoles(items, ProtectedAreas(all));
+    if (!inside) return true;
+    show(QStringLiteral("The download was stopped: the item %1 would write into an area the panel keeps.")
+             .arg(inside->Line()));
+    return false;
+}
+
+// The reference takes what the panel acknowledged, and only that: bytes of the image that were
+// not sent (areas the panel keeps, a failed part) still differ from it afterwards.
+void TPanelSession::acknowledge(const TDownloadItems& items)
+{
+    const QByteArray image = bytesOf(*m_data.ParData);
+    QByteArray& reference = m_data.ReferenceImage;
+    if (reference.size() != image.size()) reference = QByteArray(image.size(), char(0));
+    for (const TDownloadItem& item : items) ApplyDownloadItem(item, image, reference);
 }
 
 // Download All with the registered devices' serial numbers: the version's serial-number area,
@@ -406,13 +451,13 @@ bool TPanelSession::sendPeripheralSNRange()
     const int first = range.section(u'-', 0, 0).toInt();
     const int last = range.section(u'-', 1, 1).toInt();
     if (first <= 0 || first >= last) return true;
-    const QString line = QStringLiteral("%1=%2").arg(first).arg(last - first + 1);
-    m_engine.RangeList = {line};
+    const TDownloadItem area = TDownloadItem::Run(first, last - first + 1);
+    m_engine.DownloadItems = {area};
     m_engine.CPAccessList = DistributionList.value(0);
     m_engine.LastRelayError.clear();
     QByteArray image = bytesOf(*m_data.ParData);
     const bool sent = m_engine.RunRelayCommand(rcDownloadChgs, image);
-    if (sent) LastItems << line;
+    if (sent) LastItems << area;
     return sent;
 }
 
@@ -467,7 +512,7 @@ bool TPanelSession::PrepareDistribution(bool language)
         DistributionMode = 4;
         return true;
     }
-    QStringList items;
+    TDownloadItems items;
     DistributionMode = collect(0, items) ? 1 : 2;
     if ((AddressChanged || DistributionMode == 2) && !askYes(MessageText(34))) return false;
     if ((IdentityChanged || DistributionMode == 2) && !askYes(MessageText(35))) return false;
@@ -497,30 +542,24 @@ DownloadOutcome TPanelSession::Distribute(const QStringList& targets)
     return ok ? DownloadOutcome::Sent : DownloadOutcome::Failed;
 }
 
-bool TPanelSession::SendRegisteredNumbers(const QStringList& lines, const QByteArray& pending)
+bool TPanelSession::SendRegisteredNumbers(const TDownloadItems& numbers, const QByteArray& pending)
 {
     constexpr int PendingAddress = 998;
     TDataInfo& parData = *m_data.ParData;
-    if (EditInvalid || lines.isEmpty() || !PanelOnline || m_engine.CommandRunning || parData.bufferSize() < PendingAddress + 10)
+    if (EditInvalid || numbers.isEmpty() || !PanelOnline || m_engine.CommandRunning || parData.bufferSize() < PendingAddress + 10)
         return false;
     TNotifier& notifier = m_engine.Notifier();
     notifier.ShowNotify(m_engine.Caption, MessageText(70), true);
     m_engine.CommandRunning = true;
-    m_engine.RangeList = lines;
+    m_engine.DownloadItems = numbers;
     m_engine.CPAccessList.clear();
     m_engine.LastRelayError.clear();
     QByteArray image = bytesOf(parData);
     const bool sent = m_engine.RunRelayCommand(rcDownloadChgs, image) && m_engine.LastRelayError.isEmpty();
     m_engine.CommandRunning = false;
     if (sent) {
-        LastItems = lines;
-        QByteArray& reference = m_data.ReferenceImage;
-        for (const QString& line : lines) {
-            const int at = line.section(u'=', 0, 0).toInt();
-            const int count = line.section(u'=', 1).toInt();
-            if (at >= 0 && count > 0 && at + count <= std::min(int(reference.size()), parData.bufferSize()))
-                reference.replace(at, count, image.mid(at, count));
-        }
+        LastItems = numbers;
+        acknowledge(numbers);
         std::memcpy(parData.Buffer() + PendingAddress, pending.leftJustified(10, '\0', true).constData(), 10);
     }
     endNotify();
@@ -687,7 +726,7 @@ int TPanelSession::RestoreDefaultUserCodes(const QString& folder, TParameter* us
     if (address < 0 || address + UserCodeBlockLength > parData.bufferSize()) return 5;
     QByteArray scratch(parData.bufferSize(), char(0));
     scratch.replace(address, UserCodeBlockLength, block);
-    m_engine.SetRangeList(QStringLiteral("%1=%2").arg(address).arg(UserCodeBlockLength));
+    m_engine.DownloadItems = {TDownloadItem::Run(address, UserCodeBlockLength)};
     m_engine.CPAccessList.clear();
     TNotifier& notifier = m_engine.Notifier();
     notifier.ShowNotify(m_engine.Caption, MessageText(29), true);

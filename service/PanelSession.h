@@ -9,6 +9,7 @@
 // returned or shown through the engine's notifier. Interface thread only.
 
 #include "core/DocState.h"
+#include "core/DownloadItem.h"
 #include "service/PanelUpload.h"
 
 #include <QDateTime>
@@ -78,7 +79,7 @@ public:
     // The find dialog's distribution mode: 1 changes, 2 everything, 4 the language byte.
     int DistributionMode = 1;
     QList<TDistributionFailure> DistributionFailures;  // of the last distribution
-    QStringList LastItems;  // the download items of the last download (what was sent)
+    TDownloadItems LastItems;  // the download items of the last download (what was sent)
     // The open data's state (where it came from, template mode, the log-on). The window points
     // this at its own; a headless session keeps its own, logged on.
     TDocState* Doc = &m_ownDoc;
@@ -90,8 +91,8 @@ public:
     std::function<bool(const QString& text)> Ask;
     // Information and error boxes. Unset: the notifier's message box.
     std::function<void(const QString& text)> Show;
-    // The shown parameter fields of the hosted form in walk order. Unset: the map's rows in map
-    // order.
+    // The shown parameter fields of the hosted form in walk order. Unset: the walk of the form
+    // that hosts the data's type, laid out as FormState says.
     std::function<QList<TParameter*>()> ShownFields;
     // What laying out the type 10/15 form decided; with it the scratch rows are packed into the
     // panel image before changes are collected. Not owned.
@@ -103,7 +104,7 @@ public:
     // button is enabled), the download lines of the marked serial numbers, and the refresh of
     // its marks after a download. Unset: no registered-device state.
     std::function<bool()> RegisteredDeviceChanges;
-    std::function<QStringList()> PeripheralSerialLines;
+    std::function<TDownloadItems()> PeripheralSerialLines;
     std::function<void()> RefreshRegisteredDevices;
     // The monitor window is shown: the periodic refresh only asks for the status it shows.
     std::function<bool()> MonitorShown;
@@ -129,10 +130,14 @@ public:
     // Sends the changes of `withImage` (or, without, everything) to the current panel or to
     // every line of DistributionList. A panel without the form's character set asks first.
     bool DownloadToPanels(bool withImage);
-    // Sends the marked registered numbers (lines address=length) to the connected panel. Once
-    // sent they are the panel's (the reference takes them), and the 10 registration bytes
+    // Sends the marked registered numbers (runs of their serial numbers) to the connected panel.
+    // Once sent they are the panel's (the reference takes them), and the 10 registration bytes
     // `pending` go to 998 of the image, where they tell which slots wait for the panel to enrol.
-    bool SendRegisteredNumbers(const QStringList& lines, const QByteArray& pending);
+    bool SendRegisteredNumbers(const TDownloadItems& numbers, const QByteArray& pending);
+    // The areas of the connected panel that a change download or Download All never writes
+    // (lines first-last): the version's download holes, and for Download All without the 2WRF
+    // zone parameters the 2WRF module's areas too.
+    QStringList ProtectedAreas(bool all) const;
     void Disconnect();
     // Uploads the panel's event log into the Log image (sender: the menu, which opens its own
     // notification window). False when nothing was uploaded.
@@ -159,7 +164,10 @@ public:
 private:
     QList<TParameter*> fields() const;
     void packScratchRows();
-    bool collect(int mode, QStringList& items, bool keepHoles = false);
+    bool collect(int mode, TDownloadItems& items, bool keepHoles = false);
+    bool sendItems(const TDownloadItems& items);
+    bool itemsOutsideProtectedAreas(const TDownloadItems& items, bool all) const;
+    void acknowledge(const TDownloadItems& items);
     bool askYes(const QString& text) const;
     bool characterSetSupported(int languageCode) const;
     void show(const QString& text) const;

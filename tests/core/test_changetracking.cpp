@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 // A real 4096-byte panel image with the program's maps, its reference equal to it.
@@ -71,8 +73,9 @@ TEST(ChangeTracking, DownloadItemsOfEditedVersion10Images)
         {"bit set goes with its mask", {{780, 0x15, 0x95}}, {"*"}, {"780=128,128"}},
         {"bits of one byte share a mask", {{780, 0x55, 0x95}}, {"*"}, {"780=128,192"}},
         {"bit cleared", {{780, 0x55, 0x15}}, {"*"}, {"780=0,64"}},
-        // Only CoGSM_RX is shown: the byte is its, and the other bits stay as the panel has them.
-        {"bits beside a shown bit field", {{780, 0x15, 0xD5}}, {"CoGSM_RX"}, {"780=128,128"}},
+        // Only CoGSM_RX is shown: the changed bit of the hidden field beside it goes along.
+        {"bits beside a shown bit field", {{780, 0x15, 0xD5}}, {"CoGSM_RX"}, {"780=192,192"}},
+        {"unchanged shown bit field beside a changed bit", {{780, 0x15, 0x55}}, {"CoGSM_RX"}, {"780=64,64"}},
         {"stray byte goes bit by bit", {{756, 0xF0, 0xA5}}, {}, {"756=5,85"}},
         {"stray bytes from the gap's start", {{58, 0, 1}, {60, 0x80, 0}}, {}, {"58=1,1", "60=0,128"}},
         {"bytes in holes are never sent", {{54, 0, 1}, {747, 0, 1}, {748, 0, 1}, {4090, 0, 1}}, {"*"}, {}},
@@ -85,6 +88,35 @@ TEST(ChangeTracking, DownloadItemsOfEditedVersion10Images)
             panel.at(e.offset) = e.after;
         }
         EXPECT_EQ(panel.collect(0, c.shown), c.items) << c.name;
+    }
+}
+
+TEST(ChangeTracking, EveryChangedBitOfAGapIsSentOnce)
+{
+    // Item lines as collected for one gap [100, 109] of a small image; `edits` change the image
+    // against its reference (all bytes zero).
+    const struct {
+        const char* name;
+        QStringList itemLines;
+        std::vector<std::pair<int, uint8_t>> edits;
+        QStringList items;
+    } cases[] = {
+        {"a changed bit item and another changed bit of its byte", {"000065=00111111"}, {{101, 0x81}}, {"101=129,191"}},
+        {"an unchanged bit item leaves the changed bit alone", {"000065=00111111"}, {{101, 0x80}}, {"101=128,128"}},
+        {"two bit items, one changed", {"000065=00000011", "000065=00001100"}, {{101, 0x01}}, {"101=1,3"}},
+        {"overlapping whole-byte items stay one run", {"000064=2", "000065=1"}, {{101, 1}}, {"100=2"}},
+        {"a bit item inside a run goes with the run", {"000064=2", "000065=00000001"}, {{100, 1}, {101, 0x41}}, {"100=2"}},
+        {"a run never passes the gap", {"00006D=4"}, {{109, 1}, {110, 1}}, {"109=1"}},
+        {"an unchanged item before a changed stray byte", {"000064=2"}, {{102, 0x10}}, {"102=16,16"}},
+        {"a changed item and a stray byte after it", {"000064=1"}, {{100, 2}, {101, 4}}, {"100=1", "101=4,4"}},
+    };
+    for (const auto& c : cases) {
+        const QByteArray reference(128, '\0');
+        QByteArray image = reference;
+        for (const auto& [offset, value] : c.edits) image[offset] = char(value);
+        TDownloadItems items;
+        BuildDownloadItems(100, 109, c.itemLines, image, reference, items);
+        EXPECT_EQ(LinesOf(items), c.items) << c.name;
     }
 }
 
@@ -432,4 +464,80 @@ TEST(ViewChanges, LinesOfTheChangedFields)
     const auto none = ViewChangesLines(hidden, panel.walk());
     ASSERT_TRUE(none.has_value());
     EXPECT_TRUE(none->isEmpty());
+}
+
+namespace {
+
+// Seeded random edits of an image: flipped bits, single bytes and runs of bytes.
+void editAtRandom(uint8_t* bytes, int length, std::mt19937& random)
+{
+    const int edits = std::uniform_int_distribution<int>(1, 24)(random);
+    std::uniform_int_distribution<int> offset(0, length - 1), byte(0, 255), bit(0, 7), kind(0, 2), run(2, 24);
+    for (int e = 0; e < edits; ++e) {
+        const int at = offset(random);
+        switch (kind(random)) {
+        case 0: bytes[at] ^= uint8_t(1u << bit(random)); break;
+        case 1: bytes[at] = uint8_t(byte(random)); break;
+        default:
+            for (int i = at, end = std::min(length, at + run(random)); i < end; ++i) bytes[i] = uint8_t(byte(random));
+        }
+    }
+}
+
+} // namespace
+
+// The items of a change download, written into the panel's memory as the panel writes them,
+// leave it equal to the edited image outside the areas the panel keeps and unchanged inside
+// them; Download All does the same from any memory of the panel.
+TEST(ChangeTracking, RandomEditsReachThePanelExactly)
+{
+    const struct {
+        unsigned type;
+        const char* version;
+    } panels[] = {{ptWLe10, "S3.04.07"}, {ptWLe10, "S5.02.06"}, {ptWLe10, "S5.04.03"}, {ptWLe10, "S5.02.13"},
+                  {ptWLess11, "S0.40.10"}, {ptWLess11, "S0.70.11"}, {ptWLe15, "S4.01.37"}, {ptWLe15, "S4.10.02"}};
+    for (const auto& kind : panels) {
+        for (unsigned seed = 1; seed <= 6; ++seed) {
+            const std::string name = std::string(kind.version) + " seed " + std::to_string(seed);
+            std::mt19937 random(seed * 7919u + kind.type);
+            Panel panel(kind.type, kind.version);
+            for (int i = 0; i < 4096; ++i) panel.at(i) = uint8_t(random());
+            WLe10State state;
+            if (kind.type != ptWLess11) {
+                LoadWLe10(panel.maps, panel.data, state, {});
+                AfterLoadWLe10(panel.maps, panel.data, state);
+            }
+            const QByteArray memory(reinterpret_cast<const char*>(panel.data.ParData->Buffer()), 4096);
+            panel.data.ReferenceImage = memory;
+            editAtRandom(panel.data.ParData->Buffer(), 4096, random);
+            const QByteArray edited(reinterpret_cast<const char*>(panel.data.ParData->Buffer()), 4096);
+
+            TChangeTracker tracker(panel.data, &panel.maps.forType(kind.type),
+                                   WalkParameters(HostedFormFieldWalk(panel.maps, panel.data, state)));
+            const QStringList holes = panel.data.RangesFor(panel.data.PanelVersion, 1);
+            ASSERT_FALSE(holes.isEmpty()) << name;
+            const auto inHoles = [&](int offset) { return ItemInHoles({TDownloadItem::Bits(offset, 0, 1)}, holes).has_value(); };
+
+            for (const int mode : {0, 1}) {
+                tracker.CollectChanges(mode);
+                EXPECT_FALSE(ItemInHoles(tracker.Items, holes)) << name << " mode " << mode;
+                // Download All starts from memory that differs everywhere.
+                QByteArray written = memory;
+                if (mode == 1)
+                    for (char& b : written) b = char(~b);
+                const QByteArray before = written;
+                for (const TDownloadItem& item : tracker.Items) ApplyDownloadItem(item, edited, written);
+                int wrong = 0;
+                for (int i = 0; i < 4096 && wrong < 3; ++i) {
+                    const char expected = inHoles(i) ? before[i] : edited[i];
+                    if (written[i] != expected) {
+                        ++wrong;
+                        ADD_FAILURE() << name << " mode " << mode << ": byte " << i << " is " << int(uint8_t(written[i]))
+                                      << ", expected " << int(uint8_t(expected)) << "; items "
+                                      << tracker.ChangeList.join(u' ').toStdString();
+                    }
+                }
+            }
+        }
+    }
 }

@@ -760,7 +760,7 @@ TEST(WLe10Rules, PeripheralSerialLinesOfMarkedSlots)
 {
     Panel gen5(10, kGen5);
     const QHash<QString, QList<int>> marks{{"WSirRN", {4}}, {"ZoneNum", {4, 1}}, {"KFobRN", {2}}, {"WLSyren", {1}}};
-    EXPECT_EQ(PeripheralSerialLines(gen5.ctx, marks), (QStringList{"2816=4", "2828=4", "2948=4", "3100=4"}));
+    EXPECT_EQ(LinesOf(PeripheralSerialLines(gen5.ctx, marks)), (QStringList{"2816=4", "2828=4", "2948=4", "3100=4"}));
     EXPECT_TRUE(PeripheralSerialLines(gen5.ctx, {}).isEmpty());
 }
 

@@ -253,7 +253,7 @@ TEST_F(CommandsE2E, CommunicatorStatusAndDownloadRoundTrip)
     // A change and a masked bit go down; the upload of the two ranges shows them.
     QByteArray image(4096, 0);
     image.replace(1552, 9, "BACK DOOR");
-    engine.SetRangeList(QStringLiteral("1552=9\n100=5,255"));
+    engine.DownloadItems = {TDownloadItem::Run(1552, 9), TDownloadItem::Bits(100, 5, 255)};
     ASSERT_TRUE(engine.RunRelayCommand(rcDownloadChgs, image));
     TDataInfo target(nullptr, QStringLiteral("ParData"));
     target.Length = 4096;

@@ -89,6 +89,7 @@ protected:
 
     // The bytes the download items name, as the simulator lists written bytes: whole bytes of
     // the OFFSET=COUNT items, the mask of the OFFSET=VALUE,MASK items.
+    static QStringList writtenByItems(const TDownloadItems& downloadItems) { return writtenByItems(LinesOf(downloadItems)); }
     static QStringList writtenByItems(const QStringList& items)
     {
         std::map<int, int> bytes;
@@ -130,9 +131,9 @@ TEST_F(SessionE2E, DownloadChangesWritesExactlyTheEditedBytes)
     EXPECT_EQ(simMemory("10000002"), edited);
     EXPECT_EQ(written("10000002"), writtenByItems(session.LastItems));
     // The whole text goes, the bit field only with its mask.
-    EXPECT_TRUE(session.LastItems.contains(QStringLiteral("%1=15").arg(addressOf("InLanIP")))) << session.LastItems.join(' ').toStdString();
-    EXPECT_TRUE(session.LastItems.contains(QStringLiteral("%1=%2,8").arg(addressOf("SyCIDSpace")).arg(uint8_t(edited[addressOf("SyCIDSpace")]) & 8)))
-        << session.LastItems.join(' ').toStdString();
+    EXPECT_TRUE(LinesOf(session.LastItems).contains(QStringLiteral("%1=15").arg(addressOf("InLanIP")))) << LinesOf(session.LastItems).join(' ').toStdString();
+    EXPECT_TRUE(LinesOf(session.LastItems).contains(QStringLiteral("%1=%2,8").arg(addressOf("SyCIDSpace")).arg(uint8_t(edited[addressOf("SyCIDSpace")]) & 8)))
+        << LinesOf(session.LastItems).join(' ').toStdString();
 
     // The reference is the panel's memory now: nothing more to send.
     EXPECT_EQ(session.DownloadChanges(), DownloadOutcome::NoChanges);
@@ -152,7 +153,7 @@ TEST_F(SessionE2E, DownloadAllAsksAndSendsEverythingOutsideTheHoles)
     ASSERT_EQ(session.DownloadAll(), DownloadOutcome::Sent);
     TChangeTracker tracker(data, maps.wle10, {});
     ASSERT_TRUE(tracker.CollectChanges(1));
-    EXPECT_EQ(session.LastItems, tracker.ChangeList);
+    EXPECT_EQ(session.LastItems, tracker.Items);
     EXPECT_EQ(written("10000002"), writtenByItems(tracker.ChangeList));
     EXPECT_EQ(simMemory("10000002"), image());
 }
@@ -351,7 +352,7 @@ TEST_F(SessionE2E, RegisteredDeviceChangesAskAndGoWithTheirSerialNumbers)
     ASSERT_TRUE(session.Upload(entryOf("10000002")));
     int refreshed = 0;
     session.RegisteredDeviceChanges = [] { return true; };
-    session.PeripheralSerialLines = [] { return QStringList{"2820=4"}; };
+    session.PeripheralSerialLines = [] { return TDownloadItems{TDownloadItem::Run(2820, 4)}; };
     session.RefreshRegisteredDevices = [&] { ++refreshed; };
     data.ParData->Buffer()[2821] ^= 0x5A;  // a registered zone's number, outside every other download
 
@@ -362,7 +363,7 @@ TEST_F(SessionE2E, RegisteredDeviceChangesAskAndGoWithTheirSerialNumbers)
 
     answer = true;
     ASSERT_EQ(session.DownloadChanges(), DownloadOutcome::Sent);
-    EXPECT_EQ(session.LastItems, QStringList{"2820=4"});
+    EXPECT_EQ(LinesOf(session.LastItems), QStringList{"2820=4"});
     EXPECT_EQ(written("10000002"), QStringList({"2820=FF", "2821=FF", "2822=FF", "2823=FF"}));
     EXPECT_EQ(simMemory("10000002")[2821], image()[2821]);
     EXPECT_EQ(refreshed, 1);
@@ -382,7 +383,7 @@ TEST_F(SessionE2E, DownloadAllWithPeripheralSNSendsTheSerialNumberAreaFirst)
     session.Ask = ask;
     ASSERT_EQ(session.DownloadAll(), DownloadOutcome::Sent);
     ASSERT_FALSE(session.LastItems.isEmpty());
-    EXPECT_EQ(session.LastItems.first(), "2816=304");
+    EXPECT_EQ(session.LastItems.first().Line(), "2816=304");
     EXPECT_EQ(written("10000001"), writtenByItems(session.LastItems));
     EXPECT_TRUE(engine.Notifier().Messages.contains(MessageText(70)));
     EXPECT_FALSE(session.Options.PeripheralSNTicked);
@@ -486,7 +487,7 @@ TEST_F(SessionE2E, RegisteredNumbersGoAloneAndWaitAsPendingForThePanel)
     data.ParData->Buffer()[2825] ^= 0x11;  // zone 3's number
     data.ParData->Buffer()[addressOf("InLanIP")] ^= 0x01;  // an ordinary change stays unsent
     const QByteArray pending("\x04\0\0\0\0\0\0\0\0\0", 10);
-    ASSERT_TRUE(session.SendRegisteredNumbers({"2824=4"}, pending));
+    ASSERT_TRUE(session.SendRegisteredNumbers({TDownloadItem::Run(2824, 4)}, pending));
     EXPECT_EQ(written("10000002"), QStringList({"2824=FF", "2825=FF", "2826=FF", "2827=FF"}));
     EXPECT_EQ(data.ReferenceImage.mid(2824, 4), image().mid(2824, 4));  // the panel's now
     EXPECT_NE(data.ReferenceImage[addressOf("InLanIP")], image()[addressOf("InLanIP")]);
@@ -494,6 +495,6 @@ TEST_F(SessionE2E, RegisteredNumbersGoAloneAndWaitAsPendingForThePanel)
 
     session.Disconnect();  // offline: nothing goes
     sim->control("clear");
-    EXPECT_FALSE(session.SendRegisteredNumbers({"2824=4"}, pending));
+    EXPECT_FALSE(session.SendRegisteredNumbers({TDownloadItem::Run(2824, 4)}, pending));
     EXPECT_TRUE(written("10000002").isEmpty());
 }

@@ -316,7 +316,7 @@ TEST_F(WLess10Form, EditedRegisteredNumberWaitsToBeSent)
     EXPECT_TRUE(form->MarkedPeripherals());
     EXPECT_FALSE(send->isEnabled());
     EXPECT_FALSE(form->RegisteredDeviceChanges());
-    EXPECT_EQ(form->PeripheralSerialLines(), QStringList{QStringLiteral("2824=4")});
+    EXPECT_EQ(LinesOf(form->PeripheralSerialLines()), QStringList{QStringLiteral("2824=4")});
 
     allowed = true;
     form->RefreshRegisteredDevices();

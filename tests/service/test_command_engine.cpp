@@ -131,7 +131,7 @@ TEST_F(CommandEngineTest, AnUploadWithoutRangesSendsNothing)
 {
     TDataInfo image(nullptr, "ParData");
     EXPECT_TRUE(engine.RunRelayCommand(rcUploadData, &image));
-    engine.SetRangeList("");
+    engine.DownloadItems.clear();
     QByteArray bytes(16, 0);
     EXPECT_TRUE(engine.RunRelayCommand(rcDownloadChgs, bytes));
     EXPECT_TRUE(server.received().empty());
@@ -143,7 +143,7 @@ TEST_F(CommandEngineTest, TheTunnelSendsTheAccessListAsLinesAndTheEnvelopeWithS1
     engine.CPAccessList = "10000002=111111; ;10000003=222222";
     QByteArray image(4096, 0);
     image[4078] = 7;
-    engine.SetRangeList("4078=1\n100=5,255");
+    engine.DownloadItems = {TDownloadItem::Run(4078, 1), TDownloadItem::Bits(100, 5, 255)};
     service.GeneralStatusBuf = QByteArray(22, '\x09');
     EXPECT_FALSE(engine.RunRelayCommand(rcDownloadChgs, image));  // the tunnel failed
     EXPECT_TRUE(engine.LastRelayError.isEmpty());                 // not a relay error
