@@ -541,3 +541,29 @@ TEST(ChangeTracking, RandomEditsReachThePanelExactly)
         }
     }
 }
+
+TEST(DownloadItem, TextFormAndAreas)
+{
+    const struct {
+        const char* line;
+        std::optional<TDownloadItem> item;
+    } lines[] = {
+        {"4078=1", TDownloadItem::Run(4078, 1)},
+        {"883=26,191", TDownloadItem::Bits(883, 26, 191)},
+        {" 12 = 3 , 7 ", TDownloadItem::Bits(12, 3, 7)},
+        {"883=26,256", std::nullopt},
+        {"-1=1", std::nullopt},
+        {"5=0", std::nullopt},
+        {"5", std::nullopt},
+        {"x=1", std::nullopt},
+    };
+    for (const auto& c : lines) {
+        EXPECT_EQ(TDownloadItem::FromLine(QString::fromLatin1(c.line)), c.item) << c.line;
+        if (c.item) EXPECT_EQ(TDownloadItem::FromLine(c.item->Line()), c.item) << c.line;
+    }
+    // A run touches a hole with any of its bytes; a masked byte with its one byte.
+    const QStringList holes{"0054-0057", "747-748"};
+    EXPECT_FALSE(ItemInHoles({TDownloadItem::Run(50, 4), TDownloadItem::Run(58, 689), TDownloadItem::Bits(749, 1, 1)}, holes));
+    EXPECT_EQ(ItemInHoles({TDownloadItem::Run(50, 5)}, holes), TDownloadItem::Run(50, 5));
+    EXPECT_EQ(ItemInHoles({TDownloadItem::Run(1, 1), TDownloadItem::Bits(748, 0, 8)}, holes), TDownloadItem::Bits(748, 0, 8));
+}

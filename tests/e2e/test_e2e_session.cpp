@@ -158,6 +158,25 @@ TEST_F(SessionE2E, DownloadAllAsksAndSendsEverythingOutsideTheHoles)
     EXPECT_EQ(simMemory("10000002"), image());
 }
 
+// Download All without the 2WRF zone parameters leaves their areas as the panel has them; the
+// reference keeps them unsent, so the next change download sends them.
+TEST_F(SessionE2E, AreasDownloadAllLeftOutAreSentByTheNextChangeDownload)
+{
+    ASSERT_TRUE(session.Upload(entryOf("10000002")));
+    session.Has2WRFModule = true;
+    EXPECT_TRUE(session.ProtectedAreas(true).contains(QStringLiteral("0864-0927")));
+    EXPECT_FALSE(session.ProtectedAreas(false).contains(QStringLiteral("0864-0927")));
+    constexpr int ZoneByte = 900;
+    data.ParData->Buffer()[ZoneByte] ^= 0x21;
+    editSomeFields();
+    answer = true;
+    ASSERT_EQ(session.DownloadAll(), DownloadOutcome::Sent);
+    EXPECT_NE(simMemory("10000002")[ZoneByte], image()[ZoneByte]);
+    ASSERT_EQ(session.DownloadChanges(), DownloadOutcome::Sent);
+    EXPECT_TRUE(ItemInHoles(session.LastItems, {QStringLiteral("900-900")})) << LinesOf(session.LastItems).join(u' ').toStdString();
+    EXPECT_EQ(simMemory("10000002"), image());
+}
+
 TEST_F(SessionE2E, DistributionGoesOnPastAFailingPanelAndNamesIt)
 {
     ASSERT_TRUE(session.Upload(entryOf("10000002")));
