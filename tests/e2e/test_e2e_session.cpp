@@ -11,6 +11,8 @@
 #include "core/DataModule.h"
 #include "core/IniFile.h"
 #include "core/MessageTexts.h"
+#include "core/Versions.h"
+#include "params/PanelTypes.h"
 #include "core/ProgramMaps.h"
 #include "params/DataInfo.h"
 #include "params/Parameter.h"
@@ -23,6 +25,7 @@
 #include <QTextStream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -333,6 +336,91 @@ TEST_F(SessionE2E, CliDownloadSendsTheFileAndRefusesAnotherVersionClass)
         EXPECT_EQ(run(download + QStringList{"--panel", other}), 2);
         EXPECT_TRUE(run.err.contains("version class")) << run.err.toStdString();
         EXPECT_TRUE(written(other).isEmpty());
+    }
+}
+
+// Seeded random changes made on the panel behind a data file's back: `changes` and `download`
+// find the same items, the download puts the file's parameters back outside the areas the panel
+// keeps and writes nothing inside them, and a download that fails on the way is completed by the
+// next one. VANTOR_RANDOM_SEEDS runs more seeds.
+TEST_F(SessionE2E, RandomPanelChangesAreUndoneExactlyByADownload)
+{
+    const int seeds = std::max(1, qEnvironmentVariableIntValue("VANTOR_RANDOM_SEEDS"));
+    QTemporaryDir dir;
+    const QString code = WritePasscodeFile(dir, "abc123");
+    ASSERT_FALSE(code.isEmpty());
+    CliRun run;
+    const struct {
+        const char* cpid;
+        unsigned type;
+        const char* version;
+    } panels[] = {{"10000002", ptWLe10, "S5.02.06"}, {"10000016", ptWLe10, "S5.02.13"}, {"10000004", ptWLess11, "S0.40.10"},
+                  {"10000006", ptWLe15, "S4.01.37"}};
+    for (const auto& [cpid, type, version] : panels) {
+        for (int seed = 1; seed <= seeds; ++seed) {
+            SCOPED_TRACE(std::string(cpid) + " seed " + std::to_string(seed));
+            sim->control("clear");
+            const QString file = dir.filePath("file.srp"), current = dir.filePath("current.srp");
+            const QStringList account{sim->url(), "--user", "supervisor", "--panel", cpid, "--passcode-file", code};
+            ASSERT_EQ(run(QStringList{"upload"} + account + QStringList{"-o", file}), 0) << run.err.toStdString();
+            const QByteArray original = simMemory(cpid);
+
+            // Flipped bits, single bytes and runs, written as another program would.
+            std::mt19937 random(unsigned(seed) * 104729u + QByteArray(cpid).toUInt());
+            std::uniform_int_distribution<int> offset(0, 4095), byte(0, 255), bit(0, 7), kind(0, 2), length(2, 24);
+            QSet<int> editedBytes;
+            // A type 11 panel tells its version from its signature bytes at 4000 to 4047: left alone.
+            const auto signature = [&](int at, int n) { return type == ptWLess11 && at < 4048 && at + n > 4000; };
+            for (int e = std::uniform_int_distribution<int>(1, 16)(random); e > 0; --e) {
+                const int at = offset(random);
+                QByteArray bytes = original.mid(at, 1);
+                switch (kind(random)) {
+                case 0: bytes[0] = char(bytes[0] ^ (1 << bit(random))); break;
+                case 1: bytes[0] = char(byte(random)); break;
+                default:
+                    bytes = QByteArray(std::min(length(random), 4096 - at), '\0');
+                    for (char& b : bytes) b = char(byte(random));
+                }
+                if (signature(at, int(bytes.size()))) continue;
+                writePanel(cpid, at, bytes);
+                for (int i = 0; i < bytes.size(); ++i) editedBytes << at + i;
+            }
+            const QByteArray edited = simMemory(cpid);
+            ASSERT_EQ(run(QStringList{"upload"} + account + QStringList{"-o", current}), 0) << run.err.toStdString();
+            run({"changes", current, file, "--passcode-file", code});
+            ASSERT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+            const QString changes = run.out;
+
+            // A download the service drops, then one that goes through.
+            const QStringList download = QStringList{"download"} + account + QStringList{"--yes", file};
+            if (!changes.isEmpty()) {
+                sim->control("fault CPDownloadChgs drop");
+                EXPECT_NE(run(download), 0);
+                EXPECT_EQ(simMemory(cpid), edited);
+            }
+            ASSERT_EQ(run(download), 0) << run.err.toStdString();
+            QStringList sent = run.out.split(u'\n', Qt::SkipEmptyParts);
+            if (!sent.isEmpty() && sent.last().startsWith(u"Sent ")) sent.removeLast();
+            else sent.clear();  // nothing to send
+            EXPECT_EQ(sent, changes.split(u'\n', Qt::SkipEmptyParts));
+
+            const QStringList holes = RangesFor(QLatin1String(version), 1, type, USEdition);
+            const QByteArray now = simMemory(cpid);
+            int wrong = 0;
+            for (int i = 0; i < 4096 && wrong < 3; ++i) {
+                const bool kept = ItemInHoles({TDownloadItem::Bits(i, 0, 1)}, holes).has_value();
+                if (now[i] != (kept ? edited[i] : original[i])) {
+                    ++wrong;
+                    ADD_FAILURE() << "byte " << i << (kept ? " (kept by the panel)" : "") << " is " << int(uint8_t(now[i]))
+                                  << "; sent " << sent.join(u' ').toStdString();
+                }
+            }
+            for (const QString& line : written(cpid)) {
+                const int at = line.section(u'=', 0, 0).toInt();
+                EXPECT_FALSE(ItemInHoles({TDownloadItem::Bits(at, 0, 1)}, holes) && !editedBytes.contains(at))
+                    << "the download wrote byte " << at << " of an area the panel keeps";
+            }
+        }
     }
 }
 
