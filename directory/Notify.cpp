@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -52,6 +53,7 @@ TspeNotify::TspeNotify(QWidget* parent)
         cancelClick();
         emit cancelled();
     });
+    setFocusPolicy(Qt::StrongFocus);
     Panel1->installEventFilter(this);
     Message->installEventFilter(this);
 }
@@ -64,6 +66,12 @@ void TspeNotify::ShowNotify(const QString& caption, const QString& message, bool
         m_disabledWindow = active;
         active->setEnabled(false);
     }
+    // Over a modal dialog (the log-on's) the window is modal itself: the dialog's modality would
+    // otherwise block its button and keys. Modality can only change while it is hidden.
+    if (!isVisible()) {
+        QWidget* modal = QApplication::activeModalWidget();
+        setWindowModality(modal && modal != this ? Qt::ApplicationModal : Qt::NonModal);
+    }
     setWindowTitle(caption);
     Message->setText(message);
     stdCancelBtn->setText(MessageText(TextCancel));
@@ -74,6 +82,9 @@ void TspeNotify::ShowNotify(const QString& caption, const QString& message, bool
     show();
     raise();
     activateWindow();
+    // The keys go to this window, not to the disabled one behind it.
+    if (cancellable) stdCancelBtn->setFocus();
+    else setFocus();
     QApplication::processEvents();
 }
 
@@ -154,6 +165,18 @@ void TspeNotify::closeEvent(QCloseEvent* event)
         }
     }
     event->accept();
+}
+
+void TspeNotify::keyPressEvent(QKeyEvent* event)
+{
+    // Esc, Enter and Space press the button (Cancel or OK) wherever the focus is in the window.
+    const int key = event->key();
+    const bool pressesButton = key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+    if (pressesButton && stdCancelBtn->isVisible() && stdCancelBtn->isEnabled()) {
+        stdCancelBtn->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TspeNotify::changeEvent(QEvent* event)

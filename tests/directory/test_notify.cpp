@@ -2,6 +2,7 @@
 // least time it stays up.
 #include "tests/directory/DirectoryFixture.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
 
 namespace {
@@ -85,4 +86,29 @@ TEST_F(NotifyTest, ShowingAgainAfterCloseStartsAnew)
     EXPECT_TRUE(notify.stdCancelBtn->isVisible());
     EXPECT_EQ(notify.Message->text(), QStringLiteral("two"));
     notify.HideNotify();
+}
+
+// The log-on shows its notice while its own modal dialog runs: the notice still takes the
+// click on its button, and Enter or Esc from the keyboard.
+TEST_F(NotifyTest, ANoticeOverAModalDialogTakesClicksAndKeys)
+{
+    QDialog dialog(&behind);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    for (const int key : {0, int(Qt::Key_Return), int(Qt::Key_Escape)}) {
+        SCOPED_TRACE(key);
+        notify.ShowNotify(QStringLiteral("Vantor"), MessageText(71), true);
+        notify.NotifyMessage(QStringLiteral("Logged on as Supervisor."), false);
+        ASSERT_TRUE(notify.NotifyActive());
+        if (key == 0) {
+            QTest::mouseClick(notify.stdCancelBtn, Qt::LeftButton);
+        } else {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            QTest::keyClick(focus, Qt::Key(key));
+        }
+        EXPECT_FALSE(notify.NotifyActive());
+        EXPECT_TRUE(dialog.isEnabled());
+    }
 }
