@@ -21,6 +21,7 @@
 #include <QLockFile>
 #include <QRegularExpression>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -245,26 +246,36 @@ CliExit set(const SetOptions& options, const CliCall& call)
 
 // ---- diff
 
-// Display texts of every item of the parameter image, by "NAME[ITEM]", outside the given ranges.
-std::map<QString, QString> valuesOf(const OpenFile& file, const QStringList& holes)
+// The fields the file's form shows, by "NAME[ITEM]": the same walk as `changes` and the window's
+// list of changes, so a value the form shows apart but the panel keeps packed is a field of its
+// own name.
+std::map<QString, std::pair<QString, int>> shownItems(const OpenFile& file)
 {
-    std::vector<std::pair<int, int>> ranges;
-    for (const QString& line : holes) {
-        const QStringList ends = line.split(u'-');
-        if (ends.size() == 2) ranges.push_back({ends[0].toInt(), ends[1].toInt()});
-    }
-    std::map<QString, QString> values;
-    for (TParameter* param : file.map().Rows()) {
-        if (param->DataInfo != file.data.ParData) continue;
-        for (int item = 1; item <= param->ItemCount; ++item) {
-            QByteArray mask;
-            const int address = param->GetAddress(item, mask);
-            const bool excluded = std::any_of(ranges.begin(), ranges.end(),
-                                              [&](auto r) { return address >= r.first && address <= r.second; });
-            if (!excluded) values[itemName(*param, item)] = readItem(*param, item);
+    std::map<QString, std::pair<QString, int>> items;
+    for (const FormField& field : HostedFormFieldWalk(file.maps, file.data, file.formState))
+        for (const TParameter* param : field.parameters) {
+            const int rows = field.grid ? std::min(field.rows, std::max(1, int(param->ItemCount))) : 1;
+            for (int item = 1; item <= rows; ++item) items[itemName(*param, item)] = {param->objectName(), item};
+        }
+    return items;
+}
+
+// The display text of an item in the file, or none: no such row or item, no image behind it, or
+// an address in the given ranges.
+std::optional<QString> valueOf(const OpenFile& file, const QString& row, int item, const QStringList& holes)
+{
+    TParameter* param = file.map().Param(row);
+    if (!param || item > std::max(1, int(param->ItemCount)) || !param->DataInfo || !param->DataInfo->hasBuffer())
+        return std::nullopt;
+    if (param->DataInfo == file.data.ParData) {
+        QByteArray mask;
+        const int address = param->GetAddress(item, mask);
+        for (const QString& line : holes) {
+            const QStringList ends = line.split(u'-');
+            if (ends.size() == 2 && address >= ends[0].toInt() && address <= ends[1].toInt()) return std::nullopt;
         }
     }
-    return values;
+    return readItem(*param, item);
 }
 
 struct DiffOptions {
@@ -272,25 +283,25 @@ struct DiffOptions {
     QString passcodeFile;
 };
 
+// Every field either file's form shows is compared, read in both files.
 CliExit diff(const DiffOptions& options, const CliCall& call)
 {
     OpenFile a, b;
     OpenComparable(a, options.first, b, options.second, PasscodeSource(options.passcodeFile, call.prompts));
     const QStringList holes = a.data.RangesFor(a.data.PanelVersion, 4) + b.data.RangesFor(b.data.PanelVersion, 4);
-    const auto left = valuesOf(a, holes), right = valuesOf(b, holes);
+    std::map<QString, std::pair<QString, int>> items = shownItems(a);
+    items.merge(shownItems(b));
+    const auto shown = [](const std::optional<QString>& text) {
+        return text ? QStringLiteral("\"%1\"").arg(*text) : QStringLiteral("(none)");
+    };
     int differences = 0;
-    for (const auto& [name, text] : left) {
-        const auto other = right.find(name);
-        const QString otherText = other == right.end() ? QStringLiteral("(none)") : other->second;
-        if (text == otherText) continue;
-        call.out << name << ": \"" << text << "\" | \"" << otherText << "\"\n";
+    for (const auto& [name, ref] : items) {
+        const std::optional<QString> left = valueOf(a, ref.first, ref.second, holes);
+        const std::optional<QString> right = valueOf(b, ref.first, ref.second, holes);
+        if (left == right) continue;
+        call.out << name << ": " << shown(left) << " | " << shown(right) << '\n';
         ++differences;
     }
-    for (const auto& [name, text] : right)
-        if (!left.count(name)) {
-            call.out << name << ": (none) | \"" << text << "\"\n";
-            ++differences;
-        }
     return differences ? CliExit::FilesDiffer : CliExit::Ok;
 }
 
@@ -400,7 +411,9 @@ std::vector<CliCommand> FileCommands()
                         call);
          }},
         {"diff", "A.srp B.srp [--passcode-file F]",
-         "The parameters whose values differ (outside the ranges left out of comparisons).\n"
+         "The fields whose values differ (outside the ranges left out of comparisons).\n"
+         "The fields are those the panel form shows for the files' panel, including values it shows\n"
+         "apart but keeps packed.\n"
          "Exit code 0: no difference, 1: differences.\n",
          {passcodeFileOption()},
          [](const CliCall& call) {

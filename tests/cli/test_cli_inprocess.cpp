@@ -375,3 +375,15 @@ TEST_F(CliInProcess, SetWaitsForTheLockOfItsOutput)
     other.unlock();
     EXPECT_EQ(runCli(QStringList{"set", path("a.srp"), "UserName[1]=HALL", "-o", out, "--lock-wait", "1"} + code).code, 0);
 }
+
+// diff lists what changes and the window's list of changes show: a value the form shows in its
+// own boxes but the panel keeps packed is listed by its boxes' names.
+TEST_F(CliInProcess, DiffListsPackedValuesByTheirFields)
+{
+    const QStringList code{"--passcode-file", path("code")};
+    ASSERT_EQ(runCli(QStringList{"new", path("n.srp"), "--type", "10", "--version", "S5.04.04"} + code).code, 0);
+    ASSERT_EQ(runCli(QStringList{"set", path("n.srp"), "GeNMTiOut_HH=5", "UserName[1]=HALL", "-o", path("m.srp")} + code).code, 0);
+    const InProcessRun diff = runCli(QStringList{"diff", path("n.srp"), path("m.srp")} + code);
+    EXPECT_EQ(diff.code, int(CliExit::FilesDiffer));
+    EXPECT_EQ(diff.out, "GeNMTiOut_HH: \"0\" | \"5\"\nUserName[1]: \"\" | \"HALL\"\n");
+}
