@@ -3,7 +3,10 @@
 #include "cli/OpenFile.h"
 #include "cli/PasscodeSource.h"
 #include "core/DataFile.h"
+#include "core/ChangeTracking.h"
 #include "core/DataModule.h"
+#include "core/FieldEdit.h"
+#include "core/FormFieldWalk.h"
 #include "core/MessageTexts.h"
 #include "core/ProgramMaps.h"
 #include "core/TemplateFile.h"
@@ -14,8 +17,11 @@
 #include "params/PanelTypes.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -116,111 +122,118 @@ struct SetOptions {
     QStringList assignments;  // NAME[ITEM]=TEXT
     QString output;
     QString passcodeFile;
-    bool yes = false;  // the answer to the rules' questions
+    bool yes = false;    // the answer to the rules' questions
+    int lockWait = 10;   // seconds to wait for another writer of the output
 };
 
-// The text to write: refused, with the edit box's message, unless the box would accept it.
-QString acceptedText(const TParameter& param, const QString& name, const QString& text, const DifferPeers& peers = {},
-                     const QStringList& messages = DefaultParEditMsgs())
-{
-    const ValueVerdict verdict = AcceptValue(param, text, peers);
-    if (!verdict.accepted()) throw CliError(QStringLiteral("%1: %2").arg(name, VerdictText(verdict, messages)));
-    return verdict.text;
-}
-
-// Writes an accepted text to the item (every item without [ITEM]) through the parameter's own
-// conversion; a value-list parameter first selects the line of that name.
-void assign(const ParamRef& ref, const QString& text)
-{
-    TParameter& param = *ref.param;
-    for (int line = 0; line < param.GetLookUpList().size(); ++line)
-        if (param.GetLookUpName(line) == text) {
-            param.LookUpIndex = line;
-            break;
-        }
-    QString value = text;
-    for (int item = ref.item ? ref.item : 1; item <= (ref.item ? ref.item : param.ItemCount); ++item)
-        param.UpdValues(value, item, 'W');
-}
-
-// The form of panel types 10 and 15 in the command line: its field rules check and complete
-// every assignment as its edit events do.
-class FormRules {
-public:
-    FormRules(OpenFile& file, const SetOptions& options, const CliCall& call)
-        : m_ctx{file.maps, file.data, file.formState}, m_options(options), m_call(call)
+// The field rules of the type 10/15 form, as its edit events apply them.
+struct FormRules {
+    explicit FormRules(OpenFile& file) : ctx{file.maps, file.data, file.formState}
     {
-        m_local = CreateWLe10LocalRows(&m_owner, file.maps);
-        m_ctx.local = &m_local;
-        m_ctx.languageClass = LanguageClass(file.data, file.maps, file.formState);
+        local = CreateWLe10LocalRows(&owner, file.maps);
+        ctx.local = &local;
+        ctx.languageClass = LanguageClass(file.data, file.maps, file.formState);
     }
 
-    // Checks, writes and follows up one item; a refusal is a CliError with the form's message.
-    void assign(const ParamRef& ref, const QString& name, const QString& typed, int item)
+    QObject owner;
+    WLe10Context ctx;
+    WLe10LocalRows local;
+};
+
+// What each assigned item holds after its own edit, in the order first assigned.
+struct AssignedItem {
+    TParameter* param;
+    int item;
+    QString name;
+    QString stored;
+};
+
+// Reads every assigned item again as a fresh load of the written image would show it: the
+// scratch values of the form spread again from the panel bytes alone. An item that does not hold
+// what its edit stored (a value the panel bytes cannot keep, or one a later assignment changed)
+// is named; the image is left as it was.
+QStringList itemsThatDidNotStick(OpenFile& file, const std::vector<AssignedItem>& assigned)
+{
+    const bool form = file.data.PanelType == ptWLe10 || file.data.PanelType == ptWLe15;
+    QByteArray scratch(form && file.data.Temp->hasBuffer() ? file.data.Temp->bufferSize() : 0, '\0');
+    const ImageBufferSwap temp(*file.data.Temp, scratch, form && file.data.Temp->hasBuffer());
+    if (form) SpreadDerived(file.data, file.formState);
+    QStringList failures;
+    for (const AssignedItem& a : assigned) {
+        const QString now = readItem(*a.param, a.item);
+        if (now != a.stored)
+            failures << QStringLiteral("%1: the file would hold \"%2\", not \"%3\"").arg(a.name, now, a.stored);
+    }
+    return failures;
+}
+
+// Holds the advisory lock of an output file from before its input is read until it is written,
+// so that two writers of one file take turns instead of one losing the other's update.
+class OutputLock {
+public:
+    OutputLock(const QString& output, int waitSeconds) : m_lock(lockName(output))
     {
-        TParameter& param = *ref.param;
-        const QString row = param.objectName();
-        QString text = ConvertTyped(m_ctx, row, typed);
-        const WLe10EditSetup setup = SelectCell(m_ctx, row, item);
-        if (!setup.ownCheck) {
-            QStringList messages = DefaultParEditMsgs();
-            for (auto it = setup.parEditMsgs.begin(); it != setup.parEditMsgs.end(); ++it) messages[it.key()] = it.value();
-            text = acceptedText(param, name, text, peers(param, item, setup), messages);
-        }
-        WLe10Effects effects;
-        const auto ask = [this](const QString& question) {
-            m_call.out << question << (m_options.yes ? " Yes\n" : " No\n");
-            return m_options.yes;
-        };
-        const WLe10Verdict verdict = BeforeUpdate(m_ctx, row, item, text, ask, effects);
-        if (verdict.cancelled)
-            throw CliError(verdict.message.isEmpty() ? QStringLiteral("%1: not changed").arg(name)
-                                                     : QStringLiteral("%1: %2").arg(name, verdict.message));
-        if (!verdict.message.isEmpty()) m_call.out << name << ": " << verdict.message << '\n';
-        if (!verdict.storedByRule) ::assign({ref.param, item}, text);
-        AfterUpdate(m_ctx, row, item, effects);
-        PackDerived(row, m_ctx.data, m_ctx.state);  // a value shown through a scratch row
+        m_lock.setStaleLockTime(0);  // a lock is stale only when its process is gone
+        if (m_lock.tryLock(std::max(0, waitSeconds) * 1000)) return;
+        if (m_lock.error() == QLockFile::LockFailedError)
+            throw CliError(QStringLiteral("%1 is being written by another process (lock %2); nothing was written")
+                               .arg(output, m_lock.fileName()));
+        throw CliError(QStringLiteral("Cannot create the lock file %1; nothing was written").arg(m_lock.fileName()));
+    }
+
+    // Beside the file that is written: a link's target, so that writers through other names
+    // of the same file take turns as well.
+    static QString lockName(const QString& output)
+    {
+        const QString real = QFileInfo(output).canonicalFilePath();
+        return (real.isEmpty() ? output : real) + QStringLiteral(".lock");
     }
 
 private:
-    // The items an entry must differ from, as the form's editor compares them.
-    DifferPeers peers(TParameter& param, int item, const WLe10EditSetup& setup) const
-    {
-        DifferPeers result;
-        result.code = setup.differCode;
-        result.prefixRules = true;
-        if (!setup.differCode) return result;
-        for (int other = 1; other <= param.ItemCount; ++other)
-            if (other != item) result.values << readItem(param, other);
-        return result;
-    }
-
-    QObject m_owner;
-    WLe10Context m_ctx;
-    WLe10LocalRows m_local;
-    const SetOptions& m_options;
-    const CliCall& m_call;
+    QLockFile m_lock;
 };
 
 CliExit set(const SetOptions& options, const CliCall& call)
 {
+    const OutputLock lock(options.output, options.lockWait);
     OpenFile file;
     file.open(options.file, PasscodeSource(options.passcodeFile, call.prompts));
     std::unique_ptr<FormRules> rules;
-    if (file.data.PanelType == ptWLe10 || file.data.PanelType == ptWLe15)
-        rules = std::make_unique<FormRules>(file, options, call);
+    if (file.data.PanelType == ptWLe10 || file.data.PanelType == ptWLe15) rules = std::make_unique<FormRules>(file);
+    const QList<FormField> walk = HostedFormFieldWalk(file.maps, file.data, file.formState);
+    const auto ask = [&](const QString& question) {
+        call.out << question << (options.yes ? " Yes\n" : " No\n");
+        return options.yes;
+    };
+    std::vector<AssignedItem> assigned;
     for (const QString& assignment : options.assignments) {
         const qsizetype eq = assignment.indexOf(u'=');
         if (eq <= 0) throw CliError(QStringLiteral("Not an assignment: %1 (NAME[ITEM]=TEXT)").arg(assignment));
         const QString name = assignment.left(eq), text = assignment.mid(eq + 1);
         const ParamRef ref = resolve(file, name);
-        if (!rules) {
-            assign(ref, acceptedText(*ref.param, name, text));
-            continue;
+        for (int item = ref.item ? ref.item : 1; item <= (ref.item ? ref.item : ref.param->ItemCount); ++item) {
+            const QString shownName = ref.item ? name : itemName(*ref.param, item);
+            if (!FieldShown(walk, *ref.param, item))
+                throw CliError(QStringLiteral("%1: not a field of the form for this panel (type %2, version %3)")
+                                   .arg(shownName)
+                                   .arg(file.data.PanelType)
+                                   .arg(file.data.PanelVersion));
+            const FieldEditResult result =
+                ApplyFieldEdit(rules ? &rules->ctx : nullptr, *ref.param, item, FieldEdit{.text = text}, ask);
+            if (!result.written)
+                throw CliError(result.message.isEmpty() ? QStringLiteral("%1: not changed").arg(shownName)
+                                                        : QStringLiteral("%1: %2").arg(shownName, result.message));
+            if (!result.message.isEmpty()) call.out << shownName << ": " << result.message << '\n';
+            const QString stored = readItem(*ref.param, item);
+            const auto same = [&](const AssignedItem& a) { return a.param == ref.param && a.item == item; };
+            if (auto it = std::find_if(assigned.begin(), assigned.end(), same); it != assigned.end())
+                it->stored = stored;
+            else
+                assigned.push_back({ref.param, item, shownName, stored});
         }
-        for (int item = ref.item ? ref.item : 1; item <= (ref.item ? ref.item : ref.param->ItemCount); ++item)
-            rules->assign(ref, name, text, item);
     }
+    if (const QStringList failures = itemsThatDidNotStick(file, assigned); !failures.isEmpty())
+        throw CliError(failures.join(u'\n') + QStringLiteral("\nNothing was written."));
     try {
         // A target that is not a regular file (a device, a pipe, a folder) is refused here.
         WriteDataFile(file.data, options.output, file.passcode, file.info.panelId, false);
@@ -233,26 +246,36 @@ CliExit set(const SetOptions& options, const CliCall& call)
 
 // ---- diff
 
-// Display texts of every item of the parameter image, by "NAME[ITEM]", outside the given ranges.
-std::map<QString, QString> valuesOf(const OpenFile& file, const QStringList& holes)
+// The fields the file's form shows, by "NAME[ITEM]": the same walk as `changes` and the window's
+// list of changes, so a value the form shows apart but the panel keeps packed is a field of its
+// own name.
+std::map<QString, std::pair<QString, int>> shownItems(const OpenFile& file)
 {
-    std::vector<std::pair<int, int>> ranges;
-    for (const QString& line : holes) {
-        const QStringList ends = line.split(u'-');
-        if (ends.size() == 2) ranges.push_back({ends[0].toInt(), ends[1].toInt()});
-    }
-    std::map<QString, QString> values;
-    for (TParameter* param : file.map().Rows()) {
-        if (param->DataInfo != file.data.ParData) continue;
-        for (int item = 1; item <= param->ItemCount; ++item) {
-            QByteArray mask;
-            const int address = param->GetAddress(item, mask);
-            const bool excluded = std::any_of(ranges.begin(), ranges.end(),
-                                              [&](auto r) { return address >= r.first && address <= r.second; });
-            if (!excluded) values[itemName(*param, item)] = readItem(*param, item);
+    std::map<QString, std::pair<QString, int>> items;
+    for (const FormField& field : HostedFormFieldWalk(file.maps, file.data, file.formState))
+        for (const TParameter* param : field.parameters) {
+            const int rows = field.grid ? std::min(field.rows, std::max(1, int(param->ItemCount))) : 1;
+            for (int item = 1; item <= rows; ++item) items[itemName(*param, item)] = {param->objectName(), item};
+        }
+    return items;
+}
+
+// The display text of an item in the file, or none: no such row or item, no image behind it, or
+// an address in the given ranges.
+std::optional<QString> valueOf(const OpenFile& file, const QString& row, int item, const QStringList& holes)
+{
+    TParameter* param = file.map().Param(row);
+    if (!param || item > std::max(1, int(param->ItemCount)) || !param->DataInfo || !param->DataInfo->hasBuffer())
+        return std::nullopt;
+    if (param->DataInfo == file.data.ParData) {
+        QByteArray mask;
+        const int address = param->GetAddress(item, mask);
+        for (const QString& line : holes) {
+            const QStringList ends = line.split(u'-');
+            if (ends.size() == 2 && address >= ends[0].toInt() && address <= ends[1].toInt()) return std::nullopt;
         }
     }
-    return values;
+    return readItem(*param, item);
 }
 
 struct DiffOptions {
@@ -260,25 +283,25 @@ struct DiffOptions {
     QString passcodeFile;
 };
 
+// Every field either file's form shows is compared, read in both files.
 CliExit diff(const DiffOptions& options, const CliCall& call)
 {
     OpenFile a, b;
     OpenComparable(a, options.first, b, options.second, PasscodeSource(options.passcodeFile, call.prompts));
     const QStringList holes = a.data.RangesFor(a.data.PanelVersion, 4) + b.data.RangesFor(b.data.PanelVersion, 4);
-    const auto left = valuesOf(a, holes), right = valuesOf(b, holes);
+    std::map<QString, std::pair<QString, int>> items = shownItems(a);
+    items.merge(shownItems(b));
+    const auto shown = [](const std::optional<QString>& text) {
+        return text ? QStringLiteral("\"%1\"").arg(*text) : QStringLiteral("(none)");
+    };
     int differences = 0;
-    for (const auto& [name, text] : left) {
-        const auto other = right.find(name);
-        const QString otherText = other == right.end() ? QStringLiteral("(none)") : other->second;
-        if (text == otherText) continue;
-        call.out << name << ": \"" << text << "\" | \"" << otherText << "\"\n";
+    for (const auto& [name, ref] : items) {
+        const std::optional<QString> left = valueOf(a, ref.first, ref.second, holes);
+        const std::optional<QString> right = valueOf(b, ref.first, ref.second, holes);
+        if (left == right) continue;
+        call.out << name << ": " << shown(left) << " | " << shown(right) << '\n';
         ++differences;
     }
-    for (const auto& [name, text] : right)
-        if (!left.count(name)) {
-            call.out << name << ": (none) | \"" << text << "\"\n";
-            ++differences;
-        }
     return differences ? CliExit::FilesDiffer : CliExit::Ok;
 }
 
@@ -364,20 +387,33 @@ std::vector<CliCommand> FileCommands()
              const QStringList args = CliArguments(call, 2, -1);
              return get({args[0], args.mid(1), call.option(kPasscodeFile)}, call);
          }},
-        {"set", "FILE.srp NAME[ITEM]=TEXT... -o OUT.srp [--yes] [--passcode-file F]",
+        {"set", "FILE.srp NAME[ITEM]=TEXT... -o OUT.srp [--yes] [--lock-wait S] [--passcode-file F]",
          "Writes parameters through their own conversion and checks; OUT keeps FILE's pass code.\n"
-         "Panels of types 10 and 15 apply the field rules of their form: a refused value writes nothing,\n"
-         "and a question of a rule is answered No unless --yes is given.\n",
+         "Only fields the panel form shows for FILE's panel are set. Panels of types 10 and 15 apply\n"
+         "the field rules of their form; a question of a rule is answered No unless --yes is given.\n"
+         "A refused value, or one the file would not keep as set, writes nothing. While it runs, set\n"
+         "holds the lock OUT.lock; another set of the same OUT waits for it.\n",
          {{QStringLiteral("o"), QStringLiteral("The file written (required)."), QStringLiteral("OUT.srp")},
           {QStringLiteral("yes"), QStringLiteral("Answer Yes to the questions of the field rules.")},
+          {QStringLiteral("lock-wait"), QStringLiteral("Seconds to wait for another writer of OUT (default 10)."),
+           QStringLiteral("S")},
           passcodeFileOption()},
          [](const CliCall& call) {
              const QStringList args = CliArguments(call, 2, -1);
              if (call.option("o").isEmpty()) throw CliWrongCall(QStringLiteral("set needs -o OUT.srp"));
-             return set({args[0], args.mid(1), call.option("o"), call.option(kPasscodeFile), call.isSet("yes")}, call);
+             int lockWait = 10;
+             if (!call.option("lock-wait").isEmpty()) {
+                 bool ok = false;
+                 lockWait = call.option("lock-wait").toInt(&ok);
+                 if (!ok || lockWait < 0) throw CliWrongCall(QStringLiteral("--lock-wait needs a number of seconds"));
+             }
+             return set({args[0], args.mid(1), call.option("o"), call.option(kPasscodeFile), call.isSet("yes"), lockWait},
+                        call);
          }},
         {"diff", "A.srp B.srp [--passcode-file F]",
-         "The parameters whose values differ (outside the ranges left out of comparisons).\n"
+         "The fields whose values differ (outside the ranges left out of comparisons).\n"
+         "The fields are those the panel form shows for the files' panel, including values it shows\n"
+         "apart but keeps packed.\n"
          "Exit code 0: no difference, 1: differences.\n",
          {passcodeFileOption()},
          [](const CliCall& call) {

@@ -131,7 +131,7 @@ void TParEdit::Loaded()
     setToolTip({});
     setCursor(m_isLookup ? Qt::ArrowCursor : Qt::IBeamCursor);
     // Lookup boxes show list names, which the length limit of the stored value must not cut.
-    setMaxLength(Parameter->MaxLength > 0 && !m_isLookup ? Parameter->MaxLength : 32767);
+    setMaxLength(m_limits.MaxLength(*Parameter) > 0 && !m_isLookup ? m_limits.MaxLength(*Parameter) : 32767);
     if (Parameter->DataInfo && Parameter->DataInfo->ReadOnly) setReadOnly(true);
     UpdateHint();
     if (m_label) m_label->setText(Parameter->ParamName);
@@ -213,12 +213,20 @@ void TParEdit::UpdateHint()
 {
     QString hint;
     if (Parameter && !isReadOnly()) {
+        const QStringList range = m_limits.Range(*Parameter);
         if (Parameter->DataType == dtInteger)
-            hint = QStringLiteral("Value Range: [%1 - %2]").arg(Parameter->MinValue).arg(Parameter->MaxValue);
-        else if (!Parameter->Range.isEmpty())
-            hint = QStringLiteral("Character Range: ") + Parameter->Range.first();
+            hint = QStringLiteral("Value Range: [%1 - %2]").arg(m_limits.MinValue(*Parameter)).arg(m_limits.MaxValue(*Parameter));
+        else if (!range.isEmpty())
+            hint = QStringLiteral("Character Range: ") + range.first();
     }
     SetHint(hint);
+}
+
+void TParEdit::SetLimits(const FieldLimits& limits)
+{
+    m_limits = limits;
+    if (Parameter) setMaxLength(m_limits.MaxLength(*Parameter) > 0 && !m_isLookup ? m_limits.MaxLength(*Parameter) : 32767);
+    UpdateHint();
 }
 
 void TParEdit::SetHint(const QString& hint)
@@ -353,7 +361,8 @@ bool TParEdit::ErrorCheck()
     const bool active = IsActive();
     const bool checkDuplicates = active && (DifferIndex & 0xFF) != 0 && !this->text().isEmpty();
     const ValueVerdict verdict = OwnCheck ? ValueVerdict{.text = this->text()}
-                                          : AcceptEntry(*Parameter, this->text(), checkDuplicates ? differPeers() : DifferPeers{});
+                                          : AcceptEntry(*Parameter, this->text(), checkDuplicates ? differPeers() : DifferPeers{},
+                                                        m_limits);
     QString text = verdict.text;
     if (text != this->text()) {  // an empty integer entry reads as 0
         setText(text);
@@ -387,7 +396,7 @@ bool TParEdit::ErrorCheck()
 bool TParEdit::FilterKey(QChar key)
 {
     if (!Parameter) return true;
-    const ValueVerdict verdict = AcceptKey(*Parameter, key);
+    const ValueVerdict verdict = AcceptKey(*Parameter, key, m_limits);
     if (!verdict.accepted()) showMsg(VerdictText(verdict, ParEditMsgs));
     return verdict.accepted();
 }

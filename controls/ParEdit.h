@@ -5,6 +5,8 @@
 // the entry when the user leaves the box and writes it back. The parameter grid uses one box as
 // its in-place editor, so every rule here also holds for grid cells.
 
+#include "core/ValueAcceptance.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -13,8 +15,6 @@
 #include <functional>
 #include <vector>
 
-
-struct DifferPeers;
 class QListWidget;
 class TParameter;
 class TParamGrid;
@@ -76,6 +76,10 @@ public:
     void UpdateParamValue();
     void UpdateListIndex();
     void UpdateHint();
+    // The limits of the item being edited that its field rules computed (the parameter row keeps
+    // its own): the key filter, the length, the checks on leaving and the hint follow them.
+    void SetLimits(const FieldLimits& limits);
+    const FieldLimits& Limits() const { return m_limits; }
     void ViewCombo();
     void CloseCombo();
     void ChangeCheckBox();
@@ -160,6 +164,7 @@ private:
     TParamGrid* m_grid = nullptr;  // the grid owns its editor
     std::vector<TParEdit*> m_generated;
     QString m_hint;
+    FieldLimits m_limits;
     int m_listWidth = 0;
     bool m_isLookup = false;
     bool m_isCheckBox = false;

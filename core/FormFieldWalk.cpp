@@ -57,7 +57,10 @@ QList<FormField> WLe10FieldWalk(const TParamMap& map, const WLe10State& state)
                 TParameter* row = map.Param(grid ? item.row : state.boundTo.value(item.name, item.row));
                 if (!row) continue;
                 FormField field{item.name, groupCaption, grid, 1, grid ? columnChain(row) : QList<TParameter*>{row}};
-                if (grid) field.rows = state.rowCount.value(item.name, std::max(1, int(row->ItemCount)));
+                // A row count that loading set counts the heading row as the grids do.
+                if (grid)
+                    field.rows = state.rowCount.contains(item.name) ? std::max(1, state.rowCount.value(item.name) - 1)
+                                                                    : std::max(1, int(row->ItemCount));
                 walk << field;
             }
         }
@@ -86,6 +89,16 @@ std::function<void(TData1&)> HostedFormDeriveStep(const TData1& data, const WLe1
 {
     if (data.PanelType != ptWLe10 && data.PanelType != ptWLe15) return {};
     return [&state](TData1& d) { SpreadDerived(d, state); };
+}
+
+bool FieldShown(const QList<FormField>& walk, const TParameter& param, int item)
+{
+    for (const FormField& field : walk) {
+        if (!field.parameters.contains(&param)) continue;
+        if (!field.grid ? item == 1 : item >= 1 && item <= std::min(field.rows, std::max(1, int(param.ItemCount))))
+            return true;
+    }
+    return false;
 }
 
 QList<TParameter*> WalkParameters(const QList<FormField>& walk)

@@ -46,5 +46,9 @@ QList<FormField> HostedFormFieldWalk(const ParamMapSet& maps, const TData1& data
 // parameter list page, which has none.
 std::function<void(TData1&)> HostedFormDeriveStep(const TData1& data, const WLe10State& state);
 
+// Whether item `item` of `param` is a field of the walk: item 1 of a box, or a row of a grid
+// column within the rows the grid shows.
+bool FieldShown(const QList<FormField>& walk, const TParameter& param, int item);
+
 // Every parameter of the walk in order (a grid gives each of its columns).
 QList<TParameter*> WalkParameters(const QList<FormField>& walk);

@@ -41,13 +41,28 @@ const QString* clash(const QString& text, const DifferPeers& peers)
     return nullptr;
 }
 
-bool isInteger(const TParameter& param)
+bool isInteger(const TParameter& param, const FieldLimits& limits)
 {
     return param.DataType == dtInteger ||
-           (param.Range == QStringList{QStringLiteral("[0-9]")} && param.MaxValue > 0);
+           (limits.Range(param) == QStringList{QStringLiteral("[0-9]")} && limits.MaxValue(param) > 0);
 }
 
 } // namespace
+
+int FieldLimits::MinValue(const TParameter& param) const { return minValue.value_or(param.MinValue); }
+int FieldLimits::MaxValue(const TParameter& param) const { return maxValue.value_or(param.MaxValue); }
+int FieldLimits::MaxLength(const TParameter& param) const { return maxLength.value_or(param.MaxLength); }
+
+QStringList FieldLimits::Range(const TParameter& param) const
+{
+    QStringList range = param.Range;
+    if (!firstRange) return range;
+    if (range.isEmpty())
+        range << *firstRange;
+    else
+        range[0] = *firstRange;
+    return range;
+}
 
 QStringList DefaultParEditMsgs()
 {
@@ -75,32 +90,35 @@ QString VerdictText(const ValueVerdict& verdict, const QStringList& texts)
     }
 }
 
-QStringList EffectiveRange(const TParameter& param)
+QStringList EffectiveRange(const TParameter& param, const FieldLimits& limits)
 {
-    if (param.Range.isEmpty() && param.DataType == dtInteger) return {QStringLiteral("[0-9]")};
-    return param.Range;
+    const QStringList range = limits.Range(param);
+    if (range.isEmpty() && param.DataType == dtInteger) return {QStringLiteral("[0-9]")};
+    return range;
 }
 
-ValueVerdict AcceptKey(const TParameter& param, QChar key)
+ValueVerdict AcceptKey(const TParameter& param, QChar key, const FieldLimits& limits)
 {
-    const QStringList range = EffectiveRange(param);
+    const QStringList range = EffectiveRange(param, limits);
     if (range.isEmpty() || RangeAdmits(range, key)) return {};
-    if (param.Range.isEmpty())  // an integer without a range of its own
+    const QStringList own = limits.Range(param);
+    if (own.isEmpty())  // an integer without a range of its own
         return refused(ValueRefusal::BadCharacter, PemBadEntry, {QString(key)});
-    return refused(ValueRefusal::BadCharacter, PemBadChar, {QString(key), param.Range.first()});
+    return refused(ValueRefusal::BadCharacter, PemBadChar, {QString(key), own.first()});
 }
 
-ValueVerdict AcceptEntry(const TParameter& param, const QString& text, const DifferPeers& peers)
+ValueVerdict AcceptEntry(const TParameter& param, const QString& text, const DifferPeers& peers, const FieldLimits& limits)
 {
     ValueVerdict verdict;
     verdict.text = text;
-    if (isInteger(param)) {
+    if (isInteger(param, limits)) {
         if (verdict.text.isEmpty()) verdict.text = QStringLiteral("0");
         int value = 0;
-        if (!TryStrToInt(verdict.text, value) || value > param.MaxValue || value < param.MinValue) {
+        const int low = limits.MinValue(param), high = limits.MaxValue(param);
+        if (!TryStrToInt(verdict.text, value) || value > high || value < low) {
             verdict.refusal = ValueRefusal::OutOfRange;
             verdict.message = PemBadValue;
-            verdict.marks = {verdict.text, QString::number(param.MinValue), QString::number(param.MaxValue)};
+            verdict.marks = {verdict.text, QString::number(low), QString::number(high)};
             return verdict;
         }
     }
@@ -118,7 +136,7 @@ ValueVerdict AcceptEntry(const TParameter& param, const QString& text, const Dif
     return verdict;
 }
 
-ValueVerdict AcceptValue(const TParameter& param, const QString& text, const DifferPeers& peers)
+ValueVerdict AcceptValue(const TParameter& param, const QString& text, const DifferPeers& peers, const FieldLimits& limits)
 {
     const QStringList& lines = param.GetLookUpList();
     if (!lines.isEmpty()) {
@@ -133,18 +151,19 @@ ValueVerdict AcceptValue(const TParameter& param, const QString& text, const Dif
         return verdict;
     }
     for (QChar c : text) {
-        ValueVerdict verdict = AcceptKey(param, c);
+        ValueVerdict verdict = AcceptKey(param, c, limits);
         if (!verdict.accepted()) {
             verdict.text = text;
             return verdict;
         }
     }
-    if (param.MaxLength > 0 && text.size() > param.MaxLength) {
-        ValueVerdict verdict = refused(ValueRefusal::TooLong, -1, {QString::number(param.MaxLength)});
+    const int maxLength = limits.MaxLength(param);
+    if (maxLength > 0 && text.size() > maxLength) {
+        ValueVerdict verdict = refused(ValueRefusal::TooLong, -1, {QString::number(maxLength)});
         verdict.text = text;
         return verdict;
     }
-    return AcceptEntry(param, text, peers);
+    return AcceptEntry(param, text, peers, limits);
 }
 
 bool StoredValueValid(TParameter& param, int item)
@@ -167,7 +186,7 @@ void WriteLowestValidValue(TParameter& param, int item)
         if (lowest < 0) return;
         param.LookUpIndex = lowest;
         text = param.GetLookUpName(lowest);
-    } else if (isInteger(param)) {
+    } else if (isInteger(param, {})) {
         text = QString::number(std::max(param.MinValue, 0));
     }
     param.UpdValues(text, item, 'W');

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class TParameter;
 
@@ -49,13 +50,30 @@ struct ValueVerdict {
 // box never meets, a plain text of its own.
 QString VerdictText(const ValueVerdict& verdict, const QStringList& texts);
 
+// Limits of one field item that depend on other fields (the minimum of the seconds while the
+// minutes are 0, the longest passcode of one user, the characters of an account for its
+// protocol). The field rules compute them when a cell is selected and hand them to whoever
+// checks the entry; the parameter row keeps the limits loading gave it. A limit not set here is
+// the row's own.
+struct FieldLimits {
+    std::optional<int> minValue;
+    std::optional<int> maxValue;
+    std::optional<int> maxLength;
+    std::optional<QString> firstRange;  // replaces the first line of the row's Range
+
+    int MinValue(const TParameter& param) const;
+    int MaxValue(const TParameter& param) const;
+    int MaxLength(const TParameter& param) const;
+    QStringList Range(const TParameter& param) const;
+};
+
 // The characters that apply to typed text: the parameter's Range, or "[0-9]" for an integer
 // without one. The parameter itself is never changed.
-QStringList EffectiveRange(const TParameter& param);
+QStringList EffectiveRange(const TParameter& param, const FieldLimits& limits = {});
 
 // One typed character: refused with message 0 (the key and the Range's first line) when Range
 // has lines, or message 1 (the key) for an integer without Range.
-ValueVerdict AcceptKey(const TParameter& param, QChar key);
+ValueVerdict AcceptKey(const TParameter& param, QChar key, const FieldLimits& limits = {});
 
 // The other items an entry must differ from. `code` is the low byte of the box's DifferIndex:
 // 0 no check; in a grid 'e', 'f' and 'g' are prefix rules ('e': an entry reading as the number
@@ -71,11 +89,13 @@ struct DifferPeers {
 // What a typed entry meets when the box is left: the integer range (an empty integer entry
 // reads as 0), the minimum length and the duplicates, in that order, the first refusal ending
 // the checks. Its characters were checked key by key while typing.
-ValueVerdict AcceptEntry(const TParameter& param, const QString& text, const DifferPeers& peers = {});
+ValueVerdict AcceptEntry(const TParameter& param, const QString& text, const DifferPeers& peers = {},
+                         const FieldLimits& limits = {});
 
 // A whole text from elsewhere (the command line): a value-list parameter takes one of its
 // names; any other is checked for its characters and maximum length first, then as an entry.
-ValueVerdict AcceptValue(const TParameter& param, const QString& text, const DifferPeers& peers = {});
+ValueVerdict AcceptValue(const TParameter& param, const QString& text, const DifferPeers& peers = {},
+                         const FieldLimits& limits = {});
 
 // Whether item `item` of `param` holds a value its box accepts, as stored in the image.
 bool StoredValueValid(TParameter& param, int item);

@@ -698,7 +698,7 @@ WLe10EditSetup SelectCell(const WLe10Context& ctx, const QString& row, int item)
         setup.compareImage = true;
         setup.parEditMsgs.insert(PemTooShort, msges(1));
         setup.parEditMsgs.insert(PemDuplicate, msges(3));
-        ctx.row(row).MaxValue = (item == 1 || item == 32) ? 9999 : 0;
+        setup.limits.maxValue = (item == 1 || item == 32) ? 9999 : 0;
     } else if (row == QLatin1String("CoProt") || row == QLatin1String("CoInterf")) {
         communListsFor(ctx, item);
     } else if (isOneOf(row, {"CoRPInterf", "CoSTInterf", "CoSpTInterf"})) {
@@ -706,36 +706,35 @@ WLe10EditSetup SelectCell(const WLe10Context& ctx, const QString& row, int item)
     } else if (row == QLatin1String("CoAccount")) {
         setup.parEditMsgs.insert(PemTooShort, msges(2));
         const int protocol = rawValue(ctx.row("CoProt"), item);
-        QStringList& range = ctx.row(row).Range;
         const QString first = (protocol == 3 || protocol == 7) ? QStringLiteral("[0-9],[B-F]") : QStringLiteral("[0-9],[A-F]");
-        if (range.isEmpty()) range << first; else range[0] = first;
+        setup.limits.firstRange = first;
         setup.hint = QStringLiteral("Character Range: ") + first;
     } else if (row == QLatin1String("DeKFB1") || row == QLatin1String("DeKFB2")) {
         if (ctx.state.IsVisible(QStringLiteral("ZE_PGM")))
             setup.hint = QStringLiteral("Value Range: [0 - 16],30") + (f.Gen5 ? QStringLiteral(",31") : QString());
     } else if (row == QLatin1String("SySCOTimeS")) {
         const auto [low, high] = cutOffSeconds(readText(ctx.row("SySCOTimeM"), 1).toInt());
-        ctx.row(row).MinValue = low;
-        ctx.row(row).MaxValue = high;
+        setup.limits.minValue = low;
+        setup.limits.maxValue = high;
         setup.hint = valueRangeHint(low, high);
     } else if (row == QLatin1String("SyWIATimeM") || row == QLatin1String("SyWIAFirTimeM")) {
         const QString hours = row == QLatin1String("SyWIATimeM") ? QStringLiteral("SyWIATimeH") : QStringLiteral("SyWIAFirTimeH");
-        ctx.row(row).MinValue = readText(ctx.row(hours), 1).toInt() == 0 ? 12 : 0;
-        setup.hint = valueRangeHint(ctx.row(row).MinValue, ctx.row(row).MaxValue);
+        setup.limits.minValue = readText(ctx.row(hours), 1).toInt() == 0 ? 12 : 0;
+        setup.hint = valueRangeHint(*setup.limits.minValue, ctx.row(row).MaxValue);
     } else if (row == QLatin1String("CoSDC_TOutS")) {
         const int minutes = rawValue(ctx.row("CoSDC_TOutM"), 1);
-        ctx.row(row).MinValue = minutes != 0 ? 0 : ctx.state.sdcTimeoutMinValue;
-        setup.hint = valueRangeHint(ctx.row(row).MinValue, 59);
+        setup.limits.minValue = minutes != 0 ? 0 : ctx.state.sdcTimeoutMinValue;
+        setup.hint = valueRangeHint(*setup.limits.minValue, 59);
     } else if (row == QLatin1String("GeNMTiOut_MM")) {
-        ctx.row(row).MinValue = 0;
+        setup.limits.minValue = 0;
         setup.hint = valueRangeHint(0, 59);
     } else if (row == QLatin1String("SyHdaConf")) {
         setup.hint = QStringLiteral("Value Range: [0,[8-20]]");
     } else if (row == QLatin1String("FaRfFr")) {
         const int b = band(ctx);
         const auto [low, high] = channelLimits(b);
-        ctx.row(row).MinValue = low;
-        ctx.row(row).MaxValue = high;
+        setup.limits.minValue = low;
+        setup.limits.maxValue = high;
         setup.hint = b >= 2 ? QStringLiteral("Value Range: ") + channelRangeText(b) : valueRangeHint(low, high);
         setup.ownCheck = true;
     } else if (row == QLatin1String("PrRTON")) {
@@ -774,20 +773,20 @@ WLe10EditSetup SelectCell(const WLe10Context& ctx, const QString& row, int item)
         TParameter& sens = ctx.row(row);
         sens.SetBoolinMask(k.t == 0x36 ? "" : "00000110");
         if (k.t == 0x36) {
-            sens.MaxLength = 3;
-            sens.MinValue = 1;
-            sens.MaxValue = 100;
+            setup.limits.maxLength = 3;
+            setup.limits.minValue = 1;
+            setup.limits.maxValue = 100;
         } else if (k.t == 0x33) {
-            sens.MaxLength = 1;
-            sens.MinValue = 0;
-            sens.MaxValue = 1;
+            setup.limits.maxLength = 1;
+            setup.limits.minValue = 0;
+            setup.limits.maxValue = 1;
         } else {
-            sens.MaxLength = 1;
-            sens.MinValue = 1;
-            sens.MaxValue = 2;
+            setup.limits.maxLength = 1;
+            setup.limits.minValue = 1;
+            setup.limits.maxValue = 2;
         }
     } else if (!gridOfRow(row).isEmpty()) {
-        if (ctx.row(row).Range.isEmpty()) ctx.row(row).Range = QStringList{QStringLiteral("[0-9],[a-f],[A-F]")};
+        if (ctx.row(row).Range.isEmpty()) setup.limits.firstRange = QStringLiteral("[0-9],[a-f],[A-F]");
     }
     return setup;
 }

@@ -14,6 +14,7 @@
 
 #include "core/DownloadItem.h"
 #include "core/MessageTexts.h"
+#include "core/ValueAcceptance.h"
 #include "core/WLe10State.h"
 
 #include <QHash>
@@ -65,14 +66,17 @@ struct WLe10Effects {
 };
 
 // How the editor of a field is set up when the field (or grid cell) is selected: the
-// duplicate rule, the edit-box messages replaced for this field and its hint. Limits that
-// depend on other fields (MinValue, MaxValue) are set on the parameter itself.
+// duplicate rule, the edit-box messages replaced for this field, its hint and the limits that
+// depend on other fields or on the cell. The limits are returned, never written into the
+// parameter rows, which every other field and tool shares. Value lists and bit masks that
+// decide what the write stores are still set on the row for the cell being edited.
 struct WLe10EditSetup {
     int differCode = 0;             // DifferIndex low byte ('e', 'f', ...), 0 = no check
     bool compareImage = false;      // duplicates are compared with the stored items
     QHash<int, QString> parEditMsgs;  // ParEditMsgIndex -> text for this field
     QString hint;                   // empty: the parameter's own
     bool ownCheck = false;  // the typed form differs from the stored one: BeforeUpdate checks it all
+    FieldLimits limits;     // limits of this cell besides the row's own
 };
 
 // The two form-local rows of the wireless zone grid, `ZoSensLH` and `ZoAlDelNF`, over ParData.

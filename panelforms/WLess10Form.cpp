@@ -6,6 +6,7 @@
 #include "core/DataModule.h"
 #include "core/DeviceSignature.h"
 #include "core/DynForms.h"
+#include "core/FieldEdit.h"
 #include "core/ProgramMaps.h"
 #include "core/WLe10Derived.h"
 #include "core/ValueAcceptance.h"
@@ -551,10 +552,8 @@ void TpanWLess_10::applySetup(TParEdit* box, const WLe10EditSetup& setup)
     ParEditMsgs = DefaultParEditMsgs();
     for (auto it = setup.parEditMsgs.cbegin(); it != setup.parEditMsgs.cend(); ++it)
         if (it.key() >= 0 && it.key() < ParEditMsgs.size()) ParEditMsgs[it.key()] = it.value();
-    if (setup.hint.isEmpty())
-        box->UpdateHint();
-    else
-        box->SetHint(setup.hint);
+    box->SetLimits(setup.limits);
+    if (!setup.hint.isEmpty()) box->SetHint(setup.hint);
 }
 
 void TpanWLess_10::displayText(TParEdit* box, QString& text)
@@ -585,15 +584,21 @@ void TpanWLess_10::beforeUpdate(QObject* sender, QString& text)
     if (!box || !box->Parameter || State.Loading) return;
     const QString row = box->Parameter->objectName();
     const int item = box->ParamIndex;
-    WLe10Effects effects;
     const auto ask = [](const QString& question) { return AskMsg(question, MsgButtonsYesNo | MsgTypeConfirmation) == AnswerYes; };
-    const WLe10Verdict verdict = BeforeUpdate(rulesContext(), row, item, text, ask, effects);
-    if (!verdict.message.isEmpty()) ShowMsg(verdict.message, verdict.kind);
-    box->UpdateCancelled = verdict.cancelled;
-    box->UpdateHandled = verdict.storedByRule;
-    if (verdict.cancelled) return;
+    // The box converted the keys as they were typed and checked the entry on leaving; the rest of
+    // the edit, the write included, is the core's one sequence.
+    const WLe10Context ctx = rulesContext();
+    const FieldEditResult result = ApplyFieldEdit(
+        &ctx, *box->Parameter, item,
+        FieldEdit{.text = text, .convert = false, .accepted = true, .listIndex = box->ListIndex,
+                  .messages = ParEditMsgs},
+        ask);
+    if (!result.message.isEmpty()) ShowMsg(result.message, result.kind);
+    box->UpdateCancelled = !result.written;
+    box->UpdateHandled = result.written;
+    if (!result.written) return;
     m_pendingUpdate = {box, row, item};
-    m_pendingEffects = effects;
+    m_pendingEffects = result.effects;
 }
 
 // After a field showed a value: the value the user just stored is spread to where else it lives.
@@ -605,9 +610,7 @@ void TpanWLess_10::fieldSet(QObject* sender)
     TParEdit* box = editorOf(sender);
     if (!box || !box->Parameter || m_pendingUpdate.box != box) return;
     const PendingUpdate update = std::exchange(m_pendingUpdate, {});
-    WLe10Effects effects = std::exchange(m_pendingEffects, {});
-    AfterUpdate(rulesContext(), update.row, update.item, effects);
-    PackDerived(update.row, m_data, State);
+    const WLe10Effects effects = std::exchange(m_pendingEffects, {});
     for (TParEdit* twin : m_boxes)  // another box of the same row shows the new value too
         if (twin != box && twin->Parameter == box->Parameter && !twin->Grid()) twin->SetText();
     const QString name = sender->objectName();

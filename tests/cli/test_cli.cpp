@@ -166,6 +166,27 @@ TEST_F(CliTest, NewFilesHoldOnlyValidValues)
     }
 }
 
+// Writers of one file take turns: each set reads the file only after the one before it wrote,
+// so every update arrives.
+TEST_F(CliTest, ConcurrentSetsOfOneFileKeepEveryUpdate)
+{
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (int user = 1; user <= 4; ++user) {
+        auto process = std::make_unique<QProcess>();
+        process->setStandardInputFile(QProcess::nullDevice());
+        process->start(QStringLiteral(VANTOR_CLI), {"set", path("a.srp"), QStringLiteral("UserName[%1]=USER %1").arg(user),
+                                                    "-o", path("a.srp"), "--passcode-file", path("code")});
+        writers.push_back(std::move(process));
+    }
+    for (auto& writer : writers) {
+        ASSERT_TRUE(writer->waitForFinished(60000));
+        EXPECT_EQ(writer->exitCode(), 0) << writer->readAllStandardError().toStdString();
+    }
+    const CliRun got = cli({"get", path("a.srp"), "UserName[1]", "UserName[2]", "UserName[3]", "UserName[4]"});
+    EXPECT_EQ(got.out, "UserName[1]=USER 1\nUserName[2]=USER 2\nUserName[3]=USER 3\nUserName[4]=USER 4\n");
+    EXPECT_FALSE(QFile::exists(path("a.srp") + ".lock"));
+}
+
 TEST_F(CliTest, ShowsTemplates)
 {
     TemplateContents contents{11, QStringLiteral("S0.40.11"), QStringLiteral("Night shift"), "592=AQ==\r674=64,192"};

@@ -86,12 +86,14 @@ TEST_F(CliConvert, S3_01_07ToS3_02_01KeepsWhatBothLayoutsHold)
     EXPECT_EQ(out[NewBattery], image[OldBattery]);
     EXPECT_EQ(uint8_t(out[Minutes]) | uint8_t(out[Minutes + 1]) << 8, 1440);
 
-    // Every parameter of the map that a comparison shows reads the same in both files, but for the
-    // battery type: each file is laid out for its version, and the old one keeps it at 4063, in the
-    // factory range a comparison leaves out.
+    // Every field either form shows reads the same in both files, but for the battery type (each
+    // file is laid out for its version, and the old one keeps it at 4063, in the factory range a
+    // comparison leaves out) and the no-motion time, which only the new version's form shows in
+    // hours and minutes of its packed total.
     const CliRunResult diff = cli({"diff", path("s3.srp"), path("out.srp")});
     EXPECT_EQ(diff.code, 1) << diff.err.toStdString();
-    EXPECT_EQ(diff.out, QStringLiteral("FaBatType: (none) | \"3.6 Ah\"\n"));
+    EXPECT_EQ(diff.out, QStringLiteral("FaBatType: (none) | \"3.6 Ah\"\nGeNMTiOut_HH: \"0\" | \"24\"\n"))
+        << diff.out.toStdString();
 }
 
 TEST_F(CliConvert, RefusalsOfTheDialogWriteNothing)

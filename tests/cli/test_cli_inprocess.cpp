@@ -7,6 +7,8 @@
 #include "core/TemplateStorage.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLockFile>
 #include <QFileInfo>
 #include <sys/stat.h>
 
@@ -303,4 +305,85 @@ TEST_F(CliInProcess, SetAppliesTheFieldRulesOfTheForm)
     EXPECT_EQ(yes.code, 0) << yes.err.toStdString();
     EXPECT_TRUE(yes.out.startsWith(question + " Yes\n"));
     EXPECT_EQ(runCli(QStringList{"get", path("c.srp"), "RNKFob[1]"} + code).out, "RNKFob[1]=10000002\n");
+}
+
+// set writes only what the form would let a user edit on that panel, and only when every value
+// reads back as set; otherwise it fails and leaves the output as it was.
+TEST_F(CliInProcess, SetWritesOnlyShownFieldsThatKeepTheirValue)
+{
+    const QStringList code{"--passcode-file", path("code")};
+    for (const char* version : {"S3.00.05", "S4.00.01", "S5.04.04"})
+        ASSERT_EQ(runCli(QStringList{"new", path(version), "--type", "10", "--version", version} + code).code, 0);
+    // Partitions on, so that the users grid shows its partition column.
+    ASSERT_EQ(runCli(QStringList{"set", path("S4.00.01"), "SyPartEn=Enabled", "-o", path("S4.00.01")} + code).code, 0);
+
+    const QString hidden = QStringLiteral("vantor-cli: %1: not a field of the form for this panel (type 10, version %2)\n");
+    const struct {
+        const char* version;
+        QStringList assignments;
+        QString err;
+    } refusals[] = {
+        {"S3.00.05", {"FaMod_SV[8]=Disabled"}, hidden.arg("FaMod_SV[8]", "S3.00.05")},
+        {"S5.04.04", {"FaMod_SV[10]=Disabled"}, hidden.arg("FaMod_SV[10]", "S5.04.04")},
+        {"S3.00.05", {"GeNMTiOut_HH=5"}, hidden.arg("GeNMTiOut_HH", "S3.00.05")},
+        // Hidden with the new timers: it shares its byte with other settings.
+        {"S5.04.04", {"GeNMTiOut=72 Hours"}, hidden.arg("GeNMTiOut", "S5.04.04")},
+        // The partition column has no panel byte for the last users.
+        {"S4.00.01", {"UserPart[30]=P1"}, "vantor-cli: UserPart[30]: the file would hold \"No\", not \"P1\"\nNothing was written.\n"},
+        // A later assignment's rule changes an earlier one: 72 hours leave no room for 30 minutes.
+        {"S5.04.04", {"GeNMTiOut_MM=30", "GeNMTiOut_HH=72"},
+         "vantor-cli: GeNMTiOut_MM: the file would hold \"0\", not \"30\"\nNothing was written.\n"},
+    };
+    for (const auto& c : refusals) {
+        const std::string call = c.version + (' ' + c.assignments.join(u' ').toStdString());
+        const QString out = path("out.srp");
+        writeFile(out, "previous");
+        const InProcessRun run = runCli(QStringList{"set", path(c.version)} + c.assignments + QStringList{"-o", out} + code);
+        EXPECT_EQ(run.code, int(CliExit::Refused)) << call;
+        EXPECT_EQ(run.err, c.err) << call;
+        EXPECT_EQ(readFile(out), "previous") << call;
+    }
+
+    // What is shown and kept is written, and nothing beside it changes.
+    const InProcessRun timer =
+        runCli(QStringList{"set", path("S5.04.04"), "GeNMTiOut_HH=5", "GeNMTiOut_MM=7", "-o", path("t.srp")} + code);
+    ASSERT_EQ(timer.code, 0) << timer.err.toStdString();
+    EXPECT_EQ(runCli(QStringList{"changes", path("S5.04.04"), path("t.srp")} + code).out, "683=51,51\n684=1,1\n");
+    const InProcessRun users = runCli(QStringList{"set", path("S4.00.01"), "UserPart[28]=P1", "-o", path("u.srp")} + code);
+    ASSERT_EQ(users.code, 0) << users.err.toStdString();
+    EXPECT_EQ(runCli(QStringList{"get", path("u.srp"), "UserPart[28]"} + code).out, "UserPart[28]=P1\n");
+}
+
+// Another writer holds the output's lock: set waits, then gives up with a clear text and writes
+// nothing; once the lock is free it writes.
+TEST_F(CliInProcess, SetWaitsForTheLockOfItsOutput)
+{
+    const QStringList code{"--passcode-file", path("code")};
+    const QString out = path("out.srp");
+    writeFile(out, "previous");
+    QLockFile other(out + ".lock");
+    ASSERT_TRUE(other.tryLock(0));
+    QElapsedTimer waited;
+    waited.start();
+    const InProcessRun run =
+        runCli(QStringList{"set", path("a.srp"), "UserName[1]=HALL", "-o", out, "--lock-wait", "1"} + code);
+    EXPECT_GE(waited.elapsed(), 900);
+    EXPECT_EQ(run.code, int(CliExit::Refused));
+    EXPECT_EQ(run.err, QStringLiteral("vantor-cli: %1 is being written by another process (lock %1.lock); nothing was "
+                                      "written\n").arg(out));
+    EXPECT_EQ(readFile(out), "previous");
+    other.unlock();
+    EXPECT_EQ(runCli(QStringList{"set", path("a.srp"), "UserName[1]=HALL", "-o", out, "--lock-wait", "1"} + code).code, 0);
+}
+
+// diff lists what changes and the window's list of changes show: a value the form shows in its
+// own boxes but the panel keeps packed is listed by its boxes' names.
+TEST_F(CliInProcess, DiffListsPackedValuesByTheirFields)
+{
+    const QStringList code{"--passcode-file", path("code")};
+    ASSERT_EQ(runCli(QStringList{"new", path("n.srp"), "--type", "10", "--version", "S5.04.04"} + code).code, 0);
+    ASSERT_EQ(runCli(QStringList{"set", path("n.srp"), "GeNMTiOut_HH=5", "UserName[1]=HALL", "-o", path("m.srp")} + code).code, 0);
+    const InProcessRun diff = runCli(QStringList{"diff", path("n.srp"), path("m.srp")} + code);
+    EXPECT_EQ(diff.code, int(CliExit::FilesDiffer));
+    EXPECT_EQ(diff.out, "GeNMTiOut_HH: \"0\" | \"5\"\nUserName[1]: \"\" | \"HALL\"\n");
 }

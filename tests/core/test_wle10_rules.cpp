@@ -238,9 +238,13 @@ TEST(WLe10Rules, TimersKeepTheirLimits)
         panel.put("SySCOTimeS", 1, c.secondsBefore);
         panel.edit("SySCOTimeM", 1, c.minutes);
         EXPECT_EQ(panel.text("SySCOTimeS"), c.secondsAfter);
-        SelectCell(panel.ctx, "SySCOTimeS", 1);
-        EXPECT_EQ(panel.row("SySCOTimeS").MinValue, c.low);
-        EXPECT_EQ(panel.row("SySCOTimeS").MaxValue, c.high);
+        const int rowMin = panel.row("SySCOTimeS").MinValue, rowMax = panel.row("SySCOTimeS").MaxValue;
+        const FieldLimits limits = SelectCell(panel.ctx, "SySCOTimeS", 1).limits;
+        EXPECT_EQ(limits.MinValue(panel.row("SySCOTimeS")), c.low);
+        EXPECT_EQ(limits.MaxValue(panel.row("SySCOTimeS")), c.high);
+        // The cell's limits are returned; the shared row keeps its own.
+        EXPECT_EQ(panel.row("SySCOTimeS").MinValue, rowMin);
+        EXPECT_EQ(panel.row("SySCOTimeS").MaxValue, rowMax);
     }
     EXPECT_EQ(panel.byte(697), 0x00);
     EXPECT_EQ(panel.byte(696), 0x30);  // seconds as two decimal digits
@@ -425,18 +429,21 @@ TEST(WLe10Rules, ZoneTypeDuplicatesAndUserCodes)
 
     // Passcodes: prefix duplicates among the stored codes, 9999 at most for users 1 and 32.
     panel.put("UserCode", 3, "1234");
+    const int rowMax = panel.row("UserCode").MaxValue;
     const WLe10EditSetup setup = SelectCell(panel.ctx, "UserCode", 5);
     EXPECT_EQ(setup.differCode, 'e');
-    EXPECT_EQ(panel.row("UserCode").MaxValue, 0);
+    EXPECT_EQ(setup.limits.maxValue, 0);
     DifferPeers peers{setup.differCode, true, {}};
     for (int i = 1; i <= 32; ++i)
         if (i != 5) peers.values << panel.text("UserCode", i);
     QStringList msgs = DefaultParEditMsgs();
     msgs[PemDuplicate] = setup.parEditMsgs.value(PemDuplicate);
-    EXPECT_EQ(VerdictText(AcceptValue(panel.row("UserCode"), "1234", peers), msgs),
+    EXPECT_EQ(VerdictText(AcceptValue(panel.row("UserCode"), "1234", peers, setup.limits), msgs),
               "Passcode '1234' already exists. Enter a different passcode.");
-    SelectCell(panel.ctx, "UserCode", 32);
-    EXPECT_EQ(panel.row("UserCode").MaxValue, 9999);
+    const FieldLimits master = SelectCell(panel.ctx, "UserCode", 32).limits;
+    EXPECT_EQ(master.maxValue, 9999);
+    EXPECT_EQ(VerdictText(AcceptValue(panel.row("UserCode"), "9999", {}, master), msgs), "");
+    EXPECT_EQ(panel.row("UserCode").MaxValue, rowMax) << "the shared row keeps the limit loading gave it";
 }
 
 TEST(WLe10Rules, FactoryAndScheduleEntries)

@@ -1,0 +1,123 @@
+// One field edit on real 4096-byte images of type 10 panels: which items the form shows, and what
+// an edit stores, refuses and leaves alone.
+#include "core/FieldEdit.h"
+
+#include "core/DataModule.h"
+#include "core/FormFieldWalk.h"
+#include "core/ProgramMaps.h"
+#include "core/WLe10Derived.h"
+#include "core/WLe10Layout.h"
+#include "params/DataInfo.h"
+#include "params/Parameter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Panel {
+    explicit Panel(const char* version, bool internalMode = false)
+        : data(nullptr, DataModuleFolders{.openSettings = false}), maps(CreateParamMaps(&owner, data)),
+          ctx{maps, data, state}
+    {
+        data.PanelType = 10;
+        data.PanelVersion = QLatin1String(version);
+        data.SetUpImagesForType();
+        data.ParData->allocateBuffer(4096);
+        data.Temp->allocateBuffer();
+        LoadWLe10(maps, data, state, {.internalMode = internalMode});
+        AfterLoadWLe10(maps, data, state);
+        local = CreateWLe10LocalRows(&owner, maps);
+        ctx.local = &local;
+    }
+
+    TParameter& row(const char* name) { return ctx.row(QLatin1String(name)); }
+    QString text(const char* name, int item = 1)
+    {
+        QString t;
+        row(name).UpdValues(t, item, 'R');
+        return t;
+    }
+    QByteArray image() const { return QByteArray(reinterpret_cast<const char*>(data.ParData->Buffer()), 4096); }
+    FieldEditResult edit(const char* name, int item, const QString& t)
+    {
+        return ApplyFieldEdit(&ctx, row(name), item, FieldEdit{.text = t});
+    }
+
+    QObject owner;
+    TData1 data;
+    ParamMapSet maps;
+    WLe10State state;
+    WLe10Context ctx;
+    WLe10LocalRows local;
+};
+
+} // namespace
+
+// A grid whose row count loading sets shows that many rows with its heading: the module
+// supervision grid shows as many modules as the panel packs into its supervision byte.
+TEST(FieldEdit, TheFormShowsOnlyTheItemsLoadingLeftVisible)
+{
+    const struct {
+        const char* version;
+        const char* row;
+        int item;
+        bool shown;
+    } cases[] = {
+        {"S3.00.05", "FaMod_SV", 6, true},   {"S3.00.05", "FaMod_SV", 7, false}, {"S3.00.05", "FaMod_SV", 8, false},
+        {"S5.04.04", "FaMod_SV", 7, true},   {"S5.04.04", "FaMod_SV", 8, false}, {"S5.04.04", "FaMod_SV", 10, false},
+        {"S3.00.05", "GeNMTiOut", 1, true},  {"S3.00.05", "GeNMTiOut_HH", 1, false},
+        {"S5.04.04", "GeNMTiOut", 1, false}, {"S5.04.04", "GeNMTiOut_HH", 1, true},
+        {"S5.04.04", "ZoType", 34, true},    {"S5.04.04", "UserName", 0, false},
+    };
+    for (const auto& c : cases) {
+        Panel panel(c.version, true);
+        const QList<FormField> walk = HostedFormFieldWalk(panel.maps, panel.data, panel.state);
+        EXPECT_EQ(FieldShown(walk, panel.row(c.row), c.item), c.shown) << c.version << ' ' << c.row << '[' << c.item << ']';
+    }
+    // Without the internal mode the factory page and its grids are not shown at all.
+    Panel plain("S5.04.04");
+    EXPECT_FALSE(FieldShown(HostedFormFieldWalk(plain.maps, plain.data, plain.state), plain.row("FaMod_SV"), 1));
+}
+
+TEST(FieldEdit, StoresPacksRefusesAndKeepsTheRowsLimits)
+{
+    // A value the form shows apart is packed into its panel bytes; the bits beside it stay.
+    Panel gen5("S5.04.04");
+    const QString camera = gen5.text("SyCamByp"), guard = gen5.text("SyGardCdCo");
+    const FieldEditResult hours = gen5.edit("GeNMTiOut_HH", 1, "5");
+    ASSERT_TRUE(hours.written) << hours.message.toStdString();
+    EXPECT_EQ(gen5.data.ParData->Buffer()[683] | gen5.data.ParData->Buffer()[684] << 8, 300);
+    EXPECT_EQ(gen5.text("SyCamByp"), camera);
+    EXPECT_EQ(gen5.text("SyGardCdCo"), guard);
+
+    // Refusals write nothing and say why; the limits of the cell come back with the result.
+    const struct {
+        const char* row;
+        int item;
+        QString text, message;
+    } refusals[] = {
+        {"SySCOTimeS", 1, "5", "'5' is not a valid value! Enter a value from 10 to 59."},  // minutes are 0
+        {"UserCode", 4, "12", "Only 4 digit Access Codes are acceptable."},
+        {"InPrIPAddr", 1, "256.1.1.1", "Incorrect IP address."},
+        {"ZoType", 3, "Volcano", "'Volcano' is not one of the values: "},
+    };
+    const int rowMin = gen5.row("SySCOTimeS").MinValue, rowMax = gen5.row("SySCOTimeS").MaxValue;
+    for (const auto& c : refusals) {
+        const QByteArray before = gen5.image();
+        const FieldEditResult result = gen5.edit(c.row, c.item, c.text);
+        EXPECT_FALSE(result.written) << c.row;
+        EXPECT_TRUE(result.message.startsWith(c.message)) << result.message.toStdString();
+        EXPECT_EQ(gen5.image(), before) << c.row;
+    }
+    const FieldEditResult seconds = gen5.edit("SySCOTimeS", 1, "30");
+    EXPECT_TRUE(seconds.written);
+    EXPECT_EQ(seconds.setup.limits.minValue, 10);
+    EXPECT_EQ(gen5.row("SySCOTimeS").MinValue, rowMin);
+    EXPECT_EQ(gen5.row("SySCOTimeS").MaxValue, rowMax);
+
+    // A rule that adjusts the edited value: 72 hours and 30 minutes become 72:00.
+    ASSERT_TRUE(gen5.edit("GeNMTiOut_HH", 1, "72").written);
+    ASSERT_TRUE(gen5.edit("GeNMTiOut_MM", 1, "30").written);
+    EXPECT_EQ(gen5.text("GeNMTiOut_MM"), "0");
+    EXPECT_EQ(gen5.data.ParData->Buffer()[683] | gen5.data.ParData->Buffer()[684] << 8, 4320);
+}
