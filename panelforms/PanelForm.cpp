@@ -37,17 +37,54 @@ TPanelForm::TPanelForm(QWidget* parent) : QWidget(parent)
                 return;
             }
     });
+    // A hidden page is never current, however it was asked for (keys of the page control, an
+    // accessibility action, a command): the shown page stays.
+    connect(Panes, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index < 0 || PageShown(index)) {
+            m_lastShownPage = index;
+            return;
+        }
+        Panes->setCurrentIndex(m_lastShownPage >= 0 && m_lastShownPage < Panes->count() && PageShown(m_lastShownPage)
+                                   ? m_lastShownPage
+                                   : 0);
+    });
     // Qt hides the old page before its focused box hears of it: the entry is committed first.
     Panes->installEventFilter(this);
     Panes->tabBar()->installEventFilter(this);
 }
 
+// The pages go with the page control after this object's own part: their removal must not reach
+// the guard of the current page.
+TPanelForm::~TPanelForm() { Panes->disconnect(this); }
+
 void TPanelForm::StepPage(int delta)
 {
     const int count = Panes->count();
-    if (count < 2 || !CommitFocusedEntry()) return;
-    Panes->setCurrentIndex(((Panes->currentIndex() + delta) % count + count) % count);
+    if (count < 2 || delta == 0 || !CommitFocusedEntry()) return;
+    const int step = delta > 0 ? 1 : -1;
+    int index = Panes->currentIndex();
+    for (int moved = 0; moved != delta;) {
+        int next = index;
+        do next = ((next + step) % count + count) % count;
+        while (!PageShown(next) && next != index);
+        if (next == index) break;  // no other page is shown
+        index = next;
+        moved += step;
+    }
+    Panes->setCurrentIndex(index);
     FocusFirstField();
+}
+
+bool TPanelForm::PageShown(int index) const { return Panes->isTabVisible(index) && Panes->isTabEnabled(index); }
+
+void TPanelForm::ShowPage(int index, bool on)
+{
+    QWidget* page = Panes->widget(index);
+    if (!page) return;
+    Panes->setTabVisible(index, on);
+    Panes->setTabEnabled(index, on);
+    page->setEnabled(on);
+    if (!on && Panes->currentIndex() == index) Panes->setCurrentIndex(0);
 }
 
 void TPanelForm::FocusFirstField()

@@ -13,6 +13,7 @@ class TPanelForm : public QWidget {
     Q_OBJECT
 public:
     explicit TPanelForm(QWidget* parent = nullptr);
+    ~TPanelForm() override;
 
     QTabWidget* Panes;
     QScrollArea* GeneralBox;  // the general page's scroll box
@@ -32,6 +33,11 @@ public:
     // Moves `delta` pages on (wrapping), once a pending entry is committed; the first field of the
     // new page takes the focus.
     void StepPage(int delta);
+    // Whether page `index` is shown to the user; a hidden page is also disabled, so that neither
+    // keys nor commands reach its fields.
+    bool PageShown(int index) const;
+    // Shows or hides page `index`; a hidden current page gives way to the first page.
+    void ShowPage(int index, bool on);
     // Gives the focus to the first field of the shown page.
     void FocusFirstField();
 
@@ -50,4 +56,5 @@ protected:
 
 private:
     QWidget* m_identity = nullptr;
+    int m_lastShownPage = 0;
 };

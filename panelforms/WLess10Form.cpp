@@ -816,7 +816,7 @@ void TpanWLess_10::showPage(const QString& caption, bool on)
 {
     QWidget* page = m_pages.value(caption);
     const int index = page ? Panes->indexOf(page) : -1;
-    if (index > 0 && !(m_accessLevel == 4 && on)) Panes->setTabVisible(index, on);
+    if (index > 0 && !(m_accessLevel == 4 && on)) ShowPage(index, on);
 }
 
 void TpanWLess_10::applyVisibility()

@@ -447,8 +447,10 @@ TEST_F(MainFormTest, KeyboardReachesTheFieldsOfEveryPage)
     QWidget* tools = window->findChild<QToolBar*>(QStringLiteral("ToolBar"));
     for (const auto& [key, mods] : {std::pair{Qt::Key_Tab, Qt::ControlModifier}, {Qt::Key_PageDown, Qt::ControlModifier}}) {
         const int before = panes->currentIndex();
+        int next = (before + 1) % panes->count();
+        while (!panes->isTabVisible(next)) next = (next + 1) % panes->count();
         QTest::keyClick(tools, key, mods);  // no field has to have the focus
-        EXPECT_EQ(panes->currentIndex(), (before + 1) % panes->count());
+        EXPECT_EQ(panes->currentIndex(), next);
         QWidget* now = QApplication::focusWidget();
         ASSERT_NE(now, nullptr);
         EXPECT_TRUE(panes->isAncestorOf(now));

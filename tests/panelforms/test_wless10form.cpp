@@ -421,3 +421,42 @@ TEST_F(WLess10Form, MarksSurviveAReloadOfTheForm)
     EXPECT_EQ(again->ChangeList, (QStringList{QStringLiteral("%1=16").arg(userName.GetAddress(3, mask)),
                                               QStringLiteral("%1=1").arg(callTimeout.Address)}));
 }
+
+// An operator sees the General page alone: no key of the page control, no step of the window's
+// page keys and no direct request makes another page current, and the hidden pages' fields take
+// no input. A supervisor's steps pass over the hidden Factory page.
+TEST_F(WLess10Form, HiddenPagesCannotBeReached)
+{
+    load(ptWLe10, kGen5);
+    form->SetAccessLevel(4);
+    QTabWidget* panes = form->Panes;
+    int communications = -1;
+    for (int page = 0; page < panes->count(); ++page)
+        if (panes->tabText(page) == QLatin1String("Communications")) communications = page;
+    ASSERT_GT(communications, 0);
+    ASSERT_EQ(panes->currentIndex(), 0);
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> pageKeys[] = {
+        {Qt::Key_Tab, Qt::ControlModifier}, {Qt::Key_PageDown, Qt::ControlModifier},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier}};
+    for (const auto& [key, mods] : pageKeys) {
+        QTest::keyClick(panes, key, mods);
+        EXPECT_EQ(panes->currentIndex(), 0);
+    }
+    form->StepPage(1);
+    EXPECT_EQ(panes->currentIndex(), 0);
+    form->StepPage(-3);
+    EXPECT_EQ(panes->currentIndex(), 0);
+    panes->setCurrentIndex(communications);
+    EXPECT_EQ(panes->currentIndex(), 0);
+    TParEdit* accessCode = form->Box(QStringLiteral("AccCodeRP"));
+    ASSERT_NE(accessCode, nullptr);
+    EXPECT_FALSE(accessCode->isEnabled());
+
+    load(ptWLe10, kGen5);
+    panes = form->Panes;
+    ASSERT_FALSE(pageShown("Factory"));
+    for (int step = 0; step < 2 * panes->count(); ++step) {
+        form->StepPage(1);
+        EXPECT_TRUE(panes->isTabVisible(panes->currentIndex())) << panes->tabText(panes->currentIndex()).toStdString();
+    }
+}
