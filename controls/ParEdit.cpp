@@ -401,9 +401,77 @@ bool TParEdit::FilterKey(QChar key)
     return verdict.accepted();
 }
 
+namespace {
+
+// Control keys that edit the box's own text (select all, copy, cut, paste, undo, redo, and
+// moving or deleting by words). Every other Control or Alt key belongs to the window: the
+// platform's text-editing bindings of such keys (Ctrl+U deletes the line, Ctrl+D a character)
+// would otherwise take the menu's shortcuts and change the data.
+bool isTextEditingKey(const QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers mods = event.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (!(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) return true;
+    if (mods != Qt::ControlModifier) return false;
+    switch (event.key()) {
+    case Qt::Key_A:
+    case Qt::Key_C:
+    case Qt::Key_X:
+    case Qt::Key_V:
+    case Qt::Key_Z:
+    case Qt::Key_Y:
+    case Qt::Key_Insert:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool TParEdit::ownModifiedKey(const QKeyEvent& event) const
+{
+    const int key = event.key();
+    const Qt::KeyboardModifiers mods = event.modifiers() & kModifierMask;
+    if (MarkMode && mods == (Qt::ControlModifier | Qt::ShiftModifier))
+        return key == Qt::Key_M || (m_grid && (key == Qt::Key_Up || key == Qt::Key_Down));
+    return m_isLookup && mods == Qt::AltModifier && key == Qt::Key_Down;
+}
+
+bool TParEdit::event(QEvent* event)
+{
+    // Not taking the override lets the window's shortcut run.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto& key = *static_cast<QKeyEvent*>(event);
+        if (ownModifiedKey(key)) {
+            event->accept();
+            return true;
+        }
+        if (!isTextEditingKey(key)) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QLineEdit::event(event);
+}
+
 void TParEdit::keyPressEvent(QKeyEvent* event)
 {
-    if (handleKeyDown(event) || handleKeyPress(event)) {
+    if (handleKeyDown(event)) {
+        event->accept();
+        return;
+    }
+    // A Control or Alt key no shortcut took is not typed into the box.
+    if (!isTextEditingKey(*event)) {
+        event->ignore();
+        return;
+    }
+    if (handleKeyPress(event)) {
         event->accept();
         return;
     }

@@ -5,6 +5,7 @@
 #include "core/MessageTexts.h"
 #include "params/DataInfo.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QLabel>
 #include <QListWidget>
@@ -372,3 +373,32 @@ TEST_F(ParEditTest, RangeScanMatchesTheItems)
 }
 
 }  // namespace
+
+// The window's shortcuts reach it from a box: Ctrl+U runs the window's command and leaves the
+// text alone, and a Control or Alt key no command uses changes nothing either; the box's own
+// editing keys still work.
+TEST_F(ParEditTest, WindowShortcutsPassThroughTheBox)
+{
+    int uploads = 0;
+    auto* upload = new QAction(window.get());
+    upload->setShortcut(QKeySequence(QStringLiteral("Ctrl+U")));
+    window->addAction(upload);
+    QObject::connect(upload, &QAction::triggered, [&] { ++uploads; });
+    TParameter& p = row("SySDelay");
+    write(p, 1, QStringLiteral("42"));
+    TParEdit* b = box(p);
+    focus(b);
+    b->setCursorPosition(2);
+    QTest::keyClick(b, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(uploads, 1);
+    EXPECT_EQ(b->text(), QStringLiteral("42"));
+    b->setCursorPosition(0);
+    for (const auto& [key, mods] : {std::pair{Qt::Key_D, Qt::ControlModifier}, {Qt::Key_K, Qt::ControlModifier}, {Qt::Key_H, Qt::AltModifier}}) {
+        QTest::keyClick(b, key, mods);
+        EXPECT_EQ(b->text(), QStringLiteral("42"));
+    }
+    QTest::keyClick(b, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(b, Qt::Key_Delete);
+    EXPECT_EQ(b->text(), QString());
+    delete b;
+}
