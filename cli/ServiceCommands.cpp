@@ -62,8 +62,8 @@ CliExit upload(const ServiceOptions& options, const UploadOptions& up, const Cli
 
     TCommandEngine engine(service, data);
     if (!up.panelPasscode.isEmpty()) engine.PanelPassCode = up.panelPasscode;
+    const TRelaySessionEnd sessionEnd(engine, TUploadEntry::FromNode(*entry));
     const TUploadResult result = UploadParameters(engine, data, maps.wle10->HWVerInfo, TUploadEntry::FromNode(*entry));
-    if (!engine.LastRelayError.isEmpty()) call.err << "vantor-cli: " << engine.LastRelayError << '\n';
     if (!result.Connected) {
         call.err << "vantor-cli: " << UploadFailureText(engine) << '\n';
         return CliExit::ServiceFailed;

@@ -102,8 +102,9 @@ TCommandEngine::TCommandEngine(TAccountService& service, TData1& data) : m_servi
 
 TCommandEngine::~TCommandEngine()
 {
+    const bool serviceKnowsOurs = m_worker && m_service.AccountWorkerThread == m_worker.get();
     m_worker.reset();
-    m_service.AccountWorkerThread = nullptr;
+    if (serviceKnowsOurs) m_service.AccountWorkerThread = nullptr;
 }
 
 void TCommandEngine::SetNotifier(TNotifier* notifier) { m_notifier = notifier ? notifier : &m_headless; }
@@ -121,8 +122,11 @@ TThrCmd& TCommandEngine::worker()
     if (!m_worker) {
         m_worker = std::make_unique<TThrCmd>(m_service);
         m_worker->start();
-        m_service.AccountWorkerThread = m_worker.get();
     }
+    // Engines that share an account service one after the other each have a worker; the service
+    // must know the one that runs the request now, or its request would wait for the lock that
+    // the waiting interface thread holds.
+    m_service.AccountWorkerThread = m_worker.get();
     return *m_worker;
 }
 
