@@ -62,8 +62,8 @@ CliExit upload(const ServiceOptions& options, const UploadOptions& up, const Cli
 
     TCommandEngine engine(service, data);
     if (!up.panelPasscode.isEmpty()) engine.PanelPassCode = up.panelPasscode;
+    const TRelaySessionEnd sessionEnd(engine, TUploadEntry::FromNode(*entry));
     const TUploadResult result = UploadParameters(engine, data, maps.wle10->HWVerInfo, TUploadEntry::FromNode(*entry));
-    if (!engine.LastRelayError.isEmpty()) call.err << "vantor-cli: " << engine.LastRelayError << '\n';
     if (!result.Connected) {
         call.err << "vantor-cli: " << UploadFailureText(engine) << '\n';
         return CliExit::ServiceFailed;
@@ -175,7 +175,8 @@ std::vector<CliCommand> ServiceCommands()
          [](const CliCall& call) { return count(ServiceOptionsOf(call), call); }},
         {"upload", "URL --user NAME --panel CPID -o FILE.srp [--passcode-file F] [--panel-passcode CODE] [--cafile FILE]",
          "Uploads the whole memory of a panel through the service and writes it as a data file.\n"
-         "The panel's type, version and identity come from its signature; the password is asked as for list.\n",
+         "The panel's type, version and identity come from its signature; the password is asked as for list.\n"
+         "An answer that lacks any of the memory writes nothing. The panel's relay session ends with the command.\n",
          uploadOptionList(), [](const CliCall& call) {
              const QStringList args = CliArguments(call, 1, 1);
              const ServiceOptions options{args[0], call.option(QStringLiteral("user")), {}, call.option(QStringLiteral("cafile"))};

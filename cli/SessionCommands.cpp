@@ -67,6 +67,8 @@ CliExit download(const DownloadOptions& options, const CliCall& call)
     if (!entry) return failed(service.LastAccountError, call);
     TCommandEngine uploader(service, panel);
     if (!options.panelPasscode.isEmpty()) uploader.PanelPassCode = options.panelPasscode;
+    // The panel's relay session ends with the command, however it ends.
+    const TRelaySessionEnd sessionEnd(uploader, TUploadEntry::FromNode(*entry));
     const TUploadResult uploaded = UploadParameters(uploader, panel, panelMaps.wle10->HWVerInfo, TUploadEntry::FromNode(*entry));
     if (!uploaded.Connected) {
         const QStringList& shown = uploader.Notifier().Messages;

@@ -807,7 +807,9 @@ void TMainForm::SetDirectory(TDirectory* directory)
 {
     m_directory = directory;
     if (!directory) return;
-    directory->Disconnect = [] {};  // no panel session yet
+    // Logging on anew ends the current panel session first: a session must not outlive the
+    // log-on it was opened under.
+    directory->Disconnect = [this] { endConnection(); };
     directory->SetConnectionText = [this](const QString& text) { SetConnectionText(text); };
     directory->LeaveLoggedOn = [this] {
         Doc.LoggedOn = false;

@@ -11,6 +11,8 @@
 #include <QEventLoop>
 #include <QRegularExpression>
 #include <algorithm>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 
 using namespace Relay;
@@ -53,14 +55,56 @@ QString timeText(const QDateTime& time) { return time.isValid() ? time.toString(
 
 bool usesAccessList(int kind) { return kind == rcUploadData || kind == rcDownloadChgs || kind == rcEndSession; }
 
+// A command that failed on the panel's side of the tunnel without a relay error code: the reply
+// was empty, could not be read, or lacks what the command asked for. Its text is shown as a relay
+// error is and kept in LastRelayError.
+class ReplyFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+    explicit ReplyFailure(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+
 } // namespace
+
+bool ReplyCoversRequest(const std::vector<TRangeSize>& requested, const std::vector<TRangeData>& received,
+                        std::optional<std::pair<qint64, qint64>> image)
+{
+    // The received bytes as sorted, merged intervals [first, last), cut to the image.
+    std::vector<std::pair<qint64, qint64>> got;
+    for (const TRangeData& range : received) {
+        qint64 first = range.Address, last = qint64(range.Address) + range.Data.size();
+        if (image) {
+            first = std::max(first, image->first);
+            last = std::min(last, image->first + image->second);
+        }
+        if (first < last) got.emplace_back(first, last);
+    }
+    std::sort(got.begin(), got.end());
+    std::vector<std::pair<qint64, qint64>> merged;
+    for (const auto& interval : got) {
+        if (!merged.empty() && interval.first <= merged.back().second)
+            merged.back().second = std::max(merged.back().second, interval.second);
+        else
+            merged.push_back(interval);
+    }
+    for (const TRangeSize& want : requested) {
+        if (want.Size <= 0) continue;
+        const qint64 first = want.Address, last = qint64(want.Address) + want.Size;
+        // Bytes the image cannot hold are never delivered into it.
+        if (image && (first < image->first || last > image->first + image->second)) return false;
+        const auto holder = std::upper_bound(merged.begin(), merged.end(), std::pair{first, std::numeric_limits<qint64>::max()});
+        if (holder == merged.begin() || std::prev(holder)->second < last) return false;
+    }
+    return true;
+}
 
 TCommandEngine::TCommandEngine(TAccountService& service, TData1& data) : m_service(service), m_data(data) {}
 
 TCommandEngine::~TCommandEngine()
 {
+    const bool serviceKnowsOurs = m_worker && m_service.AccountWorkerThread == m_worker.get();
     m_worker.reset();
-    m_service.AccountWorkerThread = nullptr;
+    if (serviceKnowsOurs) m_service.AccountWorkerThread = nullptr;
 }
 
 void TCommandEngine::SetNotifier(TNotifier* notifier) { m_notifier = notifier ? notifier : &m_headless; }
@@ -78,8 +122,11 @@ TThrCmd& TCommandEngine::worker()
     if (!m_worker) {
         m_worker = std::make_unique<TThrCmd>(m_service);
         m_worker->start();
-        m_service.AccountWorkerThread = m_worker.get();
     }
+    // Engines that share an account service one after the other each have a worker; the service
+    // must know the one that runs the request now, or its request would wait for the lock that
+    // the waiting interface thread holds.
+    m_service.AccountWorkerThread = m_worker.get();
     return *m_worker;
 }
 
@@ -209,13 +256,22 @@ bool TCommandEngine::run(int kind, const RelayData& data)
     const QString cpName = accessList ? CPAccessList : CurrentCPID;
     transport.Password = accessList ? CPAccessList : CurrentCPID + u'=' + PanelPassCode;
 
-    // Sends one envelope; the reply, or a failure text when the tunnel failed.
+    // Sends one envelope and reads the reply. A failed tunnel raises its text (the account request
+    // has shown it); an empty or unreadable reply raises a ReplyFailure.
     QString errorText;
     const auto call = [&](const QString& operation, const QByteArray& envelope) {
         QByteArray reply;
         transport.Execute(envelope, reply);
         if (!transport.UserName.isEmpty()) throw std::runtime_error(transport.UserName.toStdString());
-        return ReadRelayReply(operation, reply);
+        RelayReply read;
+        try {
+            read = ReadRelayReply(operation, reply);
+        } catch (const Soap::SoapError& unreadable) {
+            throw ReplyFailure(unreadable.what());
+        }
+        // The panel's answer is the reply element; a body without one carries nothing.
+        if (!read.Answered) throw ReplyFailure(RelayErrorText(4, cpName));
+        return read;
     };
     const auto bytesOf = [&]() { return data.bytes ? *data.bytes : QByteArray(); };
 
@@ -238,6 +294,9 @@ bool TCommandEngine::run(int kind, const RelayData& data)
             }
             error = reply.Error;
             storeStatus(reply.CPStatus);
+            // A status request is answered by the status; other commands report it by the way.
+            if (kind == rcGetStatus && error == TCPError::CPNoError && reply.CPStatus.GeneralStatus.isEmpty())
+                throw ReplyFailure(RelayErrorText(4, cpName));
             break;
         }
         case rcUploadLog: {
@@ -271,6 +330,7 @@ bool TCommandEngine::run(int kind, const RelayData& data)
         }
         case rcUploadWDS: {
             const RelayReply reply = call("CPUploadWDS", RelayRequest("CPUploadWDS", DummyReq{}));
+            if (reply.Data.isEmpty()) throw ReplyFailure(RelayErrorText(4, cpName));
             result = data.image ? StoreBlock(*data.image, reply.Data) : true;
             evaluate = false;
             break;
@@ -286,13 +346,27 @@ bool TCommandEngine::run(int kind, const RelayData& data)
                 request.SizeArray.push_back({StrToInt(namePart(line).trimmed()), StrToInt(valuePart(line).trimmed())});
             const RelayReply reply = call("CPUploadData", RelayRequest("CPUploadData", request));
             error = reply.Error;
-            const bool stored = data.image ? StoreRanges(*data.image, reply.DataArray) : true;
-            if (stored) {
-                storePanelInfo(reply.CPInfo);
-                if (error == TCPError::CPNoError) UploadDone = true;
-            }
             storeStatus(reply.CPStatus);
-            if (!stored) errorText = QStringLiteral("The panel's answer does not fit the image.");
+            // An upload counts only when every requested byte arrived: nothing of a partial
+            // answer is stored, so no zeroed or stale byte can pass for the panel's memory.
+            if (error != TCPError::CPNoError) break;
+            const bool anyData = std::any_of(reply.DataArray.begin(), reply.DataArray.end(),
+                                             [](const TRangeData& range) { return !range.Data.isEmpty(); });
+            if (!anyData) throw ReplyFailure(RelayErrorText(4, cpName));
+            std::optional<std::pair<qint64, qint64>> bounds;
+            if (data.image && !data.image->Record) {
+                const TDataInfo& image = *data.image;
+                bounds = {image.startAddress(), image.hasBuffer() ? image.bufferSize() : image.byteSize()};
+            }
+            if (!ReplyCoversRequest(request.SizeArray, reply.DataArray, bounds))
+                throw ReplyFailure(QStringLiteral("The reply of CP '%1' does not hold all of the requested memory.")
+                                       .arg(cpName.section(u'=', 0, 0)));
+            if (data.image && !StoreRanges(*data.image, reply.DataArray)) {
+                errorText = QStringLiteral("The panel's answer does not fit the image.");
+                break;
+            }
+            storePanelInfo(reply.CPInfo);
+            UploadDone = true;
             break;
         }
         case rcUpdRegistrNum: {
@@ -365,6 +439,10 @@ bool TCommandEngine::run(int kind, const RelayData& data)
         default:
             errorText = QStringLiteral("Unknown panel command %1").arg(kind);
         }
+    } catch (const ReplyFailure& failure) {
+        LastRelayError = QString::fromUtf8(failure.what());
+        showRelayText(cpName);
+        return false;
     } catch (const std::exception& failure) {
         errorText = QString::fromUtf8(failure.what());
     }
@@ -376,11 +454,9 @@ bool TCommandEngine::run(int kind, const RelayData& data)
         const QByteArray bytes = bytesOf();
         if (bytes.size() >= 3 && bytes[1] == 0 && bytes[2] == 0) return true;
     }
-    if (kind == rcUploadData) {
-        ShowRelayError(5, cpName);
-        return true;
-    }
-    ShowRelayError(int(error), cpName);
+    // A parameter upload that the panel refused has no memory to show: it fails (the caller may
+    // then offer the service's stored data), with the access text.
+    ShowRelayError(kind == rcUploadData ? 5 : int(error), cpName);
     return false;
 }
 
@@ -445,6 +521,11 @@ QString TCommandEngine::RelayErrorText(int code, const QString& cpName)
 void TCommandEngine::ShowRelayError(int code, const QString& cpName)
 {
     LastRelayError = RelayErrorText(code, cpName);
+    showRelayText(cpName);
+}
+
+void TCommandEngine::showRelayText(const QString& cpName)
+{
     if (LastRelayError.isEmpty() || !m_notifier->NotifyActive()) return;
     if (cpName.contains(u'=')) {
         m_notifier->NotifyReport(LastRelayError, true, true);  // an access list was in use

@@ -24,6 +24,8 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class TData1;
@@ -63,6 +65,11 @@ struct TECStatusResults {
     QStringList Internals;  // parameter=value
 };
 
+// Whether the received ranges hold every requested byte. With `image` (start address, length)
+// only bytes inside it count, and a request reaching outside it cannot be met.
+bool ReplyCoversRequest(const std::vector<Relay::TRangeSize>& requested, const std::vector<Relay::TRangeData>& received,
+                        std::optional<std::pair<qint64, qint64>> image);
+
 class TCommandEngine {
 public:
     // `data` supplies the images and the panel's type and version; both must outlive the engine.
@@ -94,7 +101,10 @@ public:
     bool RefreshRunning = false;  // the periodic status refresh runs
     int CommunicationMode = 2;    // through the relay service
     QByteArray DeviceInfoBytes = QByteArray(22, 0);  // decoded from the device signature
-    // The relay error text of the last command (also when no window was up to show it).
+    // Why the last command failed on the panel's side of the tunnel (also when no window was up
+    // to show it): a relay error, an empty reply ("Empty CP '?' Response."), a reply that could
+    // not be read (the reader's reason), or an upload that lacks requested bytes. Empty after a
+    // success and after a failure of the tunnel itself (the account service's error says why).
     QString LastRelayError;
 
     // ---- Commands
@@ -141,6 +151,8 @@ private:
         QStringList* list = nullptr;
     };
     bool run(int kind, const RelayData& data);
+    // Shows LastRelayError as ShowRelayError shows a relay error.
+    void showRelayText(const QString& cpName);
     void storeStatus(const Relay::TCPStatus& status);
     void storePanelInfo(const Relay::TCPInfo& info);
     void storeECStatus(const Relay::TECStatus& status);

@@ -43,12 +43,14 @@ TBackupOutcome backUpOne(const TBackupSettings& settings, const TUploadEntry& en
     engine.SetNotifier(&notifier);
     if (!settings.PanelPassCode.isEmpty()) engine.PanelPassCode = settings.PanelPassCode;
 
+    TRelaySessionEnd sessionEnd(engine, entry);
     const TUploadResult result = UploadParameters(engine, data, maps.wle10->HWVerInfo, entry);
     if (cancel.load()) {
+        sessionEnd.Dismiss();  // stopping fast matters more now
         outcome.Cancelled = true;
         outcome.Error = QStringLiteral("Cancelled.");
     } else if (!result.Connected) {
-        outcome.Error = !engine.LastRelayError.isEmpty() ? engine.LastRelayError : UploadFailureText(engine);
+        outcome.Error = UploadFailureText(engine);
     } else {
         const QString path = QDir(settings.Folder).filePath(name);
         try {

@@ -96,7 +96,7 @@ TUploadResult UploadParameters(TCommandEngine& engine, TData1& data, TDataInfo* 
     engine.SetRangeList(QStringLiteral("0=4096"));
     service.ReturnOfflineData = true;
 
-    // A relay error counts as a failed upload here: the memory did not arrive, and a zeroed
+    // The upload fails on a relay error and on an answer that lacks any of the memory: a zeroed
     // image must not pass for the panel's data.
     engine.LastRelayError.clear();
     const bool uploaded = engine.RunRelayCommand(rcUploadData, &parData) && engine.LastRelayError.isEmpty();
@@ -135,9 +135,38 @@ TUploadResult UploadParameters(TCommandEngine& engine, TData1& data, TDataInfo* 
     return result;
 }
 
+TRelaySessionEnd::TRelaySessionEnd(TCommandEngine& engine, const TUploadEntry& entry)
+    : m_engine(engine), m_cpid(entry.CPID)
+{
+    const unsigned type = DetectPanelType(entry.TypeText);
+    m_pending = type == ptWLe10 || type == ptWLe15;
+}
+
+bool TRelaySessionEnd::End()
+{
+    if (!m_pending) return false;
+    m_pending = false;
+    TCommandEngine& engine = m_engine;
+    TNotifier& notifier = engine.Notifier();
+    const QString relayError = engine.LastRelayError, accountError = engine.Service().LastAccountError;
+    const QString cpid = engine.CurrentCPID, accessList = engine.CPAccessList;
+    engine.CurrentCPID = m_cpid;
+    engine.CPAccessList.clear();
+    const bool opened = !notifier.NotifyActive();
+    if (opened) notifier.ShowNotify(engine.Caption, MessageText(32), false);
+    const bool ended = engine.RunRelayCommand(rcEndSession);
+    if (opened && notifier.NotifyActive()) notifier.HideNotify();
+    engine.CurrentCPID = cpid;
+    engine.CPAccessList = accessList;
+    engine.LastRelayError = relayError;
+    engine.Service().LastAccountError = accountError;
+    return ended;
+}
+
 QString UploadFailureText(TCommandEngine& engine)
 {
     const TNotifier& notifier = engine.Notifier();
+    if (!engine.LastRelayError.isEmpty()) return engine.LastRelayError;
     if (!engine.Service().LastAccountError.isEmpty()) return engine.Service().LastAccountError;
     if (notifier.IsError && !notifier.Messages.isEmpty()) return notifier.Messages.back();
     return QStringLiteral("The upload failed.");

@@ -39,7 +39,30 @@ struct TUploadResult {
 // they were.
 TUploadResult UploadParameters(TCommandEngine& engine, TData1& data, TDataInfo* hwVerInfo, const TUploadEntry& entry);
 
-// Why an upload that did not connect failed: the account service's error, else the error the
+// Ends the relay session of a panel that a command works with once the command is done, as the
+// window's Disconnect does: when it goes out of scope (or at End, once), whether the command
+// succeeded or failed. Only the panel types whose session the window ends (10 and 15, by the
+// directory entry's type) get the end-of-session request. What the command reports is left as it
+// was: the engine's and the account service's last error texts are kept.
+class TRelaySessionEnd {
+public:
+    TRelaySessionEnd(TCommandEngine& engine, const TUploadEntry& entry);
+    ~TRelaySessionEnd() { End(); }
+    TRelaySessionEnd(const TRelaySessionEnd&) = delete;
+    TRelaySessionEnd& operator=(const TRelaySessionEnd&) = delete;
+    // Sends the request now, unless it was sent or dismissed. True when the panel ended the session.
+    bool End();
+    // No request at all (for example when the command was cancelled).
+    void Dismiss() { m_pending = false; }
+
+private:
+    TCommandEngine& m_engine;
+    QString m_cpid;
+    bool m_pending;
+};
+
+// Why an upload that did not connect failed: the panel's side (a relay error, an empty,
+// unreadable or incomplete reply), else the account service's error, else the error the
 // notification window showed, else a plain text.
 QString UploadFailureText(TCommandEngine& engine);
 

@@ -72,7 +72,8 @@ bool parseFault(const QString& text, Fault& fault, QString* error)
     fault.operation = words[0];
     const QString kind = words[1].toLower();
     const QString arg = words.value(2);
-    const bool needsArg = kind == u"delay" || kind == u"status" || kind == u"taserror" || kind == u"tcperror";
+    const bool needsArg = kind == u"delay" || kind == u"status" || kind == u"taserror" || kind == u"tcperror" ||
+                          kind == u"reply" || kind == u"ranges";
     if (words.size() != (needsArg ? 3 : 2)) return fail(QStringLiteral("wrong number of arguments for ") + kind);
     bool ok = true;
     if (kind == u"delay") {
@@ -101,6 +102,17 @@ bool parseFault(const QString& text, Fault& fault, QString* error)
         fault.kind = FaultKind::Malformed;
     } else if (kind == u"scatter") {
         fault.kind = FaultKind::Scatter;
+    } else if (kind == u"reply") {
+        static const QStringList whats{QStringLiteral("nodata"), QStringLiteral("emptybody"), QStringLiteral("cut")};
+        fault.kind = FaultKind::Reply;
+        fault.argument = int(whats.indexOf(arg.toLower()));
+        if (fault.argument < 0) return fail(QStringLiteral("reply takes nodata, emptybody or cut"));
+    } else if (kind == u"ranges") {
+        static const QStringList whats{QStringLiteral("outside"), QStringLiteral("nodata"), QStringLiteral("partial"),
+                                       QStringLiteral("none")};
+        fault.kind = FaultKind::Ranges;
+        fault.argument = int(whats.indexOf(arg.toLower()));
+        if (fault.argument < 0) return fail(QStringLiteral("ranges takes outside, nodata, partial or none"));
     } else {
         return fail(QStringLiteral("unknown fault kind ") + words[1]);
     }
@@ -112,7 +124,9 @@ FaultTable::Taken FaultTable::take(const QString& accountOperation, const QStrin
     Taken taken;
     for (Fault& fault : faults_) {
         if (fault.remaining <= 0 || !operationMatches(fault.operation, accountOperation, relayOperation)) continue;
-        if ((fault.kind == FaultKind::TcpError || fault.kind == FaultKind::Scatter) && relayOperation.isEmpty()) continue;
+        const bool relayOnly = fault.kind == FaultKind::TcpError || fault.kind == FaultKind::Scatter ||
+                               fault.kind == FaultKind::Reply || fault.kind == FaultKind::Ranges;
+        if (relayOnly && relayOperation.isEmpty()) continue;
         if (fault.kind == FaultKind::Delay) {
             taken.delayMs += fault.argument;
         } else {

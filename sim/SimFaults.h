@@ -8,12 +8,19 @@
 
 namespace sim {
 
-enum class FaultKind { Delay, Drop, Status, Empty, Malformed, TasError, TcpError, Scatter };
+enum class FaultKind { Delay, Drop, Status, Empty, Malformed, TasError, TcpError, Scatter, Reply, Ranges };
+
+// `reply WHAT`: what SendGenericCPRequest carries back instead of the panel's answer (the panel
+// is not touched).
+enum class ReplyFault { NoData, EmptyBody, Cut };
+// `ranges WHAT`: how the panel's memory ranges of CPUploadData are spoilt (the relay error is
+// still CPNoError).
+enum class RangesFault { Outside, NoData, Partial, None };
 
 struct Fault {
     QString operation;  // account or relay operation, or "*"
     FaultKind kind = FaultKind::Drop;
-    int argument = 0;   // milliseconds, HTTP status, or error code
+    int argument = 0;   // milliseconds, HTTP status, error code, ReplyFault or RangesFault
     int remaining = 1;
 };
 

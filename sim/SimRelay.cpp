@@ -15,6 +15,7 @@ namespace {
 struct InputReader {
     bool valid = true;
     bool scatter = false;  // answer memory ranges in pieces, the last piece first
+    std::optional<RangesFault> spoilt;  // answer memory ranges spoilt so
 
     qint64 number(const XmlNode* parent, QStringView name)
     {
@@ -148,6 +149,23 @@ QList<RangeData> scattered(const QList<RangeData>& ranges)
     return pieces;
 }
 
+// The ranges of an upload as a faulty panel or relay might send them: moved past the end of the
+// memory, without their bytes, cut to their first 16 bytes, or left out.
+QList<RangeData> spoiltRanges(const QList<RangeData>& ranges, RangesFault fault)
+{
+    QList<RangeData> out;
+    for (RangeData range : ranges) {
+        switch (fault) {
+        case RangesFault::Outside: range.address += 4096; break;
+        case RangesFault::NoData: range.data.clear(); break;
+        case RangesFault::Partial: range.data.truncate(16); break;
+        case RangesFault::None: continue;
+        }
+        out.append(range);
+    }
+    return out;
+}
+
 // Operations whose relay error is the function result rather than an output part.
 bool returnsError(const QString& op)
 {
@@ -182,6 +200,7 @@ const QHash<QString, Handler>& handlers()
              const CPError error = p.uploadData(sizes, ranges);
              if (error != CPError::NoError) return error;
              if (in.scatter) ranges = scattered(ranges);
+             if (in.spoilt) ranges = spoiltRanges(ranges, *in.spoilt);
              out.append([ranges](Writer& w) {
                  w.startArray(QStringLiteral("DataArray"), QStringLiteral("TRangeData"), int(ranges.size()));
                  for (const RangeData& range : ranges) writeRangeData(w, QStringLiteral("item"), range);
@@ -283,7 +302,28 @@ QString relayOperationOf(const QByteArray& envelope)
     return op ? op->name : QString();
 }
 
-QByteArray answerRelay(const QByteArray& envelope, SimPanel& panel, std::optional<CPError> forced, bool scatter)
+QByteArray faultyRelayReply(ReplyFault fault, const QString& operation)
+{
+    switch (fault) {
+    case ReplyFault::NoData: return {};
+    case ReplyFault::EmptyBody: {
+        Writer w(true);
+        return w.finish();
+    }
+    case ReplyFault::Cut: {
+        Writer w(true);
+        w.startOperation(QString::fromLatin1(kRelayNs), QStringLiteral("NS1"), operation + QStringLiteral("Response"));
+        w.value(QStringLiteral("CPError"), cpErrorName(CPError::NoError));
+        w.end();
+        const QByteArray whole = w.finish();
+        return whole.left(whole.indexOf("<CPError>") + 6);
+    }
+    }
+    return {};
+}
+
+QByteArray answerRelay(const QByteArray& envelope, SimPanel& panel, std::optional<CPError> forced, bool scatter,
+                       std::optional<RangesFault> spoilt)
 {
     auto refuse = [](const QString& problem) {
         qWarning().noquote() << "orva-sim: refused relay request:" << problem;
@@ -301,6 +341,7 @@ QByteArray answerRelay(const QByteArray& envelope, SimPanel& panel, std::optiona
 
     InputReader reader;
     reader.scatter = scatter;
+    reader.spoilt = spoilt;
     Outputs outputs;
     CPError result = CPError::NoError;
     if (forced) {

@@ -375,7 +375,13 @@ HttpReply SimService::sendToPanel(const Call& call)
         std::optional<CPError> forced;
         if (call.fault && call.fault->kind == FaultKind::TcpError) forced = CPError(call.fault->argument);
         const bool scatter = call.fault && call.fault->kind == FaultKind::Scatter;
-        out.w().bytes(QStringLiteral("RspData"), answerRelay(call.relayEnvelope, *panel, forced, scatter));
+        std::optional<RangesFault> spoilt;
+        if (call.fault && call.fault->kind == FaultKind::Ranges) spoilt = RangesFault(call.fault->argument);
+        if (call.fault && call.fault->kind == FaultKind::Reply)
+            out.w().bytes(QStringLiteral("RspData"),
+                          faultyRelayReply(ReplyFault(call.fault->argument), relayOperationOf(call.relayEnvelope)));
+        else
+            out.w().bytes(QStringLiteral("RspData"), answerRelay(call.relayEnvelope, *panel, forced, scatter, spoilt));
     } else if (code == kCPLostConnection && wantOffline && panel->offlineData) {
         out.w().bytes(QStringLiteral("OfflineCPParams"), panel->offlineParams);
         out.w().bytes(QStringLiteral("OfflineCPLog"), panel->offlineLog);

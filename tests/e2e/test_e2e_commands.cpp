@@ -292,6 +292,84 @@ TEST_F(CommandsE2E, CliUploadWritesADataFileWithThePanelsMemory)
     EXPECT_FALSE(QFile::exists(other));
 }
 
+// An upload whose answer lacks any of the memory writes no file, keeps an earlier one, and says
+// why; the panel's relay session is ended all the same.
+TEST_F(CommandsE2E, CliUploadFailsWhenTheAnswerLacksAnyOfTheMemory)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("panel.srp"), code = WritePasscodeFile(dir, "Abc123");
+    ASSERT_FALSE(code.isEmpty());
+    {
+        QFile earlier(file);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+    }
+    const QString empty = QStringLiteral("Empty CP '10000006' Response.");
+    const QString incomplete = QStringLiteral("The reply of CP '10000006' does not hold all of the requested memory.");
+    const struct {
+        const char* fault;
+        QString text;
+    } cases[] = {
+        {"reply nodata", empty},           {"reply emptybody", empty},
+        {"reply cut", "not well-formed"},  {"ranges none", empty},
+        {"ranges nodata", empty},          {"ranges outside", incomplete},
+        {"ranges partial", incomplete},    {"tcperror NoCPAccess", "CP '10000006' Access is not available."},
+    };
+    CliRun run;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        ASSERT_EQ(sim->control(QByteArray("fault CPUploadData ") + c.fault), "ok");
+        EXPECT_EQ(run({"upload", sim->url(), "--user", "supervisor", "--panel", "10000006", "-o", file, "--passcode-file", code}), 1);
+        EXPECT_TRUE(run.err.contains(c.text)) << run.err.toStdString();
+        EXPECT_FALSE(run.out.contains("Written")) << run.out.toStdString();
+        QFile earlier(file);
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        EXPECT_EQ(earlier.readAll(), "earlier");
+        EXPECT_EQ(sim->control("session 10000006"), "closed");
+    }
+}
+
+// A second backup whose uploads come back incomplete replaces none of the files of the first;
+// every panel of type 10 or 15 has its relay session ended, a type-11 panel keeps it.
+TEST_F(CommandsE2E, BackupNeverReplacesAFileWithAFailedUpload)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("backup"), code = WritePasscodeFile(dir, "Abc123");
+    ASSERT_FALSE(code.isEmpty());
+    // "ler": ten panels of the three types, two of them offline.
+    const QStringList backup{"backup", sim->url(), "--user", "supervisor", "--filter", "ler", "-d", folder, "--passcode-file", code};
+    CliRun run;
+    EXPECT_EQ(run(backup), 1) << run.err.toStdString();
+    ASSERT_TRUE(run.out.contains("Backed up 8 of 10 panels")) << run.out.toStdString() << run.err.toStdString();
+    QMap<QString, QByteArray> first;
+    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+        QFile written(folder + u'/' + name);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        first.insert(name, written.readAll());
+    }
+    ASSERT_EQ(first.size(), 8);
+
+    ASSERT_EQ(sim->control("fault CPUploadData ranges partial count=20"), "ok");
+    EXPECT_EQ(run(backup), 1);
+    EXPECT_TRUE(run.out.contains("Backed up 0 of 10 panels")) << run.out.toStdString();
+    // The summary names each panel that answered with its reason.
+    static const QRegularExpression incomplete(QStringLiteral("^  (\\d+): The reply of CP '\\1' does not hold all of the requested memory.$"),
+                                               QRegularExpression::MultilineOption);
+    int named = 0;
+    for (auto match = incomplete.globalMatch(run.err); match.hasNext(); match.next()) ++named;
+    EXPECT_EQ(named, 8) << run.err.toStdString();
+    for (auto it = first.begin(); it != first.end(); ++it) {
+        QFile written(folder + u'/' + it.key());
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), it.value()) << it.key().toStdString();
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 8);
+
+    for (const char* cpid : {"10000001", "10000068", "10000167", "10000299"})
+        EXPECT_EQ(sim->control(QByteArray("session ") + cpid), "closed") << cpid;
+    EXPECT_EQ(sim->control("session 10000134"), "open");  // type 11
+}
+
 // Every panel of the account backed up four at a time while the service fails some requests:
 // a readable file for each panel that worked, the others listed with their texts and without a
 // file, and nothing else in the folder.

@@ -424,6 +424,42 @@ TEST_F(SessionE2E, RandomPanelChangesAreUndoneExactlyByADownload)
     }
 }
 
+// A download whose reply carries nothing is a failure that names the empty answer; either way the
+// command ends the panel's relay session (types 10 and 15; a type-11 panel gets no request).
+TEST_F(SessionE2E, CliDownloadFailsOnAnEmptyReplyAndEndsTheRelaySession)
+{
+    QTemporaryDir dir;
+    const QString code = WritePasscodeFile(dir, "abc123"), fileName = dir.filePath("baker.srp");
+    ASSERT_FALSE(code.isEmpty());
+    CliRun run;
+    ASSERT_EQ(run({"upload", sim->url(), "--user", "supervisor", "--panel", "10000002", "-o", fileName, "--passcode-file", code}), 0)
+        << run.err.toStdString();
+    EXPECT_EQ(sim->control("session 10000002"), "closed");
+    writePanel("10000002", addressOf("InLanIP"), "10.9.8.7");
+    ASSERT_EQ(sim->control("session 10000002"), "open");
+    const QStringList before = written("10000002");
+    const QStringList download{"download", sim->url(), "--user", "supervisor", "--passcode-file", code, "--panel", "10000002", fileName};
+
+    for (const char* fault : {"reply emptybody", "reply nodata"}) {
+        SCOPED_TRACE(fault);
+        ASSERT_EQ(sim->control(QByteArray("fault CPDownloadChgs ") + fault), "ok");
+        EXPECT_EQ(run(download), 1) << run.out.toStdString();
+        EXPECT_TRUE(run.err.contains("Empty CP '10000002' Response.")) << run.err.toStdString();
+        EXPECT_FALSE(run.out.contains("Sent")) << run.out.toStdString();
+        EXPECT_EQ(written("10000002"), before);
+        EXPECT_EQ(sim->control("session 10000002"), "closed");
+    }
+    ASSERT_EQ(run(download), 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("Sent")) << run.out.toStdString();
+    EXPECT_EQ(sim->control("session 10000002"), "closed");
+
+    ASSERT_EQ(run({"upload", sim->url(), "--user", "supervisor", "--panel", "10000004", "-o", dir.filePath("dunmore.srp"),
+                   "--passcode-file", code}),
+              0)
+        << run.err.toStdString();
+    EXPECT_EQ(sim->control("session 10000004"), "open");
+}
+
 TEST_F(SessionE2E, DefaultUserCodesGoToThePanelAndBothImages)
 {
     ASSERT_TRUE(session.Upload(entryOf("10000002")));

@@ -29,6 +29,7 @@
 #include "tests/e2e/SimProcess.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QPushButton>
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -904,6 +905,43 @@ TEST_F(MainFormTest, UploadParametersShowsTheChosenPanel)
 // A user's session with a simulated panel from start to end: upload, edits on two pages, the
 // changes listed, downloaded, uploaded again and still there, the log, and one more change
 // distributed to three panels. Pictures of each step go to the build folder.
+// File > Log On ends the panel session first: after a log-on that fails, nothing is offered
+// that would reach the panel under the old session, and the panel's relay session is over.
+TEST_F(MainFormTest, LogOnEndsThePanelSessionFirst)
+{
+    SimSession stack(*data, mapSet, *window);
+    ASSERT_TRUE(stack.loggedOn) << stack.service.LastAccountError.toStdString();
+    SimProcess& sim = stack.sim;
+    TDirectory& directory = stack.directory;
+    uploadFromList(directory, QStringLiteral("10000002"));
+    ASSERT_TRUE(stack.session.PanelConnected);
+    ASSERT_EQ(sim.control("session 10000002"), QByteArray("open"));
+    window->UpdateEnabling();
+    ASSERT_TRUE(window->Action("DnloadAllMI")->isEnabled());
+
+    // The user logs on again with a wrong password, reads the failure, and gives up.
+    stack.PressOkOnFailures(true);
+    bool tried = false;
+    QTimer::singleShot(0, directory.Enter, [&] {
+        TfrmEnter& enter = *directory.Enter;
+        enter.stdOrvaUrls->setEditText(sim.url());
+        enter.User->setText(QStringLiteral("technician"));
+        enter.Password->setText(QStringLiteral("wrong"));
+        tried = enter.stdOKBtn->isEnabled();
+        QTest::mouseClick(enter.stdOKBtn, Qt::LeftButton);
+        QTest::mouseClick(enter.stdCancelBtn, Qt::LeftButton);
+    });
+    window->Action("FileLog")->trigger();
+    stack.PressOkOnFailures(false);
+    ASSERT_TRUE(tried);
+
+    EXPECT_FALSE(window->Doc.LoggedOn);
+    EXPECT_FALSE(stack.session.PanelConnected);
+    EXPECT_EQ(sim.control("session 10000002"), QByteArray("closed"));
+    EXPECT_FALSE(window->Action("DnloadAllMI")->isEnabled());
+    EXPECT_FALSE(window->Action("CommDnl")->isEnabled());
+}
+
 TEST_F(MainFormTest, ASessionFromUploadToDistribution)
 {
     SimSession stack(*data, mapSet, *window);

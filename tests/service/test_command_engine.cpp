@@ -43,6 +43,31 @@ protected:
         return envelopes;
     }
 
+    // Queues a successful SendGenericCPRequest whose RspData is `relay` (left out when empty).
+    void queueRelayReply(const QByteArray& relay)
+    {
+        server.queue({200, R"(<?xml version="1.0" encoding="utf-8"?><soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/"><soap:Body>)"
+                           R"(<SendGenericCPRequestResponse xmlns="http://vantor.example/ORVA"><ErrorCode>ASNoError</ErrorCode>)"
+                           R"(<RPReply><AccessLevel>RPSupervisor</AccessLevel>)"
+                               + (relay.isEmpty() ? QByteArray() : "<RspData>" + relay.toBase64() + "</RspData>")
+                               + "</RPReply></SendGenericCPRequestResponse></soap:Body></soap:Envelope>",
+                      0});
+    }
+
+    // A relay reply envelope whose Body holds `content`.
+    static QByteArray relayEnvelope(const QByteArray& content)
+    {
+        return R"(<?xml version="1.0" encoding="UTF-8"?><SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/"><SOAP-ENV:Body>)"
+               + content + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    }
+
+    // The reply element of `operation` with `parts`.
+    static QByteArray relayResponse(const QByteArray& operation, const QByteArray& parts)
+    {
+        return relayEnvelope("<s1:" + operation + R"(Response xmlns:s1="http://vantor.example/RP">)" + parts + "</s1:" + operation
+                             + "Response>");
+    }
+
     FakeHttpServer server;
     TData1 data{nullptr, DataModuleFolders{.openSettings = false}};
     TAccountService service{DataModuleHost(data)};
@@ -125,6 +150,112 @@ TEST_F(CommandEngineTest, RelayErrorTexts)
         {5, "CP '42' Access is not available."},
     };
     for (const auto& [code, text] : cases) EXPECT_EQ(TCommandEngine::RelayErrorText(code, "42=123456;43=1"), text) << code;
+}
+
+// Replies that carry nothing, cannot be read, or lack what was asked for fail the command with
+// their reason, and an upload then leaves its image as it was.
+TEST_F(CommandEngineTest, ARelayReplyWithoutTheAnswerFails)
+{
+    const QString empty = QStringLiteral("Empty CP '10000001' Response.");
+    const QString partial = QStringLiteral("The reply of CP '10000001' does not hold all of the requested memory.");
+    const QByteArray ok = "<CPError>CPNoError</CPError>";
+    const auto range = [](int address, const QByteArray& bytes) {
+        return "<item><Address>" + QByteArray::number(address) + "</Address><Data>" + bytes.toBase64() + "</Data></item>";
+    };
+    const struct {
+        const char* what;
+        int kind;
+        QByteArray relay;
+        bool result;
+        QString error;  // LastRelayError, or a part of it
+    } cases[] = {
+        {"download, no RspData", rcDownloadChgs, "", false, empty},
+        {"download, empty Body", rcDownloadChgs, relayEnvelope(""), false, empty},
+        {"download, cut off", rcDownloadChgs, relayEnvelope("<s1:CPDownloadChgsResponse xmlns:s1=\"http://vantor.example/RP\"><ret"),
+         false, "not well-formed"},
+        {"download, another operation's reply", rcDownloadChgs, relayResponse("CPClearLog", "<return>CPNoError</return>"), false,
+         "Unexpected reply element"},
+        {"download answered", rcDownloadChgs, relayResponse("CPDownloadChgs", "<return>CPNoError</return>"), true, ""},
+        {"end of session, empty Body", rcEndSession, relayEnvelope(""), false, empty},
+        {"status without status", rcGetStatus, relayResponse("CPGetStatus", ok), false, empty},
+        {"log without records", rcUploadLog, relayResponse("CPUploadLog", ok), true, ""},
+        {"log, empty Body", rcUploadLog, relayEnvelope(""), false, empty},
+        {"device block without data", rcUploadWDS, relayResponse("CPUploadWDS", ok), false, empty},
+        {"upload, empty Body", rcUploadData, relayEnvelope(""), false, empty},
+        {"upload without ranges", rcUploadData, relayResponse("CPUploadData", ok), false, empty},
+        {"upload, ranges without data", rcUploadData,
+         relayResponse("CPUploadData", ok + "<DataArray><item><Address>0</Address></item></DataArray>"), false, empty},
+        {"upload, range outside the image", rcUploadData,
+         relayResponse("CPUploadData", ok + "<DataArray>" + range(4096, QByteArray(16, 'x')) + "</DataArray>"), false, partial},
+        {"upload, part of the request", rcUploadData,
+         relayResponse("CPUploadData", ok + "<DataArray>" + range(0, QByteArray(8, 'x')) + range(9, QByteArray(7, 'y')) + "</DataArray>"),
+         false, partial},
+        {"upload refused by the panel", rcUploadData, relayResponse("CPUploadData", "<CPError>NoCPAccess</CPError>"), false,
+         "CP '10000001' Access is not available."},
+        {"upload in two pieces", rcUploadData,
+         relayResponse("CPUploadData", ok + "<DataArray>" + range(8, QByteArray(8, 'y')) + range(0, QByteArray(8, 'x')) + "</DataArray>"),
+         true, ""},
+    };
+    service.DetectedPanelType = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        queueRelayReply(c.relay);
+        TDataInfo image(nullptr, "ParData");
+        image.Length = 16;
+        image.allocateBuffer(16, '.');
+        TDataInfo& log = *data.Log;
+        log.Record = true;
+        log.RecordLength = 8;
+        log.Length = 1;
+        log.allocateBuffer(16, 0xEE);
+        TDataInfo device(nullptr, "WDevInfo");
+        device.Length = 160;
+        device.allocateBuffer(160, 0xAA);
+        engine.SetRangeList("0=16");
+        engine.DownloadItems = {TDownloadItem::Run(0, 16)};
+        QByteArray bytes(16, 'd');
+        bool result = false;
+        switch (c.kind) {
+        case rcUploadData: result = engine.RunRelayCommand(rcUploadData, &image); break;
+        case rcUploadLog: result = engine.RunRelayCommand(rcUploadLog, &log); break;
+        case rcUploadWDS: result = engine.RunRelayCommand(rcUploadWDS, &device); break;
+        case rcDownloadChgs: result = engine.RunRelayCommand(rcDownloadChgs, bytes); break;
+        default: result = engine.RunRelayCommand(c.kind); break;
+        }
+        EXPECT_EQ(result, c.result);
+        if (c.error.isEmpty()) EXPECT_TRUE(engine.LastRelayError.isEmpty()) << engine.LastRelayError;
+        else EXPECT_TRUE(engine.LastRelayError.contains(c.error)) << engine.LastRelayError;
+        if (c.kind == rcUploadData)
+            EXPECT_EQ(bytesOf(image), c.result ? QByteArray(8, 'x') + QByteArray(8, 'y') : QByteArray(16, '.'));
+        if (c.kind == rcUploadData) EXPECT_EQ(engine.UploadDone, c.result);
+        if (c.kind == rcUploadLog && c.result) EXPECT_EQ(log.Length, 0);
+        if (c.kind == rcUploadLog && !c.result) EXPECT_EQ(log.Length, 1);
+        engine.UploadDone = false;
+    }
+}
+
+TEST(ReplyCoverage, EveryRequestedByteMustArriveInsideTheImage)
+{
+    using Relay::TRangeSize;
+    const std::pair<qint64, qint64> image{0x100, 16};  // addresses 0x100 to 0x10F
+    const struct {
+        const char* what;
+        std::vector<TRangeSize> requested;
+        std::vector<TRangeData> received;
+        std::optional<std::pair<qint64, qint64>> bounds;
+        bool covered;
+    } cases[] = {
+        {"one range", {{0x100, 16}}, {{0x100, QByteArray(16, 'a'), 0}}, image, true},
+        {"overlapping pieces out of order", {{0x100, 16}}, {{0x108, QByteArray(8, 'b'), 0}, {0x100, QByteArray(10, 'a'), 0}}, image, true},
+        {"a gap of one byte", {{0x100, 16}}, {{0x100, QByteArray(7, 'a'), 0}, {0x108, QByteArray(8, 'b'), 0}}, image, false},
+        {"cut at the image's end", {{0x108, 8}}, {{0x108, QByteArray(100, 'a'), 0}}, image, true},
+        {"bytes only beyond the image", {{0x100, 16}}, {{0x110, QByteArray(16, 'a'), 0}}, image, false},
+        {"a request reaching past the image", {{0x108, 16}}, {{0x108, QByteArray(16, 'a'), 0}}, image, false},
+        {"two requests, one met", {{0x100, 4}, {0x10C, 4}}, {{0x100, QByteArray(4, 'a'), 0}}, image, false},
+        {"no image: any address", {{5000, 4}}, {{4999, QByteArray(6, 'a'), 0}}, std::nullopt, true},
+        {"empty request", {{0x100, 0}}, {}, image, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReplyCoversRequest(c.requested, c.received, c.bounds), c.covered) << c.what;
 }
 
 TEST_F(CommandEngineTest, AnUploadWithoutRangesSendsNothing)

@@ -387,6 +387,58 @@ TEST_F(SimServiceTest, RelayErrorFaultLeavesThePanelAlone)
     EXPECT_EQ(uploadAll("10000002"), before);
 }
 
+// The faults that spoil what the tunnel carries back: the reply itself, or the ranges of an
+// upload. Neither touches the panel.
+TEST_F(SimServiceTest, ReplyAndRangeFaultsSpoilTheAnswer)
+{
+    const QByteArray memory = uploadAll("10000002");
+    const QString download = "<DataArray><item><Address>0</Address><Data>AAAA</Data><Mask>0</Mask></item></DataArray>";
+    const QString whole = "<SizeArray><item><Address>100</Address><Size>64</Size></item></SizeArray>";
+
+    ASSERT_EQ(service->control("fault CPDownloadChgs reply nodata"), "");
+    XmlNode op = replyOperation(tunnel("10000002", "CPDownloadChgs", download).body);
+    EXPECT_EQ(op.childText(u"ErrorCode"), "ASNoError");
+    EXPECT_FALSE(op.child(u"RPReply")->hasChild(u"RspData"));
+
+    ASSERT_EQ(service->control("fault CPDownloadChgs reply emptybody"), "");
+    XmlNode relay;
+    ASSERT_TRUE(parseXml(base64Child(replyOperation(tunnel("10000002", "CPDownloadChgs", download).body).child(u"RPReply"), u"RspData"),
+                         relay, nullptr));
+    ASSERT_EQ(relay.name, "Envelope");
+    ASSERT_EQ(relay.children.size(), 1);
+    EXPECT_EQ(relay.children[0].name, "Body");
+    EXPECT_TRUE(relay.children[0].children.isEmpty());
+
+    ASSERT_EQ(service->control("fault CPUploadData reply cut"), "");
+    const QByteArray cut = base64Child(replyOperation(tunnel("10000002", "CPUploadData", whole).body).child(u"RPReply"), u"RspData");
+    EXPECT_TRUE(cut.contains("CPUploadDataResponse"));
+    EXPECT_FALSE(parseXml(cut, relay, nullptr));
+    EXPECT_EQ(uploadAll("10000002"), memory);  // no download reached the panel
+
+    const struct {
+        const char* fault;
+        int ranges;
+        int address;
+        QByteArray data;
+    } spoilt[] = {
+        {"outside", 1, 100 + 4096, memory.mid(100, 64)},
+        {"nodata", 1, 100, {}},
+        {"partial", 1, 100, memory.mid(100, 16)},
+        {"none", 0, 0, {}},
+    };
+    for (const auto& c : spoilt) {
+        SCOPED_TRACE(c.fault);
+        ASSERT_EQ(service->control(QStringLiteral("fault CPUploadData ranges %1").arg(c.fault).toUtf8()), "");
+        const XmlNode reply = relayReply(tunnel("10000002", "CPUploadData", whole));
+        EXPECT_EQ(reply.childText(u"CPError"), "CPNoError");
+        const XmlNode* array = reply.child(u"DataArray");
+        ASSERT_EQ(array ? int(array->children.size()) : 0, c.ranges);
+        if (c.ranges == 0) continue;
+        EXPECT_EQ(array->children[0].childText(u"Address").toInt(), c.address);
+        EXPECT_EQ(base64Child(&array->children[0], u"Data"), c.data);
+    }
+}
+
 TEST_F(SimServiceTest, RequestsOutsideTheContract)
 {
     HttpRequest request = accountRequest(QStringLiteral("GetCPListBCB6"), listParts("LastName", {}, 1));
