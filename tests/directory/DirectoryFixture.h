@@ -4,6 +4,8 @@
 // shown, and a watcher that answers the notification window's OK like a user.
 
 #include "core/DataModule.h"
+
+#include <functional>
 #include "core/IniFile.h"
 #include "directory/Directory.h"
 #include "directory/Notify.h"
@@ -48,6 +50,17 @@ protected:
             if (notify->NotifyActive() && notify->stdCancelBtn->isVisible() &&
                 notify->stdCancelBtn->text() == MessageText(TextOk)) {
                 notices << notify->Message->text();
+                // A real press reaches the window only when nothing blocks it; after some tries
+                // the button is pressed directly, so that a blocked notice fails the test
+                // instead of hanging it.
+                if (pressOk && ++pressTries < 20) {
+                    pressOk(*notify);
+                    if (!notify->NotifyActive()) pressTries = 0;
+                    else notices.removeLast();
+                    return;
+                }
+                if (pressOk) blockedNotices << notify->Message->text();
+                pressTries = 0;
                 notify->stdCancelBtn->click();
             }
         });
@@ -78,5 +91,10 @@ protected:
     std::unique_ptr<TDirectory> directory;
     QStringList boxes;
     QStringList notices;
+    // How the user presses a notice's OK (unset: the button is clicked directly), and the notices
+    // that did not take that press.
+    std::function<void(TspeNotify&)> pressOk;
+    int pressTries = 0;
+    QStringList blockedNotices;
     QTimer okPresser;
 };

@@ -73,6 +73,27 @@ TEST_F(LogOnSimTest, EachAccessLevelLogsOnWithItsRole)
     EXPECT_EQ(directory->Enter->UrlIndex(), 0);
 }
 
+// The log-on dialog runs modally, as in the program: its notice still takes a click on OK, and
+// Enter.
+TEST_F(LogOnSimTest, TheNoticeOverTheModalDialogTakesAClickAndEnter)
+{
+    const std::function<void(TspeNotify&)> presses[] = {
+        [](TspeNotify& notify) { QTest::mouseClick(notify.stdCancelBtn, Qt::LeftButton); },
+        [](TspeNotify&) {
+            if (QWidget* focus = QApplication::focusWidget()) QTest::keyClick(focus, Qt::Key_Return);
+        },
+    };
+    directory->Enter->setWindowModality(Qt::ApplicationModal);
+    for (const auto& press : presses) {
+        notices.clear();
+        blockedNotices.clear();
+        pressOk = press;
+        ASSERT_TRUE(logOn(Sim().url(), QStringLiteral("technician"), QStringLiteral("demo")));
+        EXPECT_EQ(notices, QStringList{QStringLiteral("Logged on with Technician access.")});
+        EXPECT_TRUE(blockedNotices.isEmpty()) << blockedNotices.join(u' ').toStdString();
+    }
+}
+
 TEST_F(LogOnSimTest, FailuresShowTheirTextsAndTheDialogStaysOpen)
 {
     const QString base = Sim().baseUrl();
