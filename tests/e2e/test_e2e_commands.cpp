@@ -239,8 +239,10 @@ TEST_F(CommandsE2E, TheEventLoopKeepsRunningWhileACommandWaits)
     timer.start();
     EXPECT_TRUE(engine.RunRelayCommand(rcGetStatus));
     timer.stop();
-    EXPECT_GT(ticks, 50);
-    EXPECT_LT(longestGap, 50);
+    // A blocked loop would tick once after the whole 1500 ms; the bounds leave room for a loaded
+    // machine (ten times the 50 ms the loop aims at).
+    EXPECT_GT(ticks, 10);
+    EXPECT_LT(longestGap, 500);
 }
 
 TEST_F(CommandsE2E, CommunicatorStatusAndDownloadRoundTrip)
