@@ -131,7 +131,7 @@ void TParEdit::Loaded()
     setToolTip({});
     setCursor(m_isLookup ? Qt::ArrowCursor : Qt::IBeamCursor);
     // Lookup boxes show list names, which the length limit of the stored value must not cut.
-    setMaxLength(m_limits.MaxLength(*Parameter) > 0 && !m_isLookup ? m_limits.MaxLength(*Parameter) : 32767);
+    applyMaxLength(text());
     if (Parameter->DataInfo && Parameter->DataInfo->ReadOnly) setReadOnly(true);
     UpdateHint();
     if (m_label) m_label->setText(Parameter->ParamName);
@@ -222,10 +222,19 @@ void TParEdit::UpdateHint()
     SetHint(hint);
 }
 
+void TParEdit::applyMaxLength(const QString& shown)
+{
+    // Lookup boxes show list names, which the length limit of the stored value must not cut; a
+    // stored value longer than the limit is shown whole (the limit would cut it, and the next
+    // edit would store the cut value), and the range check refuses it when it is left.
+    const int limit = m_limits.MaxLength(*Parameter) > 0 && !m_isLookup ? m_limits.MaxLength(*Parameter) : 32767;
+    setMaxLength(std::max(limit, int(shown.size())));
+}
+
 void TParEdit::SetLimits(const FieldLimits& limits)
 {
     m_limits = limits;
-    if (Parameter) setMaxLength(m_limits.MaxLength(*Parameter) > 0 && !m_isLookup ? m_limits.MaxLength(*Parameter) : 32767);
+    if (Parameter) applyMaxLength(text());
     UpdateHint();
 }
 
@@ -283,7 +292,10 @@ bool TParEdit::loadValue(QString& text, bool show)
     // The box's own text is what handlers of OnSetText read; a grid filling its cells takes the
     // value directly (handlers do nothing while their grid is busy filling itself).
     const bool handlerReads = OnSetText && !(m_grid && m_grid->Busy());
-    if (!m_isCheckBox && (show || handlerReads) && this->text() != text) setText(text);
+    if (!m_isCheckBox && (show || handlerReads) && this->text() != text) {
+        applyMaxLength(text);
+        setText(text);
+    }
     if (m_isCheckBox && !this->text().isEmpty()) clear();
     setModified(false);
     notifySetText();

@@ -124,6 +124,7 @@ protected:
     bool event(QEvent* event) override;
     // A key with Control or Alt that the box uses itself (marking, opening its list).
     bool ownModifiedKey(const QKeyEvent& event) const;
+    void applyMaxLength(const QString& shown);
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;

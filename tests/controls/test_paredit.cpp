@@ -402,3 +402,26 @@ TEST_F(ParEditTest, WindowShortcutsPassThroughTheBox)
     EXPECT_EQ(b->text(), QString());
     delete b;
 }
+
+// A stored value longer than the box's length is shown whole, never cut into another value: the
+// range check tells the user it is out of range, and the image keeps it until an entry replaces it.
+TEST_F(ParEditTest, AStoredValueLongerThanTheBoxIsShownWhole)
+{
+    TParameter& p = ownParameter(4000, 2, {}, dtInteger);
+    p.MaxValue = 99;
+    at(4000) = 131;
+    TParEdit* b = box(p);
+    EXPECT_EQ(b->text(), QStringLiteral("131"));
+    focus(b);
+    leave();
+    EXPECT_EQ(at(4000), 131);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("'131' is not a valid value! Enter a value from 0 to 99.")});
+    at(4000) = 7;
+    b->SetText();
+    EXPECT_EQ(b->text(), QStringLiteral("7"));
+    focus(b);
+    b->selectAll();
+    QTest::keyClicks(b, QStringLiteral("123"));
+    EXPECT_EQ(b->text(), QStringLiteral("12"));  // typing keeps to the length
+    delete b;
+}
