@@ -125,7 +125,7 @@ TfrmFind::TfrmFind(TDirectory& directory, QWidget* parent) : QDialog(parent), m_
     CPList = new TColListView(this);
     CPList->setObjectName(QStringLiteral("CPList"));
     CPList->setHeaderLabels({QStringLiteral("Control Panel ID"), QStringLiteral("Name"), QStringLiteral("SW Version"),
-                             QStringLiteral("SWHW Version"), QStringLiteral("On Line"), QStringLiteral("Trouble")});
+                             QStringLiteral("SWHW Version"), QStringLiteral("Armed"), QStringLiteral("Trouble")});
     CPList->RememberCaptions();
     CPList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     CPList->setRootIsDecorated(false);

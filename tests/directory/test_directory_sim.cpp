@@ -140,6 +140,10 @@ TEST_F(DirectoryTest, FindPagesThroughTheDirectory)
     EXPECT_EQ(find.Start, 0);
     EXPECT_EQ(find.CPList->topLevelItemCount(), 10);
     EXPECT_EQ(find.CPList->topLevelItem(0)->text(0), QStringLiteral("10000001"));
+    // The directory tells whether a panel is armed (10000002 is), not whether it is online.
+    EXPECT_EQ(find.CPList->headerItem()->text(4), QStringLiteral("Armed"));
+    EXPECT_EQ(find.CPList->topLevelItem(0)->text(4), QStringLiteral("No"));
+    EXPECT_EQ(find.CPList->topLevelItem(1)->text(4), QStringLiteral("Yes"));
     EXPECT_FALSE(find.PrevBtn->isEnabled());
     EXPECT_TRUE(find.NextBtn->isEnabled());
     EXPECT_FALSE(find.stdSelect->isEnabled());
