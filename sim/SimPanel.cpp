@@ -20,6 +20,16 @@ constexpr int kLanguageByte = 4078;
 
 const MemoryLayout& layoutFor(int type) { return type == 11 ? kLayoutWireless : kLayoutV10; }
 
+// Type 10 panels from firmware 5 on keep their zone descriptors one row earlier, with room for
+// a 34th zone.
+constexpr int kZoneNameV10From5 = 1520;
+
+int zoneNameAddress(const SimPanel& panel)
+{
+    const bool from5 = panel.type == 10 && panel.version.mid(1).section(u'.', 0, 0).toUInt(nullptr, 16) >= 5;
+    return from5 ? kZoneNameV10From5 : layoutFor(panel.type).zoneName;
+}
+
 // FNV-1a: a stable seed per panel (qHash is randomised per process).
 quint32 seedOf(const QString& text)
 {
@@ -93,7 +103,7 @@ void fillMemory(SimPanel& panel)
         const int type = zone < 8 ? kZoneTypes[zone] : 0;
         char& byte = memory[at.zoneType + 2 * zone];
         byte = char((quint8(byte) & ~at.zoneTypeMask) | type);
-        putText(memory, at.zoneName + 16 * zone,
+        putText(memory, zoneNameAddress(panel) + 16 * zone,
                 zone < 8 ? QByteArray(kZoneNames[zone]) : QByteArray("ZONE ") + QByteArray::number(zone + 1), 16);
     }
     for (int i = 0; i < at.phoneCount; ++i)

@@ -191,6 +191,14 @@ TEST(SimDemoData, LoadsAccountsDirectoryAndPanels)
     EXPECT_EQ(offline->offlineParams, offline->memory);
     EXPECT_FALSE(offline->offlineLog.isEmpty());
     EXPECT_EQ(data.panel(QStringLiteral("10000001"))->memory.mid(1536, 16), QByteArray("MAIN ENTRANCE   "));
+    // Zone 1's descriptor: at 1536 before firmware 5 of type 10 and for type 15, at 1520 from it.
+    const struct {
+        const char* cpid;
+        int address;
+        QByteArray name;
+    } zoneOne[] = {{"10000003", 1520, "SHOP FRONT      "}, {"10000002", 1520, "FRONT DOOR      "},
+                   {"10000024", 1536, "FRONT DOOR      "}, {"10000007", 1536, "FRONT DOOR      "}};
+    for (const auto& z : zoneOne) EXPECT_EQ(data.panel(QLatin1String(z.cpid))->memory.mid(z.address, 16), z.name) << z.cpid;
 }
 
 TEST(SimDataFolder, ReportsTheBadLine)
