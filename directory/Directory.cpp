@@ -108,7 +108,8 @@ void TDirectory::showFailure(const QString& text)
 {
     if (!Notify->NotifyActive()) return;
     TspeNotify::Pause(1000);
-    if (Notify->NotifyActive()) Notify->NotifyMessage(text, !(DistributionRunning && DistributionRunning()));
+    if (Notify->NotifyActive())
+        Notify->NotifyMessage(FailureForUser(text, Service.AccountErrorCode), !(DistributionRunning && DistributionRunning()));
 }
 
 void TDirectory::showStatus(const QString& status, const QString& error)

@@ -4,6 +4,7 @@
 #include "core/MessageTexts.h"
 #include "core/Versions.h"
 
+#include <QHash>
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSysInfo>
@@ -478,4 +479,19 @@ int PanelTypeFromDeviceName(const QString& name)
         if (ok && number >= 16777216 && number <= 33554431) return 15;
     }
     return 10;
+}
+
+QString FailureForUser(const QString& text, int accountErrorCode)
+{
+    static const QHash<int, QString> explanations{
+        {11, QStringLiteral("Your account is not allowed to do this.")},
+        {21, QStringLiteral("The panel has never connected to the service.")},
+        {22, QStringLiteral("The service does not know this panel.")},
+        {26, QStringLiteral("The panel is not connected to the service now. Try again when it is online.")},
+        {28, QStringLiteral("The panel refused the request.")},
+    };
+    const auto found = explanations.constFind(accountErrorCode);
+    // Only the service's own coded text gets the sentence; texts that already explain stay.
+    if (found == explanations.cend() || !text.startsWith(QStringLiteral("ORVA Error %1").arg(accountErrorCode))) return text;
+    return text + u'\r' + *found;
 }

@@ -184,3 +184,8 @@ private:
 
 // Panel type from the main module's device name: 11, 10 or 15.
 int PanelTypeFromDeviceName(const QString& name);
+
+// A service failure as the notification window shows it: the failure text and, for the service
+// codes a user meets in daily work, a plain sentence under it. The text alone stays what callers
+// compare and what the status bar shows.
+QString FailureForUser(const QString& text, int accountErrorCode);

@@ -204,7 +204,7 @@ bool TCommandEngine::AccountRequestWait(int kind, QByteArray& data, QByteArray& 
         if (cancelled) {
             if (!failure.isEmpty()) notifier.ShowMessageBox(failure);
         } else if (!DistributionRunning) {
-            notifier.NotifyMessage(failure.isEmpty() ? m_service.LastAccountError : failure, true);
+            notifier.NotifyMessage(FailureForUser(failure.isEmpty() ? m_service.LastAccountError : failure, m_service.AccountErrorCode), true);
             notifier.WaitUntilClosed();
         }
     } else if (opened && notifier.NotifyActive()) {

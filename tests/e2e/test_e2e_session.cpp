@@ -285,6 +285,10 @@ TEST_F(SessionE2E, OfflineDataIsOnlyViewedWhenTheUserWantsIt)
     answer = false;
     EXPECT_FALSE(session.Upload(entryOf("10000003")));
     EXPECT_EQ(questions, QStringList{MessageText(112)});
+    // The window says in words why the panel did not answer.
+    EXPECT_TRUE(engine.Notifier().Messages.contains(
+        "ORVA Error 26: CPLostConnection\rThe panel is not connected to the service now. Try again when it is online."))
+        << engine.Notifier().Messages.join(u'|').toStdString();
     EXPECT_FALSE(data.DataLoaded);
 
     answer = true;

@@ -409,3 +409,21 @@ TEST(AccountHelpers, PanelTypeFromDeviceName)
         {"VIRURurerOR 33554432", 10}, {"VIRURurerOR 0x1000001", 10}};
     for (const auto& [name, type] : names) EXPECT_EQ(PanelTypeFromDeviceName(name), type) << name;
 }
+
+TEST(FailureForUser, TheServiceCodesAUserMeetsGetASentence)
+{
+    const struct {
+        const char* text;
+        int code;
+        const char* shown;
+    } cases[] = {
+        {"ORVA Error 26: CPLostConnection", 26,
+         "ORVA Error 26: CPLostConnection\rThe panel is not connected to the service now. Try again when it is online."},
+        {"ORVA Error 11: AccessDenied", 11, "ORVA Error 11: AccessDenied\rYour account is not allowed to do this."},
+        {"ORVA Error 29: SystemException", 29, "ORVA Error 29: SystemException"},
+        {"The specified CP does not exist on ORVA database.", 22, "The specified CP does not exist on ORVA database."},
+        {"Access Denied. Please check the Name and the Password and try again.", 401,
+         "Access Denied. Please check the Name and the Password and try again."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FailureForUser(QLatin1String(c.text), c.code), QLatin1String(c.shown)) << c.text;
+}
