@@ -599,6 +599,22 @@ TEnablingInputs TMainForm::enablingInputs() const
     return in;
 }
 
+// What the empty window suggests: only the ways in that the user's level and log-on allow.
+QString TMainForm::emptyHint(const TCommandStates& states) const
+{
+    const auto path = [this](const char* menu, const char* action) {
+        return QString::fromUtf8(menu) + QStringLiteral(" \u2192 ") + Action(QLatin1String(action))->text().remove(u'&');
+    };
+    QStringList ways;
+    if (states.enabled(QStringLiteral("FileOpen")))
+        ways << QStringLiteral("Open an exported data file with %1").arg(path("File", "FileOpen"));
+    if (states.enabled(QStringLiteral("CommUpl")))
+        ways << QStringLiteral("Upload a panel's parameters with %1").arg(path("Communication", "CommUpl"));
+    if (ways.isEmpty() && states.enabled(QStringLiteral("FileLog")))
+        ways << QStringLiteral("Log on with %1 to work with a panel").arg(path("File", "FileLog"));
+    return QStringLiteral("No data is open.") + (ways.isEmpty() ? QString() : QStringLiteral("\n\n") + ways.join(u'\n'));
+}
+
 void TMainForm::UpdateEnabling()
 {
     const TCommandStates states = MainCommandStates(enablingInputs());
@@ -609,6 +625,7 @@ void TMainForm::UpdateEnabling()
         if (it.value().visible) action->setVisible(*it.value().visible);
     }
     for (QAction* menu : menuBar()->actions()) menu->setEnabled(states.MenusEnabled);
+    m_emptyHint->setText(emptyHint(states));
     optionsToSession();
     // A file named on the command line opens once File -> Open is allowed; from the event loop,
     // because enabling runs inside other commands and opening asks the user.

@@ -13,6 +13,7 @@
 #include <memory>
 
 struct TEnablingInputs;
+struct TCommandStates;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -108,6 +109,7 @@ private:
                        std::function<void()> run = {}, bool commitFirst = true);
     void setActionVisible(const char* name, bool visible);
     TEnablingInputs enablingInputs() const;
+    QString emptyHint(const TCommandStates& states) const;
     void setTemplateLook(bool on);
     void registerConvertDialog();
     // ---- The session's commands

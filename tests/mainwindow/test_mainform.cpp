@@ -693,6 +693,30 @@ TEST_F(MainFormTest, OperatorCannotOpenSaveOrCompare)
     }
 }
 
+// The empty window suggests only what the user may do: an operator working offline is not told
+// to open a file, which his level refuses.
+TEST_F(MainFormTest, TheEmptyWindowSuggestsOnlyAllowedWays)
+{
+    auto* hint = window->findChild<QLabel*>(QStringLiteral("EmptyHint"));
+    ASSERT_NE(hint, nullptr);
+    const struct {
+        int level;
+        bool loggedOn;
+        bool open, upload, logOn;
+    } cases[] = {{4, false, false, false, true}, {4, true, false, true, false}, {2, false, true, false, false},
+                 {2, true, true, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.level) + (c.loggedOn ? " logged on" : " offline"));
+        data->UserLevel = c.level;
+        window->Doc.LoggedOn = c.loggedOn;
+        window->UpdateEnabling();
+        EXPECT_EQ(window->Action("FileOpen")->isEnabled(), c.open);
+        EXPECT_EQ(hint->text().contains(u"File \u2192 Open"), c.open) << hint->text().toStdString();
+        EXPECT_EQ(hint->text().contains(u"Upload Parameters"), c.upload) << hint->text().toStdString();
+        EXPECT_EQ(hint->text().contains(u"Log On"), c.logOn) << hint->text().toStdString();
+    }
+}
+
 TEST_F(MainFormTest, EditCommandsFollowTheFocusAndSelection)
 {
     ASSERT_TRUE(window->OpenFile(path("Site.srp")));
