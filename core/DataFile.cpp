@@ -175,6 +175,15 @@ ParsedDataFile LoadDataFile(const QString& path)
     return ParseDataFile(file.bytes);
 }
 
+QString VersionLabelText(const QString& version, const QByteArray& names)
+{
+    // The panel's own signature, at the start of the module versions copied into the identity
+    // memory, tells the version the panel really runs.
+    if (names.size() > 525 && uint8_t(names[512]) != 0xFF && names[512] != 0 && version.startsWith(u'S'))
+        return SignVersionText(names.mid(512));
+    return version;
+}
+
 DataFileReadResult ReadDataFile(TData1& data, const QString& path, int purpose, const PasscodeCheck& askPasscode,
                                 DataFileInfo* info)
 {
@@ -204,11 +213,7 @@ DataFileReadResult ReadDataFile(TData1& data, const QString& path, int purpose, 
     if (purpose != 1) return {DataFileRead::Ok};
 
     DataFileInfo shown{ansi(file->field(0)), version, file->passcode, type == ptWLess11};
-    const QByteArray& names = file->field(5);
-    // The panel's own signature, at the start of the module versions copied into the identity
-    // memory, tells the version the panel really runs.
-    if (names.size() > 525 && uint8_t(names[512]) != 0xFF && names[512] != 0 && version.startsWith(u'S'))
-        shown.versionLabel = SignVersionText(names.mid(512));
+    shown.versionLabel = VersionLabelText(version, file->field(5));
 
     const QByteArray log = file->field(7);
     if (log.isEmpty()) {

@@ -62,6 +62,10 @@ struct DataFileInfo {
     bool cp01Panel = false;   // the file's type is 11
 };
 
+// The version label of data of `version` whose identity memory is `names`: the version of the
+// panel's own signature when the memory holds one (as after an upload), else `version`.
+QString VersionLabelText(const QString& version, const QByteArray& names);
+
 // Asked with the stored pass code before a file is accepted; true when the user gave it.
 using PasscodeCheck = std::function<bool(const QByteArray& storedPasscode)>;
 

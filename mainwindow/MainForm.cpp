@@ -860,7 +860,10 @@ void TMainForm::uploadParameters()
         // The uploaded memory (or the service's stored copy) is the open data now.
         setTemplateLook(false);
         CurCPName->setText(m_session->PanelIDLabel);
-        CurCPVer->setText(m_data.PanelVersion);
+        const TDataInfo& names = *m_data.Names;
+        CurCPVer->setText(VersionLabelText(
+            m_data.PanelVersion,
+            names.hasBuffer() ? QByteArray(reinterpret_cast<const char*>(names.Buffer()), names.bufferSize()) : QByteArray()));
         ShowPanelForm();
     }
     showSessionState();

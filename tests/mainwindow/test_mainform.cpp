@@ -856,6 +856,8 @@ TEST_F(MainFormTest, UploadParametersShowsTheChosenPanel)
     EXPECT_EQ(data->PanelType, 10u);
     EXPECT_EQ(data->PanelVersion, QStringLiteral("S5.02.06"));
     EXPECT_EQ(window->CurCPName->text(), QStringLiteral("10000002"));
+    // The version of the panel's signature, as a data file of this upload shows it too.
+    EXPECT_EQ(window->CurCPVer->text(), QStringLiteral("5.02.06"));
     EXPECT_TRUE(session.PanelConnected);
     EXPECT_FALSE(window->Doc.OpenedFromFile);
     EXPECT_NE(window->PanelForm(), nullptr);
