@@ -41,8 +41,9 @@ TfrmConvert::TfrmConvert(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Windo
     for (QLineEdit* edit : {Hex, Dec}) edit->installEventFilter(this);
 
     auto* fields = new QFormLayout;
-    fields->addRow(QStringLiteral("Hexadecimal"), Hex);
-    fields->addRow(QStringLiteral("Decimal"), Dec);
+    // Alt+H and Alt+D reach the boxes (the labels' buddies) instead of typing a letter.
+    fields->addRow(QStringLiteral("&Hexadecimal"), Hex);
+    fields->addRow(QStringLiteral("&Decimal"), Dec);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ConvertBtn);
@@ -51,6 +52,24 @@ TfrmConvert::TfrmConvert(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Windo
     layout->addLayout(fields);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TfrmConvert::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Opened from the main window's menu, the tool takes the keyboard at once.
+    raise();
+    activateWindow();
+    Hex->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void TfrmConvert::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool TfrmConvert::eventFilter(QObject* watched, QEvent* event)

@@ -63,6 +63,9 @@ bool KeyFilter::filterKeyPress(const QKeyEvent& key)
     if (text.isEmpty() || text[0].unicode() < 32 || text[0].unicode() == 127) return false;
     const Qt::KeyboardModifiers chord = key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
     if (chord == Qt::ControlModifier || chord == (Qt::ControlModifier | Qt::ShiftModifier)) return false;
+    // Alt with a letter is a window's key (a label's or a menu's), never typed; AltGr's
+    // characters arrive without the Alt modifier, or with Control as well.
+    if (chord == Qt::AltModifier || chord == (Qt::AltModifier | Qt::ShiftModifier)) return true;
     const bool full = m_edit->maxLength() > 0 && m_edit->text().size() >= m_edit->maxLength() &&
                       !m_edit->hasSelectedText();
     if (full) return false;

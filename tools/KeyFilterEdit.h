@@ -1,7 +1,7 @@
 #pragma once
 // The keystroke filter of plain edit boxes, attached to a QLineEdit: a key outside the allowed
 // characters is discarded, the message names the key and the allowed text, and the box keeps
-// the focus. Every way text gets into the box goes through it: typing (AltGr and Alt chords
+// the focus. Every way text gets into the box goes through it: typing (AltGr chords
 // included), Ctrl+V and Shift+Insert, the middle button's selection paste, input methods and the
 // main window's Edit menu (through Paste); dropping text on the box is switched off.
 

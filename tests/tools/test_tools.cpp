@@ -7,6 +7,8 @@
 #include "tools/ConvertDialog.h"
 #include "tools/FolderDialogs.h"
 #include "tools/HexConverter.h"
+
+#include <QPointer>
 #include "tools/PasscodeDialog.h"
 #include "tools/SensorDialogs.h"
 #include "controls/ParEdit.h"
@@ -269,6 +271,31 @@ TEST_F(ToolsTest, HexConverterEnterCases)
     TfrmConvert converter;
     type(converter.Hex, QStringLiteral("G"));
     EXPECT_EQ(shown, QStringList{QStringLiteral("'G' is not a valid character. The allowed range is [0-9],[A-F],[a-f].")});
+}
+
+// The converter takes the keyboard when it opens, Alt+H and Alt+D move between its boxes
+// without typing a letter, and Esc closes it.
+TEST_F(ToolsTest, HexConverterIsUsedFromTheKeyboard)
+{
+    QWidget main;
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    QPointer<TfrmConvert> converter = new TfrmConvert(&main);
+    converter->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(converter.data()));
+    for (int wait = 0; wait < 100 && !QApplication::focusWidget(); ++wait) QTest::qWait(10);
+    EXPECT_EQ(QApplication::focusWidget(), converter->Hex);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), converter->Dec);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), converter->Hex);
+    EXPECT_TRUE(converter->Hex->text().isEmpty());
+    EXPECT_TRUE(converter->Dec->text().isEmpty());
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(u' ').toStdString();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(converter.isNull());
 }
 
 TEST_F(ToolsTest, FoldersAreChosenAndCreated)
