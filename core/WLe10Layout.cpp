@@ -303,8 +303,8 @@ private:
             }
         s.sdcTimeoutMinValue = row("CoSDC_TOut").MinValue;
         const bool timeouts = (fl.V2 && F(3)) || fl.Gen5 || fl.Type15;
-        enable("CoSDC_TOutS", timeouts);
-        enable("CoSDC_TOutM", timeouts);
+        enable("SDC_TOutSS", timeouts);
+        enable("SDC_TOutMM", timeouts);
     }
 
     void versionRows()
@@ -329,10 +329,9 @@ private:
         show("SvArmDev", standard);
         show("StandType", standard);
 
-        // Supervision hours; the map may lack these rows.
-        for (const char* name : {"TiSVH", "TiSVFirH"})
-            if (TParameter* hours = map.Param(QLatin1String(name)))
-                hours->MinValue = fl.Gen5 ? 0 : (fl.Type15 || F(7)) ? 2 : 4;
+        // Supervision hours: the rows the boxes TiSVH and TiSVFirH edit.
+        for (const char* name : {"SyWIATimeH", "SyWIAFirTimeH"})
+            row(name).MinValue = fl.Gen5 ? 0 : (fl.Type15 || F(7)) ? 2 : 4;
 
         // No-motion time-out: one list box, or hours and minutes with the new timers.
         show("GeNMTiOut", !s.NewTimers);

@@ -506,10 +506,9 @@ QStringList allInterfaces() { return descLines({4, 5, 0, 6, 35}); }
 
 bool gprsShown(const WLe10State& state) { return state.IsVisible(QStringLiteral("GPRSPan")); }
 
-// The interface and protocol lists of a cell of the communication grid.
-void communListsFor(const WLe10Context& ctx, int item)
+// The interface list of a cell of the communication grid: what the row's protocol can use.
+void communInterfacesFor(const WLe10Context& ctx, int item)
 {
-    const WLe10Flags& f = ctx.state.flags;
     const bool gprs = gprsShown(ctx.state);
     const int protocol = rawValue(ctx.row("CoProt"), item);
     QStringList interfaces = allInterfaces();
@@ -520,6 +519,14 @@ void communListsFor(const WLe10Context& ctx, int item)
         interfaces = interfaces.mid(interfaces.size() - 3);
     }
     ctx.row("CoInterf").SetLookUpList(interfaces);
+}
+
+// The interface and protocol lists of a cell of the communication grid.
+void communListsFor(const WLe10Context& ctx, int item)
+{
+    const WLe10Flags& f = ctx.state.flags;
+    const bool gprs = gprsShown(ctx.state);
+    communInterfacesFor(ctx, item);
 
     QStringList protocols = descLines({7, 8, 9, 10, 11, 1, 2, 13});
     protocols.removeAt(6);
@@ -703,6 +710,8 @@ WLe10EditSetup SelectCell(const WLe10Context& ctx, const QString& row, int item)
         communListsFor(ctx, item);
     } else if (isOneOf(row, {"CoRPInterf", "CoSTInterf", "CoSpTInterf"})) {
         interfaceFieldList(ctx, row);
+    } else if (row == QLatin1String("AccCodeRP")) {
+        setup.parEditMsgs.insert(PemTooShort, msges(0));
     } else if (row == QLatin1String("CoAccount")) {
         setup.parEditMsgs.insert(PemTooShort, msges(2));
         const int protocol = rawValue(ctx.row("CoProt"), item);
@@ -786,6 +795,7 @@ WLe10EditSetup SelectCell(const WLe10Context& ctx, const QString& row, int item)
             setup.limits.maxValue = 2;
         }
     } else if (!gridOfRow(row).isEmpty()) {
+        setup.parEditMsgs.insert(PemTooShort, msges(5));
         if (ctx.row(row).Range.isEmpty()) setup.limits.firstRange = QStringLiteral("[0-9],[a-f],[A-F]");
     }
     return setup;
@@ -1083,6 +1093,9 @@ void afterProtocolChange(const WLe10Context& ctx, int item, WLe10Effects& out)
     const WLe10Flags& f = state.flags;
     const int protocol = rawValue(ctx.row("CoProt"), item);
     const int previous = state.lastProtocol.value(item, -1);  // recorded by BeforeUpdate
+    // The interface is chosen from the list of the new protocol, not from the one the cell
+    // offered while the old protocol stood.
+    communInterfacesFor(ctx, item);
     TParameter& interf = ctx.row("CoInterf");
     const int position = interf.FindLookUpValue(rawValue(interf, item));
     const bool gprs = state.IsVisible(QStringLiteral("GPRSPan"));
@@ -1185,7 +1198,9 @@ void AfterUpdate(const WLe10Context& ctx, const QString& row, int item, WLe10Eff
         const int v = value("SyStanTy");
         if (state.IsVisible(QStringLiteral("SyT014A"))) state.Enable(QStringLiteral("SyT014A"), v == 1);
         state.Enable(QStringLiteral("SyShoTrou"), v == 0 || v == 3);
-        const bool bs8243 = ctx.row(row).FindLookUpValue(v) == 2;
+        // The BS8243 line by its name: the lists of the panel kinds order their lines differently.
+        const int line = ctx.row(row).FindLookUpValue(v);
+        const bool bs8243 = line >= 0 && ctx.row(row).GetLookUpName(line) == msges(34);
         state.Enable(QStringLiteral("BS8243Grp"), bs8243);
         state.Enable(QStringLiteral("SyDisByCode"), bs8243);
         out.refresh << QStringLiteral("SetZoneColumnEnabling");
@@ -1294,7 +1309,7 @@ QString DisplayText(const WLe10Context& ctx, const QString& row, int item, const
     }
     if (row == QLatin1String("GeNMTiOut_MM")) return twoDigits(stored);
     if (row == QLatin1String("CoSDC_TOutS") || row == QLatin1String("CoSDC_TOutM"))
-        return ctx.state.IsEnabled(QStringLiteral("CoSDC_TOutM")) ? (row.endsWith(u'S') ? twoDigits(stored) : stored)
+        return ctx.state.IsEnabled(QStringLiteral("SDC_TOutMM")) ? (row.endsWith(u'S') ? twoDigits(stored) : stored)
                                                                    : QString();
     if (row == QLatin1String("SySCOTimeS")) return twoDigits(stored);
     if (row == QLatin1String("FaRfFr")) {
