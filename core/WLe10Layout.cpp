@@ -110,6 +110,8 @@ public:
         keysAndKeypads();
         registeredNumbers();
         camerasAndGroups();
+        SetAccountColumnEnabling(WLe10Context{maps, data, s});
+        SetKeyswitchHeadings(WLe10Context{maps, data, s});
     }
 
 private:
@@ -669,7 +671,15 @@ void AfterLoadWLe10(const ParamMapSet& maps, TData1& data, WLe10State& state)
     state.Show(QStringLiteral("YesNoVals"), false);
     state.Show(QStringLiteral("TranPart"), false);
 
-    RebuildCameraBytes(WLe10Context{maps, data, state});
+    const WLe10Context ctx{maps, data, state};
+    // The zone-expander PGM rows of the wireless zone expanders 1 and 2 follow their
+    // registration; the grid, disabled while loading, is enabled when a row is.
+    if (fl.Gen5)
+        for (int module = 1; module <= 2; ++module)
+            SetZonePgmRows(ctx, module, registeredNumber(map.Row(QStringLiteral("RNWZExp")), module) != 0);
+    state.Enable(QStringLiteral("ZE_PGM"), FirstZonePgmRow(ctx) > 0);
+
+    RebuildCameraBytes(ctx);
     map.Row(QStringLiteral("ZoCamNu")).SetBoolinMask("00111111");  // the zone a dual sensor adds
 }
 

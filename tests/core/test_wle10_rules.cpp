@@ -812,7 +812,7 @@ TEST(WLe10Rules, PgmTriggersOfThePanel)
         {10, kOld10, {"Wireless Siren=14", "Telecontrol=15", "WL Tolvex Siren=16"}},
         {15, kType15B, {"Wireless Siren=14", "Telecontrol=15", "Siren Module=16"}},
         {15, "S4.01.34", {"Wireless Siren=14", "Telecontrol=15"}},  // type 15 without feature 29
-        {10, "S3.01.00", {}},                                        // no zone-expander PGM grid
+        {10, "S3.01.00", {"Wireless Siren=14"}},                     // no zone-expander PGM grid
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
