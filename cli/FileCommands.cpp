@@ -316,7 +316,8 @@ struct NewOptions {
 };
 
 // A new data file: every parameter of the image at its lowest valid value, the identity memory
-// empty (0xFF), no log.
+// empty (0xFF), no log. For panels of types 10 and 15 every field of their form then holds a
+// value the form takes, by the form's own rules.
 CliExit create(const NewOptions& options, const CliCall& call)
 {
     const unsigned type = options.type.toUInt();
@@ -333,12 +334,31 @@ CliExit create(const NewOptions& options, const CliCall& call)
     data.SetUpImagesForType();
     data.ParData->allocateBuffer(data.ParData->Length);
     data.Log->Length = 0;
-    if (type == ptWLe10 || type == ptWLe15) LayOutParamWLe10(maps, type, options.version);
+    const bool form10 = type == ptWLe10 || type == ptWLe15;
+    WLe10State state;
+    if (form10) {
+        data.Temp->allocateBuffer();
+        LoadWLe10(maps, data, state, {.internalMode = true});  // the factory page's fields too
+        AfterLoadWLe10(maps, data, state);
+    }
     // An empty image is valid for most parameters; the others get their lowest valid value.
     for (TParameter* row : maps.forType(type).Rows()) {
         if (row->DataInfo != data.ParData) continue;
+        // The communication timeout is a count of seconds that the form edits as minutes and
+        // seconds: its limits are seconds, not its hexadecimal text. The form's pass sets it.
+        if (form10 && row->objectName() == QLatin1String("CoSDC_TOut")) continue;
         for (int item = 1; item <= row->ItemCount; ++item)
             if (!StoredValueValid(*row, item)) WriteLowestValidValue(*row, item);
+    }
+    if (form10) {
+        // The form's fields by its own rules: limits that follow other fields (seconds after
+        // minutes, minutes after hours) and values kept packed in panel bytes.
+        SpreadDerived(data, state);
+        const WLe10Context rules{maps, data, state};
+        for (const FormField& field : WLe10FieldWalk(*maps.wle10, state))
+            for (TParameter* param : field.parameters)
+                for (int item = 1; item <= (field.grid ? field.rows : 1); ++item)
+                    if (!FieldValueAccepted(rules, *param, item)) WriteLowestAccepted(rules, *param, item);
     }
     WriteDataFile(data, options.file, passcode, options.panelId.isEmpty() ? QStringLiteral("New Panel") : options.panelId,
                   false);

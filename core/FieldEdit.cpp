@@ -5,6 +5,8 @@
 #include "params/Convert.h"
 #include "params/Parameter.h"
 
+#include <algorithm>
+
 namespace {
 
 QString readItem(TParameter& param, int item)
@@ -95,4 +97,39 @@ FieldEditResult ApplyFieldEdit(const WLe10Context* rules, TParameter& param, int
         PackDerived(row, rules->data, rules->state);
     }
     return result;
+}
+
+bool FieldValueAccepted(const WLe10Context& rules, TParameter& param, int item)
+{
+    const WLe10EditSetup setup = SelectCell(rules, param.objectName(), item);
+    if (setup.ownCheck) return true;
+    return AcceptValue(param, readItem(param, item), storedPeers(param, item, setup.differCode), setup.limits).accepted();
+}
+
+FieldEditResult WriteLowestAccepted(const WLe10Context& rules, TParameter& param, int item)
+{
+    const WLe10EditSetup setup = SelectCell(rules, param.objectName(), item);
+    FieldEdit edit;
+    const QStringList& lines = param.GetLookUpList();
+    if (!lines.isEmpty()) {
+        int lowest = -1;
+        for (int line = 0; line < lines.size(); ++line) {
+            const int32_t value = param.GetLookUpValue(line);
+            if (value >= 0 && (lowest < 0 || value < param.GetLookUpValue(lowest))) lowest = line;
+        }
+        if (lowest < 0) return {};
+        edit.text = param.GetLookUpName(lowest);
+        edit.listIndex = lowest;
+    } else {
+        // The lowest number that no other item holds already (codes must differ), a code of a
+        // fixed length with its leading zeros.
+        const int low = std::max(setup.limits.MinValue(param), 0);
+        for (int value = low; value <= low + param.ItemCount; ++value) {
+            edit.text = QString::number(value).rightJustified(param.MinLength, u'0');
+            const FieldEditResult result = ApplyFieldEdit(&rules, param, item, edit);
+            if (result.written) return result;
+        }
+        return {};
+    }
+    return ApplyFieldEdit(&rules, param, item, edit);
 }

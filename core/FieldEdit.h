@@ -48,3 +48,12 @@ struct FieldEditResult {
 // box would. Questions of the rules go to `ask` (none: every question is answered No).
 FieldEditResult ApplyFieldEdit(const WLe10Context* rules, TParameter& param, int item, const FieldEdit& edit,
                                const WLe10Asker& ask = {});
+
+// Whether the form takes the value item `item` of `param` holds now, were it typed into its field:
+// the cell's limits and the edit-box checks of characters, length, range and duplicates. Nothing
+// is written. Fields that check their typed form themselves (their stored form differs) pass.
+bool FieldValueAccepted(const WLe10Context& rules, TParameter& param, int item);
+
+// Writes the lowest value the form takes into item `item` of `param` through the edit sequence
+// (the lowest line of a value list, else the cell's minimum), with the rules' follow-ups.
+FieldEditResult WriteLowestAccepted(const WLe10Context& rules, TParameter& param, int item);

@@ -110,6 +110,8 @@ public:
         keysAndKeypads();
         registeredNumbers();
         camerasAndGroups();
+        SetAccountColumnEnabling(WLe10Context{maps, data, s});
+        SetKeyswitchHeadings(WLe10Context{maps, data, s});
     }
 
 private:
@@ -303,8 +305,8 @@ private:
             }
         s.sdcTimeoutMinValue = row("CoSDC_TOut").MinValue;
         const bool timeouts = (fl.V2 && F(3)) || fl.Gen5 || fl.Type15;
-        enable("CoSDC_TOutS", timeouts);
-        enable("CoSDC_TOutM", timeouts);
+        enable("SDC_TOutSS", timeouts);
+        enable("SDC_TOutMM", timeouts);
     }
 
     void versionRows()
@@ -329,10 +331,9 @@ private:
         show("SvArmDev", standard);
         show("StandType", standard);
 
-        // Supervision hours; the map may lack these rows.
-        for (const char* name : {"TiSVH", "TiSVFirH"})
-            if (TParameter* hours = map.Param(QLatin1String(name)))
-                hours->MinValue = fl.Gen5 ? 0 : (fl.Type15 || F(7)) ? 2 : 4;
+        // Supervision hours: the rows the boxes TiSVH and TiSVFirH edit.
+        for (const char* name : {"SyWIATimeH", "SyWIAFirTimeH"})
+            row(name).MinValue = fl.Gen5 ? 0 : (fl.Type15 || F(7)) ? 2 : 4;
 
         // No-motion time-out: one list box, or hours and minutes with the new timers.
         show("GeNMTiOut", !s.NewTimers);
@@ -670,7 +671,15 @@ void AfterLoadWLe10(const ParamMapSet& maps, TData1& data, WLe10State& state)
     state.Show(QStringLiteral("YesNoVals"), false);
     state.Show(QStringLiteral("TranPart"), false);
 
-    RebuildCameraBytes(WLe10Context{maps, data, state});
+    const WLe10Context ctx{maps, data, state};
+    // The zone-expander PGM rows of the wireless zone expanders 1 and 2 follow their
+    // registration; the grid, disabled while loading, is enabled when a row is.
+    if (fl.Gen5)
+        for (int module = 1; module <= 2; ++module)
+            SetZonePgmRows(ctx, module, registeredNumber(map.Row(QStringLiteral("RNWZExp")), module) != 0);
+    state.Enable(QStringLiteral("ZE_PGM"), FirstZonePgmRow(ctx) > 0);
+
+    RebuildCameraBytes(ctx);
     map.Row(QStringLiteral("ZoCamNu")).SetBoolinMask("00111111");  // the zone a dual sensor adds
 }
 

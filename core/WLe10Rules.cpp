@@ -1,6 +1,7 @@
 #include "core/WLe10Rules.h"
 
 #include "core/WLe10Derived.h"
+#include "core/WLe10Layout.h"
 
 #include "core/DataModule.h"
 #include "core/MessageTexts.h"
@@ -387,8 +388,9 @@ void pgmTriggerList(const WLe10Context& ctx)
         kept << line;
     }
     const bool full = ctx.state.IsVisible(QStringLiteral("ZE_PGM")) || f.Type15;
+    kept << Msges().value(27);  // the wireless siren triggers every panel's outputs
     if (full) {
-        kept << Msges().value(27) << Msges().value(13) << Msges().value(f.Type15 ? 31 : 16);
+        kept << Msges().value(13) << Msges().value(f.Type15 ? 31 : 16);
         if (f.Gen5 || (f.Type15 && !f.F(29))) kept.removeLast();
     }
     ctx.row("SyPGM_TO").SetLookUpList(kept);
@@ -481,6 +483,18 @@ QString wirelessZoneText(const WLe10Context& ctx, const QString& row, int zone)
     return {};
 }
 
+// The data column of the zone grid that shows `row` (from 1), 0 when the grid shows none.
+int zoneColumn(const WLe10Context& ctx, const char* row)
+{
+    int col = 1;
+    QSet<const TParameter*> seen;
+    for (const TParameter* p = ctx.maps.wle10->Param(QStringLiteral("ZoLCD")); p && !seen.contains(p); p = p->NextColParam, ++col) {
+        seen.insert(p);
+        if (p->objectName() == QLatin1String(row)) return col;
+    }
+    return 0;
+}
+
 // Keyswitch zones (type 13) use the swinger and forced-arm columns for loop and keyswitch type.
 bool keyswitchZone(const WLe10Context& ctx, int zone) { return rawValue(ctx.row("ZoType"), zone) == 13; }
 
@@ -506,10 +520,9 @@ QStringList allInterfaces() { return descLines({4, 5, 0, 6, 35}); }
 
 bool gprsShown(const WLe10State& state) { return state.IsVisible(QStringLiteral("GPRSPan")); }
 
-// The interface and protocol lists of a cell of the communication grid.
-void communListsFor(const WLe10Context& ctx, int item)
+// The interface list of a cell of the communication grid: what the row's protocol can use.
+void communInterfacesFor(const WLe10Context& ctx, int item)
 {
-    const WLe10Flags& f = ctx.state.flags;
     const bool gprs = gprsShown(ctx.state);
     const int protocol = rawValue(ctx.row("CoProt"), item);
     QStringList interfaces = allInterfaces();
@@ -520,6 +533,14 @@ void communListsFor(const WLe10Context& ctx, int item)
         interfaces = interfaces.mid(interfaces.size() - 3);
     }
     ctx.row("CoInterf").SetLookUpList(interfaces);
+}
+
+// The interface and protocol lists of a cell of the communication grid.
+void communListsFor(const WLe10Context& ctx, int item)
+{
+    const WLe10Flags& f = ctx.state.flags;
+    const bool gprs = gprsShown(ctx.state);
+    communInterfacesFor(ctx, item);
 
     QStringList protocols = descLines({7, 8, 9, 10, 11, 1, 2, 13});
     protocols.removeAt(6);
@@ -703,6 +724,8 @@ WLe10EditSetup SelectCell(const WLe10Context& ctx, const QString& row, int item)
         communListsFor(ctx, item);
     } else if (isOneOf(row, {"CoRPInterf", "CoSTInterf", "CoSpTInterf"})) {
         interfaceFieldList(ctx, row);
+    } else if (row == QLatin1String("AccCodeRP")) {
+        setup.parEditMsgs.insert(PemTooShort, msges(0));
     } else if (row == QLatin1String("CoAccount")) {
         setup.parEditMsgs.insert(PemTooShort, msges(2));
         const int protocol = rawValue(ctx.row("CoProt"), item);
@@ -786,6 +809,7 @@ WLe10EditSetup SelectCell(const WLe10Context& ctx, const QString& row, int item)
             setup.limits.maxValue = 2;
         }
     } else if (!gridOfRow(row).isEmpty()) {
+        setup.parEditMsgs.insert(PemTooShort, msges(5));
         if (ctx.row(row).Range.isEmpty()) setup.limits.firstRange = QStringLiteral("[0-9],[a-f],[A-F]");
     }
     return setup;
@@ -1061,10 +1085,7 @@ WLe10Verdict RegisterDevice(const WLe10Context& ctx, const QString& row, int ite
     out.refresh << gridOfRow(row);
     if (row == QLatin1String("RNWZExp")) {
         out.refresh << QStringLiteral("SetZoneColumnEnabling") << QStringLiteral("Zones");
-        if (state.flags.Gen5 && item <= 2) {
-            state.SetCell(QStringLiteral("ZE_PGM"), 1, 2 * item - 1, number != 0);
-            state.SetCell(QStringLiteral("ZE_PGM"), 1, 2 * item, number != 0);
-        }
+        if (state.flags.Gen5 && item <= 2) SetZonePgmRows(ctx, item, number != 0);
     }
     if (row == QLatin1String("RNKFob")) out.refresh << QStringLiteral("DeKFob");
     out.refresh << QStringLiteral("RegistrationMarks");
@@ -1083,6 +1104,9 @@ void afterProtocolChange(const WLe10Context& ctx, int item, WLe10Effects& out)
     const WLe10Flags& f = state.flags;
     const int protocol = rawValue(ctx.row("CoProt"), item);
     const int previous = state.lastProtocol.value(item, -1);  // recorded by BeforeUpdate
+    // The interface is chosen from the list of the new protocol, not from the one the cell
+    // offered while the old protocol stood.
+    communInterfacesFor(ctx, item);
     TParameter& interf = ctx.row("CoInterf");
     const int position = interf.FindLookUpValue(rawValue(interf, item));
     const bool gprs = state.IsVisible(QStringLiteral("GPRSPan"));
@@ -1115,17 +1139,16 @@ void AfterUpdate(const WLe10Context& ctx, const QString& row, int item, WLe10Eff
     const auto value = [&](const char* name, int i = 1) { return rawValue(ctx.row(QLatin1String(name)), i); };
 
     if (row == QLatin1String("ZoType") || row == QLatin1String("ZoLCD")) {
-        bool anyKeyswitch = false;
-        for (int zone = 1; zone <= ctx.row("ZoType").ItemCount; ++zone) anyKeyswitch |= keyswitchZone(ctx, zone);
-        const QString armName = ctx.row("ZoFArm").ParamName, swingName = ctx.row("ZoSwing").ParamName;
-        state.labelText.insert(QStringLiteral("Zones.ZoFArm"), anyKeyswitch ? armName + u'/' + msges(23) : armName);
-        state.labelText.insert(QStringLiteral("Zones.ZoSwing"), anyKeyswitch ? swingName + u'/' + msges(24) : swingName);
+        SetKeyswitchHeadings(ctx);
         const bool keyswitch = keyswitchZone(ctx, item);
-        state.SetCell(QStringLiteral("Zones.ZoBell"), 1, item, !keyswitch);
-        state.SetCell(QStringLiteral("Zones.ZoChime"), 1, item, !keyswitch);
-        if (f.Gen5) {
+        const QString zones = QStringLiteral("Zones");
+        // The bell and chime cells have no use on a keyswitch zone.
+        for (const char* column : {"ZoBell", "ZoChim"})
+            if (const int col = zoneColumn(ctx, column)) state.SetCell(zones, col, item, !keyswitch);
+        if (const int forcedArm = zoneColumn(ctx, "ZoFArm"); f.Gen5 && forcedArm) {
             const bool expanderFree = item > 16 || rawValue(ctx.row("RNWZExp"), (item - 1) / 8 + 1) == 0;
-            state.SetCell(QStringLiteral("Zones.ZoFArm+3"), 1, item, item > 32 || expanderFree);
+            if (forcedArm + 3 < WLe10ColumnCount(*ctx.maps.wle10, QStringLiteral("ZoLCD")))
+                state.SetCell(zones, forcedArm + 3, item, item > 32 || expanderFree);
         }
         out.refresh << QStringLiteral("Zones");
     } else if (row == QLatin1String("CoProt")) {
@@ -1185,7 +1208,9 @@ void AfterUpdate(const WLe10Context& ctx, const QString& row, int item, WLe10Eff
         const int v = value("SyStanTy");
         if (state.IsVisible(QStringLiteral("SyT014A"))) state.Enable(QStringLiteral("SyT014A"), v == 1);
         state.Enable(QStringLiteral("SyShoTrou"), v == 0 || v == 3);
-        const bool bs8243 = ctx.row(row).FindLookUpValue(v) == 2;
+        // The BS8243 line by its name: the lists of the panel kinds order their lines differently.
+        const int line = ctx.row(row).FindLookUpValue(v);
+        const bool bs8243 = line >= 0 && ctx.row(row).GetLookUpName(line) == msges(34);
         state.Enable(QStringLiteral("BS8243Grp"), bs8243);
         state.Enable(QStringLiteral("SyDisByCode"), bs8243);
         out.refresh << QStringLiteral("SetZoneColumnEnabling");
@@ -1211,18 +1236,53 @@ void AfterUpdate(const WLe10Context& ctx, const QString& row, int item, WLe10Eff
         if (alMem) state.Show(QStringLiteral("SyFaCurDef"), false);
     } else if (row == QLatin1String("FaMod_SV")) {
         // Module r's supervision (0 = supervised) enables the PGM rows of that module.
-        const bool on = value("FaMod_SV", item) == 0;
-        state.SetCell(QStringLiteral("ZE_PGM"), 1, 2 * item - 1, on);
-        state.SetCell(QStringLiteral("ZE_PGM"), 1, 2 * item, on);
+        SetZonePgmRows(ctx, item, value("FaMod_SV", item) == 0);
         out.refresh << QStringLiteral("ZE_PGM");
     } else if (row == QLatin1String("FaCMS_R") || row == QLatin1String("FaQuickReg")) {
         // The protocol list of the current communication row depends on both.
+        if (row == QLatin1String("FaCMS_R")) SetAccountColumnEnabling(ctx);
         out.refresh << QStringLiteral("Commun.SelectCell");
     } else if (row == QLatin1String("FaFreq")) {
         out.refresh << QStringLiteral("FaRfFr");
     } else if (row == QLatin1String("SyTeDeTy") || row == QLatin1String("SyTeSeLCD")) {
         out.refresh << QStringLiteral("SyTeRaMax") << QStringLiteral("SyTeRaMin");
     }
+}
+
+void SetZonePgmRows(const WLe10Context& ctx, int module, bool on)
+{
+    WLe10State& state = ctx.state;
+    const QString grid = QStringLiteral("ZE_PGM");
+    const int columns = WLe10ColumnCount(*ctx.maps.wle10, QStringLiteral("SyPGM_TO2")) - 1;
+    for (int r : {2 * module - 1, 2 * module})
+        for (int col = 1; col <= columns; ++col) state.SetCell(grid, col, r, on);
+    // The grid itself is enabled while it has a row to set.
+    state.Enable(grid, FirstZonePgmRow(ctx) > 0);
+}
+
+int FirstZonePgmRow(const WLe10Context& ctx)
+{
+    for (int r = 1; r <= ctx.row("SyPGM_TO2").ItemCount; ++r)
+        if (cellEnabled(ctx.state, QStringLiteral("ZE_PGM"), 1, r)) return r;
+    return 0;
+}
+
+void SetKeyswitchHeadings(const WLe10Context& ctx)
+{
+    bool anyKeyswitch = false;
+    for (int zone = 1; zone <= ctx.row("ZoType").ItemCount; ++zone) anyKeyswitch |= keyswitchZone(ctx, zone);
+    const QString armName = ctx.row("ZoFArm").ParamName, swingName = ctx.row("ZoSwing").ParamName;
+    ctx.state.labelText.insert(QStringLiteral("Zones.ZoFArm"), anyKeyswitch ? armName + u'/' + msges(23) : armName);
+    ctx.state.labelText.insert(QStringLiteral("Zones.ZoSwing"), anyKeyswitch ? swingName + u'/' + msges(24) : swingName);
+}
+
+void SetAccountColumnEnabling(const WLe10Context& ctx)
+{
+    WLe10State& state = ctx.state;
+    const bool cms = state.flags.Gen5 && state.IsVisible(QStringLiteral("FaCMS_R")) && rawValue(ctx.row("FaCMS_R"), 1) == 1;
+    TParameter& protocol = ctx.row("CoProt");
+    for (int item = 1; item <= protocol.ItemCount; ++item)
+        state.SetCell(QStringLiteral("Commun"), 4, item, !cms && rawValue(protocol, item) != 6);
 }
 
 // ---- Display
@@ -1294,7 +1354,7 @@ QString DisplayText(const WLe10Context& ctx, const QString& row, int item, const
     }
     if (row == QLatin1String("GeNMTiOut_MM")) return twoDigits(stored);
     if (row == QLatin1String("CoSDC_TOutS") || row == QLatin1String("CoSDC_TOutM"))
-        return ctx.state.IsEnabled(QStringLiteral("CoSDC_TOutM")) ? (row.endsWith(u'S') ? twoDigits(stored) : stored)
+        return ctx.state.IsEnabled(QStringLiteral("SDC_TOutMM")) ? (row.endsWith(u'S') ? twoDigits(stored) : stored)
                                                                    : QString();
     if (row == QLatin1String("SySCOTimeS")) return twoDigits(stored);
     if (row == QLatin1String("FaRfFr")) {

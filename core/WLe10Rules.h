@@ -131,6 +131,20 @@ QList<std::pair<int, int>> RegistrationChangedRanges(const WLe10Context& ctx);
 // sends besides the changes.
 TDownloadItems PeripheralSerialLines(const WLe10Context& ctx, const QHash<QString, QList<int>>& marks);
 
+// The PGM rows 2 module - 1 and 2 module of the zone-expander PGM grid (every column), and the
+// grid enabled while any of its rows is.
+void SetZonePgmRows(const WLe10Context& ctx, int module, bool on);
+// The first enabled row of the zone-expander PGM grid, 0 when none is.
+int FirstZonePgmRow(const WLe10Context& ctx);
+
+// The headings of the forced-arm and swinger columns of the zone grid (labels "Zones.ZoFArm" and
+// "Zones.ZoSwing"): with a keyswitch zone they name the keyswitch and loop types too.
+void SetKeyswitchHeadings(const WLe10Context& ctx);
+
+// The account column of the communication grid: disabled in every row while CMS reports are on,
+// otherwise in the rows of protocol 6.
+void SetAccountColumnEnabling(const WLe10Context& ctx);
+
 // The device-type name of a registered number ("" when none matches).
 QString DeviceTypeName(const WLe10Context& ctx, uint32_t number);
 

@@ -635,12 +635,28 @@ void TpanWLess_10::applyEffects(const QStringList& refresh)
         });
         return;
     }
+    // Effects that are rules of the form rather than texts to show again.
+    if (refresh.contains(QLatin1String("SetZoneColumnEnabling"))) ::SetZoneColumnEnabling(m_maps, State);
     applyVisibility();
     applyEnabling();
     applyCells();
+    applyLabels();
+    if (refresh.contains(QLatin1String("Commun.SelectCell")))
+        if (TParamGrid* commun = GridNamed(QStringLiteral("Commun")); commun && (commun->Col() == 2 || commun->Col() == 3))
+            selectField(commun, commun->Col(), commun->Row());
     if (refresh.isEmpty()) return;
+    static const QSet<QString> rules{QStringLiteral("SetZoneColumnEnabling"), QStringLiteral("Commun.SelectCell"),
+                                     QStringLiteral("RegistrationMarks")};
     QSet<QObject*> done;
     for (const QString& name : refresh) {
+        bool known = rules.contains(name);
+        for (TParEdit* box : m_boxes)
+            known = known || box->objectName() == name || (box->Parameter && box->Parameter->objectName() == name);
+        for (TParamGrid* grid : m_grids) {
+            known = known || grid->objectName() == name;
+            for (const TParameter* column : grid->ColParams) known = known || (column && column->objectName() == name);
+        }
+        if (!known) unknownEffect(name);
         for (TParEdit* box : m_boxes)
             if ((box->objectName() == name || (box->Parameter && box->Parameter->objectName() == name)) && !done.contains(box)) {
                 done.insert(box);
@@ -690,7 +706,17 @@ void TpanWLess_10::applyCells()
     for (; m_cellsShown < State.cellEnabled.size(); ++m_cellsShown) {
         const auto& [cell, on] = State.cellEnabled[m_cellsShown];
         if (TParamGrid* grid = GridNamed(cell.grid)) grid->CellSetEnabled(cell.col, cell.row, true, on);
+        else unknownEffect(cell.grid);
     }
+}
+
+// A rule named an effect the form does not carry out: a fault of the form, kept for the tests
+// and reported.
+void TpanWLess_10::unknownEffect(const QString& name)
+{
+    if (m_unknownEffects.contains(name)) return;
+    m_unknownEffects << name;
+    qWarning("panWLess_10: unknown effect %s", qPrintable(name));
 }
 
 void TpanWLess_10::languageChanged(const QString& box)
@@ -777,6 +803,17 @@ void TpanWLess_10::applyEnabling()
 void TpanWLess_10::applyLabels()
 {
     for (auto it = State.labelText.cbegin(); it != State.labelText.cend(); ++it) {
+        // "grid.row": the heading of the grid's column of that row.
+        if (const qsizetype dot = it.key().indexOf(u'.'); dot > 0) {
+            TParamGrid* grid = GridNamed(it.key().left(dot));
+            const QString row = it.key().mid(dot + 1);
+            int col = 0;
+            for (size_t c = 0; grid && c < grid->ColParams.size(); ++c)
+                if (grid->ColParams[c] && grid->ColParams[c]->objectName() == row) col = int(c) + 1;
+            if (!grid) unknownEffect(it.key());
+            else if (col > 0) grid->SetCell(col, 0, it.value());
+            continue;
+        }
         QWidget* control = Control(it.key());
         if (!qobject_cast<QLabel*>(control) && !qobject_cast<QGroupBox*>(control))
             control = Control(it.key() + QStringLiteral("Lbl"));
@@ -856,7 +893,12 @@ void TpanWLess_10::AfterLoad()
 {
     AfterLoadWLe10(m_maps, m_data, State);
     applyVisibility();
+    applyEnabling();
+    applyCells();
     applyLabels();
+    // The first enabled row of the zone-expander PGM grid is the current one.
+    if (TParamGrid* pgm = GridNamed(QStringLiteral("ZE_PGM")))
+        if (const int row = FirstZonePgmRow(rulesContext()); row > 0 && pgm->RowCount() > row) pgm->MoveTo(1, row);
     if (TParamGrid* wireless = GridNamed(QStringLiteral("ZonesWLGrd"))) disableAfterNotApplicable(wireless);
     // Column widths follow a change of a grid's columns; a refresh of the same shape keeps them.
     for (auto it = m_designRow.cbegin(); it != m_designRow.cend(); ++it) {

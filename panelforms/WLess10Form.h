@@ -82,6 +82,8 @@ public:
     TParEdit* Box(const QString& name) const;
     TParamGrid* GridNamed(const QString& name) const;
     QStringList ControlNames() const { return m_controls.keys(); }
+    // Effects the rules named that the form has nothing for (a grid, field or rule it lacks).
+    QStringList UnknownEffects() const { return m_unknownEffects; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -103,6 +105,7 @@ private:
     void beforeUpdate(QObject* sender, QString& text);
     void applyEffects(const QStringList& refresh);
     void applyCells();
+    void unknownEffect(const QString& name);
     void disableAfterNotApplicable(TParamGrid* grid);
     void build();
     QWidget* buildPage(const FormLayoutPage& page);
@@ -157,6 +160,7 @@ private:
     size_t m_cellsShown = 0;        // cell enabling decisions already on the grids
     QHash<QString, QList<int>> m_registrationMarks;  // registered-number grid -> marked rows
     TDownloadItems m_peripheralLines;
+    QStringList m_unknownEffects;
 };
 
 class DynFormService;

@@ -2,6 +2,10 @@
 #include "CliFixture.h"
 #include "core/DataFile.h"
 #include "core/DataModule.h"
+#include "core/FieldEdit.h"
+#include "core/FormFieldWalk.h"
+#include "core/WLe10Derived.h"
+#include "core/WLe10Layout.h"
 #include "core/ProgramMaps.h"
 #include "core/TemplateFile.h"
 #include "core/ValueAcceptance.h"
@@ -132,13 +136,15 @@ TEST_F(CliTest, NewFilesOpenWithTheirPasscode)
 }
 
 // A new file holds, in every parameter of every family, a value its box accepts: no box traps the
-// focus with an error when the file is opened.
+// focus with an error when the file is opened. On the type 10/15 form every field also passes the
+// form's own rules (limits that follow other fields, values packed into panel bytes).
 TEST_F(CliTest, NewFilesHoldOnlyValidValues)
 {
     const struct {
         unsigned type;
         const char* version;
-    } families[] = {{10, "S5.02.06"}, {15, "S5.02.06"}, {11, "S0.40.11"}, {6, "S0.40.08"}};
+    } families[] = {{10, "S5.02.06"}, {10, "S5.04.04"}, {10, "S3.04.07"}, {10, "S3.00.05"},
+                    {15, "S5.02.06"}, {15, "S4.01.46"}, {11, "S0.40.11"}, {6, "S0.40.08"}};
     for (const auto& f : families) {
         const QString file = path("valid.srp");
         QFile::remove(file);
@@ -149,11 +155,19 @@ TEST_F(CliTest, NewFilesHoldOnlyValidValues)
         QObject owner;
         const ParamMapSet maps = CreateParamMaps(&owner, data);
         ASSERT_EQ(ReadDataFile(data, file, 1, [](const QByteArray&) { return true; }).status, DataFileRead::Ok);
-        if (f.type == ptWLe10 || f.type == ptWLe15) LayOutParamWLe10(maps, f.type, QLatin1String(f.version));
+        const bool form10 = f.type == ptWLe10 || f.type == ptWLe15;
+        WLe10State state;
+        if (form10) {
+            data.Temp->allocateBuffer();
+            LoadWLe10(maps, data, state, {.internalMode = true});
+            AfterLoadWLe10(maps, data, state);
+        }
         QStringList invalid;
         int checked = 0;
         for (TParameter* row : maps.forType(f.type).Rows()) {
             if (row->DataInfo != data.ParData) continue;
+            // Seconds that the form shows as minutes and seconds; its text is hexadecimal.
+            if (form10 && row->objectName() == QLatin1String("CoSDC_TOut")) continue;
             for (int item = 1; item <= row->ItemCount; ++item, ++checked) {
                 if (StoredValueValid(*row, item)) continue;
                 QString text;
@@ -162,7 +176,22 @@ TEST_F(CliTest, NewFilesHoldOnlyValidValues)
             }
         }
         EXPECT_GT(checked, 100) << f.type;
-        EXPECT_TRUE(invalid.isEmpty()) << "type " << f.type << ": " << invalid.join(", ").toStdString();
+        if (form10) {
+            const WLe10Context rules{maps, data, state};
+            for (const FormField& field : WLe10FieldWalk(*maps.wle10, state))
+                for (TParameter* param : field.parameters)
+                    for (int item = 1; item <= (field.grid ? field.rows : 1); ++item) {
+                        if (FieldValueAccepted(rules, *param, item)) continue;
+                        QString text;
+                        param->UpdValues(text, item, 'R');
+                        invalid << QStringLiteral("form %1[%2]=\"%3\"").arg(param->objectName()).arg(item).arg(text);
+                    }
+            // The shortest communication timeout the form takes: 20 seconds, not 0x20.
+            EXPECT_EQ(data.ParData->Buffer()[792] | data.ParData->Buffer()[793] << 8, 20) << f.version;
+            // The siren cut-off: no seconds below 10 with 0 minutes.
+            EXPECT_GE(maps.wle10->Row("SySCOTimeS").GetIntValue(1), 10) << f.version;
+        }
+        EXPECT_TRUE(invalid.isEmpty()) << "type " << f.type << " " << f.version << ": " << invalid.join(", ").toStdString();
     }
 }
 

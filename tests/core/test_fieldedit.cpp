@@ -15,11 +15,11 @@
 namespace {
 
 struct Panel {
-    explicit Panel(const char* version, bool internalMode = false)
+    explicit Panel(const char* version, bool internalMode = false, unsigned type = 10)
         : data(nullptr, DataModuleFolders{.openSettings = false}), maps(CreateParamMaps(&owner, data)),
           ctx{maps, data, state}
     {
-        data.PanelType = 10;
+        data.PanelType = type;
         data.PanelVersion = QLatin1String(version);
         data.SetUpImagesForType();
         data.ParData->allocateBuffer(4096);
@@ -120,4 +120,90 @@ TEST(FieldEdit, StoresPacksRefusesAndKeepsTheRowsLimits)
     ASSERT_TRUE(gen5.edit("GeNMTiOut_MM", 1, "30").written);
     EXPECT_EQ(gen5.text("GeNMTiOut_MM"), "0");
     EXPECT_EQ(gen5.data.ParData->Buffer()[683] | gen5.data.ParData->Buffer()[684] << 8, 4320);
+}
+
+// Edits of the type 10/15 form, as rows of steps on real images of each panel kind: each step
+// an edit and what it must store, refuse with, or leave enabled.
+TEST(FieldEdit, FormRulesOnEachPanelKind)
+{
+    struct Step {
+        const char* row;
+        int item;
+        QString text;
+        QString message;  // empty: written
+        std::vector<std::pair<const char*, QString>> stored;  // row[1 or item] -> text read back
+        std::vector<std::pair<const char*, bool>> enabled;    // control -> enabled after the step
+    };
+    const struct {
+        const char* name;
+        unsigned type;
+        const char* version;
+        std::vector<Step> steps;
+    } cases[] = {
+        // The interface comes from the list of the protocol just chosen: row 1 with the IP
+        // protocol offers GPRS, LAN and WiFi (line 1 with the second module supervised), the
+        // simple protocols GSM and PSTN.
+        {"protocol change, row 1", 10, "S5.04.04",
+         {{"CoProt", 1, "IP Protocol", {}, {{"CoInterf", "LAN"}}, {}},
+          {"CoProt", 1, "SMS SIA", {}, {{"CoInterf", "GSM"}}, {}},
+          {"CoProt", 1, "IP Protocol", {}, {{"CoInterf", "LAN"}}, {}},
+          {"CoProt", 1, "Contact ID", {}, {{"CoInterf", "GSM"}}, {}}}},
+        {"protocol change, row 2", 10, "S5.04.04",
+         {{"CoProt", 2, "Voice Report", {}, {{"CoInterf", "PSTN"}}, {}},
+          {"CoProt", 2, "SMS SIA", {}, {{"CoInterf", "GSM"}}, {}}}},
+        // Supervision hours: the least hours by panel kind, and hours 0 raise the minutes to 12.
+        {"supervision, Gen5", 10, "S5.04.04",
+         {{"SyWIATimeH", 1, "0", {}, {{"SyWIATimeH", "0"}, {"SyWIATimeM", "12"}}, {}},
+          {"SyWIAFirTimeH", 1, "0", {}, {{"SyWIAFirTimeH", "0"}, {"SyWIAFirTimeM", "12"}}, {}},
+          {"SyWIATimeM", 1, "5", "'5' is not a valid value! Enter a value from 12 to 59.", {}, {}}}},
+        {"supervision, type 15", 15, "S4.01.46",
+         {{"SyWIATimeH", 1, "1", "'1' is not a valid value! Enter a value from 2 to 23.", {}, {}},
+          {"SyWIATimeH", 1, "2", {}, {{"SyWIATimeH", "2"}}, {}},
+          {"SyWIAFirTimeH", 1, "2", {}, {{"SyWIAFirTimeH", "2"}}, {}}}},
+        {"supervision, early type 10", 10, "S3.01.00",
+         {{"SyWIAFirTimeH", 1, "2", "'2' is not a valid value! Enter a value from 4 to 23.", {}, {}},
+          {"SyWIAFirTimeH", 1, "4", {}, {{"SyWIAFirTimeH", "4"}}, {}}}},
+        // The BS8243 standard by its value, in a list that puts NON GRADED before it.
+        {"BS8243 on type 15 A", 15, "S4.01.46",
+         {{"SyStanTy", 1, "BS8243 2010", {}, {}, {{"BS8243Grp", true}, {"SyDisByCode", true}}},
+          {"SyStanTy", 1, "NON GRADED", {}, {}, {{"BS8243Grp", false}, {"SyDisByCode", false}}},
+          {"SyStanTy", 1, "BS8243 2010", {}, {}, {{"BS8243Grp", true}, {"SyDisByCode", true}}}}},
+        // Lengths refused with the form's own texts.
+        {"registered number and access code lengths", 10, "S5.04.04",
+         {{"RNZone", 1, "3000001", "Only 8 digit Reg. Numbers are acceptable.", {}, {}},
+          {"RNKFob", 2, "1000001", "Only 8 digit Reg. Numbers are acceptable.", {}, {}},
+          {"AccCodeRP", 1, "123", "Only 6 digit RP Access Code is acceptable.", {}, {}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Panel panel(c.version, false, c.type);
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(QStringLiteral("%1[%2]=%3").arg(step.row).arg(step.item).arg(step.text).toStdString());
+            const QByteArray before = panel.image();
+            const FieldEditResult result = panel.edit(step.row, step.item, step.text);
+            if (step.message.isEmpty()) {
+                EXPECT_TRUE(result.written) << result.message.toStdString();
+            } else {
+                EXPECT_FALSE(result.written);
+                EXPECT_EQ(result.message, step.message);
+                EXPECT_EQ(panel.image(), before);
+            }
+            for (const auto& [row, text] : step.stored)
+                EXPECT_EQ(panel.text(row, panel.row(row).ItemCount > 1 ? step.item : 1), text) << row;
+            for (const auto& [control, on] : step.enabled) EXPECT_EQ(panel.state.IsEnabled(control), on) << control;
+        }
+    }
+}
+
+// The communication timeout boxes are enabled only on panels that have them, by the boxes' names;
+// disabled they show nothing.
+TEST(FieldEdit, CommunicationTimeoutBoxesByPanel)
+{
+    for (const auto& [version, on] : {std::pair{"S3.00.05", false}, {"S3.04.07", true}, {"S5.04.04", true}}) {
+        SCOPED_TRACE(version);
+        Panel panel(version);
+        EXPECT_EQ(panel.state.IsEnabled("SDC_TOutMM"), on);
+        EXPECT_EQ(panel.state.IsEnabled("SDC_TOutSS"), on);
+        EXPECT_EQ(DisplayText(panel.ctx, "CoSDC_TOutS", 1, "5").isEmpty(), !on);
+    }
 }

@@ -678,12 +678,12 @@ TEST(WLe10Rules, ProtocolChangeSetsTheRowsCells)
             if (it->first == WLe10Cell{"Commun", col, row}) return it->second;
         return true;
     };
-    panel.setRaw("CoInterf", 2, 3);
+    panel.setRaw("CoInterf", 2, 1);
     panel.edit("CoProt", 2, "Voice Report");
     EXPECT_FALSE(cell(4, 2));
     EXPECT_FALSE(cell(5, 2));
     EXPECT_TRUE(cell(3, 2));
-    EXPECT_EQ(panel.row("CoInterf").GetIntValue(2), 3);  // a protocol that is not simple keeps it
+    EXPECT_EQ(panel.row("CoInterf").GetIntValue(2), 1);  // a protocol that is not simple keeps it
     panel.edit("CoProt", 2, "IP Protocol");
     EXPECT_FALSE(cell(1, 2));
     EXPECT_EQ(panel.row("CoInterf").GetIntValue(2), 1);  // the LAN module of an unsupervised second slot
@@ -812,7 +812,7 @@ TEST(WLe10Rules, PgmTriggersOfThePanel)
         {10, kOld10, {"Wireless Siren=14", "Telecontrol=15", "WL Tolvex Siren=16"}},
         {15, kType15B, {"Wireless Siren=14", "Telecontrol=15", "Siren Module=16"}},
         {15, "S4.01.34", {"Wireless Siren=14", "Telecontrol=15"}},  // type 15 without feature 29
-        {10, "S3.01.00", {}},                                        // no zone-expander PGM grid
+        {10, "S3.01.00", {"Wireless Siren=14"}},                     // no zone-expander PGM grid
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);

@@ -44,6 +44,8 @@ protected:
     }
     void TearDown() override
     {
+        // Every effect a rule names is one the form carries out.
+        if (form) EXPECT_TRUE(form->UnknownEffects().isEmpty()) << form->UnknownEffects().join(", ").toStdString();
         form.reset();
         SetMessageBoxHook({});
     }
@@ -85,6 +87,21 @@ protected:
         QTest::keyClick(box, Qt::Key_Tab);
         QTest::qWait(5);
         return box;
+    }
+    // Types `text` into cell (col, row) of a grid and enters it with Return.
+    void enterCell(const char* gridName, int col, int row, const QString& text)
+    {
+        TParamGrid* grid = form->GridNamed(QLatin1String(gridName));
+        ASSERT_NE(grid, nullptr) << gridName;
+        for (int page = 0; page < form->Panes->count(); ++page)
+            if (form->Panes->widget(page)->isAncestorOf(grid)) form->Panes->setCurrentIndex(page);
+        grid->setFocus();
+        ASSERT_TRUE(grid->MoveTo(col, row)) << gridName;
+        grid->ParamEditor->setFocus();
+        grid->ParamEditor->selectAll();
+        QTest::keyClicks(grid->ParamEditor, text);
+        QTest::keyClick(grid->ParamEditor, Qt::Key_Return);
+        QTest::qWait(10);
     }
     QByteArray bytes(int address, int count) const
     {
@@ -459,4 +476,58 @@ TEST_F(WLess10Form, HiddenPagesCannotBeReached)
         form->StepPage(1);
         EXPECT_TRUE(panes->isTabVisible(panes->currentIndex())) << panes->tabText(panes->currentIndex()).toStdString();
     }
+}
+
+// What loading and the rules decide reaches the form's widgets, on each panel kind: grids and
+// cells enabled, headings, boxes.
+TEST_F(WLess10Form, LoadAndRuleEffectsReachTheWidgets)
+{
+    // Without expanders the zone-expander PGM rows of a 2WRF panel are off, and so is the grid.
+    load(10, kGen5);
+    TParamGrid* pgm = form->GridNamed("ZE_PGM");
+    ASSERT_NE(pgm, nullptr);
+    EXPECT_FALSE(pgm->isEnabled());
+    // Registering expander 1 enables its PGM rows and the grid, and makes zones 1 to 8 wired.
+    TParamGrid* zones = form->GridNamed("Zones");
+    const int a = zones->ColCount() < 13 ? 8 : 10;
+    EXPECT_TRUE(zones->IsCellEnabled(a, 1));
+    enterCell("WZExpRN", 1, 1, "60000001");
+    ASSERT_EQ(form->GridNamed("WZExpRN")->Cell(1, 1), "60000001") << shown.join(" | ").toStdString();
+    EXPECT_TRUE(pgm->isEnabled());
+    EXPECT_TRUE(pgm->IsCellEnabled(1, 1) && pgm->IsCellEnabled(1, 2));
+    EXPECT_FALSE(pgm->IsCellEnabled(1, 3));
+    EXPECT_FALSE(zones->IsCellEnabled(a, 1));
+    EXPECT_TRUE(zones->IsCellEnabled(a + 1, 1));
+    EXPECT_TRUE(zones->IsCellEnabled(a, 9));
+
+    // An older panel: every PGM row is free; the grid is enabled with its first row current.
+    load(10, kOld10);
+    pgm = form->GridNamed("ZE_PGM");
+    EXPECT_TRUE(pgm->isEnabled());
+    EXPECT_EQ(pgm->Row(), 1);
+
+    // Communication timeout boxes by their names: off on a panel without them.
+    for (const auto& [version, on] : {std::pair{"S3.00.05", false}, {kOld10, true}}) {
+        load(10, version);
+        EXPECT_EQ(form->Box("SDC_TOutMM")->isEnabled(), on) << version;
+        EXPECT_EQ(form->Box("SDC_TOutSS")->isEnabled(), on) << version;
+    }
+
+    // Loaded with a keyswitch zone and CMS reports on: the headings name the keyswitch columns'
+    // second use, and no row takes an account number.
+    data->PanelType = 10;
+    data->PanelVersion = kGen5;
+    data->SetUpImagesForType();
+    data->ParData->allocateBuffer(4096);
+    data->ParData->Buffer()[592 + 2 * 2] = 13;  // zone 3: Keyswitch
+    data->ParData->Buffer()[4064] = 0x20;       // CMS reports
+    form->LoadData(data->PanelVersion);
+    form->RefreshControls();
+    zones = form->GridNamed("Zones");
+    QStringList headings;
+    for (int col = 1; col < zones->ColCount(); ++col) headings << zones->Cell(col, 0);
+    EXPECT_TRUE(headings.contains(maps.wle10->Row("ZoFArm").ParamName + "/Keyswitch type")) << headings.join(", ").toStdString();
+    EXPECT_TRUE(headings.contains(maps.wle10->Row("ZoSwing").ParamName + "/Loop Type")) << headings.join(", ").toStdString();
+    TParamGrid* commun = form->GridNamed("Commun");
+    for (int row = 1; row < commun->RowCount(); ++row) EXPECT_FALSE(commun->IsCellEnabled(4, row)) << row;
 }
