@@ -8,7 +8,7 @@ namespace {
 
 struct ChangesOptions {
     QString from, to;
-    QString passcodeFile;
+    std::pair<QString, QString> passcodeFiles;
 };
 
 // The download items that turn the image of `from` into that of `to`: `to` is the edited image,
@@ -16,7 +16,8 @@ struct ChangesOptions {
 CliExit changes(const ChangesOptions& options, const CliCall& call)
 {
     OpenFile from, to;
-    OpenComparable(from, options.from, to, options.to, PasscodeSource(options.passcodeFile, call.prompts));
+    OpenComparable(from, options.from, PasscodeSource(options.passcodeFiles.first, call.prompts), to, options.to,
+                   PasscodeSource(options.passcodeFiles.second, call.prompts));
     const TDataInfo& image = *from.data.ParData;
     if (!image.hasBuffer() || image.bufferSize() != to.data.ParData->bufferSize())
         throw CliError(QStringLiteral("%1 and %2 hold images of different sizes").arg(options.from, options.to));
@@ -33,16 +34,17 @@ CliExit changes(const ChangesOptions& options, const CliCall& call)
 std::vector<CliCommand> ChangeCommands()
 {
     return {
-        {"changes", "A.srp B.srp [--passcode-file F]",
+        {"changes", "A.srp B.srp [--passcode-file F [--passcode-file G]]",
          "The download items that turn A's parameter image into B's.\n"
          "One per line: OFFSET=COUNT (bytes as in B) or OFFSET=VALUE,MASK (the bits of MASK take those of\n"
          "VALUE); areas the panel keeps are left out. The fields walked are those the panel form shows\n"
          "for B's panel; a changed byte of no shown field goes bit by bit.\n"
+         "One --passcode-file serves both files; given twice, F is A's and G is B's.\n"
          "Exit code 0: nothing to send, 1: items printed.\n",
          {passcodeFileOption()},
          [](const CliCall& call) {
              const QStringList args = CliArguments(call, 2, 2);
-             return changes({args[0], args[1], call.option(kPasscodeFile)}, call);
+             return changes({args[0], args[1], PasscodeFilesOfTwo(call)}, call);
          }},
     };
 }

@@ -280,14 +280,15 @@ std::optional<QString> valueOf(const OpenFile& file, const QString& row, int ite
 
 struct DiffOptions {
     QString first, second;
-    QString passcodeFile;
+    std::pair<QString, QString> passcodeFiles;
 };
 
 // Every field either file's form shows is compared, read in both files.
 CliExit diff(const DiffOptions& options, const CliCall& call)
 {
     OpenFile a, b;
-    OpenComparable(a, options.first, b, options.second, PasscodeSource(options.passcodeFile, call.prompts));
+    OpenComparable(a, options.first, PasscodeSource(options.passcodeFiles.first, call.prompts), b, options.second,
+                   PasscodeSource(options.passcodeFiles.second, call.prompts));
     const QStringList holes = a.data.RangesFor(a.data.PanelVersion, 4) + b.data.RangesFor(b.data.PanelVersion, 4);
     std::map<QString, std::pair<QString, int>> items = shownItems(a);
     items.merge(shownItems(b));
@@ -430,15 +431,16 @@ std::vector<CliCommand> FileCommands()
              return set({args[0], args.mid(1), call.option("o"), call.option(kPasscodeFile), call.isSet("yes"), lockWait},
                         call);
          }},
-        {"diff", "A.srp B.srp [--passcode-file F]",
+        {"diff", "A.srp B.srp [--passcode-file F [--passcode-file G]]",
          "The fields whose values differ (outside the ranges left out of comparisons).\n"
          "The fields are those the panel form shows for the files' panel, including values it shows\n"
          "apart but keeps packed.\n"
+         "One --passcode-file serves both files; given twice, F is A's and G is B's.\n"
          "Exit code 0: no difference, 1: differences.\n",
          {passcodeFileOption()},
          [](const CliCall& call) {
              const QStringList args = CliArguments(call, 2, 2);
-             return diff({args[0], args[1], call.option(kPasscodeFile)}, call);
+             return diff({args[0], args[1], PasscodeFilesOfTwo(call)}, call);
          }},
         {"new", "FILE.srp --type T --version V [--panel-id ID] [--passcode-file F]",
          "A new data file, every parameter at its lowest valid value.\n"

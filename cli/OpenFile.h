@@ -50,11 +50,21 @@ public:
     WLe10State formState;  // what laying out the type 10/15 form decided
 };
 
-// Opens two files for a command that compares them: both must be of the same panel type.
-inline void OpenComparable(OpenFile& a, const QString& pathA, OpenFile& b, const QString& pathB,
-                           const PasscodeSource& passcodes)
+// The pass-code files of a command on two data files: --passcode-file given once serves both,
+// given twice the first names the first file's and the second the second's.
+inline std::pair<QString, QString> PasscodeFilesOfTwo(const CliCall& call)
 {
-    a.open(pathA, passcodes);
-    b.open(pathB, passcodes);
+    const QStringList files = call.parser.values(kPasscodeFile);
+    if (files.size() > 2)
+        throw CliWrongCall(QStringLiteral("--passcode-file is given once for both files, or once for each"));
+    return {files.value(0), files.value(files.size() > 1 ? 1 : 0)};
+}
+
+// Opens two files for a command that compares them: both must be of the same panel type.
+inline void OpenComparable(OpenFile& a, const QString& pathA, const PasscodeSource& passcodesA, OpenFile& b,
+                           const QString& pathB, const PasscodeSource& passcodesB)
+{
+    a.open(pathA, passcodesA);
+    b.open(pathB, passcodesB);
     if (a.data.PanelType != b.data.PanelType) throw CliError(MessageText(87));
 }

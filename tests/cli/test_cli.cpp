@@ -226,3 +226,26 @@ TEST_F(CliTest, ShowsTemplates)
                                       "  592=AQ==\n  674=64,192\n"));
     EXPECT_EQ(cli({"template", path("a.srp")}, nullptr).code, 2);
 }
+
+// Two files with their own pass codes: --passcode-file once for each; once alone fits only one.
+TEST_F(CliTest, DiffAndChangesTakeAPasscodeFilePerFile)
+{
+    writeFile(path("other"), "Other1\n");
+    const CliRun made = cli({"new", path("c.srp"), "--type", "10", "--version", "S5.02.06"}, "other");
+    ASSERT_EQ(made.code, 0) << made.err.toStdString();
+    for (const char* command : {"diff", "changes"}) {
+        SCOPED_TRACE(command);
+        const CliRun both = cli({command, path("a.srp"), path("c.srp"), "--passcode-file", path("code")}, "other");
+        EXPECT_EQ(both.code, 1) << both.err.toStdString();
+        EXPECT_TRUE(both.err.isEmpty()) << both.err.toStdString();
+        EXPECT_FALSE(both.out.isEmpty());
+        const CliRun one = cli({command, path("a.srp"), path("c.srp")});
+        EXPECT_EQ(one.code, 2);
+        EXPECT_TRUE(one.err.contains("c.srp")) << one.err.toStdString();
+        const CliRun three = cli({command, path("a.srp"), path("c.srp"), "--passcode-file", path("code"), "--passcode-file",
+                                  path("code")},
+                                 "other");
+        EXPECT_EQ(three.code, 2);
+        EXPECT_TRUE(three.err.contains("once for each")) << three.err.toStdString();
+    }
+}
