@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QThread>
 #include <mutex>
 
@@ -73,17 +74,22 @@ TData1::TData1(QObject* owner, const Folders& folders) : QObject(owner)
     ProgramFolder = AppFolders::NormalizeProgramFolder(folders.program.isEmpty() ? AppFolders::ProgramFolder()
                                                                                  : folders.program);
     DataFolder = AppFolders::DataFolder(ProgramFolder);
-    if (folders.openSettings) openSettings();
+    if (folders.openSettings) openSettings(folders.settingsFile);
     UserLevel = InternalMode ? ulSupervisor : ulOperator;
     DataLoaded = 0;
     std::lock_guard guard(g_data1Mutex);
     if (!Data1 && onInterfaceThread()) Data1 = this;
 }
 
-void TData1::openSettings()
+void TData1::openSettings(const QString& settingsFile)
 {
     QDir().mkpath(UserFolder);
-    Settings = AppFolders::OpenSettings(ProgramFolder, UserFolder);
+    if (settingsFile.isEmpty()) {
+        Settings = AppFolders::OpenSettings(ProgramFolder, UserFolder);
+    } else {
+        QDir().mkpath(QFileInfo(settingsFile).absolutePath());
+        Settings = std::make_unique<IniFile>(QFileInfo(settingsFile).absoluteFilePath());
+    }
     WriteDebug(QStringLiteral("DataModuleCreate"));
     InternalMode = Settings->ReadString(kConfiguration, QStringLiteral("HVAccess")) == QLatin1String("1");
     USEdition = Settings->ReadString(kConfiguration, QStringLiteral("Edition")).compare(

@@ -29,6 +29,9 @@ struct DataModuleFolders {
     // Tools that only need the images and tables (the command-line companion) leave the
     // configuration alone: no file is opened or written and the modes stay as they are.
     bool openSettings = true;
+    // Non-empty: the configuration file to use instead of the usual one (made when missing), so
+    // that two users, or a test and a user, of one program folder keep their settings apart.
+    QString settingsFile;
 };
 
 class TData1 : public QObject {
@@ -98,7 +101,7 @@ public:
 private:
     void createComponents();
     // Chooses and opens the configuration file, records the start, reads the run-wide modes.
-    void openSettings();
+    void openSettings(const QString& settingsFile);
     DynFormService m_dynForms;
 };
 

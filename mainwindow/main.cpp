@@ -36,12 +36,16 @@ int main(int argc, char* argv[])
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("An exported data file (.srp) to open."),
                                  QStringLiteral("[FILE.srp]"));
+    const QCommandLineOption configOption(
+        QStringLiteral("config"), QStringLiteral("Keep the settings in FILE instead of the usual Vantor.ini (made when missing)."),
+        QStringLiteral("FILE"));
+    parser.addOption(configOption);
     parser.process(app);
     const QString startFile = parser.positionalArguments().isEmpty()
                                   ? QString()
                                   : QFileInfo(parser.positionalArguments().constFirst()).absoluteFilePath();
     try {
-        TData1 data;
+        TData1 data(nullptr, DataModuleFolders{.settingsFile = parser.value(configOption)});
         QApplication::setApplicationDisplayName(data.AppTitle);
         std::unique_ptr<TspeLogoBMap> splash;
         if (data.WantsSplash()) splash = ShowSplash(TData1::SplashMilliseconds, data.DataFolder);

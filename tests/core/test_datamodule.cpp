@@ -63,6 +63,25 @@ TEST_F(DataModuleTest, StartModesFollowTheConfiguration)
     EXPECT_TRUE(ini.ValueExists("Debug", "DataModuleDestroy"));
 }
 
+// A configuration file of the user's choice is made when missing and read at the next start; the
+// program folder's file is left alone.
+TEST_F(DataModuleTest, AChosenConfigurationFileKeepsItsOwnSettings)
+{
+    writeConfig("[Configuration]\nHVAccess=1\n");
+    const QString chosen = dir.filePath("mine/settings.ini");
+    {
+        TData1 data(nullptr, TData1::Folders{.program = program, .user = user, .settingsFile = chosen});
+        EXPECT_EQ(data.Settings->FileName(), chosen);
+        EXPECT_FALSE(InternalMode);
+        data.Settings->WriteString("Configuration", "HVAccess", "1");
+    }
+    EXPECT_TRUE(QFile::exists(chosen));
+    InternalMode = false;
+    TData1 again(nullptr, TData1::Folders{.program = program, .user = user, .settingsFile = chosen});
+    EXPECT_TRUE(InternalMode);
+    EXPECT_FALSE(IniFile(program + "/Vantor.ini").ValueExists("Debug", "DataModuleCreate"));
+}
+
 TEST_F(DataModuleTest, DesignSettingsOfTheImages)
 {
     auto data = create();
