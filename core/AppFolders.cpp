@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace AppFolders {
@@ -82,6 +83,25 @@ std::unique_ptr<IniFile> OpenSettings(const QString& programFolder, const QStrin
     QDir().mkpath(userFolder);
     copyTemplate(programCopy, userCopy);
     return std::make_unique<IniFile>(userCopy);
+}
+
+QString DialogStartFolder(const QString& lastUsed)
+{
+    if (!lastUsed.isEmpty() && QFileInfo(lastUsed).isDir()) return lastUsed;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
+}
+
+QString DataFileNameFor(const QString& panelText)
+{
+    QString name = panelText.trimmed();
+    if (name.isEmpty()) return {};
+    static const QString unsafe = QStringLiteral("/\\:*?\"<>|");
+    for (QChar& c : name)
+        if (c.unicode() < 32 || unsafe.contains(c)) c = u'_';
+    if (name.startsWith(u'.')) name.prepend(u'_');  // not a hidden file
+    return name + QStringLiteral(".srp");
 }
 
 } // namespace AppFolders

@@ -40,4 +40,11 @@ QString UserFolder();
 // copied from the program folder. The per-user folder is created when needed.
 std::unique_ptr<IniFile> OpenSettings(const QString& programFolder, const QString& userFolder);
 
+// Where the Open and Save As dialogs start: the folder used last while it exists, else the
+// user's documents folder, else the home folder; never the program's own folder.
+QString DialogStartFolder(const QString& lastUsed);
+// The file name offered for saving data of a panel (its ID or customer text): characters a file
+// name should not hold become "_", and ".srp" follows; empty when the text is.
+QString DataFileNameFor(const QString& panelText);
+
 } // namespace AppFolders

@@ -2,6 +2,7 @@
 
 #include "ui/AppUi.h"
 #include "core/CommandEnabling.h"
+#include "core/AppFolders.h"
 #include "core/DataFile.h"
 #include "core/DataModule.h"
 #include "core/DeviceSignature.h"
@@ -109,18 +110,23 @@ TMainForm::TMainForm(TData1& data, QWidget* parent) : QMainWindow(parent), m_dat
 
     // Templates do not open in this window yet, so the dialog offers exported files only.
     ChooseOpenFile = [this] {
-        QFileDialog dialog(this, QStringLiteral("Open File"), m_data.ProgramFolder,
-                           QStringLiteral("Exported Files (*.srp)"));
+        QFileDialog dialog(this, QStringLiteral("Open File"), OpenDialogFolder(), QStringLiteral("Exported Files (*.srp)"));
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setOption(QFileDialog::ReadOnly);
-        return ExecuteOpenDialog(dialog) ? dialog.selectedFiles().value(0) : QString();
+        const QString chosen = ExecuteOpenDialog(dialog) ? dialog.selectedFiles().value(0) : QString();
+        rememberFolderOf(chosen);
+        return chosen;
     };
     ChooseSaveFile = [this] {
-        QFileDialog dialog(this, QStringLiteral("Save Current Data"), QFileInfo(Doc.CurrentFilePath).absolutePath(),
+        const QString offered = SaveDialogSelection();
+        QFileDialog dialog(this, QStringLiteral("Save Current Data"), QFileInfo(offered).absolutePath(),
                            QStringLiteral("Exported files (*.srp)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("srp"));
-        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+        dialog.selectFile(offered);
+        const QString chosen = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+        rememberFolderOf(chosen);
+        return chosen;
     };
     AskPasscode = [this](const QString& caption, QByteArray& passcode) {
         return ::AskPasscode(m_data.DynFormServ(), caption, passcode);
@@ -597,6 +603,28 @@ TEnablingInputs TMainForm::enablingInputs() const
     in.focus.HasSelection = line && line->hasSelectedText();
     in.focus.ClipboardHasText = !QGuiApplication::clipboard()->text().isEmpty();
     return in;
+}
+
+// The folder of the last file opened or saved, kept in the settings for the next run.
+static const QString kLastFolderKey = QStringLiteral("LastFolder");
+
+QString TMainForm::OpenDialogFolder() const
+{
+    const QString last = m_data.Settings ? m_data.Settings->ReadString(QStringLiteral("Configuration"), kLastFolderKey) : QString();
+    return AppFolders::DialogStartFolder(last);
+}
+
+QString TMainForm::SaveDialogSelection() const
+{
+    if (!Doc.CurrentFilePath.isEmpty()) return Doc.CurrentFilePath;
+    const QString name = AppFolders::DataFileNameFor(CurCPName->text());
+    return QDir(OpenDialogFolder()).filePath(name.isEmpty() ? QStringLiteral("Untitled.srp") : name);
+}
+
+void TMainForm::rememberFolderOf(const QString& file)
+{
+    if (file.isEmpty() || !m_data.Settings) return;
+    m_data.Settings->WriteString(QStringLiteral("Configuration"), kLastFolderKey, QFileInfo(file).absolutePath());
 }
 
 // What the empty window suggests: only the ways in that the user's level and log-on allow.

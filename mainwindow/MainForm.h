@@ -92,6 +92,10 @@ public:
     std::function<QString()> ChooseOpenFile;
     std::function<QString()> ChooseSaveFile;
     std::function<bool(const QString& caption, QByteArray& passcode)> AskPasscode;
+    // Where Open starts (the folder used last, else the documents folder), and the file Save As
+    // offers (the open file, else a name made of the panel ID in that folder).
+    QString OpenDialogFolder() const;
+    QString SaveDialogSelection() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -110,6 +114,7 @@ private:
     void setActionVisible(const char* name, bool visible);
     TEnablingInputs enablingInputs() const;
     QString emptyHint(const TCommandStates& states) const;
+    void rememberFolderOf(const QString& file);
     void setTemplateLook(bool on);
     void registerConvertDialog();
     // ---- The session's commands

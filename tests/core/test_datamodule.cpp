@@ -1,3 +1,4 @@
+#include "core/AppFolders.h"
 #include "core/DataModule.h"
 #include "tests/support/CoreAppEnvironment.h"
 
@@ -198,4 +199,14 @@ TEST_F(DataModuleTest, ModulesOfWorkerThreadsNeverBecomeTheProgramsOne)
         EXPECT_EQ(Data1, &program);
     }
     EXPECT_EQ(Data1, nullptr);
+}
+
+TEST(AppFoldersTest, DataFileNamesFromPanelTexts)
+{
+    const struct {
+        const char* text;
+        const char* name;
+    } cases[] = {{"10000002", "10000002.srp"}, {" Site 42 ", "Site 42.srp"}, {"a/b:c*?", "a_b_c__.srp"},
+                 {".hidden", "_.hidden.srp"}, {"", ""}};
+    for (const auto& c : cases) EXPECT_EQ(AppFolders::DataFileNameFor(QLatin1String(c.text)), QLatin1String(c.name)) << c.text;
 }

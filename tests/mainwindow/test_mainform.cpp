@@ -677,6 +677,23 @@ TEST_F(MainFormTest, SaveAsAsksForANewPasscodeAndName)
     EXPECT_EQ(window->statusBar()->currentMessage(), MessageText(3));
 }
 
+// Open starts where the user opened or saved last (never the program's folder); Save As offers
+// the open file, or a name made of the panel ID for data that came from a panel.
+TEST_F(MainFormTest, FileDialogsStartWhereTheUserWorks)
+{
+    EXPECT_NE(window->OpenDialogFolder(), data->ProgramFolder);
+    data->Settings->WriteString("Configuration", "LastFolder", dir.path());
+    EXPECT_EQ(window->OpenDialogFolder(), dir.path());
+    data->Settings->WriteString("Configuration", "LastFolder", dir.filePath("gone"));
+    EXPECT_NE(window->OpenDialogFolder(), dir.filePath("gone"));
+
+    data->Settings->WriteString("Configuration", "LastFolder", dir.path());
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    EXPECT_EQ(window->SaveDialogSelection(), path("Site.srp"));
+    window->Doc.ForgetFile();  // as after an upload
+    EXPECT_EQ(window->SaveDialogSelection(), QDir(dir.path()).filePath("Site 42.srp"));
+}
+
 TEST_F(MainFormTest, OperatorCannotOpenSaveOrCompare)
 {
     ASSERT_TRUE(window->OpenFile(path("Site.srp")));
