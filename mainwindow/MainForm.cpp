@@ -1100,15 +1100,28 @@ void TMainForm::setLanguage(bool other)
     }
 }
 
+QString TMainForm::HelpFile() const
+{
+    // A maker's help file where one is installed, else the user guide shipped with the program.
+    for (const char* file : {"RPOrva.chm", "RPOrva.hlp", "UserGuide.html"}) {
+        const QString path = QDir(m_data.DataFolder).filePath(QLatin1String(file));
+        if (QFile::exists(path)) return path;
+    }
+    return {};
+}
+
 void TMainForm::showHelp()
 {
-    for (const char* file : {"RPOrva.chm", "RPOrva.hlp"}) {
-        const QString path = QDir(m_data.DataFolder).filePath(QLatin1String(file));
-        if (QFile::exists(path)) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-            return;
-        }
+    const QString file = HelpFile();
+    if (file.isEmpty()) {
+        ShowMsg(QStringLiteral("The user guide is not installed (UserGuide.html in %1).").arg(QDir::toNativeSeparators(m_data.DataFolder)),
+                MsgKind::Information);
+        return;
     }
+    const QUrl url = QUrl::fromLocalFile(file);
+    const bool opened = OpenUrl ? OpenUrl(url) : QDesktopServices::openUrl(url);
+    if (!opened)
+        ShowMsg(QStringLiteral("No program to show %1 was found.").arg(QDir::toNativeSeparators(file)), MsgKind::Warning);
 }
 
 void TMainForm::ExportTranslationFiles()

@@ -15,6 +15,7 @@
 struct TEnablingInputs;
 struct TCommandStates;
 class QAction;
+class QUrl;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -95,6 +96,10 @@ public:
     // Where Open starts (the folder used last, else the documents folder), and the file Save As
     // offers (the open file, else a name made of the panel ID in that folder).
     QString OpenDialogFolder() const;
+    // The help file F1 opens (empty: none is installed), and how it is opened (unset: the
+    // desktop's viewer).
+    QString HelpFile() const;
+    std::function<bool(const QUrl&)> OpenUrl;
     QString SaveDialogSelection() const;
 
 protected:

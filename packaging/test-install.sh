@@ -18,7 +18,7 @@ export APPDATA=$stage/home  # the user's folder of this run: $APPDATA/Halvern
 export QT_QPA_PLATFORM=offscreen
 
 echo "-- installed files"
-for f in bin/vantor bin/vantor-cli bin/orva-sim share/vantor/Vantor.ini \
+for f in bin/vantor bin/vantor-cli bin/orva-sim share/vantor/Vantor.ini share/vantor/UserGuide.html \
          share/applications/$app.desktop share/metainfo/$app.metainfo.xml share/mime/packages/$app.xml \
          share/icons/hicolor/scalable/apps/$app.svg share/bash-completion/completions/vantor-cli \
          share/man/man1/vantor.1.gz share/man/man1/vantor-cli.1.gz share/man/man1/orva-sim.1.gz \

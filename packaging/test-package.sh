@@ -16,7 +16,7 @@ for library in libqt6widgets6 libqt6network6 libcurl; do
   grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
-for f in ./usr/bin/vantor ./usr/bin/vantor-cli ./usr/bin/orva-sim ./usr/share/vantor/Vantor.ini \
+for f in ./usr/bin/vantor ./usr/bin/vantor-cli ./usr/bin/orva-sim ./usr/share/vantor/Vantor.ini ./usr/share/vantor/UserGuide.html \
          ./usr/share/applications/com.halvern.Vantor.desktop ./usr/share/mime/packages/com.halvern.Vantor.xml \
          ./usr/share/man/man1/vantor-cli.1.gz; do
   grep -qx -- "$f" <<<"$contents" || fail "the package lacks $f"

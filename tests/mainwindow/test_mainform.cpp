@@ -694,6 +694,29 @@ TEST_F(MainFormTest, FileDialogsStartWhereTheUserWorks)
     EXPECT_EQ(window->SaveDialogSelection(), QDir(dir.path()).filePath("Site 42.srp"));
 }
 
+// F1 opens the user guide installed with the program; without one the user is told so.
+TEST_F(MainFormTest, F1OpensTheUserGuide)
+{
+    QList<QUrl> opened;
+    window->OpenUrl = [&](const QUrl& url) {
+        opened << url;
+        return true;
+    };
+    asked.clear();
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains("not installed")) << asked[0].toStdString();
+
+    QFile guide(QDir(data->DataFolder).filePath("UserGuide.html"));
+    ASSERT_TRUE(guide.open(QIODevice::WriteOnly));
+    guide.close();
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(guide.fileName())});
+    // The program's own build ships the guide beside it.
+    EXPECT_TRUE(QFile::exists(QStringLiteral(VANTOR_BIN_DIR "/UserGuide.html")));
+}
+
 TEST_F(MainFormTest, OperatorCannotOpenSaveOrCompare)
 {
     ASSERT_TRUE(window->OpenFile(path("Site.srp")));
