@@ -12,9 +12,31 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+namespace {
+
+// The page control. A page that scrolls is only a frame around its fields: it takes no focus of
+// its own (the focused field is scrolled into view instead), so Tab never stops on an unnamed
+// area, and it carries its tab's caption as its name.
+class PageControl : public QTabWidget {
+public:
+    using QTabWidget::QTabWidget;
+
+protected:
+    void tabInserted(int index) override
+    {
+        QTabWidget::tabInserted(index);
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(widget(index))) {
+            area->setFocusPolicy(Qt::NoFocus);
+            if (area->accessibleName().isEmpty()) area->setAccessibleName(tabText(index).remove(u'&'));
+        }
+    }
+};
+
+}  // namespace
+
 TPanelForm::TPanelForm(QWidget* parent) : QWidget(parent)
 {
-    Panes = new QTabWidget(this);
+    Panes = new PageControl(this);
     Panes->setObjectName(QStringLiteral("Panes"));
     GeneralBox = new QScrollArea;
     GeneralBox->setObjectName(QStringLiteral("GeneralBox"));
