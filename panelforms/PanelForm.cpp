@@ -14,9 +14,8 @@
 
 namespace {
 
-// The page control. A page that scrolls is only a frame around its fields: it takes no focus of
-// its own (the focused field is scrolled into view instead), so Tab never stops on an unnamed
-// area, and it carries its tab's caption as its name.
+// The page control. A page that scrolls carries its tab's caption as its name, so that a screen
+// reader never meets an unnamed area.
 class PageControl : public QTabWidget {
 public:
     using QTabWidget::QTabWidget;
@@ -25,10 +24,8 @@ protected:
     void tabInserted(int index) override
     {
         QTabWidget::tabInserted(index);
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(widget(index))) {
-            area->setFocusPolicy(Qt::NoFocus);
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(widget(index)))
             if (area->accessibleName().isEmpty()) area->setAccessibleName(tabText(index).remove(u'&'));
-        }
     }
 };
 
