@@ -40,13 +40,24 @@ bool imageUsable(const TParameter* parameter)
 
 namespace {
 
-// What a screen reader is told of a value-list box: a combo box with its current choice, or a
-// check box that is checked or not. Boxes that take typing stay line edits.
-class ParEditAccessible : public QAccessibleWidget {
+// What a screen reader is told of a value-list box: a combo box whose current choice is both its
+// value and its (read-only) text, or a check box that is checked or not. The text interface is what
+// the desktop's accessibility bus publishes a combo box's value through. Boxes that take typing
+// keep the ordinary line-edit interface.
+class ParEditAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit ParEditAccessible(TParEdit* box)
         : QAccessibleWidget(box, box->IsCheckBox() ? QAccessible::CheckBox : QAccessible::ComboBox)
     {
+    }
+    QAccessible::Role role() const override
+    {
+        return box()->IsCheckBox() ? QAccessible::CheckBox : QAccessible::ComboBox;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface && !box()->IsCheckBox()) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
     }
     QString text(QAccessible::Text t) const override
     {
@@ -56,6 +67,7 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;  // the value is chosen from the list, never typed
         if (box()->IsCheckBox()) {
             s.checkable = true;
             s.checked = box()->ListIndex != 0;
@@ -64,6 +76,47 @@ public:
             s.expanded = box()->ListOpen();
         }
         return s;
+    }
+
+    // ---- Text: the shown choice, without caret or selection
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString shown = box()->text();
+        startOffset = std::clamp(startOffset, 0, int(shown.size()));
+        endOffset = std::clamp(endOffset, startOffset, int(shown.size()));
+        return shown.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(box()->text().size()); }
+    QRect characterRect(int offset) const override
+    {
+        const QString shown = box()->text();
+        if (offset < 0 || offset >= shown.size()) return {};
+        const QFontMetrics metrics = box()->fontMetrics();
+        const QRect area = box()->contentsRect();
+        const int x = area.left() + 2 + metrics.horizontalAdvance(shown.left(offset));
+        const QRect local(x, area.top() + (area.height() - metrics.height()) / 2,
+                          metrics.horizontalAdvance(shown.at(offset)), metrics.height());
+        return QRect(box()->mapToGlobal(local.topLeft()), local.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        const QPoint local = box()->mapFromGlobal(point);
+        if (!box()->rect().contains(local)) return -1;
+        return std::min(box()->cursorPositionAt(local), std::max(characterCount() - 1, 0));
+    }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
     }
 
 private:
@@ -105,8 +158,16 @@ TParEdit::~TParEdit()
 void TParEdit::TakeParameterKind()
 {
     if (!Parameter) return;
+    const bool wasLookup = m_isLookup;
     m_isLookup = !Parameter->GetLookUpList().isEmpty();
     m_isCheckBox = Parameter->DataType == dtCheckBox;
+    // A box bound to a parameter of the other kind (the grid's editor moving between a typed and a
+    // list column) is a different control to a screen reader: the interface made for the old kind
+    // is dropped so that the next query builds the right one.
+    if (wasLookup != m_isLookup) {
+        if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(this))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
+    }
 }
 
 void TParEdit::Loaded()
@@ -242,6 +303,7 @@ void TParEdit::SetHint(const QString& hint)
 {
     m_hint = hint;
     setStatusTip(hint);
+    setAccessibleDescription(hint);
 }
 
 // ---- Showing and writing
@@ -686,6 +748,7 @@ void TParEdit::stepListIndex(int delta)
     setText(Parameter->GetLookUpName(next));
     setModified(true);
     update();
+    announceValue();
     notifySetText();
 }
 
@@ -694,6 +757,16 @@ void TParEdit::ChangeCheckBox()
     ListIndex = ListIndex == 0 ? 1 : 0;
     setModified(true);
     update();
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void TParEdit::announceValue()
+{
+    QAccessibleValueChangeEvent event(this, text());
+    QAccessible::updateAccessibility(&event);
 }
 
 // ---- Drop-down list
@@ -785,6 +858,7 @@ void TParEdit::chooseListItem(int row)
     if (changed) setModified(true);
     ListIndex = row;
     takeFocusFromList();
+    if (changed) announceValue();
     notifySetText();
     update();
 }

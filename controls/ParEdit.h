@@ -152,6 +152,8 @@ private:
     void refreshLabels();
     void generateSiblings();
     void notifySetText();
+    // Tells a screen reader that a list box's choice changed.
+    void announceValue();
     void runBeforeSetText(QString& text);
     DifferPeers differPeers() const;
     void showMsg(const QString& text);

@@ -9,6 +9,7 @@
 #include "params/Parameter.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QAbstractTableModel>
 #include <QHeaderView>
@@ -532,13 +533,19 @@ bool TParamGrid::selectCell(int col, int row)
     }
 
     const bool hadFocus = hasFocus() || ParamEditor->hasFocus();
+    // An editor that has the focus moves to the next cell with it: the focus never passes
+    // through the grid, so a screen reader hears one move to the new cell, not four.
+    const bool keepEditor = ParamEditor->hasFocus() && ParamEditor->isVisible() && !IsReadOnlyColumn(col);
     m_busy = true;
-    if (ParamEditor->hasFocus()) setFocus(Qt::OtherFocusReason);
-    ParamEditor->hide();
+    if (!keepEditor) {
+        if (ParamEditor->hasFocus()) setFocus(Qt::OtherFocusReason);
+        ParamEditor->hide();
+    }
     if (col != ParamEditor->GridColumn) bindEditor(col);
     ParamEditor->ParamIndex = row;
     ParamEditor->Marked = IsCellMarked(col, row);
     setCurrent(col, row);
+    nameEditor();
     ParamEditor->SetText();
     m_busy = false;
 
@@ -548,10 +555,32 @@ bool TParamGrid::selectCell(int col, int row)
             setTabStop(true);
         } else {
             ShowPEditor(true);
+            if (keepEditor) {
+                QAccessibleEvent moved(ParamEditor, QAccessible::Focus);
+                QAccessible::updateAccessibility(&moved);
+            }
         }
+    } else if (keepEditor) {
+        // The new cell is out of sight: the grid holds the focus until it is shown again.
+        m_busy = true;
+        setFocus(Qt::OtherFocusReason);
+        ParamEditor->hide();
+        m_busy = false;
+        setTabStop(true);
     }
     viewport()->update();
     return true;
+}
+
+void TParamGrid::nameEditor()
+{
+    // The editor stands for the current cell: its name gives the column and the row.
+    const QString rowHeading = Cell(0, 0);
+    const QString rowLabel = Cell(0, m_row);
+    const bool numbered = FixedColText.size() <= m_row;
+    QString name = Cell(m_col, 0) + QStringLiteral(", ");
+    name += numbered && !rowHeading.isEmpty() ? rowHeading + u' ' + rowLabel : rowLabel;
+    if (ParamEditor->accessibleName() != name) ParamEditor->setAccessibleName(name);
 }
 
 void TParamGrid::setCurrent(int col, int row)
@@ -591,6 +620,7 @@ void TParamGrid::ShowPEditor(bool focus)
     }
     if (rect.isEmpty() || rect.top() < 0) return;
     if (ParamEditor->GridColumn != m_col) bindEditor(m_col);
+    nameEditor();
     ParamEditor->setGeometry(rect);
     ParamEditor->show();
     ParamEditor->raise();

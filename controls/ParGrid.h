@@ -120,6 +120,7 @@ private:
     // Binds the editor to column `col`; for reading cells only what reading needs.
     void bindEditor(int col, bool forReading = false);
     void placeEditor();
+    void nameEditor();
     void hideEditor();
     void setTabStop(bool on);
     bool navigate(int key, Qt::KeyboardModifiers modifiers);

@@ -18,6 +18,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,11 +49,59 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text)
     return b;
 }
 
+// A choice box that a screen reader names by its label: the desktop's stock interface of a combo
+// box names it by its current choice, so two boxes would be heard as "Any Group" and "Name".
+class LabelledChoiceAccessible : public QAccessibleWidget {
+public:
+    explicit LabelledChoiceAccessible(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value) return box()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.hasPopup = true;
+        return s;
+    }
+    QStringList actionNames() const override { return {showMenuAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (name == showMenuAction()) box()->showPopup();
+    }
+
+private:
+    QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
+};
+
+constexpr char kLabelledChoice[] = "labelledChoice";
+
+QAccessibleInterface* labelledChoiceAccessible(const QString& className, QObject* object)
+{
+    if (className != QLatin1String("QComboBox") || !object->property(kLabelledChoice).toBool()) return nullptr;
+    auto* box = qobject_cast<QComboBox*>(object);
+    return box && !box->isEditable() ? new LabelledChoiceAccessible(box) : nullptr;
+}
+
 QLabel* label(QWidget* parent, const char* name, const QString& text, QWidget* buddy)
 {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
     l->setBuddy(buddy);
+    // A choice box is announced by its label, not by the value it holds.
+    if (buddy && buddy->accessibleName().isEmpty()) buddy->setAccessibleName(QString(text).remove(u'&'));
+    if (qobject_cast<QComboBox*>(buddy)) {
+        static const bool installed = [] {
+            QAccessible::installFactory(labelledChoiceAccessible);
+            return true;
+        }();
+        Q_UNUSED(installed);
+        buddy->setProperty(kLabelledChoice, true);
+        // An interface made before the box was marked (its creation already told of it) goes.
+        if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(buddy))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
     return l;
 }
 } // namespace
@@ -124,6 +175,7 @@ TfrmFind::TfrmFind(TDirectory& directory, QWidget* parent) : QDialog(parent), m_
 
     CPList = new TColListView(this);
     CPList->setObjectName(QStringLiteral("CPList"));
+    CPList->setAccessibleName(QStringLiteral("Control Panel List"));
     CPList->setHeaderLabels({QStringLiteral("Control Panel ID"), QStringLiteral("Name"), QStringLiteral("SW Version"),
                              QStringLiteral("SWHW Version"), QStringLiteral("Armed"), QStringLiteral("Trouble")});
     CPList->RememberCaptions();
@@ -261,9 +313,20 @@ bool TfrmFind::event(QEvent* event)
         if (Mode == fmUpload && !LastCPID.isEmpty())
             for (int i = 0; i < CPList->topLevelItemCount(); ++i)
                 if (CPList->topLevelItem(i)->text(0) == LastCPID) CPList->setCurrentItem(CPList->topLevelItem(i));
+        selectFirstRow();
         CPListChange();
     }
     return QDialog::event(event);
+}
+
+void TfrmFind::selectFirstRow()
+{
+    // Where one panel is picked (upload, compare) the row the list's focus is on is the chosen one,
+    // so that the action is ready without a further key, also for a single search result. The
+    // distribution modes choose their panels themselves.
+    if ((Mode != fmUpload && Mode != fmCompare) || CPList->topLevelItemCount() == 0 || !CPList->selectedItems().isEmpty())
+        return;
+    CPList->setCurrentItem(CPList->topLevelItem(0));
 }
 
 void TfrmFind::reloadRows()
@@ -316,6 +379,7 @@ void TfrmFind::UpdBtnClick(PageButton pressed)
              notify.NotifyActive());
     PrevBtn->setEnabled(Start > 0);
     NextBtn->setEnabled(CPList->topLevelItemCount() + Skipped + Start < Total);
+    selectFirstRow();
     CPListChange();
     if (notify.NotifyActive()) {
         TspeNotify::Pause(1000);

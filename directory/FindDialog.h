@@ -96,6 +96,7 @@ protected:
 private:
     void applyMode();
     void reloadRows();
+    void selectFirstRow();
     void CPListChange();
     void stdSelectClick();
     void sendToSelected();

@@ -4,6 +4,8 @@
 #include "ui/FormScaling.h"
 #include "ui/MessageBoxes.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -16,9 +18,44 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+
+// To a screen reader the window is an alert: shown or changed, its message is read at once
+// wherever the user is. Its name is the caption, its description the message.
+class NotifyAccessible : public QAccessibleWidget {
+public:
+    explicit NotifyAccessible(TspeNotify* notify) : QAccessibleWidget(notify, QAccessible::AlertMessage) {}
+    QString text(QAccessible::Text t) const override
+    {
+        auto* notify = static_cast<TspeNotify*>(widget());
+        if (t == QAccessible::Name) return notify->windowTitle();
+        if (t == QAccessible::Description) return notify->Message->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* notifyAccessible(const QString& className, QObject* object)
+{
+    auto* notify = className == QLatin1String("TspeNotify") ? qobject_cast<TspeNotify*>(object) : nullptr;
+    return notify ? new NotifyAccessible(notify) : nullptr;
+}
+
+void announce(TspeNotify* notify)
+{
+    QAccessibleEvent event(notify, QAccessible::Alert);
+    QAccessible::updateAccessibility(&event);
+}
+
+}  // namespace
+
 TspeNotify::TspeNotify(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(notifyAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     setObjectName(QStringLiteral("speNotify"));
     setWindowTitle(QStringLiteral("Vovavu Dorezevire Notification"));
     auto* outer = new QVBoxLayout(this);
@@ -85,6 +122,7 @@ void TspeNotify::ShowNotify(const QString& caption, const QString& message, bool
     // The keys go to this window, not to the disabled one behind it.
     if (cancellable) stdCancelBtn->setFocus();
     else setFocus();
+    announce(this);
     QApplication::processEvents();
 }
 
@@ -105,6 +143,7 @@ void TspeNotify::NotifyMessage(const QString& text, bool isError)
         if (isError) QApplication::beep();
         stdCancelBtn->setFocus();
     }
+    announce(this);
     QApplication::processEvents();
 }
 

@@ -12,9 +12,28 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+namespace {
+
+// The page control. A page that scrolls carries its tab's caption as its name, so that a screen
+// reader never meets an unnamed area.
+class PageControl : public QTabWidget {
+public:
+    using QTabWidget::QTabWidget;
+
+protected:
+    void tabInserted(int index) override
+    {
+        QTabWidget::tabInserted(index);
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(widget(index)))
+            if (area->accessibleName().isEmpty()) area->setAccessibleName(tabText(index).remove(u'&'));
+    }
+};
+
+}  // namespace
+
 TPanelForm::TPanelForm(QWidget* parent) : QWidget(parent)
 {
-    Panes = new QTabWidget(this);
+    Panes = new PageControl(this);
     Panes->setObjectName(QStringLiteral("Panes"));
     GeneralBox = new QScrollArea;
     GeneralBox->setObjectName(QStringLiteral("GeneralBox"));

@@ -5,6 +5,7 @@
 #include "core/MessageTexts.h"
 #include "params/DataInfo.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QLabel>
@@ -424,4 +425,38 @@ TEST_F(ParEditTest, AStoredValueLongerThanTheBoxIsShownWhole)
     QTest::keyClicks(b, QStringLiteral("123"));
     EXPECT_EQ(b->text(), QStringLiteral("12"));  // typing keeps to the length
     delete b;
+}
+
+// What a screen reader learns of a box: a list box's value through its text (the interface the
+// desktop's bus publishes a combo box's value by), and the range hint as the description.
+TEST_F(ParEditTest, ScreenReadersHearTheValueAndTheRange)
+{
+    TParEdit* type = box(row("ZoType"));
+    type->Ctl3D = true;
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(type);
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->role(), QAccessible::ComboBox);
+    QAccessibleTextInterface* text = face->textInterface();
+    ASSERT_TRUE(text) << "a list box publishes its value as text";
+    EXPECT_EQ(text->text(0, text->characterCount()), QStringLiteral("Not Used"));
+    EXPECT_TRUE(face->state().readOnly);
+    focus(type);
+    QTest::keyClick(type, Qt::Key_Down);
+    EXPECT_EQ(text->text(0, text->characterCount()), QStringLiteral("Normal"));
+    EXPECT_EQ(text->text(2, 4), QStringLiteral("rm"));
+    EXPECT_EQ(face->text(QAccessible::Value), QStringLiteral("Normal"));
+
+    TParEdit* delay = box(row("SySDelay"), 1, QRect(160, 60, 60, 22));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(delay)->text(QAccessible::Description), QStringLiteral("Value Range: [0 - 63]"));
+    TParEdit* code = box(row("UserCode"), 1, QRect(160, 100, 60, 22));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(code)->text(QAccessible::Description), QStringLiteral("Character Range: [0-9]"));
+
+    at(3572) = 0x81;
+    TParEdit* saturday = box(row("AdSchFSt"), 1, QRect(160, 140, 22, 22));
+    QAccessibleInterface* tick = QAccessible::queryAccessibleInterface(saturday);
+    EXPECT_EQ(tick->role(), QAccessible::CheckBox);
+    EXPECT_FALSE(tick->textInterface()) << "a check box has a state, not a text";
+    focus(saturday);
+    QTest::keyClick(saturday, Qt::Key_Space);
+    EXPECT_TRUE(tick->state().checked);
 }

@@ -4,6 +4,7 @@
 #include "controls/ParGrid.h"
 #include "params/DataInfo.h"
 
+#include <QAccessible>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QHeaderView>
@@ -279,3 +280,47 @@ TEST_F(ParGridTest, ReadOnlyColumnsOnlyWithOneLinePerColumn)
 }
 
 }  // namespace
+
+// A screen reader follows the editor from cell to cell: each arrow key moves the focus once (the
+// editor keeps it; it never passes through the grid), the editor is named by column and row, and
+// its role is the kind of the column it is on.
+TEST_F(ParGridTest, ScreenReadersFollowTheEditorFromCellToCell)
+{
+    TParamGrid* zones = grid(row("ZoLCD"));  // column 1 typed text, column 2 a list
+    goTo(zones, 1, 1);
+    TParEdit* editor = zones->ParamEditor;
+    auto face = [&] { return QAccessible::queryAccessibleInterface(editor); };
+    EXPECT_EQ(face()->role(), QAccessible::EditableText);
+    EXPECT_EQ(face()->text(QAccessible::Name), QStringLiteral("Descriptor, No. 1"));
+
+    struct FocusCounter : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) ++count;
+            return false;
+        }
+    } focusChanges;
+    qApp->installEventFilter(&focusChanges);
+    QTest::keyClick(editor, Qt::Key_Right);
+    QTest::keyClick(editor, Qt::Key_Down);
+    qApp->removeEventFilter(&focusChanges);
+    EXPECT_EQ(focusChanges.count, 0) << "the focus stays on the editor while it moves";
+    EXPECT_EQ(zones->Col(), 2);
+    EXPECT_EQ(zones->Row(), 2);
+    ASSERT_TRUE(editor->hasFocus());
+    EXPECT_EQ(face()->role(), QAccessible::ComboBox) << "the role follows the column";
+    EXPECT_EQ(face()->text(QAccessible::Name), QStringLiteral("Type, No. 2"));
+    ASSERT_TRUE(face()->textInterface());
+    EXPECT_EQ(face()->text(QAccessible::Value), zones->Cell(2, 2));
+
+    QTest::keyClick(editor, Qt::Key_Left);
+    EXPECT_EQ(zones->Col(), 1);
+    EXPECT_EQ(face()->role(), QAccessible::EditableText);
+    EXPECT_EQ(face()->text(QAccessible::Name), QStringLiteral("Descriptor, No. 2"));
+    // Typing still goes to the cell the editor now stands on.
+    QTest::keyClicks(editor, QStringLiteral("AB"));
+    QTest::keyClick(editor, Qt::Key_Down);
+    EXPECT_EQ(zones->Cell(1, 2), QStringLiteral("AB"));
+    EXPECT_EQ(zones->Row(), 3);
+}

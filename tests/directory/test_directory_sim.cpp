@@ -2,6 +2,8 @@
 // list's paging, and the enrolment texts per error code.
 #include "tests/directory/DirectoryFixture.h"
 
+#include <QAccessible>
+
 #include "controls/ColListView.h"
 #include "directory/AddPanelDialog.h"
 #include "directory/FindDialog.h"
@@ -146,7 +148,11 @@ TEST_F(DirectoryTest, FindPagesThroughTheDirectory)
     EXPECT_EQ(find.CPList->topLevelItem(1)->text(4), QStringLiteral("Yes"));
     EXPECT_FALSE(find.PrevBtn->isEnabled());
     EXPECT_TRUE(find.NextBtn->isEnabled());
-    EXPECT_FALSE(find.stdSelect->isEnabled());
+    // The first row is chosen as it is shown, so Upload is ready at once.
+    ASSERT_EQ(find.CPList->selectedItems().size(), 1);
+    EXPECT_EQ(find.CPList->selectedItems().front(), find.CPList->topLevelItem(0));
+    EXPECT_EQ(find.CPList->currentItem(), find.CPList->topLevelItem(0));
+    EXPECT_TRUE(find.stdSelect->isEnabled());
     QTest::mouseClick(find.NextBtn, Qt::LeftButton);
     QTest::mouseClick(find.NextBtn, Qt::LeftButton);
     EXPECT_EQ(find.Start, 20);
@@ -162,6 +168,33 @@ TEST_F(DirectoryTest, FindPagesThroughTheDirectory)
     QTest::mouseClick(find.stdSelect, Qt::LeftButton);
     EXPECT_EQ(find.result(), QDialog::Accepted);
     EXPECT_EQ(find.LastCPID, QStringLiteral("10000023"));
+}
+
+// One search result is chosen as it is found: Enter uploads it. A screen reader hears the list
+// and the two choice boxes by their labels, not by the values they hold.
+TEST_F(DirectoryTest, FindPreselectsASingleResultAndNamesItsControls)
+{
+    ASSERT_TRUE(connectAs(QStringLiteral("supervisor")));
+    TfrmFind& find = *directory->Find;
+    find.Mode = fmUpload;
+    find.Refresh = false;
+    find.LastCPID.clear();
+    find.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&find));
+    find.StartID->setText(QStringLiteral("10000042"));
+    QTest::mouseClick(find.UpdBtn, Qt::LeftButton);
+    ASSERT_EQ(find.CPList->topLevelItemCount(), 1);
+    ASSERT_EQ(find.CPList->selectedItems().size(), 1);
+    EXPECT_TRUE(find.stdSelect->isEnabled());
+    find.CPList->setFocus();
+    QTest::keyClick(find.CPList, Qt::Key_Return);
+    EXPECT_EQ(find.result(), QDialog::Accepted);
+    EXPECT_EQ(find.LastCPID, QStringLiteral("10000042"));
+
+    const auto name = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+    EXPECT_EQ(name(find.CPList), QStringLiteral("Control Panel List"));
+    EXPECT_EQ(name(find.stdGroupCbo), QStringLiteral("Search In"));
+    EXPECT_EQ(name(find.stdShTypeCbo), QStringLiteral("Search By"));
 }
 
 TEST_F(DirectoryTest, FindNextSkipsPagesWithoutARowToShowAndStopsAtTheEnd)

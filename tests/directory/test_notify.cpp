@@ -2,6 +2,7 @@
 // least time it stays up.
 #include "tests/directory/DirectoryFixture.h"
 
+#include <QAccessible>
 #include <QDialog>
 #include <QElapsedTimer>
 
@@ -111,4 +112,21 @@ TEST_F(NotifyTest, ANoticeOverAModalDialogTakesClicksAndKeys)
         EXPECT_FALSE(notify.NotifyActive());
         EXPECT_TRUE(dialog.isEnabled());
     }
+}
+
+// A screen reader meets the notice as an alert named by its caption, whose message is its
+// description, so that it is read out as soon as it shows.
+TEST_F(NotifyTest, ScreenReadersMeetTheNoticeAsAnAlert)
+{
+    notify.ShowNotify(QStringLiteral("Vantor"), MessageText(30), true);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&notify);
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Vantor"));
+    EXPECT_EQ(face->text(QAccessible::Description), QStringLiteral("Getting CP List."));
+    notify.NotifyMessage(QStringLiteral("URL could not be Found."), true);
+    EXPECT_EQ(face->text(QAccessible::Description), QStringLiteral("URL could not be Found."));
+    EXPECT_TRUE(notify.stdCancelBtn->hasFocus());
+    QTest::keyClick(notify.stdCancelBtn, Qt::Key_Return);
+    EXPECT_FALSE(notify.NotifyActive());
 }
