@@ -65,7 +65,7 @@ public:
                   << outcome.CPID << ")\x1b[K";
         } else if (!outcome.Cancelled) {  // the interrupted ones are counted in the summary
             m_err << '[' << finished << '/' << m_total << "] " << outcome.CPID << ": "
-                  << (outcome.Ok() ? QStringLiteral("written") : outcome.Error) << '\n';
+                  << (outcome.Ok() ? QStringLiteral("written") : EscapedForDisplay(outcome.Error)) << '\n';
         }
         m_err.flush();
     }
@@ -138,7 +138,7 @@ CliExit backup(const CliCall& call)
     for (const TBackupOutcome& outcome : outcomes) {
         if (outcome.Ok()) ++written;
         else if (outcome.Cancelled) ++cancelled;
-        else failures << QStringLiteral("  %1: %2").arg(outcome.CPID, outcome.Error);
+        else failures << QStringLiteral("  %1: %2").arg(outcome.CPID, EscapedForDisplay(outcome.Error));
     }
     call.out << "Backed up " << written << " of " << outcomes.size() << " panels into " << folder << '\n';
     if (!failures.isEmpty()) call.err << "Failed: " << failures.size() << " panels\n" << failures.join(u'\n') << '\n';

@@ -21,7 +21,8 @@ CliExit list(const ServiceOptions& options, const CliCall& call)
     call.out << "ID\tCustomer\tVersion\tArmed\tTrouble\n";
     const bool listed = ForEachPanelPage(service, options, call.err, [&](const std::vector<TCPListNode>& nodes) {
         for (const TCPListNode& node : nodes)
-            call.out << node.Children[cpcID] << '\t' << node.Children[cpcCustomer] << '\t' << node.Children[cpcVersion]
+            call.out << node.Children[cpcID] << '\t' << EscapedForDisplay(node.Children[cpcCustomer]) << '\t'
+                     << EscapedForDisplay(node.Children[cpcVersion])
                      << '\t' << node.Children[cpcArmed] << '\t' << node.Children[cpcTrouble] << '\n';
     });
     return listed ? CliExit::Ok : ServiceFailure(service, call);
@@ -199,6 +200,11 @@ bool ConnectService(const ServiceOptions& options, const CliCall& call, TAccount
 
 std::optional<TCPListNode> FindPanel(TAccountService& service, const QString& cpid)
 {
+    if (!IsAcceptableCPID(cpid)) {
+        service.LastAccountError = QStringLiteral("'%1' is not a panel ID: it may hold letters, digits, '-', '.', '_', '/' and ':'.")
+                                       .arg(EscapedForDisplay(cpid));
+        return std::nullopt;
+    }
     service.FindChoices.SearchType = int(Orva::CustomersListFilter::CPLoginID);
     QByteArray filter = cpid.toUtf8();
     QByteArray buf = "100";

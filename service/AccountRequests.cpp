@@ -292,7 +292,17 @@ void TAccountService::Request::getCPList()
         // The periodic monitor refresh passes "Timer" and leaves the tree alone.
         if (buf != "Timer") o.selectedECStatus = QString::fromLatin1(scan.ecStatus);
     } else {
+        const int asked = bufLines.size() > 1 ? r.Count : r.MaxRecords;
+        if (asked > 0 && rp.CPInfoBCB6.size() > size_t(asked)) {
+            failure = QStringLiteral("The service sent %1 panels for a page of %2; the list was refused.")
+                          .arg(rp.CPInfoBCB6.size())
+                          .arg(asked);
+            outcome.reset();
+            return;
+        }
         for (const Orva::TRPCPInfoBCB6& record : rp.CPInfoBCB6) {
+            // A record whose ID could redirect a request or fake a terminal line is left out.
+            if (!IsAcceptableCPID(record.CPID.value_or(QString()))) continue;
             const RecordScan scan = scanModules(record);
             if (!scan.hasMain) o.storedVersionNodes.push_back(o.nodes.Nodes.size());
             o.nodes.Nodes.push_back(nodeOf(record, scan));
@@ -406,7 +416,9 @@ bool TAccountService::RunAccountRequest(int kind, QByteArray& data, QByteArray& 
     t.MaxReplyBytes = Connection.MaxReplyBytes;
     t.UseUTF8InHeader = true;
     t.CAFile = Connection.OrvaCAFile;
-    const QStringList lines = linesOf(data);
+    // The three-line connection override is for account requests that carry no other data; a
+    // relay request's data is its access list, which must never be read as an address.
+    const QStringList lines = kind == akSendCPRequest ? QStringList() : linesOf(data);
     if (lines.size() >= 3) {
         t.URL = lines[0];
         t.UserName = lines[1];
@@ -479,6 +491,31 @@ int PanelTypeFromDeviceName(const QString& name)
         if (ok && number >= 16777216 && number <= 33554431) return 15;
     }
     return 10;
+}
+
+bool IsAcceptableCPID(QStringView id)
+{
+    constexpr qsizetype LongestID = 64;
+    if (id.isEmpty() || id.size() > LongestID) return false;
+    for (const QChar c : id) {
+        const char16_t u = c.unicode();
+        const bool plain = (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+        if (!plain && u != u'-' && u != u'.' && u != u'_' && u != u'/' && u != u':') return false;
+    }
+    return true;
+}
+
+QString EscapedForDisplay(const QString& text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() < 32 || c.unicode() == 127 || (c.unicode() >= 0x80 && c.unicode() < 0xA0))
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
 }
 
 QString FailureForUser(const QString& text, int accountErrorCode)

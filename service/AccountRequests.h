@@ -182,6 +182,13 @@ private:
     std::optional<TCPListOutcome> m_pendingCPList;
 };
 
+// Whether `id` can be a panel ID: 1 to 64 letters, digits and "-", ".", "_", "/", ":". Anything
+// else (",", ";" and "=" would split an access list; control characters fake terminal lines) is
+// refused wherever an ID enters: the command line, a directory reply, a relay request.
+bool IsAcceptableCPID(QStringView id);
+// A text from outside shown on a terminal or in a message: control characters as \xNN.
+QString EscapedForDisplay(const QString& text);
+
 // Panel type from the main module's device name: 11, 10 or 15.
 int PanelTypeFromDeviceName(const QString& name);
 

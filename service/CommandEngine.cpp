@@ -219,8 +219,15 @@ void TCommandEngine::TunnelRelayPost(TidHTTPReqResp& sender, const QByteArray&, 
 {
     QByteArray buf = TunnelPrefix(request.join(u'\n').toUtf8());
     QStringList entries;
-    for (const QString& entry : sender.Password.split(QRegularExpression(QStringLiteral("[,;]"))))
-        if (!entry.trimmed().isEmpty()) entries << entry;
+    for (const QString& entry : sender.Password.split(QRegularExpression(QStringLiteral("[,;]")))) {
+        if (entry.trimmed().isEmpty()) continue;
+        const QString id = entry.section(u'=', 0, 0).trimmed();
+        if (!IsAcceptableCPID(id)) {
+            sender.UserName = QStringLiteral("'%1' is not a panel ID; nothing was sent.").arg(EscapedForDisplay(id));
+            return;
+        }
+        entries << entry;
+    }
     QByteArray data = entries.join(u'\n').toUtf8();
     if (AccountRequestWait(akSendCPRequest, data, buf)) {
         if (data.endsWith('\0')) data.chop(1);

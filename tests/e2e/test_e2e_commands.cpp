@@ -292,6 +292,12 @@ TEST_F(CommandsE2E, CliUploadWritesADataFileWithThePanelsMemory)
     const QString other = dir.filePath("none.srp");
     EXPECT_EQ(run({"upload", sim->url(), "--user", "supervisor", "--panel", "19999999", "-o", other, "--passcode-file", code}), 1);
     EXPECT_FALSE(QFile::exists(other));
+
+    // A panel ID that would carry the request to another address is refused before any request.
+    const QString elsewhere = QStringLiteral("10000006,%1,supervisor,demo").arg(sim->url());
+    EXPECT_EQ(run({"upload", sim->url(), "--user", "supervisor", "--panel", elsewhere, "-o", other, "--passcode-file", code}), 1);
+    EXPECT_TRUE(run.err.contains("is not a panel ID")) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(other));
 }
 
 // An upload whose answer lacks any of the memory writes no file, keeps an earlier one, and says

@@ -427,3 +427,36 @@ TEST(FailureForUser, TheServiceCodesAUserMeetsGetASentence)
     };
     for (const auto& c : cases) EXPECT_EQ(FailureForUser(QLatin1String(c.text), c.code), QLatin1String(c.shown)) << c.text;
 }
+
+TEST(AccountHelpers, PanelIDsAndTextsFromOutside)
+{
+    for (const char* id : {"10000002", "CP-7.a_b/c:d", "x"}) EXPECT_TRUE(IsAcceptableCPID(QString::fromLatin1(id))) << id;
+    for (const char* id : {"", "1000,http://127.0.0.1:1/x,user,pw", "100;200", "100=111111", "100\r200", "10 0", "ä1",
+                           "1234567890123456789012345678901234567890123456789012345678901234x"})
+        EXPECT_FALSE(IsAcceptableCPID(QString::fromUtf8(id))) << id;
+    EXPECT_EQ(EscapedForDisplay(QStringLiteral("Bad\rname\x1b[K")), QStringLiteral("Bad\\x0dname\\x1b[K"));
+}
+
+// A page holding more panels than asked for is refused; a record whose ID could split an access
+// list is left out; a relay request's access list of three entries is never read as an address.
+TEST_F(AccountRequests, HostileListsAndAccessListsAreRefused)
+{
+    const auto record = [](const QByteArray& id) {
+        return "<TRPCPInfoBCB6><CPID>" + id + "</CPID><CfgSource>RP</CfgSource><LastName>X</LastName></TRPCPInfoBCB6>";
+    };
+    server.queue({200, listReply("RPTechnician", record("1") + record("2") + record("3"))});
+    EXPECT_FALSE(run(akGetCPList, "", "Count=2\nStart=0"));
+    EXPECT_TRUE(service.LastAccountError.contains("3 panels for a page of 2")) << service.LastAccountError.toStdString();
+
+    server.queue({200, listReply("RPTechnician", record("1") + record("2,http://127.0.0.1:1/x,u,p"))});
+    ASSERT_TRUE(run(akGetCPList, "", "100")) << service.LastAccountError.toStdString();
+    ASSERT_EQ(service.CPListNodes.Nodes.size(), 1u);
+    EXPECT_EQ(service.CPListNodes.Nodes[0].Text, "1");
+
+    server.queue({200, envelope(R"(<SendGenericCPRequestResponse xmlns="http://vantor.example/ORVA"><ErrorCode>ASNoError</ErrorCode>
+<RPReply><AccessLevel>RPInstaller</AccessLevel><RspData>)" + QByteArray("<answer/>").toBase64()
+                                + "</RspData></RPReply></SendGenericCPRequestResponse>")});
+    ASSERT_TRUE(run(akSendCPRequest, "100=1\n200=2\n300=3", "<relay/>")) << service.LastAccountError.toStdString();
+    ASSERT_EQ(server.received().size(), 3u);
+    EXPECT_TRUE(sentBody(2).contains("<CPID>100</CPID><PassCode>1</PassCode>")) << sentBody(2).toStdString();
+}
