@@ -123,7 +123,7 @@ CliExit backup(const CliCall& call)
     const std::optional<std::vector<TUploadEntry>> panels = listPanels(service, options, call.err);
     if (!panels) return ServiceFailure(service, call);
 
-    const TBackupSettings settings{service.Connection, call.option(QStringLiteral("panel-passcode")), passcode, folder, jobs};
+    const TBackupSettings settings{service.Connection, PanelPasscodeOf(call), passcode, folder, jobs};
     Progress progress(call.err, panels->size());
     std::vector<TBackupOutcome> outcomes;
     {

@@ -28,6 +28,8 @@ struct CliPrompts {
     std::function<std::optional<QByteArray>(const QString& dataFile)> passcode;
     // The service password; nothing when none can be had.
     std::function<std::optional<QString>()> password;
+    // A warning for the user (a secret others can read); unset: none is shown.
+    std::function<void(const QString& text)> warn = {};
 };
 
 // The prompts of the vantor-cli process: the terminal without echo (the pass code prompt written

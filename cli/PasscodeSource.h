@@ -5,6 +5,7 @@
 #include "cli/Commands.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 inline const QString kPasscodeFile = QStringLiteral("passcode-file");
 
@@ -18,19 +19,43 @@ class PasscodeSource {
 public:
     PasscodeSource(QString file, const CliPrompts& prompts) : m_file(std::move(file)), m_prompts(prompts) {}
 
+    // A pass code is a few characters: the first line is read from at most this many bytes, so
+    // that a huge file or an endless device cannot hold the command.
+    static constexpr qint64 MostBytes = 256;
+
     QByteArray passcodeFor(const QString& dataFile) const
     {
-        if (!m_file.isEmpty()) {
-            QFile file(m_file);
-            if (!file.open(QIODevice::ReadOnly)) throw CliError(QStringLiteral("Cannot read pass code file %1").arg(m_file));
-            return file.readLine().trimmed();
-        }
+        if (!m_file.isEmpty()) return readFile();
         const std::optional<QByteArray> asked = m_prompts.passcode ? m_prompts.passcode(dataFile) : std::nullopt;
         if (!asked) throw CliError(QStringLiteral("%1 needs its pass code: give --passcode-file FILE").arg(dataFile));
         return *asked;
     }
 
 private:
+    QByteArray readFile() const
+    {
+        QFile file(m_file);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            throw CliError(QStringLiteral("Cannot read pass code file %1").arg(m_file));
+        const QFileInfo info(m_file);
+        if (m_prompts.warn && info.isFile() && (info.permissions() & (QFile::ReadGroup | QFile::ReadOther)))
+            m_prompts.warn(QStringLiteral("the pass code file %1 can be read by other users (chmod 600 %1)").arg(m_file));
+        QByteArray head;
+        while (head.size() <= MostBytes && !head.contains('\n')) {
+            const QByteArray more = file.read(MostBytes + 1 - head.size());
+            if (more.isEmpty()) break;
+            head += more;
+        }
+        const qsizetype end = head.indexOf('\n');
+        if (end < 0 && head.size() > MostBytes)
+            throw CliError(QStringLiteral("The pass code file %1 holds no pass code: its first line is longer than %2 bytes")
+                               .arg(m_file)
+                               .arg(MostBytes));
+        QByteArray line = head.left(end < 0 ? head.size() : end).trimmed();
+        head.fill('\0');
+        return line;
+    }
+
     QString m_file;
     const CliPrompts& m_prompts;
 };

@@ -25,6 +25,11 @@ ServiceOptions ServiceOptionsOf(const CliCall& call);
 // The options of the panel filters and the account, as list and count take them.
 QList<QCommandLineOption> ServiceOptionList();
 
+// The pass code sent to the panel instead of the default: --panel-passcode (kept for scripts,
+// with a warning, since every local user can read a command line), else VANTOR_PANEL_PASSCODE;
+// empty: the default.
+QString PanelPasscodeOf(const CliCall& call);
+
 // The password asked of the prompts; nothing (and a message on err) when there is none.
 std::optional<QString> ServicePassword(const CliCall& call);
 

@@ -84,7 +84,7 @@ QList<QCommandLineOption> uploadOptionList()
             {QStringLiteral("passcode-file"),
              QStringLiteral("The data file's pass code is the first line of F; without it, it is asked on the terminal."),
              QStringLiteral("F")},
-            {QStringLiteral("panel-passcode"), QStringLiteral("The pass code sent to the panel instead of the default."),
+            {QStringLiteral("panel-passcode"), QStringLiteral("The pass code sent to the panel instead of the default (VANTOR_PANEL_PASSCODE is safer)."),
              QStringLiteral("CODE")},
             {QStringLiteral("cafile"), QStringLiteral("Trust this certificate authority for HTTPS instead of the system's."),
              QStringLiteral("FILE")}};
@@ -184,7 +184,7 @@ std::vector<CliCommand> ServiceCommands()
              if (options.user.isEmpty()) throw CliWrongCall(QStringLiteral("--user NAME is required"));
              return upload(options,
                            {call.option(QStringLiteral("panel")), call.option(QStringLiteral("output")),
-                            call.option(QStringLiteral("passcode-file")), call.option(QStringLiteral("panel-passcode"))},
+                            call.option(QStringLiteral("passcode-file")), PanelPasscodeOf(call)},
                            call);
          }},
     };
@@ -196,6 +196,17 @@ bool ConnectService(const ServiceOptions& options, const CliCall& call, TAccount
     if (!password) return false;
     ApplyServiceOptions(options, *password, service);
     return true;
+}
+
+QString PanelPasscodeOf(const CliCall& call)
+{
+    const QString option = QStringLiteral("panel-passcode");
+    if (call.isSet(option)) {
+        call.err << "vantor-cli: warning: --panel-passcode can be read by every local user while the command runs; "
+                    "set VANTOR_PANEL_PASSCODE instead.\n";
+        return call.option(option);
+    }
+    return qEnvironmentVariable("VANTOR_PANEL_PASSCODE");
 }
 
 std::optional<TCPListNode> FindPanel(TAccountService& service, const QString& cpid)

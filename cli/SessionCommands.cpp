@@ -151,7 +151,7 @@ QList<QCommandLineOption> downloadOptionList()
             {QStringLiteral("peripheral-sn"), QStringLiteral("With --all: also send the registered devices' serial numbers "
                                                               "(overwrites them; needs --yes).")},
             passcodeFileOption(),
-            {QStringLiteral("panel-passcode"), QStringLiteral("The pass code sent to the panel instead of the default."),
+            {QStringLiteral("panel-passcode"), QStringLiteral("The pass code sent to the panel instead of the default (VANTOR_PANEL_PASSCODE is safer)."),
              QStringLiteral("CODE")},
             {QStringLiteral("cafile"), QStringLiteral("Trust this certificate authority for HTTPS instead of the system's."),
              QStringLiteral("FILE")}};
@@ -172,7 +172,7 @@ std::vector<CliCommand> SessionCommands()
              const QStringList args = CliArguments(call, 2, 2);
              return download({args[0], call.option(QStringLiteral("user")), call.option(QStringLiteral("cafile")),
                               call.option(QStringLiteral("panel")), args[1], call.option(kPasscodeFile),
-                              call.option(QStringLiteral("panel-passcode")), call.isSet(QStringLiteral("all")),
+                              PanelPasscodeOf(call), call.isSet(QStringLiteral("all")),
                               call.isSet(QStringLiteral("yes")), call.isSet(QStringLiteral("2wrf-zones")),
                               call.isSet(QStringLiteral("peripheral-sn"))},
                              call);

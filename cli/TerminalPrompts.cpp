@@ -75,5 +75,6 @@ std::optional<QString> passwordFromEnvironmentOrTerminal()
 CliPrompts TerminalPrompts(QTextStream& err)
 {
     return {[&err](const QString& dataFile) { return passcodeFromTerminal(dataFile, err); },
-            passwordFromEnvironmentOrTerminal};
+            passwordFromEnvironmentOrTerminal,
+            [&err](const QString& text) { err << "vantor-cli: warning: " << text << '\n' << Qt::flush; }};
 }

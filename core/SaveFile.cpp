@@ -4,18 +4,24 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error, bool directWriteFallback)
+bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error, bool directWriteFallback, bool ownerOnly)
 {
-    if (const QFileInfo target(path); target.exists() && !target.isFile()) {
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile()) {
         if (error) *error = QStringLiteral("It is not a regular file.");
         return false;
     }
     QSaveFile file(path);
     file.setDirectWriteFallback(directWriteFallback);
+    // The temporary file takes the mode before any byte is written, so the codes are never
+    // readable by others, not even for a moment.
+    const bool restrict = ownerOnly && !target.exists();
     // The explicit flush matters: a write that fails while the buffer is flushed inside commit()
     // (disk full, file size limit) would otherwise go unnoticed and replace the old file with a
     // cut one.
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() &&
+    const bool written = file.open(QIODevice::WriteOnly)
+                         && (!restrict || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+                         && file.write(bytes) == bytes.size() && file.flush() &&
                          file.error() == QFileDevice::NoError && file.size() == bytes.size();
     if (written && file.commit()) return true;
     if (error) *error = file.errorString();
@@ -26,7 +32,7 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error
 void SaveFileAtomically(const QString& path, const QByteArray& bytes)
 {
     QString error;
-    if (!WriteWholeFile(path, bytes, &error))
+    if (!WriteWholeFile(path, bytes, &error, false, true))
         throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, error).toStdString());
 }
 

@@ -17,11 +17,13 @@ public:
 // then unchanged. A target that exists and is not a regular file (a device, a pipe, a folder) is
 // refused: replacing it would turn it into a plain file. A symbolic link to a regular file is
 // followed. `directWriteFallback`: when the folder refuses new files, write the existing
-// file in place instead (for files whose folder only allows editing them).
+// file in place instead (for files whose folder only allows editing them). `ownerOnly`: a new
+// file is readable and writable by its owner alone; a replaced file keeps its mode.
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr,
-                    bool directWriteFallback = false);
+                    bool directWriteFallback = false, bool ownerOnly = false);
 
-// As WriteWholeFile, raising EFileError on failure.
+// As WriteWholeFile for the files that hold user and alarm codes (data files, templates): a new
+// file is the owner's alone. Raises EFileError on failure.
 void SaveFileAtomically(const QString& path, const QByteArray& bytes);
 
 // The bytes of a file of at most `limit` bytes. A longer regular file is refused before anything

@@ -2,6 +2,7 @@
 // then the splash outside internal mode, the main window and the tool windows; once the window
 // is painted, the parameter maps and the panel forms over them, and the data file named on the
 // command line, if any; then the event loop runs.
+#include "core/ProcessSecurity.h"
 #include "ui/AppUi.h"
 #include "core/DataModule.h"
 #include "ui/FormScaling.h"
@@ -25,6 +26,8 @@
 
 int main(int argc, char* argv[])
 {
+    // The program holds the service password and pass codes: no core dump may hold them.
+    DisableCoreDumps();
     TApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(VANTOR_VERSION_TEXT));
     // Ties the windows to the installed desktop entry and its icon.

@@ -35,6 +35,8 @@ protected:
         QFile file(name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
+        // The owner's alone, as pass-code files should be (others' files draw a warning).
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
     static QByteArray readFile(const QString& name)
     {

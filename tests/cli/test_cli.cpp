@@ -249,3 +249,21 @@ TEST_F(CliTest, DiffAndChangesTakeAPasscodeFilePerFile)
         EXPECT_TRUE(three.err.contains("once for each")) << three.err.toStdString();
     }
 }
+
+// A pass-code file is read no further than a pass code can be long (an endless device ends at
+// once), and one that others can read draws a warning.
+TEST_F(CliTest, PasscodeFilesAreReadBoundedAndGuarded)
+{
+    const CliRun endless = cli({"show", path("a.srp"), "--passcode-file", "/dev/zero"}, nullptr);
+    EXPECT_EQ(endless.code, 2);
+    EXPECT_TRUE(endless.err.contains("longer than 256 bytes")) << endless.err.toStdString();
+
+    QFile::setPermissions(path("code"), QFile::ReadOwner | QFile::WriteOwner);
+    const CliRun own = cli({"show", path("a.srp")});
+    EXPECT_EQ(own.code, 0) << own.err.toStdString();
+    EXPECT_FALSE(own.err.contains("warning")) << own.err.toStdString();
+    QFile::setPermissions(path("code"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    const CliRun shared = cli({"show", path("a.srp")});
+    EXPECT_EQ(shared.code, 0) << shared.err.toStdString();
+    EXPECT_TRUE(shared.err.contains("can be read by other users")) << shared.err.toStdString();
+}

@@ -1,3 +1,7 @@
+#include "core/ProcessSecurity.h"
+
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include "core/CommFunc.h"
 
 #include "params/Convert.h"
@@ -265,4 +269,13 @@ TEST(ProcessAndSleep, ProcessesThenSleeps)
     ProcessAndSleep();
     EXPECT_TRUE(processed);
     EXPECT_GE(clock.elapsed(), 5);
+}
+
+TEST(ProcessSecurity, CoreDumpsCanBeTurnedOff)
+{
+    ASSERT_TRUE(DisableCoreDumps());
+    EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_CORE, &limit), 0);
+    EXPECT_EQ(limit.rlim_cur, 0u);
 }

@@ -345,3 +345,24 @@ TEST_F(DataFileTest, VersionLabelComesFromThePanelSignatureInTheIdentityMemory)
         EXPECT_EQ(info.versionLabel, QString::fromLatin1(c.label));
     }
 }
+
+// Data files hold user and alarm codes: a new one is its owner's alone, whatever the umask; a
+// replaced one keeps the mode its owner gave it.
+TEST(SaveFile, NewFilesWithCodesAreTheOwnersAlone)
+{
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath("new.srp");
+    SaveFileAtomically(fresh, "codes");
+    EXPECT_TRUE(QFile::permissions(fresh) & QFile::ReadOwner);
+    EXPECT_FALSE(QFile::permissions(fresh) & others);
+
+    const QString shared = dir.filePath("shared.srp");
+    SaveFileAtomically(shared, "first");
+    ASSERT_TRUE(QFile::setPermissions(shared, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    SaveFileAtomically(shared, "second");
+    EXPECT_EQ(QFile::permissions(shared) & others, QFile::ReadGroup);
+    QFile read(shared);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    EXPECT_EQ(read.readAll(), "second");
+}
