@@ -40,10 +40,14 @@ QString typedPart(const ConvertKind& kind, const QString& version)
 CliExit convert(const ConvertOptions& options, const CliCall& call)
 {
     TData1 data(nullptr, DataModuleFolders{.openSettings = false});
-    QFile raw(options.file);
-    if (!raw.open(QIODevice::ReadOnly)) throw CliError(QStringLiteral("Cannot open %1: %2").arg(options.file, raw.errorString()));
-    if (const ParsedDataFile parsed = ParseDataFile(raw.readAll()); !parsed)
-        throw CliError(QStringLiteral("%1: %2 %3").arg(options.file, MessageText(49), parsed.refusal));
+    // Read no further than a data file can be long: a device or an endless pipe ends at the limit.
+    ParsedDataFile parsed;
+    try {
+        parsed = LoadDataFile(options.file);
+    } catch (const EFileError& error) {
+        throw CliError(QString::fromStdString(error.what()));
+    }
+    if (!parsed) throw CliError(QStringLiteral("%1: %2 %3").arg(options.file, MessageText(49), parsed.refusal));
     const QByteArray given = PasscodeSource(options.passcodeFile, call.prompts).passcodeFor(options.file);
     DataFileInfo info;
     const DataFileReadResult read =

@@ -120,6 +120,10 @@ TEST_F(CliConvert, RefusalsOfTheDialogWriteNothing)
         EXPECT_TRUE(run.err.contains(expected)) << c.version << ": " << run.err.toStdString();
         EXPECT_FALSE(QFile::exists(path("out.srp"))) << c.version;
     }
+    // An endless input is refused at the data-file limit, not read until memory runs out.
+    const CliRunResult endless = cli({"convert", "/dev/zero", "--to", "S3.02.01", "-o", path("out.srp")});
+    EXPECT_EQ(endless.code, 2);
+    EXPECT_TRUE(endless.err.contains("File of more than")) << endless.err.toStdString();
     const CliRunResult upTo = cli({"convert", path("s3.srp"), "--to", "S3.04.00", "--up-to-highest", "-o", path("out.srp")});
     ASSERT_EQ(upTo.code, 0) << upTo.err.toStdString();
     EXPECT_EQ(ParseDataFile(readFile(path("out.srp")))->field(2), "S3.02.01");
