@@ -513,7 +513,14 @@ void TpanWLess_10::connectFields()
     }
     if (TParamGrid* wireless = GridNamed(QStringLiteral("ZonesWLGrd")))
         wireless->OnSetAllText = [this, wireless](QObject*) { disableAfterNotApplicable(wireless); };
-    if (TParamGrid* groups = GridNamed(QStringLiteral("EvAccGrGrd"))) groups->verticalHeader()->viewport()->installEventFilter(this);
+    if (TParamGrid* groups = GridNamed(QStringLiteral("EvAccGrGrd"))) {
+        groups->verticalHeader()->viewport()->installEventFilter(this);
+        // The only place the Ctrl+click on an account's number is explained.
+        const QString hint = WLe10Lists::LineName(WLe10Lists::Msges().at(33));
+        groups->setToolTip(hint);
+        groups->verticalHeader()->setToolTip(hint);
+        groups->setAccessibleDescription(hint);
+    }
 }
 
 bool TpanWLess_10::eventFilter(QObject* watched, QEvent* event)

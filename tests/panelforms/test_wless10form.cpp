@@ -140,6 +140,8 @@ TEST_F(WLess10Form, EachPanelKindLoadsItsOwnLayout)
         EXPECT_EQ(!form->Control("WiFiPan")->isHidden(), c.wifi);
         EXPECT_EQ(form->GridNamed("Zones")->ColCount() - 1, c.zoneColumns);
         EXPECT_EQ(form->GridNamed("Users")->Cell(0, 1), QStringLiteral("01 Master"));
+        // The account groups grid tells how to enable all groups of an account.
+        EXPECT_EQ(form->GridNamed("EvAccGrGrd")->toolTip(), QStringLiteral("Use Ctrl+Mouse Click on Account Number to Enable All Groups"));
     }
 }
 
