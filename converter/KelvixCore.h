@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,9 @@ public:
 
 private:
     std::vector<IniSection> m_sections;
+    // Section names folded to lower case -> index in m_sections, so that finding a section, and
+    // with it parsing a file of many sections, takes constant time per section.
+    std::unordered_map<std::string, std::size_t> m_index;
 };
 
 // ---- Data files
@@ -107,6 +111,10 @@ std::string NewParamsText(const std::vector<std::string>& lines, const std::stri
 // ---- Files
 
 bool FileExists(const std::string& path);
+// The whole of a regular file of at most `limit` bytes; nothing for anything else (a FIFO, a
+// device or a folder is refused without waiting for a writer or reading without end).
 std::optional<std::string> ReadTextFile(const std::string& path, std::size_t limit);
+// The same for bytes; `tooLarge` tells a file over the limit from one that cannot be read.
+std::optional<Bytes> ReadRegularFile(const std::string& path, std::size_t limit, bool* tooLarge = nullptr);
 
 } // namespace kelvix

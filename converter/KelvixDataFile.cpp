@@ -4,7 +4,6 @@
 #include "converter/DataFileScramble.h"
 
 #include <cstring>
-#include <fstream>
 
 namespace kelvix {
 
@@ -112,15 +111,10 @@ Bytes BuildParFile(const ParFile& file)
 
 ReadStatus ReadParFile(const std::string& path, ParFile& file)
 {
-    std::ifstream stream(path, std::ios::binary | std::ios::ate);
-    if (!stream) return ReadStatus::CannotOpen;
-    const std::streamoff size = stream.tellg();
-    if (size < 0) return ReadStatus::CannotOpen;
-    if (std::size_t(size) > MaxDataFileBytes) return ReadStatus::WrongFormat;
-    Bytes bytes(std::size_t(size), 0);
-    stream.seekg(0);
-    if (!stream.read(reinterpret_cast<char*>(bytes.data()), size)) return ReadStatus::CannotOpen;
-    auto parsed = ParseParFile(bytes);
+    bool tooLarge = false;
+    const auto bytes = ReadRegularFile(path, MaxDataFileBytes, &tooLarge);
+    if (!bytes) return tooLarge ? ReadStatus::WrongFormat : ReadStatus::CannotOpen;
+    auto parsed = ParseParFile(*bytes);
     if (!parsed) return ReadStatus::WrongFormat;
     file = std::move(*parsed);
     return ReadStatus::Ok;

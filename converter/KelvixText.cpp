@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <fcntl.h>
 #include <limits>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelvix {
 
@@ -25,6 +27,12 @@ bool sameText(const std::string& a, const std::string& b)
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(uint8_t(x)) == std::tolower(uint8_t(y));
            });
+}
+
+std::string lowerCase(std::string text)
+{
+    for (char& c : text) c = char(std::tolower(uint8_t(c)));
+    return text;
 }
 
 std::string withoutPoints(std::string text)
@@ -127,8 +135,9 @@ IniDocument IniDocument::Parse(const std::string& text)
             const auto close = line.find(']');
             const std::string name = trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
             // A repeated section adds to the first one of that name.
-            current = const_cast<IniSection*>(document.Section(name));
-            if (!current) current = &document.m_sections.emplace_back(IniSection{name, {}});
+            const auto [at, added] = document.m_index.try_emplace(lowerCase(name), document.m_sections.size());
+            if (added) document.m_sections.push_back(IniSection{name, {}});
+            current = &document.m_sections[at->second];
             continue;
         }
         const auto eq = line.find('=');
@@ -147,9 +156,8 @@ std::optional<IniDocument> IniDocument::Load(const std::string& path)
 
 const IniSection* IniDocument::Section(const std::string& name) const
 {
-    for (const IniSection& section : m_sections)
-        if (sameText(section.name, name)) return &section;
-    return nullptr;
+    const auto at = m_index.find(lowerCase(name));
+    return at == m_index.end() ? nullptr : &m_sections[at->second];
 }
 
 std::optional<std::string> IniDocument::Value(const IniSection& section, const std::string& key) const
@@ -174,16 +182,50 @@ bool FileExists(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+std::optional<Bytes> ReadRegularFile(const std::string& path, std::size_t limit, bool* tooLarge)
+{
+    if (tooLarge) *tooLarge = false;
+    // Non-blocking, so that opening a FIFO does not wait for a writer; the type is then checked
+    // on the open file itself, so it cannot be swapped between the check and the read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (info.st_size < 0 || uint64_t(info.st_size) > limit) {
+        if (tooLarge) *tooLarge = info.st_size > 0;
+        return std::nullopt;
+    }
+    // Read at most one byte past the limit: a file that grew since fstat is refused, not read on.
+    Bytes bytes(std::size_t(info.st_size));
+    std::size_t total = 0;
+    for (;;) {
+        if (total == bytes.size()) {
+            if (bytes.size() > limit) break;
+            bytes.resize(std::min(limit + 1, bytes.size() + 4096));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + total, bytes.size() - total);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        total += std::size_t(got);
+    }
+    if (total > limit) {
+        if (tooLarge) *tooLarge = true;
+        return std::nullopt;
+    }
+    bytes.resize(total);
+    return bytes;
+}
+
 std::optional<std::string> ReadTextFile(const std::string& path, std::size_t limit)
 {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) return std::nullopt;
-    const std::streamoff size = file.tellg();
-    if (size < 0 || std::size_t(size) > limit) return std::nullopt;
-    std::string text(std::size_t(size), '\0');
-    file.seekg(0);
-    if (!file.read(text.data(), size)) return std::nullopt;
-    return text;
+    const auto bytes = ReadRegularFile(path, limit);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
 }
 
 } // namespace kelvix

@@ -65,12 +65,15 @@ QString UserFolder()
     return base + QStringLiteral("/Halvern");
 }
 
-std::unique_ptr<IniFile> OpenSettings(const QString& programFolder, const QString& userFolder)
+std::unique_ptr<IniFile> OpenSettings(const QString& programFolder, const QString& userFolder,
+                                      const QString& systemConfigFolder)
 {
     const QString userCopy = userFolder + u'/' + ConfigFileName;
     if (IsInstalled(programFolder)) {
         QDir().mkpath(userFolder);
-        copyTemplate(DataFolder(programFolder) + u'/' + ConfigFileName, userCopy);
+        const QString systemTemplate = systemConfigFolder + u'/' + ConfigFileName;
+        copyTemplate(QFileInfo(systemTemplate).isFile() ? systemTemplate : DataFolder(programFolder) + u'/' + ConfigFileName,
+                     userCopy);
         return std::make_unique<IniFile>(userCopy);
     }
     const QString programCopy = programFolder + u'/' + ConfigFileName;

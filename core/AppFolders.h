@@ -33,12 +33,18 @@ bool IsInstalled(const QString& programFolder);
 // configuration folder. Not created here.
 QString UserFolder();
 
+// The system's configuration folder. Its Vantor.ini is the administrator's template: the package
+// manager keeps edits to it across upgrades, which it does not for the data folder's copy.
+inline const QString SystemConfigFolder = QStringLiteral("/etc/vantor");
+
 // Opens the configuration file. An installed program always uses the per-user copy, first copied
-// from the data folder's Vantor.ini (the installation's template, never written) when it does not
-// exist yet. A program run from its build folder uses the copy in the program folder when it can
-// be written (tested by writing [Configuration] TestWrite=1), otherwise the per-user copy, first
-// copied from the program folder. The per-user folder is created when needed.
-std::unique_ptr<IniFile> OpenSettings(const QString& programFolder, const QString& userFolder);
+// when it does not exist yet from the system configuration folder's Vantor.ini, or when there is
+// none from the data folder's (the installation's template); neither template is ever written. A
+// program run from its build folder uses the copy in the program folder when it can be written
+// (tested by writing [Configuration] TestWrite=1), otherwise the per-user copy, first copied from
+// the program folder. The per-user folder is created when needed.
+std::unique_ptr<IniFile> OpenSettings(const QString& programFolder, const QString& userFolder,
+                                      const QString& systemConfigFolder = SystemConfigFolder);
 
 // Where the Open and Save As dialogs start: the folder used last while it exists, else the
 // user's documents folder, else the home folder; never the program's own folder.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need (the icon renderer, the
-# validators of the installed desktop files and manual pages, and the tools CPack's DEB generator
-# uses are among them).
+# validators of the installed desktop files and manual pages, the tools CPack's DEB generator
+# uses, and lintian, which checks the package, are among them).
 # Does nothing when everything is already there, so it is cheap to call on every run.
 set -euo pipefail
 
@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   python3 python3-olefile
-  librsvg2-bin desktop-file-utils appstream shared-mime-info man-db dpkg-dev file
+  librsvg2-bin desktop-file-utils appstream shared-mime-info man-db dpkg-dev file lintian
 )
 
 missing=()

@@ -3,6 +3,13 @@
 #include "converter/DataFileScramble.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kelvix;
 
@@ -49,6 +56,68 @@ TEST(KelvixIni, SectionsInFileOrderAndKeysWithoutCase)
     EXPECT_EQ(ini.Integer(first, "MaskOut", 0), 3);    // keys of a repeated section are added
     EXPECT_EQ(ini.Integer(ini.Sections()[1], "Mask", 0), 0x30);
     EXPECT_EQ(ini.Integer(ini.Sections()[1], "Address", -1), -1);
+}
+
+// A file of many sections is read in time proportional to its length: finding the section a
+// header adds to must not search all sections before it.
+TEST(KelvixIni, ManySectionsAreParsedInLinearTime)
+{
+    constexpr int count = 200000;
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "[S" + std::to_string(i) + "]\nA=" + std::to_string(i) + "\n";
+    text += "[s123]\nB=7\n";  // adds to [S123]
+
+    const auto start = std::chrono::steady_clock::now();
+    const IniDocument ini = IniDocument::Parse(text);
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(ini.Sections().size(), std::size_t(count));
+    const IniSection* last = ini.Section("s199999");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(ini.Integer(*last, "A", -1), 199999);
+    ASSERT_NE(ini.Section("S123"), nullptr);
+    EXPECT_EQ(ini.Integer(*ini.Section("S123"), "B", -1), 7);
+    EXPECT_EQ(ini.Section("S200000"), nullptr);
+    // A search through the earlier sections for each one takes minutes here; a linear parse well
+    // under a second, even in the sanitizer build.
+    EXPECT_LT(seconds, 10.0);
+}
+
+// Only regular files within the limit are read. A FIFO is refused at once instead of waiting for
+// a writer (a guard opens its other end should the reader block, so a fault fails instead of
+// hanging); a device is refused instead of being read without end.
+TEST(KelvixFiles, OnlyRegularFilesWithinTheLimitAreRead)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("kelvix-files-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "folder");
+    std::ofstream(dir / "small.ini", std::ios::binary) << "[Knots List]\n50100=\n";
+    std::ofstream(dir / "large.ini", std::ios::binary) << std::string(100, 'x');
+    const std::string fifo = (dir / "Kelvix.ini").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    EXPECT_EQ(ReadTextFile((dir / "small.ini").string(), 100), std::optional<std::string>("[Knots List]\n50100=\n"));
+    EXPECT_EQ(ReadTextFile((dir / "large.ini").string(), 100), std::string(100, 'x'));  // exactly the limit
+    bool tooLarge = false;
+    EXPECT_EQ(ReadRegularFile((dir / "large.ini").string(), 99, &tooLarge), std::nullopt);
+    EXPECT_TRUE(tooLarge);
+    EXPECT_EQ(ReadRegularFile((dir / "folder").string(), 100, &tooLarge), std::nullopt);
+    EXPECT_FALSE(tooLarge);
+    EXPECT_EQ(ReadTextFile((dir / "missing.ini").string(), 100), std::nullopt);
+    EXPECT_EQ(ReadTextFile("/dev/zero", MaxDataFileBytes), std::nullopt);
+
+    auto reads = std::async(std::launch::async, [&] {
+        ParFile file;
+        return !ReadTextFile(fifo, 100) && !IniDocument::Load(fifo) && ReadParFile(fifo, file) == ReadStatus::CannotOpen;
+    });
+    const bool finished = reads.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    while (reads.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // ends a blocked reader's wait
+        if (writer >= 0) ::close(writer);
+    }
+    EXPECT_TRUE(finished) << "reading a FIFO waited for a writer";
+    EXPECT_TRUE(reads.get());
+    fs::remove_all(dir);
 }
 
 namespace {

@@ -180,6 +180,45 @@ TEST_F(DataModuleTest, AnInstalledProgramReadsItsEditionFromTheShippedTemplate)
     EXPECT_EQ(create()->DataFolder, program);  // a build folder keeps its data beside the program
 }
 
+// The administrator's template in the system configuration folder comes before the shipped one
+// when a user's copy is first made; without it the shipped one serves. Neither is written.
+TEST_F(DataModuleTest, AnInstalledProgramPrefersTheSystemTemplate)
+{
+    const QString bin = dir.filePath("usr/bin"), data = dir.filePath("usr/share/vantor"), etc = dir.filePath("etc/vantor");
+    for (const QString& folder : {bin, data, etc}) QDir().mkpath(folder);
+    const auto write = [](const QString& file, const QByteArray& text) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    const auto read = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray shipped = "[Configuration]\nEdition=\nLanguage=1\n", local = "[Configuration]\nEdition=US\n";
+    write(data + "/Vantor.ini", shipped);
+    write(etc + "/Vantor.ini", local);
+
+    {
+        auto settings = AppFolders::OpenSettings(bin, user, etc);
+        EXPECT_EQ(settings->FileName(), user + "/Vantor.ini");
+        EXPECT_EQ(settings->ReadString("Configuration", "Edition"), QStringLiteral("US"));
+        settings->WriteString("Configuration", "Language", "2");
+    }
+    EXPECT_EQ(read(etc + "/Vantor.ini"), local);
+    EXPECT_EQ(read(data + "/Vantor.ini"), shipped);
+
+    // Without a system template (or with a folder in its place) the shipped one is copied.
+    const QString other = dir.filePath("other");
+    QDir().mkpath(dir.filePath("etc2/vantor/Vantor.ini"));
+    auto settings = AppFolders::OpenSettings(bin, other, dir.filePath("etc2/vantor"));
+    EXPECT_EQ(read(other + "/Vantor.ini"), shipped);
+    EXPECT_EQ(settings->ReadString("Configuration", "Language"), QStringLiteral("1"));
+
+    // A program run from its build folder keeps its own copy and never reads the system template.
+    EXPECT_EQ(AppFolders::OpenSettings(program, user, etc)->ReadString("Configuration", "Edition"), QString());
+}
+
 TEST_F(DataModuleTest, ModulesOfWorkerThreadsNeverBecomeTheProgramsOne)
 {
     ASSERT_NE(QCoreApplication::instance(), nullptr);
