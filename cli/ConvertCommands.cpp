@@ -69,6 +69,7 @@ CliExit convert(const ConvertOptions& options, const CliCall& call)
     case ConvertVerdict::InvalidVersion: throw CliError(ConvertMessage(0));
     case ConvertVerdict::Downgrade: throw CliError(ConvertMessage(4));
     case ConvertVerdict::NoConversionNeeded: throw CliError(ConvertMessage(7));
+    case ConvertVerdict::NoConversionData: throw CliError(NoConversionDataText(kind));
     case ConvertVerdict::Corrupted: throw CliError(ConvertMessage(6));
     case ConvertVerdict::AlreadyLatest: throw CliError(ConvertMessage(10));
     case ConvertVerdict::AskUpToHighest:

@@ -4,6 +4,8 @@
 #include "core/DataModule.h"
 #include "core/Versions.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -99,6 +101,12 @@ bool ConvertAcceptsChar(const ConvertKind& kind, const QString& typed, QChar c)
     return kind.id != ConvertKindId::Type6 && c == u'.' && !typed.isEmpty() && !typed.contains(u'.');
 }
 
+QString NoConversionDataText(const ConvertKind& kind)
+{
+    return QStringLiteral("No conversion data exists for this panel kind (%1): its data cannot be converted to another version.")
+        .arg(kind.folder);
+}
+
 QString ConvertMessage(int index)
 {
     static const QStringList texts = {
@@ -130,6 +138,13 @@ ConvertPlan PlanConversion(const ConvertKind& kind, unsigned type, const QString
     if (!valid) return plan;  // InvalidVersion
     if (plan.target <= plan.current) {
         plan.verdict = plan.target < plan.current ? ConvertVerdict::Downgrade : ConvertVerdict::NoConversionNeeded;
+        return plan;
+    }
+
+    // A panel kind the installation has no conversion data for: nothing is broken, there is
+    // simply nothing to convert with.
+    if (!QFileInfo(QDir(host.folder).filePath(kind.folder)).isDir()) {
+        plan.verdict = ConvertVerdict::NoConversionData;
         return plan;
     }
 

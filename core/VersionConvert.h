@@ -41,12 +41,15 @@ bool ConvertAcceptsChar(const ConvertKind& kind, const QString& typed, QChar c);
 // The dialog's own texts by index (0 "Not a valid version number." ... 11 "Conversion successfully
 // done. ..."); empty for the unused indexes.
 QString ConvertMessage(int index);
+// The text shown for a panel kind without conversion data.
+QString NoConversionDataText(const ConvertKind& kind);
 
 // How a conversion request ends after the checks.
 enum class ConvertVerdict {
     InvalidVersion,     // message 0, the dialog stays open
     Downgrade,          // message 4, stays open
     NoConversionNeeded, // message 7, stays open
+    NoConversionData,   // in message 6's place: the installation has no conversion data for the kind
     Corrupted,          // message 6: the converter or its folder failed
     AlreadyLatest,      // message 10
     AskUpToHighest,     // message 5 ("?" = highestText): Yes converts up to the highest known version

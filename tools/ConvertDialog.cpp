@@ -119,6 +119,7 @@ bool TfrmWLConvert::ConvertTyped()
     case ConvertVerdict::InvalidVersion: stayOpen(0); return false;
     case ConvertVerdict::Downgrade: stayOpen(4); return false;
     case ConvertVerdict::NoConversionNeeded: stayOpen(7); return false;
+    case ConvertVerdict::NoConversionData: ShowMsg(NoConversionDataText(m_kind), MsgKind::Error); return true;
     case ConvertVerdict::Corrupted: ShowMsg(ConvertMessage(6), MsgKind::Error); return true;
     case ConvertVerdict::AlreadyLatest: ShowMsg(ConvertMessage(10), MsgKind::Information); return true;
     case ConvertVerdict::AskUpToHighest:

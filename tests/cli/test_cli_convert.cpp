@@ -116,7 +116,9 @@ TEST_F(CliConvert, RefusalsOfTheDialogWriteNothing)
     for (const auto& c : cases) {
         const CliRunResult run = cli({"convert", path(c.file), "--to", c.version, "-o", path("out.srp")});
         EXPECT_EQ(run.code, 2) << c.version;
-        const QString expected = c.message == 5 ? ReplaceMark(ConvertMessage(5), QStringLiteral("S3.02.01")) : ConvertMessage(c.message);
+        const QString expected = c.message == 5   ? ReplaceMark(ConvertMessage(5), QStringLiteral("S3.02.01"))
+                                 : c.message == 6 ? QStringLiteral("No conversion data exists for this panel kind (ConvInfoZenta)")
+                                                  : ConvertMessage(c.message);
         EXPECT_TRUE(run.err.contains(expected)) << c.version << ": " << run.err.toStdString();
         EXPECT_FALSE(QFile::exists(path("out.srp"))) << c.version;
     }

@@ -3,6 +3,8 @@
 #include "core/DataModule.h"
 #include "core/VersionConvert.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 TEST(VersionConvert, KindsByTypeAndFeature)
@@ -62,13 +64,13 @@ TEST(VersionConvert, TypedTargetsAndRefusalsBeforeTheConverter)
         int target;
         ConvertVerdict verdict;
     } cases[] = {
-        {6, "S2.03.04", "05", 0x20500, ConvertVerdict::Corrupted},  // passes the checks; no folder here
+        {6, "S2.03.04", "05", 0x20500, ConvertVerdict::NoConversionData},  // passes the checks; no folder here
         {6, "S2.03.04", "3", 0x20300, ConvertVerdict::Downgrade},
         {6, "S2.03", "03", 0x20300, ConvertVerdict::NoConversionNeeded},  // a current version without build
-        {10, "S1.02.00", "2.06", 0x10206, ConvertVerdict::Corrupted},     // 0x206 is not shifted
-        {10, "S1.02.00", "05", 0x10500, ConvertVerdict::Corrupted},       // the minor part
+        {10, "S1.02.00", "2.06", 0x10206, ConvertVerdict::NoConversionData},  // 0x206 is not shifted
+        {10, "S1.02.00", "05", 0x10500, ConvertVerdict::NoConversionData},    // the minor part
         {10, "S3.01.07", "1.07", 0x30107, ConvertVerdict::NoConversionNeeded},
-        {10, "S3.01.07", "FF.FF", 0x3FFFF, ConvertVerdict::Corrupted},
+        {10, "S3.01.07", "FF.FF", 0x3FFFF, ConvertVerdict::NoConversionData},
         {10, "S3.01.07", "FF.FF.F", 0x12FFFF, ConvertVerdict::InvalidVersion},
         {10, "S3.01.07", "", 0x30000, ConvertVerdict::InvalidVersion},
         {15, "S4.10.02", "01", 0x41001, ConvertVerdict::Downgrade},
@@ -78,6 +80,11 @@ TEST(VersionConvert, TypedTargetsAndRefusalsBeforeTheConverter)
         EXPECT_EQ(plan.target, c.target) << c.current << " " << c.typed;
         EXPECT_EQ(plan.verdict, c.verdict) << c.current << " " << c.typed;
     }
+    // A conversion folder that exists but holds nothing usable is a damaged installation.
+    QTemporaryDir installed;
+    ASSERT_TRUE(QDir(installed.path()).mkdir(QStringLiteral("ConvInfoGPRS")));
+    const ConvertHost damaged{installed.path(), {}};
+    EXPECT_EQ(PlanConversion(ConvertKindFor(10, "S3.01.07"), 10, "S3.01.07", "FF.FF", damaged).verdict, ConvertVerdict::Corrupted);
     const ConvertKind hybrid = ConvertKindFor(10, "S2.01.00");
     EXPECT_EQ(PlanConversion(hybrid, 10, "S2.01.00", "10.00.0", host).verdict, ConvertVerdict::InvalidVersion);  // 0x30000
 }
