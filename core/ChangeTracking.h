@@ -49,8 +49,9 @@ void AddFixedBitFields(unsigned panelType, int first, int last, QStringList& lis
 void BuildDownloadItems(int first, int last, const QStringList& itemLines, const QByteArray& image,
                         const QByteArray& reference, TDownloadItems& items);
 
-// The parameters of a panel type's map, in map order: the fields walked when no form gives its
-// own order.
+// Every parameter of a panel type's map, in map order: the widest walk, for tests and benchmarks.
+// The program walks the hosted form's shown fields (FormFieldWalk.h), never this: the map's
+// alternative layouts overlap.
 QList<TParameter*> FieldsInMapOrder(const ParamMapSet& maps, unsigned panelType);
 
 // Lets `image` hold `bytes` for the guard's lifetime: the image's own bytes wait in `bytes` and
