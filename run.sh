@@ -21,7 +21,7 @@ if [ ! -f build/bin/Vantor.ini ]; then
 fi
 if [ ! -f build/demo/Demo.srp ]; then
   mkdir -p build/demo
-  printf 'demo12\n' > build/demo/passcode
+  (umask 077 && printf 'demo12\n' > build/demo/passcode)
   build/bin/vantor-cli new build/demo/Demo.srp --type 10 --version S5.02.06 --panel-id "Demo Site" \
     --passcode-file build/demo/passcode
 fi
