@@ -346,10 +346,10 @@ TEST_F(SessionE2E, CliDownloadSendsTheFileAndRefusesAnotherVersionClass)
 // Seeded random changes made on the panel behind a data file's back: `changes` and `download`
 // find the same items, the download puts the file's parameters back outside the areas the panel
 // keeps and writes nothing inside them, and a download that fails on the way is completed by the
-// next one. VANTOR_RANDOM_SEEDS runs more seeds.
+// next one. Three seeds per panel; VANTOR_RANDOM_SEEDS runs more.
 TEST_F(SessionE2E, RandomPanelChangesAreUndoneExactlyByADownload)
 {
-    const int seeds = std::max(1, qEnvironmentVariableIntValue("VANTOR_RANDOM_SEEDS"));
+    const int seeds = std::max(3, qEnvironmentVariableIntValue("VANTOR_RANDOM_SEEDS"));
     QTemporaryDir dir;
     const QString code = WritePasscodeFile(dir, "abc123");
     ASSERT_FALSE(code.isEmpty());
