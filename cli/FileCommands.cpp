@@ -269,11 +269,7 @@ std::optional<QString> valueOf(const OpenFile& file, const QString& row, int ite
         return std::nullopt;
     if (param->DataInfo == file.data.ParData) {
         QByteArray mask;
-        const int address = param->GetAddress(item, mask);
-        for (const QString& line : holes) {
-            const QStringList ends = line.split(u'-');
-            if (ends.size() == 2 && address >= ends[0].toInt() && address <= ends[1].toInt()) return std::nullopt;
-        }
+        if (AddressInAreas(param->GetAddress(item, mask), holes)) return std::nullopt;
     }
     return readItem(*param, item);
 }

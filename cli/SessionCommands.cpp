@@ -70,14 +70,7 @@ CliExit download(const DownloadOptions& options, const CliCall& call)
     // The panel's relay session ends with the command, however it ends.
     const TRelaySessionEnd sessionEnd(uploader, TUploadEntry::FromNode(*entry));
     const TUploadResult uploaded = UploadParameters(uploader, panel, panelMaps.wle10->HWVerInfo, TUploadEntry::FromNode(*entry));
-    if (!uploaded.Connected) {
-        const QStringList& shown = uploader.Notifier().Messages;
-        return failed(!uploader.LastRelayError.isEmpty()     ? uploader.LastRelayError
-                      : !service.LastAccountError.isEmpty() ? service.LastAccountError
-                      : !shown.isEmpty()                    ? shown.back()
-                                                            : QStringLiteral("The panel's memory could not be uploaded."),
-                      call);
-    }
+    if (!uploaded.Connected) return failed(UploadFailureText(uploader), call);
 
     // The window offers the download only for data of the connected panel's type and class.
     const TData1& open = file.data;

@@ -191,7 +191,6 @@ void TParEdit::Loaded()
 
     setToolTip({});
     setCursor(m_isLookup ? Qt::ArrowCursor : Qt::IBeamCursor);
-    // Lookup boxes show list names, which the length limit of the stored value must not cut.
     applyMaxLength(text());
     if (Parameter->DataInfo && Parameter->DataInfo->ReadOnly) setReadOnly(true);
     UpdateHint();

@@ -42,17 +42,6 @@ constexpr FixedField kFixedV10[] = {{272, "00001111"}, {272, "11110000"}, {273, 
 
 bool isVersion10Form(unsigned type) { return type == ptWLe10 || type == ptWLe15; }
 
-// "first-last" in decimal; false for anything else.
-bool parseHole(const QString& line, int& first, int& last)
-{
-    const int dash = line.indexOf(u'-');
-    if (dash < 0) return false;
-    bool ok1 = false, ok2 = false;
-    first = line.left(dash).trimmed().toInt(&ok1);
-    last = line.mid(dash + 1).trimmed().toInt(&ok2);
-    return ok1 && ok2;
-}
-
 } // namespace
 
 bool AddParameterItems(int first, int last, const TParameter& parameter, QStringList& list, QString* error)
@@ -190,8 +179,9 @@ const QList<TChangeTracker::Gap>& TChangeTracker::gapsFor(int mode, bool keepHol
     int start = 0;
     for (const QString& hole : holes) {
         if (start >= length) break;
-        int first = 0, last = 0;
-        if (!parseHole(hole, first, last)) continue;
+        const std::optional<std::pair<int, int>> area = AreaOf(hole);
+        if (!area) continue;
+        const auto [first, last] = *area;
         const int gapLast = std::min(first - 1, length - 1);
         if (gapLast >= start) m_gaps.append({start, gapLast});
         // Never back into a hole already passed, even when holes overlap.

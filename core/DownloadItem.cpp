@@ -65,20 +65,29 @@ void ApplyDownloadItem(const TDownloadItem& item, const QByteArray& image, QByte
     for (int offset = item.Offset; offset < end; ++offset) target[offset] = image[offset];
 }
 
+std::optional<std::pair<int, int>> AreaOf(QStringView line)
+{
+    const qsizetype dash = line.indexOf(u'-');
+    if (dash < 0) return std::nullopt;
+    bool okFirst = false, okLast = false;
+    const int first = line.left(dash).trimmed().toInt(&okFirst);
+    const int last = line.mid(dash + 1).trimmed().toInt(&okLast);
+    if (!okFirst || !okLast) return std::nullopt;
+    return std::pair{first, last};
+}
+
+bool AddressInAreas(int address, const QStringList& areas)
+{
+    return ItemInHoles({TDownloadItem::Bits(address, 0, 1)}, areas).has_value();
+}
+
 std::optional<TDownloadItem> ItemInHoles(const TDownloadItems& items, const QStringList& holes)
 {
-    struct Hole {
-        int first, last;
-    };
-    QList<Hole> parsed;
-    for (const QString& line : holes) {
-        bool ok1 = false, ok2 = false;
-        const int first = line.section(u'-', 0, 0).trimmed().toInt(&ok1);
-        const int last = line.section(u'-', 1, 1).trimmed().toInt(&ok2);
-        if (ok1 && ok2 && first <= last) parsed.append({first, last});
-    }
+    QList<std::pair<int, int>> areas;
+    for (const QString& line : holes)
+        if (const auto area = AreaOf(line); area && area->first <= area->second) areas << *area;
     for (const TDownloadItem& item : items)
-        for (const Hole& hole : parsed)
-            if (item.First() <= hole.last && item.Last() >= hole.first) return item;
+        for (const auto& [first, last] : areas)
+            if (item.First() <= last && item.Last() >= first) return item;
     return std::nullopt;
 }

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 struct TDownloadItem {
     int Offset = 0;
@@ -43,6 +44,12 @@ std::optional<TDownloadItems> ItemsOf(const QStringList& lines);
 // bits. Bytes outside either buffer are left alone.
 void ApplyDownloadItem(const TDownloadItem& item, const QByteArray& image, QByteArray& target);
 
-// The first item that writes a byte inside one of `holes` (lines "first-last", decimal); none
-// when every item stays outside them.
+// An area of the memory as its lines read: "first-last", decimal (leading zeros allowed); none for
+// anything else.
+std::optional<std::pair<int, int>> AreaOf(QStringView line);
+// Whether `address` lies inside one of `areas` (lines "first-last").
+bool AddressInAreas(int address, const QStringList& areas);
+
+// The first item that writes a byte inside one of `holes` (lines "first-last"); none when every
+// item stays outside them.
 std::optional<TDownloadItem> ItemInHoles(const TDownloadItems& items, const QStringList& holes);

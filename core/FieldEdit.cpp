@@ -44,6 +44,7 @@ FieldEditResult ApplyFieldEdit(const WLe10Context* rules, TParameter& param, int
     FieldEditResult result;
     const QString row = param.objectName();
     const bool withRules = rules && !rules->state.Loading;
+    const QStringList& messages = edit.messages.isEmpty() ? DefaultParEditMsgs() : edit.messages;
 
     // Convert and select.
     QString text = withRules && edit.convert ? ConvertTyped(*rules, row, edit.text) : edit.text;
@@ -51,12 +52,12 @@ FieldEditResult ApplyFieldEdit(const WLe10Context* rules, TParameter& param, int
 
     // Accept.
     if (!edit.accepted && !result.setup.ownCheck) {
-        QStringList messages = edit.messages.isEmpty() ? DefaultParEditMsgs() : edit.messages;
+        QStringList cellMessages = messages;
         for (auto it = result.setup.parEditMsgs.cbegin(); it != result.setup.parEditMsgs.cend(); ++it)
-            if (it.key() >= 0 && it.key() < messages.size()) messages[it.key()] = it.value();
+            if (it.key() >= 0 && it.key() < cellMessages.size()) cellMessages[it.key()] = it.value();
         const DifferPeers peers = edit.peers ? *edit.peers : storedPeers(param, item, result.setup.differCode);
         const ValueVerdict verdict = AcceptValue(param, text, peers, result.setup.limits);
-        if (!verdict.accepted()) return refusedWith(result, VerdictText(verdict, messages));
+        if (!verdict.accepted()) return refusedWith(result, VerdictText(verdict, cellMessages));
         text = verdict.text;
     }
 
@@ -85,7 +86,6 @@ FieldEditResult ApplyFieldEdit(const WLe10Context* rules, TParameter& param, int
         try {
             param.UpdValues(text, item, 'W');
         } catch (const EConvertError&) {
-            const QStringList messages = edit.messages.isEmpty() ? DefaultParEditMsgs() : edit.messages;
             return refusedWith(result, ReplaceMark(messages.value(PemBadEntry), text));
         }
     }
@@ -110,13 +110,8 @@ FieldEditResult WriteLowestAccepted(const WLe10Context& rules, TParameter& param
 {
     const WLe10EditSetup setup = SelectCell(rules, param.objectName(), item);
     FieldEdit edit;
-    const QStringList& lines = param.GetLookUpList();
-    if (!lines.isEmpty()) {
-        int lowest = -1;
-        for (int line = 0; line < lines.size(); ++line) {
-            const int32_t value = param.GetLookUpValue(line);
-            if (value >= 0 && (lowest < 0 || value < param.GetLookUpValue(lowest))) lowest = line;
-        }
+    if (!param.GetLookUpList().isEmpty()) {
+        const int lowest = LowestValueLine(param);
         if (lowest < 0) return {};
         edit.text = param.GetLookUpName(lowest);
         edit.listIndex = lowest;

@@ -173,16 +173,21 @@ bool StoredValueValid(TParameter& param, int item)
     return AcceptValue(param, text).accepted();
 }
 
+int LowestValueLine(const TParameter& param)
+{
+    int lowest = -1;
+    for (int line = 0; line < param.GetLookUpList().size(); ++line) {
+        const int32_t value = param.GetLookUpValue(line);
+        if (value >= 0 && (lowest < 0 || value < param.GetLookUpValue(lowest))) lowest = line;
+    }
+    return lowest;
+}
+
 void WriteLowestValidValue(TParameter& param, int item)
 {
     QString text;
-    const QStringList& lines = param.GetLookUpList();
-    if (!lines.isEmpty()) {
-        int lowest = -1;
-        for (int line = 0; line < lines.size(); ++line) {
-            const int32_t value = param.GetLookUpValue(line);
-            if (value >= 0 && (lowest < 0 || value < param.GetLookUpValue(lowest))) lowest = line;
-        }
+    if (!param.GetLookUpList().isEmpty()) {
+        const int lowest = LowestValueLine(param);
         if (lowest < 0) return;
         param.LookUpIndex = lowest;
         text = param.GetLookUpName(lowest);

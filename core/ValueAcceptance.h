@@ -102,3 +102,6 @@ bool StoredValueValid(TParameter& param, int item);
 // Writes the lowest value item `item` accepts: a value list's line of the lowest value, an
 // integer's MinValue (0 when it allows 0), an empty text otherwise.
 void WriteLowestValidValue(TParameter& param, int item);
+// The line of the parameter's value list with the lowest value that is not negative; -1 when the
+// list has none.
+int LowestValueLine(const TParameter& param);

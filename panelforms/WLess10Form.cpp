@@ -657,26 +657,25 @@ void TpanWLess_10::applyEffects(const QStringList& refresh)
     QSet<QObject*> done;
     for (const QString& name : refresh) {
         bool known = rules.contains(name);
-        for (TParEdit* box : m_boxes)
-            known = known || box->objectName() == name || (box->Parameter && box->Parameter->objectName() == name);
-        for (TParamGrid* grid : m_grids) {
-            known = known || grid->objectName() == name;
-            for (const TParameter* column : grid->ColParams) known = known || (column && column->objectName() == name);
-        }
-        if (!known) unknownEffect(name);
-        for (TParEdit* box : m_boxes)
-            if ((box->objectName() == name || (box->Parameter && box->Parameter->objectName() == name)) && !done.contains(box)) {
+        for (TParEdit* box : m_boxes) {
+            if (box->objectName() != name && !(box->Parameter && box->Parameter->objectName() == name)) continue;
+            known = true;
+            if (!done.contains(box)) {
                 done.insert(box);
                 box->SetText();
             }
+        }
         for (TParamGrid* grid : m_grids) {
             bool shows = grid->objectName() == name;
             for (const TParameter* column : grid->ColParams) shows = shows || (column && column->objectName() == name);
-            if (shows && !done.contains(grid)) {
+            if (!shows) continue;
+            known = true;
+            if (!done.contains(grid)) {
                 done.insert(grid);
                 grid->SetText();
             }
         }
+        if (!known) unknownEffect(name);
     }
     // Refreshing a grid puts back its plain fixed texts, so the marks are shown again afterwards.
     if (refresh.contains(QLatin1String("RegistrationMarks")))

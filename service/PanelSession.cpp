@@ -494,7 +494,8 @@ bool TPanelSession::sendToDistribution(const QByteArray& image)
         // The panel's relay session ends with the download, unless it is the connected panel
         // the user goes on working with.
         const bool keepOpen = PanelConnected && cpid == m_engine.CurrentCPID;
-        if (!keepOpen && (isVersion10Type(unsigned(m_engine.Service().DetectedPanelType)) || isVersion10Type(m_data.PanelType)))
+        if (!keepOpen && (PanelTypeEndsRelaySession(unsigned(m_engine.Service().DetectedPanelType))
+                          || PanelTypeEndsRelaySession(m_data.PanelType)))
             m_engine.RunRelayCommand(rcEndSession);
         DistributionList[i] = cpid + QStringLiteral("=0");
         ++done;
@@ -573,7 +574,7 @@ void TPanelSession::Disconnect()
     if (!m_data.DataLoaded || !Doc->LoggedOn || !PanelConnected) return;
     TNotifier& notifier = m_engine.Notifier();
     m_engine.CPAccessList.clear();
-    if (isVersion10Type(unsigned(m_engine.Service().DetectedPanelType))) {
+    if (PanelTypeEndsRelaySession(unsigned(m_engine.Service().DetectedPanelType))) {
         notifier.ShowNotify(m_engine.Caption, MessageText(32), true);
         m_engine.RunRelayCommand(rcEndSession);
     }

@@ -138,8 +138,7 @@ TUploadResult UploadParameters(TCommandEngine& engine, TData1& data, TDataInfo* 
 TRelaySessionEnd::TRelaySessionEnd(TCommandEngine& engine, const TUploadEntry& entry)
     : m_engine(engine), m_cpid(entry.CPID)
 {
-    const unsigned type = DetectPanelType(entry.TypeText);
-    m_pending = type == ptWLe10 || type == ptWLe15;
+    m_pending = PanelTypeEndsRelaySession(DetectPanelType(entry.TypeText));
 }
 
 bool TRelaySessionEnd::End()

@@ -5,6 +5,7 @@
 // everything here runs headless on the interface thread.
 
 #include "core/DeviceSignature.h"
+#include "params/PanelTypes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -38,6 +39,10 @@ struct TUploadResult {
 // a relay error) the parameter image, the status buffers, the panel type and CurrentCPID are as
 // they were.
 TUploadResult UploadParameters(TCommandEngine& engine, TData1& data, TDataInfo* hwVerInfo, const TUploadEntry& entry);
+
+// Whether a panel of `type` keeps a relay session that its client ends (types 10 and 15; the
+// others get no end-of-session request).
+inline bool PanelTypeEndsRelaySession(unsigned type) { return type == ptWLe10 || type == ptWLe15; }
 
 // Ends the relay session of a panel that a command works with once the command is done, as the
 // window's Disconnect does: when it goes out of scope (or at End, once), whether the command

@@ -516,7 +516,6 @@ TEST(ChangeTracking, RandomEditsReachThePanelExactly)
                                    WalkParameters(HostedFormFieldWalk(panel.maps, panel.data, state)));
             const QStringList holes = panel.data.RangesFor(panel.data.PanelVersion, 1);
             ASSERT_FALSE(holes.isEmpty()) << name;
-            const auto inHoles = [&](int offset) { return ItemInHoles({TDownloadItem::Bits(offset, 0, 1)}, holes).has_value(); };
 
             for (const int mode : {0, 1}) {
                 tracker.CollectChanges(mode);
@@ -529,7 +528,7 @@ TEST(ChangeTracking, RandomEditsReachThePanelExactly)
                 for (const TDownloadItem& item : tracker.Items) ApplyDownloadItem(item, edited, written);
                 int wrong = 0;
                 for (int i = 0; i < 4096 && wrong < 3; ++i) {
-                    const char expected = inHoles(i) ? before[i] : edited[i];
+                    const char expected = AddressInAreas(i, holes) ? before[i] : edited[i];
                     if (written[i] != expected) {
                         ++wrong;
                         ADD_FAILURE() << name << " mode " << mode << ": byte " << i << " is " << int(uint8_t(written[i]))
@@ -566,4 +565,8 @@ TEST(DownloadItem, TextFormAndAreas)
     EXPECT_FALSE(ItemInHoles({TDownloadItem::Run(50, 4), TDownloadItem::Run(58, 689), TDownloadItem::Bits(749, 1, 1)}, holes));
     EXPECT_EQ(ItemInHoles({TDownloadItem::Run(50, 5)}, holes), TDownloadItem::Run(50, 5));
     EXPECT_EQ(ItemInHoles({TDownloadItem::Run(1, 1), TDownloadItem::Bits(748, 0, 8)}, holes), TDownloadItem::Bits(748, 0, 8));
+    EXPECT_EQ(AreaOf(u"0054-0057"), (std::pair{54, 57}));
+    EXPECT_FALSE(AreaOf(u"54"));
+    EXPECT_TRUE(AddressInAreas(57, holes));
+    EXPECT_FALSE(AddressInAreas(58, holes));
 }

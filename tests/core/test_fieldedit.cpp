@@ -1,6 +1,7 @@
 // One field edit on real 4096-byte images of type 10 panels: which items the form shows, and what
 // an edit stores, refuses and leaves alone.
 #include "core/FieldEdit.h"
+#include "tests/core/LoadedWLe10Panel.h"
 
 #include "core/DataModule.h"
 #include "core/FormFieldWalk.h"
@@ -14,41 +15,15 @@
 
 namespace {
 
-struct Panel {
+struct Panel : LoadedWLe10Panel {
     explicit Panel(const char* version, bool internalMode = false, unsigned type = 10)
-        : data(nullptr, DataModuleFolders{.openSettings = false}), maps(CreateParamMaps(&owner, data)),
-          ctx{maps, data, state}
+        : LoadedWLe10Panel(type, version, internalMode)
     {
-        data.PanelType = type;
-        data.PanelVersion = QLatin1String(version);
-        data.SetUpImagesForType();
-        data.ParData->allocateBuffer(4096);
-        data.Temp->allocateBuffer();
-        LoadWLe10(maps, data, state, {.internalMode = internalMode});
-        AfterLoadWLe10(maps, data, state);
-        local = CreateWLe10LocalRows(&owner, maps);
-        ctx.local = &local;
     }
-
-    TParameter& row(const char* name) { return ctx.row(QLatin1String(name)); }
-    QString text(const char* name, int item = 1)
-    {
-        QString t;
-        row(name).UpdValues(t, item, 'R');
-        return t;
-    }
-    QByteArray image() const { return QByteArray(reinterpret_cast<const char*>(data.ParData->Buffer()), 4096); }
     FieldEditResult edit(const char* name, int item, const QString& t)
     {
         return ApplyFieldEdit(&ctx, row(name), item, FieldEdit{.text = t});
     }
-
-    QObject owner;
-    TData1 data;
-    ParamMapSet maps;
-    WLe10State state;
-    WLe10Context ctx;
-    WLe10LocalRows local;
 };
 
 } // namespace

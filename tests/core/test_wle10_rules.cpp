@@ -2,6 +2,7 @@
 // message or bytes out.
 #include "core/WLe10Rules.h"
 #include "core/WLe10Layout.h"
+#include "tests/core/LoadedWLe10Panel.h"
 
 #include "core/DataModule.h"
 #include "core/ProgramMaps.h"
@@ -20,29 +21,9 @@ constexpr const char* kGen5 = "S5.04.04";
 constexpr const char* kType15A = "S4.01.45";
 constexpr const char* kType15B = "S4.10.02";
 
-struct Panel {
-    Panel(unsigned type, const char* version)
-        : data(nullptr, DataModuleFolders{.openSettings = false}), maps(CreateParamMaps(&owner, data)),
-          ctx{maps, data, state}
-    {
-        data.PanelType = type;
-        data.PanelVersion = QLatin1String(version);
-        data.SetUpImagesForType();
-        data.ParData->allocateBuffer(4096);
-        data.Temp->allocateBuffer();
-        LoadWLe10(maps, data, state, {});
-        AfterLoadWLe10(maps, data, state);
-        local = CreateWLe10LocalRows(&owner, maps);
-        ctx.local = &local;
-    }
+struct Panel : LoadedWLe10Panel {
+    Panel(unsigned type, const char* version) : LoadedWLe10Panel(type, version) {}
 
-    TParameter& row(const char* name) { return ctx.row(QLatin1String(name)); }
-    QString text(const char* name, int item = 1)
-    {
-        QString t;
-        row(name).UpdValues(t, item, 'R');
-        return t;
-    }
     void put(const char* name, int item, QString t) { row(name).UpdValues(t, item, 'W'); }
     // Writes a raw value into the bits of an item, whatever its value list holds.
     void setRaw(const char* name, int item, int value)
@@ -63,7 +44,6 @@ struct Panel {
         const uint8_t* b = data.ParData->Buffer() + address;
         return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
     }
-    QByteArray image() const { return QByteArray(reinterpret_cast<const char*>(data.ParData->Buffer()), 4096); }
 
     // An edit as the form commits it: BeforeUpdate, the write unless refused or stored by the
     // rule, AfterUpdate. Returns the verdict.
@@ -89,13 +69,6 @@ struct Panel {
         AfterUpdate(ctx, QLatin1String(name), item, effects);
         return v;
     }
-
-    QObject owner;
-    TData1 data;
-    ParamMapSet maps;
-    WLe10State state;
-    WLe10Context ctx;
-    WLe10LocalRows local;
 };
 
 const QString kBadIp = QStringLiteral("Incorrect IP address.");

@@ -110,6 +110,15 @@ protected:
         return lines;
     }
 
+    // vantor-cli upload of panel `cpid` into `file`, the pass code in the file `code`; true when the
+    // file was written (otherwise the failure is reported).
+    bool cliUpload(CliRun& run, const QString& cpid, const QString& file, const QString& code) const
+    {
+        const int exit = run({"upload", sim->url(), "--user", "supervisor", "--panel", cpid, "-o", file, "--passcode-file", code});
+        if (exit != 0) ADD_FAILURE() << "upload of " << cpid.toStdString() << ": " << run.err.toStdString();
+        return exit == 0;
+    }
+
     TPanelSession session{engine, data, maps};
     QStringList questions, shown;
     bool answer = true;
@@ -306,8 +315,7 @@ TEST_F(SessionE2E, CliDownloadSendsTheFileAndRefusesAnotherVersionClass)
     const QString code = WritePasscodeFile(dir, "abc123"), fileName = dir.filePath("baker.srp");
     ASSERT_FALSE(code.isEmpty());
     CliRun run;
-    ASSERT_EQ(run({"upload", sim->url(), "--user", "supervisor", "--panel", "10000002", "-o", fileName, "--passcode-file", code}), 0)
-        << run.err.toStdString();
+    ASSERT_TRUE(cliUpload(run, "10000002", fileName, code));
     const QByteArray file = simMemory("10000002");
     writePanel("10000002", addressOf("InLanIP"), "10.9.8.7");
     const QStringList download{"download", sim->url(), "--user", "supervisor", "--passcode-file", code, fileName};
@@ -366,7 +374,7 @@ TEST_F(SessionE2E, RandomPanelChangesAreUndoneExactlyByADownload)
             sim->control("clear");
             const QString file = dir.filePath("file.srp"), current = dir.filePath("current.srp");
             const QStringList account{sim->url(), "--user", "supervisor", "--panel", cpid, "--passcode-file", code};
-            ASSERT_EQ(run(QStringList{"upload"} + account + QStringList{"-o", file}), 0) << run.err.toStdString();
+            ASSERT_TRUE(cliUpload(run, cpid, file, code));
             const QByteArray original = simMemory(cpid);
 
             // Flipped bits, single bytes and runs, written as another program would.
@@ -390,7 +398,7 @@ TEST_F(SessionE2E, RandomPanelChangesAreUndoneExactlyByADownload)
                 for (int i = 0; i < bytes.size(); ++i) editedBytes << at + i;
             }
             const QByteArray edited = simMemory(cpid);
-            ASSERT_EQ(run(QStringList{"upload"} + account + QStringList{"-o", current}), 0) << run.err.toStdString();
+            ASSERT_TRUE(cliUpload(run, cpid, current, code));
             run({"changes", current, file, "--passcode-file", code});
             ASSERT_TRUE(run.err.isEmpty()) << run.err.toStdString();
             const QString changes = run.out;
@@ -412,7 +420,7 @@ TEST_F(SessionE2E, RandomPanelChangesAreUndoneExactlyByADownload)
             const QByteArray now = simMemory(cpid);
             int wrong = 0;
             for (int i = 0; i < 4096 && wrong < 3; ++i) {
-                const bool kept = ItemInHoles({TDownloadItem::Bits(i, 0, 1)}, holes).has_value();
+                const bool kept = AddressInAreas(i, holes);
                 if (now[i] != (kept ? edited[i] : original[i])) {
                     ++wrong;
                     ADD_FAILURE() << "byte " << i << (kept ? " (kept by the panel)" : "") << " is " << int(uint8_t(now[i]))
@@ -421,7 +429,7 @@ TEST_F(SessionE2E, RandomPanelChangesAreUndoneExactlyByADownload)
             }
             for (const QString& line : written(cpid)) {
                 const int at = line.section(u'=', 0, 0).toInt();
-                EXPECT_FALSE(ItemInHoles({TDownloadItem::Bits(at, 0, 1)}, holes) && !editedBytes.contains(at))
+                EXPECT_FALSE(AddressInAreas(at, holes) && !editedBytes.contains(at))
                     << "the download wrote byte " << at << " of an area the panel keeps";
             }
         }
@@ -436,8 +444,7 @@ TEST_F(SessionE2E, CliDownloadFailsOnAnEmptyReplyAndEndsTheRelaySession)
     const QString code = WritePasscodeFile(dir, "abc123"), fileName = dir.filePath("baker.srp");
     ASSERT_FALSE(code.isEmpty());
     CliRun run;
-    ASSERT_EQ(run({"upload", sim->url(), "--user", "supervisor", "--panel", "10000002", "-o", fileName, "--passcode-file", code}), 0)
-        << run.err.toStdString();
+    ASSERT_TRUE(cliUpload(run, "10000002", fileName, code));
     EXPECT_EQ(sim->control("session 10000002"), "closed");
     writePanel("10000002", addressOf("InLanIP"), "10.9.8.7");
     ASSERT_EQ(sim->control("session 10000002"), "open");
@@ -457,10 +464,7 @@ TEST_F(SessionE2E, CliDownloadFailsOnAnEmptyReplyAndEndsTheRelaySession)
     EXPECT_TRUE(run.out.contains("Sent")) << run.out.toStdString();
     EXPECT_EQ(sim->control("session 10000002"), "closed");
 
-    ASSERT_EQ(run({"upload", sim->url(), "--user", "supervisor", "--panel", "10000004", "-o", dir.filePath("dunmore.srp"),
-                   "--passcode-file", code}),
-              0)
-        << run.err.toStdString();
+    ASSERT_TRUE(cliUpload(run, "10000004", dir.filePath("dunmore.srp"), code));
     EXPECT_EQ(sim->control("session 10000004"), "open");
 }
 
