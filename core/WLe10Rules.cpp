@@ -516,6 +516,23 @@ QStringList descLines(std::initializer_list<int> lines)
 bool simpleProtocol(int protocol) { return protocol == 0 || protocol == 2 || protocol == 5 || protocol == 7; }
 
 // The interfaces a communication path may use: GSM, PSTN, GPRS, LAN, WiFi.
+// The type list of one keyfob: Gen5 panels with one-button keyfobs (types 18 and 19) call them
+// Medical or Panic; the others are controlled or uncontrolled.
+QStringList keyfobTypeList(const WLe10Context& ctx, int item)
+{
+    const WLe10Flags& f = ctx.state.flags;
+    const int t = int(uint32_t(rawValue(ctx.row("RNKFob"), item)) >> 24);
+    return f.Gen5 && f.F(34) && (t == 18 || t == 19) ? descLines({38, 39}) : descLines({36, 37});
+}
+
+// The name of `value` in a list of "name=value" lines; a null string when the list lacks it.
+QString nameOfValue(const QStringList& lines, int value)
+{
+    for (const QString& line : lines)
+        if (WLe10Lists::LineValue(line) == value) return WLe10Lists::LineName(line);
+    return {};
+}
+
 QStringList allInterfaces() { return descLines({4, 5, 0, 6, 35}); }
 
 bool gprsShown(const WLe10State& state) { return state.IsVisible(QStringLiteral("GPRSPan")); }
@@ -779,8 +796,7 @@ WLe10EditSetup SelectCell(const WLe10Context& ctx, const QString& row, int item)
     } else if (row == QLatin1String("SyPGM_TO")) {
         pgmTriggerList(ctx);
     } else if (row == QLatin1String("DeKFType")) {
-        const int t = int(uint32_t(rawValue(ctx.row("RNKFob"), item)) >> 24);
-        ctx.row(row).SetLookUpList(f.Gen5 && f.F(34) && (t == 18 || t == 19) ? descLines({38, 39}) : descLines({36, 37}));
+        ctx.row(row).SetLookUpList(keyfobTypeList(ctx, item));
     } else if (row == QLatin1String("ZoLED")) {
         const SensorKind k = sensorOf(ctx, item);
         TParameter& led = ctx.row(row);
@@ -1301,7 +1317,7 @@ DisplayGroup displayGroupOf(const QString& row)
         QHash<QString, DisplayGroup> g;
         for (const char* name : {"ZoCaZoAsn", "DeHASch", "PrRTON", "FaRfFrOff", "FaPin", "FaSN", "CoAccount",
                                  "GeNMTiOut_MM", "CoSDC_TOutS", "CoSDC_TOutM", "SySCOTimeS", "FaRfFr", "SyTeRaMax",
-                                 "SyTeRaMin", "UserCode", "UserPart", "TranPart", "ZoSwing", "ZoFArm"})
+                                 "SyTeRaMin", "UserCode", "UserPart", "TranPart", "ZoSwing", "ZoFArm", "DeKFType"})
             g.insert(QLatin1String(name), DisplayGroup::Other);
         for (const char* name : {"ZoLED", "ZoSens", "ZoPCou", "ZoSensLH", "ZoAlDe", "ZoAlDelNF", "ZoMwSens", "ZoPosSens",
                                  "ZoAmDet", "ZoCamNu"})
@@ -1374,6 +1390,11 @@ QString DisplayText(const WLe10Context& ctx, const QString& row, int item, const
         // The fixed users: telecontrol and two-way audio in no partition, guard and installer in all.
         if (item == 29 || item == 30) return ctx.row("UserPart").GetLookUpName(0);
         if (item == 31 || item == 32) return ctx.row("UserPart").GetLookUpName(7);
+    }
+    if (row == QLatin1String("DeKFType")) {
+        // Each keyfob's type is named from its own list, not the list of the last cell entered.
+        const QString name = nameOfValue(keyfobTypeList(ctx, item), rawValue(ctx.row(row), item));
+        return name.isNull() ? stored : name;
     }
     if (row == QLatin1String("ZoSwing") || row == QLatin1String("ZoFArm")) {
         if (!keyswitchZone(ctx, item) || (row == QLatin1String("ZoSwing") && loopTypeFixed(ctx, item))) return stored;

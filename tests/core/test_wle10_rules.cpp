@@ -527,6 +527,29 @@ TEST(WLe10Rules, DisplayTexts)
     }
 }
 
+// The grid reads every keyfob's type through the value list of the last cell entered; the shown
+// name must come from each keyfob's own list.
+TEST(WLe10Rules, EachKeyfobTypeIsNamedFromItsOwnList)
+{
+    Panel panel(10, kGen5);
+    panel.put("RNKFob", 1, "12000001");  // a one-button keyfob: Medical or Panic
+    panel.put("RNKFob", 2, "10000001");  // a four-button keyfob: Controlled or Uncontrolled
+    TParameter& type = panel.row("DeKFType");
+    SelectCell(panel.ctx, "DeKFType", 2);
+    type.LookUpIndex = 1;
+    panel.put("DeKFType", 2, "Uncontrolled");
+    SelectCell(panel.ctx, "DeKFType", 1);
+    type.LookUpIndex = 1;
+    panel.put("DeKFType", 1, "Panic");
+    ASSERT_EQ(type.GetIntValue(1), 1);
+    ASSERT_EQ(type.GetIntValue(2), 1);
+    for (int keyfob : {1, 2}) {
+        SCOPED_TRACE(keyfob);
+        const QString shown = DisplayText(panel.ctx, "DeKFType", keyfob, panel.text("DeKFType", keyfob));
+        EXPECT_EQ(shown, keyfob == 1 ? "Panic" : "Uncontrolled");
+    }
+}
+
 TEST(WLe10Rules, DoubleByteAlignment)
 {
     struct Case {
