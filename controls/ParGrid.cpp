@@ -31,7 +31,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (role != Qt::DisplayRole || !index.isValid()) return {};
-        return m_grid->Cell(index.column() + 1, index.row() + 1);
+        return m_grid->ShownCell(index.column() + 1, index.row() + 1);
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
@@ -188,6 +188,13 @@ void TParamGrid::updateCell(int col, int row)
         m_model->headingsChanged(Qt::Vertical, m_rowCount - 2);
     else
         viewport()->update(visualRect(m_model->index(row - 1, col - 1)));
+}
+
+QString TParamGrid::ShownCell(int col, int row) const
+{
+    if (!DisabledCellText.isEmpty() && col >= DisabledTextFromCol && row >= 1 && !IsCellEnabled(col, row))
+        return DisabledCellText;
+    return Cell(col, row);
 }
 
 bool TParamGrid::IsCellEnabled(int col, int row) const

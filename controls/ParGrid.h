@@ -40,6 +40,10 @@ public:
     QStringList ReadOnlyCol;  // one line per data column, "1" = read-only
     bool Dependent = false;
     bool AllowRowSel = false;
+    // Disabled cells of the columns from DisabledTextFromCol on show this text instead of their
+    // value (empty: they show their value greyed).
+    QString DisabledCellText;
+    int DisabledTextFromCol = 1;
     TParEdit::NotifyEvent OnSetText;
     TParEdit::NotifyEvent OnSetAllText;
     CellTextEvent BeforeSetText;
@@ -63,6 +67,8 @@ public:
     int Col() const { return m_col; }
     int Row() const { return m_row; }
     QString Cell(int col, int row) const;
+    // The text a cell shows: its value, or DisabledCellText when that stands for it.
+    QString ShownCell(int col, int row) const;
     void SetCell(int col, int row, const QString& text);
     // Sets the cells of column `col` from row 1 on; the view hears of the change once.
     void SetColumnTexts(int col, const QStringList& texts);

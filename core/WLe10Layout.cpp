@@ -679,6 +679,7 @@ void AfterLoadWLe10(const ParamMapSet& maps, TData1& data, WLe10State& state)
             SetZonePgmRows(ctx, module, registeredNumber(map.Row(QStringLiteral("RNWZExp")), module) != 0);
     state.Enable(QStringLiteral("ZE_PGM"), FirstZonePgmRow(ctx) > 0);
 
+    SetLoopTypeCells(ctx);
     RebuildCameraBytes(ctx);
     map.Row(QStringLiteral("ZoCamNu")).SetBoolinMask("00111111");  // the zone a dual sensor adds
 }

@@ -1161,6 +1161,7 @@ void AfterUpdate(const WLe10Context& ctx, const QString& row, int item, WLe10Eff
         // The bell and chime cells have no use on a keyswitch zone.
         for (const char* column : {"ZoBell", "ZoChim"})
             if (const int col = zoneColumn(ctx, column)) state.SetCell(zones, col, item, !keyswitch);
+        SetLoopTypeCells(ctx);
         if (const int forcedArm = zoneColumn(ctx, "ZoFArm"); f.Gen5 && forcedArm) {
             const bool expanderFree = item > 16 || rawValue(ctx.row("RNWZExp"), (item - 1) / 8 + 1) == 0;
             if (forcedArm + 3 < WLe10ColumnCount(*ctx.maps.wle10, QStringLiteral("ZoLCD")))
@@ -1253,7 +1254,8 @@ void AfterUpdate(const WLe10Context& ctx, const QString& row, int item, WLe10Eff
     } else if (row == QLatin1String("FaMod_SV")) {
         // Module r's supervision (0 = supervised) enables the PGM rows of that module.
         SetZonePgmRows(ctx, item, value("FaMod_SV", item) == 0);
-        out.refresh << QStringLiteral("ZE_PGM");
+        SetLoopTypeCells(ctx);
+        out.refresh << QStringLiteral("ZE_PGM") << QStringLiteral("Zones");
     } else if (row == QLatin1String("FaCMS_R") || row == QLatin1String("FaQuickReg")) {
         // The protocol list of the current communication row depends on both.
         if (row == QLatin1String("FaCMS_R")) SetAccountColumnEnabling(ctx);
@@ -1263,6 +1265,14 @@ void AfterUpdate(const WLe10Context& ctx, const QString& row, int item, WLe10Eff
     } else if (row == QLatin1String("SyTeDeTy") || row == QLatin1String("SyTeSeLCD")) {
         out.refresh << QStringLiteral("SyTeRaMax") << QStringLiteral("SyTeRaMin");
     }
+}
+
+void SetLoopTypeCells(const WLe10Context& ctx)
+{
+    const int swing = zoneColumn(ctx, "ZoSwing");
+    if (!swing) return;
+    for (int zone = 1; zone <= 8; ++zone)
+        ctx.state.SetCell(QStringLiteral("Zones"), swing, zone, !(keyswitchZone(ctx, zone) && loopTypeFixed(ctx, zone)));
 }
 
 void SetZonePgmRows(const WLe10Context& ctx, int module, bool on)

@@ -134,6 +134,10 @@ TDownloadItems PeripheralSerialLines(const WLe10Context& ctx, const QHash<QStrin
 // The PGM rows 2 module - 1 and 2 module of the zone-expander PGM grid (every column), and the
 // grid enabled while any of its rows is.
 void SetZonePgmRows(const WLe10Context& ctx, int module, bool on);
+
+// The loop-type (swinger) cells of keyswitch zones 1..8 are disabled while those zones take
+// their loop type from the first module; other zones' cells are enabled.
+void SetLoopTypeCells(const WLe10Context& ctx);
 // The first enabled row of the zone-expander PGM grid, 0 when none is.
 int FirstZonePgmRow(const WLe10Context& ctx);
 

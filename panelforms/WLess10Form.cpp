@@ -513,6 +513,11 @@ void TpanWLess_10::connectFields()
     }
     if (TParamGrid* wireless = GridNamed(QStringLiteral("ZonesWLGrd")))
         wireless->OnSetAllText = [this, wireless](QObject*) { disableAfterNotApplicable(wireless); };
+    // The supervision, loop and speed columns of a zone that does not use them say so.
+    if (TParamGrid* zones = GridNamed(QStringLiteral("Zones"))) {
+        zones->DisabledCellText = QStringLiteral("N/A");
+        zones->DisabledTextFromCol = 10;
+    }
     if (TParamGrid* groups = GridNamed(QStringLiteral("EvAccGrGrd"))) {
         groups->verticalHeader()->viewport()->installEventFilter(this);
         // The only place the Ctrl+click on an account's number is explained.
@@ -906,6 +911,7 @@ void TpanWLess_10::AfterLoad()
     if (TParamGrid* pgm = GridNamed(QStringLiteral("ZE_PGM")))
         if (const int row = FirstZonePgmRow(rulesContext()); row > 0 && pgm->RowCount() > row) pgm->MoveTo(1, row);
     if (TParamGrid* wireless = GridNamed(QStringLiteral("ZonesWLGrd"))) disableAfterNotApplicable(wireless);
+    for (TParamGrid* grid : m_grids) moveOffDisabledCell(grid);
     // Column widths follow a change of a grid's columns; a refresh of the same shape keeps them.
     for (auto it = m_designRow.cbegin(); it != m_designRow.cend(); ++it) {
         TParamGrid* grid = GridNamed(it.key());
@@ -917,6 +923,18 @@ void TpanWLess_10::AfterLoad()
         fitGrid(grid);
     }
     RefreshRegisteredDevices();
+}
+
+// A load may disable the current cell of a grid (the first module row of a 2WRF panel): the
+// first enabled row of its column becomes the current one, so the editor never opens on it.
+void TpanWLess_10::moveOffDisabledCell(TParamGrid* grid)
+{
+    if (grid->IsCellEnabled(grid->Col(), grid->Row())) return;
+    for (int row = 1; row < grid->RowCount(); ++row)
+        if (grid->IsCellEnabled(grid->Col(), row)) {
+            grid->MoveTo(grid->Col(), row);
+            return;
+        }
 }
 
 void TpanWLess_10::RefreshRegisteredDevices()

@@ -106,6 +106,7 @@ private:
     void applyEffects(const QStringList& refresh);
     void applyCells();
     void unknownEffect(const QString& name);
+    void moveOffDisabledCell(TParamGrid* grid);
     void disableAfterNotApplicable(TParamGrid* grid);
     void build();
     QWidget* buildPage(const FormLayoutPage& page);

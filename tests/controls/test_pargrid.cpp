@@ -179,6 +179,18 @@ TEST_F(ParGridTest, DisabledCellsCannotBeEntered)
     users->CellSetEnabled(40, 1, true, false);
     users->CellSetEnabled(1, 400, true, false);
     EXPECT_TRUE(users->IsCellEnabled(1, 6));
+
+    // A grid may show a text of its own in disabled cells from a column on; the value stays.
+    const QModelIndex cell = users->model()->index(4, 0);  // column 1, row 5
+    const QString value = users->Cell(1, 5);
+    users->DisabledCellText = QStringLiteral("N/A");
+    users->DisabledTextFromCol = 2;
+    EXPECT_EQ(cell.data().toString(), value) << "column 1 is before the first such column";
+    users->DisabledTextFromCol = 1;
+    EXPECT_EQ(cell.data().toString(), QStringLiteral("N/A"));
+    EXPECT_EQ(users->Cell(1, 5), value);
+    users->CellSetEnabled(1, 5, true, true);
+    EXPECT_EQ(cell.data().toString(), value);
 }
 
 TEST_F(ParGridTest, MarksAreToggledAndReported)

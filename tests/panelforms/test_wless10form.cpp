@@ -532,4 +532,28 @@ TEST_F(WLess10Form, LoadAndRuleEffectsReachTheWidgets)
     EXPECT_TRUE(headings.contains(maps.wle10->Row("ZoSwing").ParamName + "/Loop Type")) << headings.join(", ").toStdString();
     TParamGrid* commun = form->GridNamed("Commun");
     for (int row = 1; row < commun->RowCount(); ++row) EXPECT_FALSE(commun->IsCellEnabled(4, row)) << row;
+    // Zone 3 takes its loop type from the first module: its loop-type cell is off, zone 4's is not.
+    int swing = 0;
+    for (int col = 1; col < zones->ColCount(); ++col)
+        if (zones->ColParams[size_t(col - 1)]->objectName() == "ZoSwing") swing = col;
+    ASSERT_GT(swing, 0);
+    EXPECT_FALSE(zones->IsCellEnabled(swing, 3));
+    EXPECT_TRUE(zones->IsCellEnabled(swing, 4));
+
+    // Disabled zone cells from column 10 on read "N/A", and never before it.
+    int notApplicable = 0;
+    for (int col = 1; col < zones->ColCount(); ++col)
+        for (int row = 1; row < zones->RowCount(); ++row) {
+            const QString shown = zones->model()->index(row - 1, col - 1).data().toString();
+            const bool expected = col >= 10 && !zones->IsCellEnabled(col, row);
+            EXPECT_EQ(shown == "N/A", expected) << col << "," << row;
+            notApplicable += expected;
+        }
+    EXPECT_GT(notApplicable, 0);
+
+    // The first module row of a 2WRF panel is off: the second is the current one.
+    TParamGrid* modules = form->GridNamed("ModuSV");
+    ASSERT_NE(modules, nullptr);
+    EXPECT_FALSE(modules->IsCellEnabled(1, 1));
+    EXPECT_EQ(modules->Row(), 2);
 }
