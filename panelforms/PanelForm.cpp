@@ -2,6 +2,7 @@
 
 #include "controls/ParEdit.h"
 #include "controls/ParGrid.h"
+#include "panelforms/PageTabsAccessible.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -18,14 +19,18 @@ namespace {
 // reader never meets an unnamed area.
 class PageControl : public QTabWidget {
 public:
-    using QTabWidget::QTabWidget;
+    explicit PageControl(QWidget* parent = nullptr) : QTabWidget(parent) { ExposePageTabs(tabBar()); }
 
 protected:
+    // A scrolling page is named, and it is no stop of its own in the tab chain: Tab goes from
+    // the page tabs straight to the page's first control.
     void tabInserted(int index) override
     {
         QTabWidget::tabInserted(index);
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(widget(index)))
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(widget(index))) {
             if (area->accessibleName().isEmpty()) area->setAccessibleName(tabText(index).remove(u'&'));
+            area->setFocusPolicy(Qt::NoFocus);
+        }
     }
 };
 
