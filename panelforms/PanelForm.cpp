@@ -40,6 +40,10 @@ TPanelForm::TPanelForm(QWidget* parent) : QWidget(parent)
 {
     Panes = new PageControl(this);
     Panes->setObjectName(QStringLiteral("Panes"));
+    // The tab list is the page control's one stop: the control around it takes no focus of its
+    // own, which a screen reader would announce as an unnamed stop.
+    Panes->setFocusPolicy(Qt::NoFocus);
+    Panes->tabBar()->setAccessibleName(QStringLiteral("Pages"));
     GeneralBox = new QScrollArea;
     GeneralBox->setObjectName(QStringLiteral("GeneralBox"));
     GeneralBox->setWidgetResizable(true);
@@ -118,7 +122,10 @@ void TPanelForm::FocusFirstField()
     // The page's first control in tab order that takes the focus from the keyboard.
     for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
         if (!page->isAncestorOf(w)) continue;
-        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisible() && w->isEnabled() && !w->focusProxy()) {
+        // A grid counts even while its cell editor keeps it out of the tab chain: the grid hands
+        // the focus to the editor of its current cell.
+        const bool stop = (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus || qobject_cast<TParamGrid*>(w);
+        if (stop && w->isVisible() && w->isEnabled() && !w->focusProxy()) {
             w->setFocus(Qt::TabFocusReason);
             return;
         }

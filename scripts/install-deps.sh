@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
   libcurl4-openssl-dev libssl-dev openssl libgsf-1-dev libxml2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth dbus-daemon at-spi2-core
   python3 python3-olefile
   librsvg2-bin desktop-file-utils appstream shared-mime-info man-db dpkg-dev file lintian
 )

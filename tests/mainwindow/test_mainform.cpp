@@ -442,7 +442,8 @@ TEST_F(MainFormTest, KeyboardReachesTheFieldsOfEveryPage)
     QWidget* first = QApplication::focusWidget();
     ASSERT_NE(first, nullptr);
     auto* cell = qobject_cast<TParEdit*>(first);
-    EXPECT_TRUE(cell && cell->Grid()) << "the first cell of the first table, not " << first->metaObject()->className();
+    EXPECT_TRUE(cell && cell->Grid()) << "the first cell of the first table, not " << first->metaObject()->className() << " "
+                                       << first->objectName().toStdString();
     EXPECT_TRUE(panes->currentWidget()->isAncestorOf(first));
 
     QWidget* tools = window->findChild<QToolBar*>(QStringLiteral("ToolBar"));
