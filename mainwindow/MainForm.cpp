@@ -845,7 +845,16 @@ void TMainForm::StartUpLogOn()
 {
     if (!m_directory) return;
     Doc.LoggedOn = m_directory->LogOn(true);
+    takeActivation();
     UpdateEnabling();
+}
+
+// The main window takes the keyboard back once the log-on dialog and its notice are gone; a
+// desktop without a window manager would leave it inactive, and the first keys would go nowhere.
+void TMainForm::takeActivation()
+{
+    raise();
+    activateWindow();
 }
 
 void TMainForm::SetDirectory(TDirectory* directory)
@@ -868,7 +877,9 @@ void TMainForm::SetDirectory(TDirectory* directory)
 void TMainForm::logOn()
 {
     if (!m_directory || !CheckUnsavedChanges()) return;
-    if (!m_directory->LogOn(false)) return;
+    const bool loggedOn = m_directory->LogOn(false);
+    takeActivation();
+    if (!loggedOn) return;
     Doc.LoggedOn = true;
     CloseData();
 }

@@ -145,6 +145,7 @@ private:
     void setLanguage(bool other);
     void restoreFromReference();
     void showStatusMessage(const QString& text);
+    void takeActivation();
     void logOn();
     void uploadParameters();
 
