@@ -2,10 +2,15 @@
 
 #include "core/CommFunc.h"
 #include "core/DataFile.h"
+#include "core/DataModule.h"
+#include "core/WLe10State.h"
+#include "params/ParamMap.h"
+#include "params/Parameter.h"
 #include "core/MessageTexts.h"
 #include "core/Versions.h"
 #include "core/WLe10Lists.h"
 #include "params/CodePage.h"
+#include "params/DataInfo.h"
 #include "params/PanelTypes.h"
 
 #include <QLocale>
@@ -400,6 +405,12 @@ TLogTrailer ReadLogTrailer(const uint8_t* p)
     return t;
 }
 
+QByteArray LogImageBytes(const TDataInfo& log)
+{
+    const int size = std::min(log.byteSize(), log.bufferSize());
+    return size > 0 ? QByteArray(reinterpret_cast<const char*>(log.Buffer()), size) : QByteArray();
+}
+
 TDecodedLog DecodeEventLog(const QByteArray& raw, const LogDecodeOptions& options, const std::function<void()>& progress)
 {
     TDecodedLog log;
@@ -503,4 +514,54 @@ QString LogWindowTitle(const QString& caption, const QString& logUploadTime, con
         }
     }
     return title;
+}
+
+LogNames LogNamesFromMap(TParamMap& map, const WLe10State* formState)
+{
+    struct Source {
+        LogNameKind kind;
+        const char* grid;
+        const char* row;
+    };
+    static const Source sources[] = {
+        {LogNameKind::Zone, "Zones", "ZoLCD"},          {LogNameKind::User, "Users", "UserName"},
+        {LogNameKind::Keyfob, "DeKFob", "DeKFDesc"},     {LogNameKind::Smartkey, "DeSKey", "DeSmKey"},
+        {LogNameKind::Keypad, "DeKPad", "DeKPad"},       {LogNameKind::Repeater, "WLRepDev", "DeWLRep"},
+        {LogNameKind::ZoneExpander, "DeWZExpGrd", "DeWZExp"}, {LogNameKind::Siren, "DeWSirGrd", "DeWSir"},
+    };
+    LogNames names = LogNames::DefaultTitles();
+    for (const Source& s : sources) {
+        if (formState) {
+            const QString title = formState->fixedColText.value(QLatin1String(s.grid)).value(0).trimmed();
+            if (!title.isEmpty()) names.title(s.kind) = title;
+        }
+        TParameter* row = map.Param(QLatin1String(s.row));
+        if (!row) continue;
+        QStringList& list = names.list(s.kind);
+        for (int item = 1; item <= std::min(row->ItemCount, 34); ++item) {
+            QString text;
+            row->UpdValues(text, item, 'R');
+            list << text;
+        }
+    }
+    return names;
+}
+
+LogDecodeOptions LogOptionsForData(const TData1& data, TParamMap* formMap, const WLe10State* formState)
+{
+    LogDecodeOptions o;
+    o.panelType = data.PanelType;
+    o.panelVersion = data.PanelVersion;
+    o.internalMode = InternalMode;
+    o.usEdition = USEdition;
+    o.shortDatePattern = QLocale::system().dateFormat(QLocale::ShortFormat);
+    o.names = formMap ? LogNamesFromMap(*formMap, formState) : LogNames::DefaultTitles();
+    if (formMap && formState) {
+        if (TParameter* unit = formMap->Param(QStringLiteral("SyTeDeTy"))) {
+            o.fahrenheit = unit->GetIntValue(1) != 0;
+        }
+        o.partitions = formState->PartitionsOn;
+        // The form has no fields for the watchdog details; they stay off.
+    }
+    return o;
 }

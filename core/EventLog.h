@@ -17,6 +17,11 @@
 #include <functional>
 #include <vector>
 
+class TData1;
+class TDataInfo;
+class TParamMap;
+struct WLe10State;
+
 inline constexpr int LogRecordLength = 8;
 
 // The kinds of named things a log row may mention, as the panel form's grids hold them.
@@ -114,6 +119,9 @@ QString LogDeviceText(int index);
 
 TLogTrailer ReadLogTrailer(const uint8_t* record);
 
+// The raw bytes of a log image: its records as far as its buffer holds them.
+QByteArray LogImageBytes(const TDataInfo& log);
+
 // Decodes a raw log. Any length is accepted: bytes that do not fill a record are ignored, and a
 // log of at most one record has no events. `progress`, when given, is called every 4096 records
 // (so that a window can process its events during a long decoding).
@@ -142,3 +150,14 @@ QByteArray LogCsv(const TDecodedLog& log, const LogCsvFormat& format);
 // memory's module records) follow.
 QString LogWindowTitle(const QString& caption, const QString& logUploadTime, const TDecodedLog& log,
                        const LogDecodeOptions& options, const QByteArray& names);
+
+// The grid titles and descriptor texts of the panel form over `map` (the version-6 or the
+// version-10 map): zones, users, keyfobs, smartkeys, keypads, repeaters, zone expanders and
+// sirens, as many as the map holds (at most 34). A title the form's load set is used, else the
+// default title. Rows the map lacks give no names.
+LogNames LogNamesFromMap(TParamMap& map, const WLe10State* formState);
+
+// The decoding options of the open data: its type, version, the run-wide modes and the system
+// short date pattern; names and form settings from the panel form over `formMap` when one is
+// open (`formState` only for the version-10 form, whose temperature unit and partitions count).
+LogDecodeOptions LogOptionsForData(const TData1& data, TParamMap* formMap, const WLe10State* formState);
