@@ -411,7 +411,7 @@ QByteArray LogImageBytes(const TDataInfo& log)
     return size > 0 ? QByteArray(reinterpret_cast<const char*>(log.Buffer()), size) : QByteArray();
 }
 
-TDecodedLog DecodeEventLog(const QByteArray& raw, const LogDecodeOptions& options, const std::function<void()>& progress)
+TDecodedLog DecodeEventLog(const QByteArray& raw, const LogDecodeOptions& options, const std::function<bool()>& progress)
 {
     TDecodedLog log;
     log.records = int(raw.size() / LogRecordLength);
@@ -434,7 +434,10 @@ TDecodedLog DecodeEventLog(const QByteArray& raw, const LogDecodeOptions& option
 
     log.rows.reserve(size_t(log.records - 1));
     for (int i = 0; i + 1 < log.records; ++i) {
-        if (progress && i > 0 && i % 4096 == 0) progress();
+        if (progress && i > 0 && i % 4096 == 0 && !progress()) {
+            log.stopped = true;
+            break;
+        }
         TLogRow r;
         r.record = i;
         const uint8_t* p = bytes + i * LogRecordLength;
@@ -469,16 +472,33 @@ QChar SystemListSeparator()
     return QLocale::system().decimalPoint() == QLatin1String(",") ? u';' : u',';
 }
 
-QByteArray LogCsv(const TDecodedLog& log, const LogCsvFormat& format)
+QByteArray LogCsv(const TDecodedLog& log, const LogCsvFormat& format, const std::vector<int>* shown)
 {
     const QString separator(format.listSeparator);
     QString text = LogColumnTitles(format.numberHeading).join(separator) + QStringLiteral("\r\n");
-    int number = 0;
-    for (const TLogRow& r : log.rows) {
-        text += QString::number(++number) + separator + r.dateTimeText + separator + r.eventText + separator +
+    const auto line = [&](int index) {
+        const TLogRow& r = log.rows[size_t(index)];
+        text += QString::number(index + 1) + separator + r.dateTimeText + separator + r.eventText + separator +
                 r.zoneUserText + separator + r.reportText + QStringLiteral("\r\n");
+    };
+    if (shown) {
+        for (int index : *shown)
+            if (index >= 0 && size_t(index) < log.rows.size()) line(index);
+    } else {
+        for (size_t index = 0; index < log.rows.size(); ++index) line(int(index));
     }
     return CodePage::fromUnicode(format.codePage, text);
+}
+
+std::span<const TLogViewerCommand> LogViewerCommands()
+{
+    static constexpr TLogViewerCommand commands[] = {
+        {"Preview", "no window yet: the log report"},
+        {"Print", "no window yet: the log report"},
+        {"SaveBtn", nullptr},
+        {"CloseBtn", nullptr},
+    };
+    return commands;
 }
 
 QString LogWindowTitle(const QString& caption, const QString& logUploadTime, const TDecodedLog& log,

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 class TData1;
@@ -107,6 +108,7 @@ struct TDecodedLog {
     std::vector<TLogRow> rows;
     int records = 0;   // raw records including the trailer
     int filtered = 0;  // events the normal mode hides
+    bool stopped = false;
     bool isEmpty() const { return rows.empty(); }
 };
 
@@ -124,9 +126,10 @@ QByteArray LogImageBytes(const TDataInfo& log);
 
 // Decodes a raw log. Any length is accepted: bytes that do not fill a record are ignored, and a
 // log of at most one record has no events. `progress`, when given, is called every 4096 records
-// (so that a window can process its events during a long decoding).
+// (so that a window can process its events during a long decoding); when it returns false the
+// decoding stops and `stopped` is set.
 TDecodedLog DecodeEventLog(const QByteArray& raw, const LogDecodeOptions& options,
-                           const std::function<void()>& progress = {});
+                           const std::function<bool()>& progress = {});
 
 // The column headings: the row-number heading, "Date Time", "Event Description",
 // "Zone / User / Device", "Report".
@@ -141,8 +144,16 @@ struct LogCsvFormat {
 // The list separator of the system's locale: ";" where the decimal separator is a comma, else ",".
 QChar SystemListSeparator();
 // The heading row and one row per event (row number first), cells joined by the list separator,
-// each line ended by CR LF, in the code page.
-QByteArray LogCsv(const TDecodedLog& log, const LogCsvFormat& format);
+// each line ended by CR LF, in the code page. With `shown`, only those rows (indexes into
+// log.rows), each keeping its number in the whole log.
+QByteArray LogCsv(const TDecodedLog& log, const LogCsvFormat& format, const std::vector<int>* shown = nullptr);
+
+// The buttons of the log viewer that wait for a window another part brings, with the reason.
+struct TLogViewerCommand {
+    const char* name;
+    const char* missing;  // null: available
+};
+std::span<const TLogViewerCommand> LogViewerCommands();
 
 // The viewer's caption: `caption` + " - Log Uploaded: " + the upload time (a packed file
 // date-time as decimal text; the current time when empty) as short date and "HH:MM"; in

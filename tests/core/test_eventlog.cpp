@@ -2,6 +2,7 @@
 // formats, temperatures, the user, device and module texts, the normal-mode filter, the trailer
 // and the window title; and one log per panel family against its known-answer CSV, written by
 // tests/core/golden/make_eventlog_golden.py from the record layouts.
+#include "tests/support/QtPrinters.h"
 #include "core/EventLog.h"
 #include "core/MessageTexts.h"
 
