@@ -11,8 +11,10 @@
 #include "panelforms/WLess10Form.h"
 #include "params/Parameter.h"
 #include "ui/MessageBoxes.h"
+#include "tests/support/ClippedTexts.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -195,6 +197,42 @@ TEST_F(LogViewer, LongLogsDecodeAndFillQuickly)
     TlgvWLess_6* viewer = open();
     EXPECT_GT(viewer->Table()->model()->rowCount(), 50000);
     EXPECT_LT(timer.elapsed(), 10000);  // generous: the bench measures the real figure
+}
+
+// Pictures of the viewer for review (run again with QT_SCALE_FACTOR=1.5 for 144 dpi): a full
+// log, the table filtered by text, and a day and class chosen on the chart. No text is clipped.
+TEST_F(LogViewer, Screenshots)
+{
+    QByteArray log;
+    const int steps[][5] = {{13, 1, 0, 1, 0}, {16, 1, 0, 1, 0}, {3, 2, 0, 0b1101, 0}, {23, 1, 0, 1, 0}, {7, 2, 0, 1, 0},
+                            {28, 1, 0, 0b1111, 0}, {29, 1, 0, 1, 0}, {103, 2, 48, 0b0101, 0}, {14, 0x41, 0, 1, 0},
+                            {53, 7, 21, 0b10, 0}, {0, 1, 0, 0, 1}, {71, 18, 0, 0, 0}, {44, 1, 0, 0b1001, 0}};
+    for (int i = 0; i < 60; ++i) {
+        const int* s = steps[(i * 5) % std::size(steps)];
+        log += record(s[4] ? 1 << 13 : s[3], s[0], s[1], s[2], 2 + i / 8, 6 + (i * 7) % 17, (i * 13) % 60);
+    }
+    setLog(log + kTrailer);
+    TlgvWLess_6* viewer = open();
+    viewer->resize(820, 600);
+    const QString folder = QStringLiteral(SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
+    auto save = [&](const char* name) {
+        QTest::qWait(30);
+        const QPixmap picture = viewer->grab();
+        EXPECT_TRUE(picture.save(folder + u'/' + QLatin1String(name) + QStringLiteral("-x") + scale + QStringLiteral(".png")));
+        const QStringList clipped = ClippedTexts(viewer);
+        EXPECT_TRUE(clipped.isEmpty()) << name << ": " << clipped.join("; ").toStdString();
+    };
+    save("logviewer-full");
+    QTest::keyClicks(viewer->FilterBox(), "alarm");
+    save("logviewer-filtered");
+    QTest::keyClick(viewer->FilterBox(), Qt::Key_Escape);
+    viewer->Timeline()->setFocus();
+    QTest::keyClick(viewer->Timeline(), Qt::Key_Right);
+    QTest::keyClick(viewer->Timeline(), Qt::Key_Return);
+    EXPECT_TRUE(viewer->Timeline()->chosenDate().isValid());
+    save("logviewer-chart-chosen");
 }
 
 } // namespace
