@@ -23,7 +23,7 @@ QJsonObject rowObject(const TLogRow& row)
         {QStringLiteral("number"), row.number},
         {QStringLiteral("subCode"), row.subCode},
         {QStringLiteral("class"), int(row.eventClass)},
-        {QStringLiteral("time"), row.time.isValid() ? row.time.toString(Qt::ISODate) : QString()},
+        {QStringLiteral("time"), row.time.isValid() ? row.time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QString()},
         {QStringLiteral("report"), LogReportStateName(row.report)},
         {QStringLiteral("dateTime"), row.dateTimeText},
         {QStringLiteral("event"), row.eventText},

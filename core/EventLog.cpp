@@ -13,6 +13,8 @@
 #include "params/DataInfo.h"
 #include "params/PanelTypes.h"
 
+#include <QHash>
+#include <QTimeZone>
 #include <QLocale>
 #include <QtEndian>
 #include <algorithm>
@@ -118,6 +120,21 @@ struct Decoder {
     bool extended = false;
     bool sirenNames = false;  // sirens named from the form rather than "External Siren"
     QString datePrefixPattern;  // the short date without year, with %d and %m
+    // Texts that many rows share (event names, zone and user texts, report states) are kept once.
+    mutable QHash<QString, QString> shared;
+    // The event and zone/user/device texts by code, n and d: they depend on nothing else.
+    struct Texts {
+        QString event, subject;
+    };
+    QHash<quint32, Texts> byRecord;
+
+    QString intern(QString text) const
+    {
+        const auto found = shared.constFind(text);
+        if (found != shared.constEnd()) return *found;
+        if (shared.size() < 16384) shared.insert(text, text);
+        return text;
+    }
 
     QString titled(LogNameKind kind, int number) const
     {
@@ -252,14 +269,32 @@ struct Decoder {
                (line == 0 && o.panelType == ptWLe15);
     }
 
-    static QString twoDigits(int n) { return n < 10 && n >= 0 ? u'0' + QString::number(n) : QString::number(n); }
+    // Two digits of a field (all fields of a record are below 100).
+    static void appendTwoDigits(QString& text, int n)
+    {
+        text += QChar(u'0' + n / 10 % 10);
+        text += QChar(u'0' + n % 10);
+    }
 
     QString dateTimeText(const TLogRow& r) const
     {
-        QString date = datePrefixPattern;
-        date.replace(QStringLiteral("%d"), twoDigits(r.day)).replace(QStringLiteral("%m"), twoDigits(r.month));
-        if (date.size() > 5) date.remove(5, date.size() - 5);  // the time's colon stays at position 9
-        QString text = date + u' ' + twoDigits(r.hour) + u':' + twoDigits(r.minute);
+        QString text;
+        text.reserve(16);
+        for (qsizetype i = 0; i < datePrefixPattern.size(); ++i) {
+            const QChar c = datePrefixPattern[i];
+            const QChar next = i + 1 < datePrefixPattern.size() ? datePrefixPattern[i + 1] : QChar();
+            if (c == u'%' && (next == u'd' || next == u'm')) {
+                appendTwoDigits(text, next == u'd' ? r.day : r.month);
+                ++i;
+            } else {
+                text += c;
+            }
+        }
+        if (text.size() > 5) text.truncate(5);  // the time's colon stays at position 9
+        text += u' ';
+        appendTwoDigits(text, r.hour);
+        text += u':';
+        appendTwoDigits(text, r.minute);
         if (o.internalMode) text += u':' + QString::number(r.second);
         return text;
     }
@@ -306,11 +341,11 @@ void readRecordWide(const uint8_t* p, TLogRow& r)
     r.code = int((bits >> 14) & 0xFF);
     r.number = int((bits >> 22) & 0xFF);
     r.subCode = int((bits >> 30) & 0xFF);
-    r.minute = int((bits >> 38) & 0x3F);
-    r.hour = int((bits >> 44) & 0x1F);
-    r.day = int((bits >> 49) & 0x1F);
-    r.month = int((bits >> 54) & 0x0F);
-    r.year = 2000 + int((bits >> 58) & 0x3F);
+    r.minute = uint8_t((bits >> 38) & 0x3F);
+    r.hour = uint8_t((bits >> 44) & 0x1F);
+    r.day = uint8_t((bits >> 49) & 0x1F);
+    r.month = uint8_t((bits >> 54) & 0x0F);
+    r.year = int16_t(2000 + int((bits >> 58) & 0x3F));
 }
 
 void readRecordByte(const uint8_t* p, TLogRow& r)
@@ -323,12 +358,12 @@ void readRecordByte(const uint8_t* p, TLogRow& r)
     if (flags & 1) r.report = (flags & 0x80) ? LogReportState((flags >> 1) & 3) : LogReportState::NotReported;
     else r.report = LogReportState::Disabled;
     const uint32_t packed = qFromLittleEndian<quint32>(p + 4);
-    r.second = int(packed & 0x1F) * 2;
-    r.minute = int((packed >> 5) & 0x3F);
-    r.hour = int((packed >> 11) & 0x1F);
-    r.day = int((packed >> 16) & 0x1F);
-    r.month = int((packed >> 21) & 0x0F);
-    r.year = 2000 + int(packed >> 25);
+    r.second = uint8_t(int(packed & 0x1F) * 2);
+    r.minute = uint8_t(int((packed >> 5) & 0x3F));
+    r.hour = uint8_t(int((packed >> 11) & 0x1F));
+    r.day = uint8_t(int((packed >> 16) & 0x1F));
+    r.month = uint8_t(int((packed >> 21) & 0x0F));
+    r.year = int16_t(2000 + int(packed >> 25));
 }
 
 QString hexDigits(unsigned value, int digits)
@@ -450,12 +485,20 @@ TDecodedLog DecodeEventLog(const QByteArray& raw, const LogDecodeOptions& option
         r.eventClass = LogClassOf(r.code, type, decoder.logVersion);
         const QDate date(r.year, r.month, r.day);
         const QTime time(r.hour, r.minute, r.second);
-        if (date.isValid() && time.isValid()) r.time = QDateTime(date, time);
-        QString eventSuffix;
-        r.zoneUserText = decoder.subjectText(r, eventSuffix);
-        r.eventText = LogEventName(r.code, options.usEdition) + eventSuffix.left(20);
+        // The panel's wall clock, without a zone: kept as UTC so that no zone rules apply (and none slow it).
+        if (date.isValid() && time.isValid()) r.time = QDateTime(date, time, Qt::UTC);
+        const quint32 key = quint32(r.code) << 16 | quint32(r.number) << 8 | quint32(r.subCode);
+        auto texts = decoder.byRecord.constFind(key);
+        if (texts == decoder.byRecord.constEnd()) {
+            QString eventSuffix;
+            const QString subject = decoder.intern(decoder.subjectText(r, eventSuffix));
+            const QString event = decoder.intern(LogEventName(r.code, options.usEdition) + eventSuffix.left(20));
+            texts = decoder.byRecord.insert(key, {event, subject});
+        }
+        r.zoneUserText = texts->subject;
+        r.eventText = texts->event;
         r.dateTimeText = decoder.dateTimeText(r);
-        r.reportText = decoder.reportText(r, wide);
+        r.reportText = decoder.intern(decoder.reportText(r, wide));
         log.rows.push_back(std::move(r));
     }
     return log;

@@ -74,7 +74,8 @@ struct TLogRow {
     int subCode = 0;           // d: device type or sub-code
     LogEventClass eventClass = LogEventClass::None;
     // Date and time fields as stored (the year from 2000); `time` is invalid when they are not a date.
-    int year = 2000, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    int16_t year = 2000;
+    uint8_t month = 0, day = 0, hour = 0, minute = 0, second = 0;
     QDateTime time;
     LogReportState report = LogReportState::NotReported;
     int channelNumber = 0;     // types 6 and 11: the channel that reported
