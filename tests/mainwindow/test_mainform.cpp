@@ -1234,6 +1234,12 @@ TEST_F(MainFormTest, LogUploadShowsTheSimulatedPanelsLog)
         EXPECT_TRUE(window->Action("CommUpl")->isEnabled());
         EXPECT_TRUE(window->menuBar()->actions().first()->isEnabled());
     }
+    // Log > View without any log record says so and opens nothing.
+    data->Log->Length = 0;
+    asked.clear();
+    window->Action("ViewLog")->trigger();
+    EXPECT_EQ(asked, QStringList{MessageText(52)});
+    EXPECT_EQ(data->DynFormServ().form(QStringLiteral("lgvWLess_6")), nullptr);
 }
 
 int main(int argc, char** argv)
