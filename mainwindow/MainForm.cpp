@@ -1096,7 +1096,11 @@ void TMainForm::viewLog(bool fromMenu)
     }
     m_data.ShowDynForm(QStringLiteral("lgvWLess_6"), 2);
     if (auto* created = qobject_cast<TlgvWLess_6*>(m_data.DynFormServ().form(QStringLiteral("lgvWLess_6")))) {
-        created->VisibilityChanged = [this] { UpdateEnabling(); };
+        // Closing the viewer gives the keyboard back to the main window.
+        created->VisibilityChanged = [this, viewer = QPointer<TlgvWLess_6>(created)] {
+            UpdateEnabling();
+            if (viewer && !viewer->isVisible()) activateWindow();
+        };
         m_data.ShowDynForm(QStringLiteral("lgvWLess_6"), 1);
     }
 }

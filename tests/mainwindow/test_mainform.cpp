@@ -1080,6 +1080,12 @@ TEST_F(MainFormTest, ASessionFromUploadToDistribution)
     data->Log->Length = 0;
     window->Action("UplLog")->trigger();
     EXPECT_GT(data->Log->Length, 0);
+    // The uploaded log opens in the viewer, which the user closes to go on.
+    QTest::qWait(20);
+    auto* viewer = qobject_cast<QWidget*>(data->DynFormServ().form(QStringLiteral("lgvWLess_6")));
+    ASSERT_TRUE(viewer && viewer->isVisible());
+    viewer->close();
+    QTest::qWait(10);
 
     // One more change, distributed to three panels chosen in the list.
     typeInto("CoCallTOut", QStringLiteral("46"));
