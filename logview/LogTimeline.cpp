@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr int kLegendHeight = 18;
@@ -77,11 +78,17 @@ QRect TLogTimeline::plotRect() const
     return rect().adjusted(4, legend + 2, -4, -axis);
 }
 
+double TLogTimeline::slotWidth() const
+{
+    // A few days do not turn into blocks: a bar is at most about four text lines wide.
+    const double even = double(plotRect().width()) / std::max(int(m_days.size()), 1);
+    return std::min(even, double(fontMetrics().height() * 4));
+}
+
 QRect TLogTimeline::barRect(int day) const
 {
     const QRect plot = plotRect();
-    const int count = std::max(int(m_days.size()), 1);
-    const double slot = double(plot.width()) / count;
+    const double slot = slotWidth();
     const int left = plot.left() + int(day * slot);
     const int width = std::max(1, int(slot) - (slot >= 4 ? 2 : 0));
     return {left, plot.top(), width, plot.height()};
@@ -90,9 +97,9 @@ QRect TLogTimeline::barRect(int day) const
 int TLogTimeline::dayAt(int x) const
 {
     const QRect plot = plotRect();
-    if (m_days.empty() || x < plot.left() || x >= plot.right() + 1) return -1;
-    const double slot = double(plot.width()) / int(m_days.size());
-    return std::clamp(int((x - plot.left()) / slot), 0, int(m_days.size()) - 1);
+    if (m_days.empty() || x < plot.left()) return -1;
+    const int day = int((x - plot.left()) / slotWidth());
+    return day < int(m_days.size()) ? day : -1;
 }
 
 int TLogTimeline::classAt(int day, int y) const
@@ -165,7 +172,7 @@ void TLogTimeline::paintEvent(QPaintEvent*)
     painter.setPen(palette().color(QPalette::Text));
     const QString sample = QLocale().toString(QDate(2026, 12, 30), QStringLiteral("d MMM"));
     const int labelWidth = metrics.horizontalAdvance(sample) + 12;
-    const int step = std::max(1, int(std::ceil(double(labelWidth) * int(m_days.size()) / std::max(plot.width(), 1))));
+    const int step = std::max(1, int(std::ceil(labelWidth / std::max(slotWidth(), 1.0))));
     int lastRight = -1000;
     for (int d = 0; d < int(m_days.size()); d += step) {
         const QString text = QLocale().toString(m_days[size_t(d)].date, QStringLiteral("d MMM"));

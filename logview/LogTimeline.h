@@ -45,6 +45,7 @@ protected:
 
 private:
     QRect plotRect() const;
+    double slotWidth() const;
     QRect barRect(int day) const;
     // The class part of day `day` at `y`, or -1.
     int classAt(int day, int y) const;

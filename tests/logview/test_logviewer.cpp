@@ -235,6 +235,38 @@ TEST_F(LogViewer, Screenshots)
     save("logviewer-chart-chosen");
 }
 
+// Internal mode: seconds and channel letters, the trailer's versions in the title, and the module
+// signatures under the ">>" button.
+TEST_F(LogViewer, InternalModeShowsVersionsChannelsAndModuleSignatures)
+{
+    InternalMode = true;
+    QByteArray names(992, char(0xFF));
+    names.replace(512, 15, QByteArray("CP\x05\x02\x06\x45\x4E\x47\x01\x02\xFF\x10\x20\x01\x23", 15));
+    names.replace(22, 10, "1234567890");
+    data->Names->setBuffer(reinterpret_cast<const uint8_t*>(names.constData()), int(names.size()));
+    setLog(record(0b00'11'01, 3, 2, 0, 2, 9, 15) + record(0, 61, 0x01, 0, 2, 9, 16) + record(0, 49, 1, 0, 2, 9, 17) + kTrailer);
+    TlgvWLess_6* viewer = open();
+    EXPECT_TRUE(viewer->windowTitle().endsWith(QStringLiteral(" CP:005.02"))) << viewer->windowTitle().toStdString();
+    EXPECT_EQ(column(*viewer, 4).value(0), QStringLiteral("Rep RFNNNN"));
+    EXPECT_TRUE(column(*viewer, 1).value(0).endsWith(QStringLiteral(":0")));
+    EXPECT_EQ(viewer->Table()->model()->rowCount(), 3);  // nothing is filtered
+    auto* toggle = viewer->findChild<QPushButton*>("DevSignShowBut");
+    ASSERT_TRUE(toggle && toggle->isVisible());
+    EXPECT_EQ(toggle->text(), QStringLiteral(">>"));
+    toggle->click();
+    EXPECT_EQ(toggle->text(), QStringLiteral("<<"));
+    auto* serial = viewer->findChild<QLabel*>("ProdSNLbl");
+    ASSERT_NE(serial, nullptr);
+    EXPECT_EQ(serial->text(), QStringLiteral("Prod. SN:    1234567890"));
+    viewer->resize(820, 640);
+    QTest::qWait(30);
+    const QString folder = QStringLiteral(SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    EXPECT_TRUE(viewer->grab().save(folder + QStringLiteral("/logviewer-internal-x") +
+                                    qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")) + QStringLiteral(".png")));
+    InternalMode = false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
