@@ -3,6 +3,7 @@
 #include "core/CommFunc.h"
 #include "core/DataFile.h"
 #include "core/DataModule.h"
+#include "core/DeviceSignature.h"
 #include "core/WLe10State.h"
 #include "params/ParamMap.h"
 #include "params/Parameter.h"
@@ -566,13 +567,12 @@ QString LogWindowTitle(const QString& caption, const QString& logUploadTime, con
     } else if (names.size() >= 512) {
         // The module records of the identity memory: 15 bytes each from offset 512.
         constexpr int offset = 512, length = 15;
-        static const QList<int> slotNameLines{10, 11, 13, 12, 14, 15, 16, 17, 18, 19, 20, 21,
-                                              22, 23, 24, 25, 26, 27, 28, 29, 0,  30, 34, 35};
-        for (int slot = 0; slot < slotNameLines.size() && offset + (slot + 1) * length <= names.size(); ++slot) {
+        constexpr int slotCount = 24;
+        for (int slot = 0; slot < slotCount && offset + (slot + 1) * length <= names.size(); ++slot) {
             const auto* r = reinterpret_cast<const uint8_t*>(names.constData()) + offset + slot * length;
             if (std::all_of(r, r + length, [](uint8_t b) { return b == 0xFF; })) continue;
             if (std::all_of(r, r + length, [](uint8_t b) { return b == 0; })) continue;
-            title += u' ' + WLe10Lists::LineName(WLe10Lists::DevSignMsgs().value(slotNameLines[slot])) + u':' +
+            title += u' ' + ModuleSlotName(slot) + u':' +
                      hexDigits(r[2], 3) + u'.' + hexDigits(r[3], 2);
         }
     }

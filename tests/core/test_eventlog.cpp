@@ -4,7 +4,11 @@
 // tests/core/golden/make_eventlog_golden.py from the record layouts.
 #include "tests/support/QtPrinters.h"
 #include "core/EventLog.h"
+#include "core/DataModule.h"
 #include "core/MessageTexts.h"
+#include "core/ProgramMaps.h"
+#include "core/WLe10State.h"
+#include "params/Parameter.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -270,6 +274,42 @@ TEST(EventLogCsv, RowsAreJoinedByTheListSeparatorInTheCodePage)
     EXPECT_EQ(csv, QByteArray("No.;Date Time;Event Description;Zone / User / Device;Report\r\n"
                               "1;07/03 14:05;ALARM;Zone 1 - K\xFC" "che;Reported\r\n"
                               "2;07/03 14:05;HEAT ALARM: -5 C;Zone 4 - Kitchen;Not Reported\r\n"));
+}
+
+TEST(EventLogNames, NamesTitlesAndFormSettingsComeFromTheFormsData)
+{
+    TData1 data(nullptr, DataModuleFolders{.openSettings = false});
+    QObject owner;
+    const ParamMapSet maps = CreateParamMaps(&owner, data);
+    data.PanelType = 10;
+    data.PanelVersion = QStringLiteral("S5.02.06");
+    data.SetUpImagesForType();
+    data.ParData->allocateBuffer(4096);
+    LayOutParamWLe10(maps, 10, data.PanelVersion);
+    QString zone = QStringLiteral("PORCH"), keyfob = QStringLiteral("BLUE FOB"), unused;
+    maps.wle10->Row("ZoLCD").UpdValues(zone, 3, 'W');
+    maps.wle10->Row("DeKFDesc").UpdValues(keyfob, 19, 'W');
+    TParameter& unit = maps.wle10->Row("SyTeDeTy");
+    unit.LookUpIndex = 1;  // "F (Fahrenheit)"
+    unit.UpdValues(unused, 1, 'W');
+
+    WLe10State state;
+    state.PartitionsOn = true;
+    state.fixedColText.insert(QStringLiteral("Zones"), QStringList{QStringLiteral("Detector")});
+    const LogDecodeOptions o = LogOptionsForData(data, maps.wle10, &state);
+    EXPECT_EQ(o.names.title(LogNameKind::Zone), QStringLiteral("Detector"));
+    EXPECT_EQ(o.names.title(LogNameKind::User), QStringLiteral("User"));  // the form sets none
+    EXPECT_EQ(o.names.name(LogNameKind::Zone, 3), QStringLiteral("PORCH"));
+    EXPECT_EQ(o.names.name(LogNameKind::Keyfob, 19), QStringLiteral("BLUE FOB"));
+    EXPECT_TRUE(o.names.name(LogNameKind::Zone, 4).isEmpty());
+    EXPECT_TRUE(o.fahrenheit);
+    EXPECT_TRUE(o.partitions);
+    EXPECT_FALSE(o.watchdogDetail || o.watchdogLine);
+
+    // Without a form: the default titles, no names, no form settings.
+    const LogDecodeOptions none = LogOptionsForData(data, nullptr, nullptr);
+    EXPECT_TRUE(none.names.name(LogNameKind::Zone, 3).isEmpty());
+    EXPECT_FALSE(none.fahrenheit || none.partitions);
 }
 
 // ---- Known answer
