@@ -29,6 +29,8 @@
 #include "tests/e2e/SimProcess.h"
 #include "logview/LogTimeline.h"
 #include "logview/LogViewer.h"
+#include "params/CodePage.h"
+#include <QProcess>
 #include <QMenuBar>
 
 #include <QAction>
@@ -1233,6 +1235,24 @@ TEST_F(MainFormTest, LogUploadShowsTheSimulatedPanelsLog)
         EXPECT_TRUE(rows.contains(QStringLiteral("FIRE ALARM | Zone 1 - FRONT DOOR | Disabled"))) << rows.join('\n').toStdString();
         EXPECT_TRUE(rows.contains(QStringLiteral("AC LOSS | Control Panel | Failed"))) << rows.join('\n').toStdString();
         EXPECT_FALSE(viewer->Timeline()->days().empty());
+
+        // Saved with the data, the log prints the same rows from vantor-cli.
+        QTemporaryDir dir;
+        ASSERT_TRUE(viewer->SaveRows(dir.filePath("rows.csv")));
+        QFile saved(dir.filePath("rows.csv"));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        WriteDataFile(*data, dir.filePath("panel.srp"), "Abc123", QLatin1String(cpid), false);
+        QFile code(dir.filePath("code"));
+        ASSERT_TRUE(code.open(QIODevice::WriteOnly));
+        code.write("Abc123\n");
+        code.close();
+        code.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        QProcess cli;
+        cli.start(QStringLiteral(VANTOR_BIN_DIR "/vantor-cli"),
+                  {"log", dir.filePath("panel.srp"), "--csv", "--passcode-file", dir.filePath("code")});
+        ASSERT_TRUE(cli.waitForFinished(30000));
+        EXPECT_EQ(QString::fromUtf8(cli.readAllStandardOutput()), CodePage::toUnicode(1252, saved.readAll()))
+            << cli.readAllStandardError().toStdString();
 
         viewer->close();
         QTest::qWait(10);
