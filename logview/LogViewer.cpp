@@ -277,8 +277,9 @@ void TlgvWLess_6::DecodeLog()
         }
         return self && !m_stopDecoding;
     });
-    if (!self) {
+    if (!self || log.stopped) {  // closed meanwhile: nothing to show
         QApplication::restoreOverrideCursor();
+        if (self) m_decoding = false;
         return;
     }
     const QByteArray names = m_data.Names->hasBuffer()
