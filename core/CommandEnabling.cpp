@@ -32,7 +32,7 @@ constexpr TMainCommand kCommands[] = {
     {"Log", nullptr},  // submenu
     {"UplLog", nullptr},
     {"ClearLog", kNoSession},
-    {"ViewLog", "no window yet: event log viewer"},
+    {"ViewLog", nullptr},
     {"SendCPCmd", nullptr},  // submenu, enabled by its entries
     {"MakeSnapShot", kNoSession},
     {"CmdQReg", kNoSession},

@@ -200,6 +200,11 @@ ModuleVersionRow moduleRow(int slot, const uint8_t* r, unsigned panelType, QStri
 
 } // namespace
 
+QString ModuleSlotName(int slot)
+{
+    return slot >= 0 && slot < int(SlotNameLines.size()) ? devSignText(SlotNameLines[size_t(slot)]) : QString();
+}
+
 ModuleVersionTable ModuleVersions(const QByteArray& names, unsigned panelType)
 {
     ModuleVersionTable table;

@@ -21,6 +21,8 @@ struct TDeviceSignature {
 
 // Slot (0 to 23) of a module identifier in the hardware version image, or -1 for an unknown one.
 int ModuleSlot(int identifier);
+// The name a module slot (0 to 23) shows in the module signature texts ("CP", "GSM", ...).
+QString ModuleSlotName(int slot);
 
 // Panel language code of a signature's language letter; 255 for an unknown letter.
 uint8_t LanguageOfLetter(char letter);

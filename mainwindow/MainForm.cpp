@@ -25,6 +25,7 @@
 #include "service/PanelUpload.h"
 #include "directory/LogOnDialog.h"
 #include "directory/Notify.h"
+#include "logview/LogViewer.h"
 #include "panelforms/PanelForm.h"
 #include "panelforms/WLess10Form.h"
 #include "params/Parameter.h"
@@ -296,7 +297,7 @@ void TMainForm::createActionsAndMenus()
     m_actions.insert(QStringLiteral("Log"), log->menuAction());
     addAction(log, "UplLog", QStringLiteral("&Upload"), {}, [this] { uploadLog(); }, true);
     addAction(log, "ClearLog", QStringLiteral("&Clear"));
-    addAction(log, "ViewLog", QStringLiteral("&View..."));
+    addAction(log, "ViewLog", QStringLiteral("&View..."), {}, [this] { viewLog(true); }, true);
     QMenu* commands = comm->addMenu(QStringLiteral("&Send CP Command"));
     m_actions.insert(QStringLiteral("SendCPCmd"), commands->menuAction());
     addAction(commands, "MakeSnapShot", QStringLiteral("Make Snap Shot"));
@@ -914,6 +915,7 @@ void TMainForm::SetSession(TPanelSession* session, const ParamMapSet* maps)
 {
     m_session = session;
     m_maps = maps;
+    if (maps) RegisterLogViewer(m_data.DynFormServ(), m_data, *maps);
     if (!m_session) return;
     m_session->Doc = &Doc;
     m_session->Ask = [](const QString& question) { return AskMsg(question, MsgButtonsYesNo | MsgTypeConfirmation) == AnswerYes; };
@@ -1080,8 +1082,38 @@ void TMainForm::sendRegisteredNumbers()
 void TMainForm::uploadLog()
 {
     if (!sessionReady()) return;
-    m_session->UploadLog();
+    const bool uploaded = m_session->UploadLog();
     showSessionState();
+    if (uploaded) viewLog(false);
+}
+
+// Shows the event log viewer; shown again after an upload (not from its own menu entry) it moves
+// to the top-left corner and decodes the new log.
+void TMainForm::viewLog(bool fromMenu)
+{
+    if (m_directory && m_directory->Engine() && m_directory->Engine()->CommandRunning) return;
+    auto* viewer = qobject_cast<TlgvWLess_6*>(m_data.DynFormServ().form(QStringLiteral("lgvWLess_6")));
+    if (m_data.Log->Length <= 0) {
+        if (viewer && viewer->isVisible()) viewer->close();
+        ShowMsg(MessageText(52), MsgKind::Information);
+        return;
+    }
+    if (viewer && viewer->isVisible()) {
+        if (!fromMenu) viewer->RequestReload();
+        else viewer->move(viewer->screen()->availableGeometry().topLeft());
+        viewer->raise();
+        viewer->activateWindow();
+        return;
+    }
+    m_data.ShowDynForm(QStringLiteral("lgvWLess_6"), 2);
+    if (auto* created = qobject_cast<TlgvWLess_6*>(m_data.DynFormServ().form(QStringLiteral("lgvWLess_6")))) {
+        // Closing the viewer gives the keyboard back to the main window.
+        created->VisibilityChanged = [this, viewer = QPointer<TlgvWLess_6>(created)] {
+            UpdateEnabling();
+            if (viewer && !viewer->isVisible()) activateWindow();
+        };
+        m_data.ShowDynForm(QStringLiteral("lgvWLess_6"), 1);
+    }
 }
 
 void TMainForm::viewChanges()

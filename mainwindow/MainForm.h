@@ -135,6 +135,7 @@ private:
     // True when the panel took the download (or there was nothing to send).
     bool download(bool all);
     void uploadLog();
+    void viewLog(bool fromMenu);
     void sendRegisteredNumbers();
     void distribute(bool language);
     void viewChanges();

@@ -1,5 +1,7 @@
 #include "sim/SimPanel.h"
 
+#include "sim/SimLogs.h"
+
 #include <QtEndian>
 
 #include <array>
@@ -115,18 +117,6 @@ void fillMemory(SimPanel& panel)
         memory.replace(4000, 13, panel.mainSignature());
         memory.replace(4016, 13, panel.communicatorSignature());
         memory.replace(4032, 13, panel.haModule ? panel.haSignature() : QByteArray(13, char(0xFF)));
-    }
-}
-
-void fillLog(SimPanel& panel)
-{
-    Random random{seedOf(panel.cpid) ^ 0x5A5A5A5Au};
-    const int codes[] = {13, 16, 14, 16, 3, 7, 28, 29, 44, 9, 10, 47};
-    QDateTime time(QDate(2026, 11, 1), QTime(8, 0));
-    const int count = 20 + int(random.next() % 20);
-    for (int i = 0; i < count; ++i) {
-        time = time.addSecs(3600 + qint64(random.next() % 40000));
-        panel.log.append({codes[random.next() % std::size(codes)], 1 + int(random.next() % 8), 0, time});
     }
 }
 
@@ -360,31 +350,7 @@ void SimPanel::addEvent(int code, int number, int subCode)
     log.append({code, number, subCode, panelTime()});
 }
 
-QByteArray SimPanel::logBytes() const
-{
-    QByteArray bytes;
-    bytes.reserve(log.size() * kLogRecordSize);
-    for (const LogEvent& event : log) {
-        char record[kLogRecordSize] = {};
-        if (type == 11) {
-            record[0] = char(0x81);  // reported on channel 0
-            record[1] = char(event.code);
-            record[2] = char(event.number);
-            record[3] = char(event.subCode);
-            qToLittleEndian(packPanelDateTime(event.time), record + 4);
-        } else {
-            const QDate d = event.time.date();
-            const QTime t = event.time.time();
-            const quint64 bits = quint64(1) | quint64(event.code & 0xFF) << 14 | quint64(event.number & 0xFF) << 22 |
-                                 quint64(event.subCode & 0xFF) << 30 | quint64(t.minute()) << 38 |
-                                 quint64(t.hour()) << 44 | quint64(d.day()) << 49 | quint64(d.month()) << 54 |
-                                 quint64(qBound(0, d.year() - 2000, 63)) << 58;
-            qToLittleEndian(bits, record);
-        }
-        bytes.append(record, kLogRecordSize);
-    }
-    return bytes;
-}
+QByteArray SimPanel::logBytes() const { return encodeLog(*this); }
 
 void buildPanelState(SimPanel& panel)
 {
@@ -393,7 +359,7 @@ void buildPanelState(SimPanel& panel)
                            : panel.type == 15 ? QStringLiteral("VIRURurerOR 16842753")
                                               : QStringLiteral("Ondara Zenta");
     fillMemory(panel);
-    fillLog(panel);
+    fillDemoLog(panel);
     panel.generalStatus = QByteArray(kGeneralStatusSize, '\0');
     panel.generalStatus[1] = 0x03;                           // panel time confirmed
     panel.generalStatus[13] = char(0x40 | 20);               // 4G, level 20

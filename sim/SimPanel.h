@@ -14,7 +14,7 @@ inline constexpr int kMemorySize = 4096;
 inline constexpr int kGeneralStatusSize = 22;
 inline constexpr int kBypassStatusSize = 16;
 inline constexpr int kLogRecordSize = 8;
-inline constexpr int kLogCapacity = 256;  // events; the program adds one trailer record
+inline constexpr int kLogCapacity = 256;  // events; the uploaded log ends in one trailer record
 
 // Relay error codes in identifier order.
 enum class CPError { NoError = 0, InvalidReq = 1, Error = 2, NoAccess = 3 };
@@ -44,6 +44,7 @@ struct LogEvent {
     int number = 0;     // zone, user or unit
     int subCode = 0;    // device type or sub-code
     QDateTime time;
+    int report = 1;     // report channel pairs (2 bits each, channel 1 lowest); -1: reporting disabled
 };
 
 // A directory entry and, behind it, the panel.

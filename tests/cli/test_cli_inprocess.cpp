@@ -29,7 +29,7 @@ InProcessRun runCli(const QStringList& args, const CliPrompts& prompts = {})
 }
 
 const QStringList kCommands{"show",  "get",   "set",    "diff",    "new",    "template", "convert",
-                            "maps",  "list",  "count",  "upload",  "changes", "download", "backup"};
+                            "maps",  "list",  "count",  "upload",  "changes", "download", "backup", "log"};
 
 } // namespace
 

@@ -24,9 +24,9 @@ QStringList sorted(QStringList list)
 }
 
 // Enabled whatever the state (no focus, no translation file, no log viewer).
-const QStringList kAlways{"FileLog", "FileExitItem", "LangMenu", "LngEng", "ExpTFiles", "HEXConvertor1", "VErrCount", "Help", "AboutRP"};
+const QStringList kAlways{"ViewLog", "FileLog", "FileExitItem", "LangMenu", "LngEng", "ExpTFiles", "HEXConvertor1", "VErrCount", "Help", "AboutRP"};
 // Allowed whatever the state, but still without their window.
-const QStringList kWaitingAlways{"ViewLog", "Lang"};
+const QStringList kWaitingAlways{"Lang"};
 
 TEnablingInputs base(int level)
 {

@@ -27,6 +27,11 @@
 #include "directory/FindDialog.h"
 #include "directory/Notify.h"
 #include "tests/e2e/SimProcess.h"
+#include "logview/LogTimeline.h"
+#include "logview/LogViewer.h"
+#include "params/CodePage.h"
+#include <QProcess>
+#include <QMenuBar>
 
 #include <QAction>
 #include <QComboBox>
@@ -1078,6 +1083,12 @@ TEST_F(MainFormTest, ASessionFromUploadToDistribution)
     data->Log->Length = 0;
     window->Action("UplLog")->trigger();
     EXPECT_GT(data->Log->Length, 0);
+    // The uploaded log opens in the viewer, which the user closes to go on.
+    QTest::qWait(20);
+    auto* viewer = qobject_cast<QWidget*>(data->DynFormServ().form(QStringLiteral("lgvWLess_6")));
+    ASSERT_TRUE(viewer && viewer->isVisible());
+    viewer->close();
+    QTest::qWait(10);
 
     // One more change, distributed to three panels chosen in the list.
     typeInto("CoCallTOut", QStringLiteral("46"));
@@ -1188,6 +1199,74 @@ TEST_F(MainFormTest, Screenshots)
     poll.start(50);
     ShowMsg(ReplaceMark(MessageText(1), QStringLiteral("Site")), MsgKind::Confirmation);
     EXPECT_TRUE(seen);
+}
+
+// A panel's log uploaded from the Log menu opens the viewer: the simulated household's alarm of
+// the back door with its report, the heat alarm with its temperature; the main window's menus
+// and commands stay disabled while the viewer is shown.
+TEST_F(MainFormTest, LogUploadShowsTheSimulatedPanelsLog)
+{
+    SimSession stack(*data, mapSet, *window);
+    ASSERT_TRUE(stack.loggedOn) << stack.service.LastAccountError.toStdString();
+    for (const char* cpid : {"10000002", "10000004"}) {
+        SCOPED_TRACE(cpid);
+        uploadFromList(stack.directory, QLatin1String(cpid));
+        window->UpdateEnabling();
+        ASSERT_TRUE(window->Action("UplLog")->isEnabled());
+        window->Action("UplLog")->trigger();
+        QTest::qWait(50);
+        auto* viewer = qobject_cast<TlgvWLess_6*>(data->DynFormServ().form(QStringLiteral("lgvWLess_6")));
+        ASSERT_TRUE(viewer && viewer->isVisible());
+        window->UpdateEnabling();
+        EXPECT_FALSE(window->Action("CommUpl")->isEnabled());
+        EXPECT_FALSE(window->menuBar()->actions().first()->isEnabled());
+
+        QStringList rows;
+        const QAbstractItemModel* model = viewer->Table()->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 2; c < 5; ++c) cells << model->index(r, c).data().toString();
+            rows << cells.join(QStringLiteral(" | "));
+        }
+        EXPECT_TRUE(rows.contains(QStringLiteral("ALARM | Zone 2 - BACK DOOR | Reported"))) << rows.join('\n').toStdString();
+        // 48 degrees Celsius, in the unit the panel's memory selects.
+        EXPECT_TRUE(rows.contains(QStringLiteral("HEAT ALARM: 48 C | Zone 4 - KITCHEN | Reported")) ||
+                    rows.contains(QStringLiteral("HEAT ALARM: 118 F | Zone 4 - KITCHEN | Reported")))
+            << rows.join('\n').toStdString();
+        EXPECT_TRUE(rows.contains(QStringLiteral("FIRE ALARM | Zone 1 - FRONT DOOR | Disabled"))) << rows.join('\n').toStdString();
+        EXPECT_TRUE(rows.contains(QStringLiteral("AC LOSS | Control Panel | Failed"))) << rows.join('\n').toStdString();
+        EXPECT_FALSE(viewer->Timeline()->days().empty());
+
+        // Saved with the data, the log prints the same rows from vantor-cli.
+        QTemporaryDir dir;
+        ASSERT_TRUE(viewer->SaveRows(dir.filePath("rows.csv")));
+        QFile saved(dir.filePath("rows.csv"));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        WriteDataFile(*data, dir.filePath("panel.srp"), "Abc123", QLatin1String(cpid), false);
+        QFile code(dir.filePath("code"));
+        ASSERT_TRUE(code.open(QIODevice::WriteOnly));
+        code.write("Abc123\n");
+        code.close();
+        code.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        QProcess cli;
+        cli.start(QStringLiteral(VANTOR_BIN_DIR "/vantor-cli"),
+                  {"log", dir.filePath("panel.srp"), "--csv", "--passcode-file", dir.filePath("code")});
+        ASSERT_TRUE(cli.waitForFinished(30000));
+        EXPECT_EQ(QString::fromUtf8(cli.readAllStandardOutput()), CodePage::toUnicode(1252, saved.readAll()))
+            << cli.readAllStandardError().toStdString();
+
+        viewer->close();
+        QTest::qWait(10);
+        window->UpdateEnabling();
+        EXPECT_TRUE(window->Action("CommUpl")->isEnabled());
+        EXPECT_TRUE(window->menuBar()->actions().first()->isEnabled());
+    }
+    // Log > View without any log record says so and opens nothing.
+    data->Log->Length = 0;
+    asked.clear();
+    window->Action("ViewLog")->trigger();
+    EXPECT_EQ(asked, QStringList{MessageText(52)});
+    EXPECT_EQ(data->DynFormServ().form(QStringLiteral("lgvWLess_6")), nullptr);
 }
 
 int main(int argc, char** argv)

@@ -125,7 +125,8 @@ TEST(SimPanel, LogRecordsFollowTheFamilyLayout)
         SimPanel panel = makePanel(type);
         panel.log = {{13, 7, 2, when}};
         const QByteArray bytes = panel.logBytes();
-        ASSERT_EQ(bytes.size(), kLogRecordSize);
+        ASSERT_EQ(bytes.size(), 2 * kLogRecordSize);  // the event and the version trailer
+        EXPECT_EQ(qFromLittleEndian<quint16>(bytes.constData() + kLogRecordSize), type == 11 ? 0x040 : 0x502);  // S0.40.10, S5.02.06
         if (type == 11) {
             EXPECT_EQ(quint8(bytes[1]), 13);
             EXPECT_EQ(quint8(bytes[2]), 7);

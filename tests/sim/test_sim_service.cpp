@@ -264,11 +264,11 @@ TEST_F(SimServiceTest, RelayCommandsAnswerWithStatus)
     EXPECT_TRUE(reply.childText(u"faultstring").contains("Input/ArmType")) << reply.childText(u"faultstring").toStdString();
 
     reply = relayReply(tunnel("10000001", "CPUploadLog", {}));
-    EXPECT_EQ(base64Child(&reply, u"Data").size(), 6 * kLogRecordSize);  // 5 events + the arming
+    EXPECT_EQ(base64Child(&reply, u"Data").size(), 7 * kLogRecordSize);  // 5 events, the arming, the trailer
     reply = relayReply(tunnel("10000001", "CPClearLog", {}));
     EXPECT_EQ(reply.childText(u"return"), "CPNoError");
     reply = relayReply(tunnel("10000001", "CPUploadLog", {}));
-    EXPECT_EQ(base64Child(&reply, u"Data").size(), kLogRecordSize);  // the clear-log event
+    EXPECT_EQ(base64Child(&reply, u"Data").size(), 2 * kLogRecordSize);  // the clear-log event, the trailer
 
     reply = relayReply(tunnel("10000001", "ECGetStatus", {}));
     EXPECT_EQ(reply.childText(u"ECError"), "CPNoError");

@@ -1,0 +1,119 @@
+// vantor-cli log: the event log of a data file, decoded with the names of the file's own
+// parameters, as a table, the viewer's CSV rows or JSON; an empty log says so.
+#include "tests/support/QtPrinters.h"
+#include "cli/Cli.h"
+#include "core/DataFile.h"
+#include "core/DataModule.h"
+#include "core/ProgramMaps.h"
+#include "core/WLe10Layout.h"
+#include "params/Parameter.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A type 10 record: report bits, code, n, d, 7 March 2026 at hh:mm.
+QByteArray record(int report, int code, int n, int d, int hour, int minute)
+{
+    const quint64 bits = quint64(report) | quint64(code) << 14 | quint64(n) << 22 | quint64(d) << 30 |
+                         quint64(minute) << 38 | quint64(hour) << 44 | quint64(7) << 49 | quint64(3) << 54 |
+                         quint64(26) << 58;
+    QByteArray bytes(8, '\0');
+    qToLittleEndian(bits, bytes.data());
+    return bytes;
+}
+
+class CliLog : public ::testing::Test {
+protected:
+    // A type 10 file with user 2 named "FRONT DOOR" and zone 1 "HALL", holding `log`.
+    QString writeFile(const char* name, const QByteArray& log)
+    {
+        TData1 data(nullptr, DataModuleFolders{.openSettings = false});
+        QObject owner;
+        const ParamMapSet maps = CreateParamMaps(&owner, data);
+        data.PanelType = 10;
+        data.PanelVersion = QStringLiteral("S5.02.06");
+        data.SetUpImagesForType();
+        data.ParData->allocateBuffer(4096);
+        LayOutParamWLe10(maps, 10, data.PanelVersion);
+        QString user = QStringLiteral("FRONT DOOR"), zone = QStringLiteral("HALL");
+        maps.wle10->Row("UserName").UpdValues(user, 2, 'W');
+        maps.wle10->Row("ZoLCD").UpdValues(zone, 1, 'W');
+        data.Log->Length = int(log.size()) / 8;
+        data.Log->setBuffer(reinterpret_cast<const uint8_t*>(log.constData()), int(log.size()));
+        const QString path = dir.filePath(QLatin1String(name));
+        WriteDataFile(data, path, "Se7ret", QStringLiteral("Site 42"), false);
+        QFile code(dir.filePath("code"));
+        EXPECT_TRUE(code.open(QIODevice::WriteOnly));
+        code.write("Se7ret\n");
+        code.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        return path;
+    }
+
+    struct Run {
+        int code;
+        QString out, err;
+    };
+    Run run(QStringList args)
+    {
+        args << "--passcode-file" << dir.filePath("code");
+        QString out, err;
+        QTextStream o(&out), e(&err);
+        const int code = RunCli(args, o, e, {});
+        o.flush();
+        e.flush();
+        return {code, out, err};
+    }
+
+    QTemporaryDir dir;
+};
+
+const QByteArray kTrailer("\x05\x02\x00\x00\x00\x00\x00\x00", 8);
+
+TEST_F(CliLog, PrintsTheViewersRowsAsTableCsvAndJson)
+{
+    qputenv("LC_ALL", "C");  // the C locale: day and month separated by a blank, list separator ","
+    const QString file = writeFile("a.srp", record(0b01, 13, 2, 0, 8, 30) + record(0b11, 3, 1, 0, 9, 5) +
+                                                record(0, 49, 1, 0, 9, 6) /* hidden on type 10 */ + kTrailer);
+    const Run table = run({"log", file});
+    ASSERT_EQ(table.code, 0) << table.err.toStdString();
+    EXPECT_EQ(table.out, QStringLiteral("Date Time    Event Description  Zone / User / Device  Report\n"
+                                        "07 03 08:30  FULL ARM           User 2 - FRONT DOOR   Reported\n"
+                                        "07 03 09:05  ALARM              Zone 1 - HALL         Failed\n"));
+
+    const Run csv = run({"log", file, "--csv", "--separator", ";"});
+    EXPECT_EQ(csv.out, QStringLiteral("No.;Date Time;Event Description;Zone / User / Device;Report\r\n"
+                                      "1;07 03 08:30;FULL ARM;User 2 - FRONT DOOR;Reported\r\n"
+                                      "2;07 03 09:05;ALARM;Zone 1 - HALL;Failed\r\n"));
+    EXPECT_TRUE(run({"log", file, "--csv"}).out.startsWith(QStringLiteral("No.,Date Time,")));
+
+    const QJsonObject json = QJsonDocument::fromJson(run({"log", file, "--json"}).out.toUtf8()).object();
+    EXPECT_EQ(json["records"].toInt(), 4);
+    EXPECT_EQ(json["hidden"].toInt(), 1);
+    const QJsonArray rows = json["rows"].toArray();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1]["code"].toInt(), 3);
+    EXPECT_EQ(rows[1]["time"].toString(), QStringLiteral("2026-03-07T09:05:00"));
+    EXPECT_EQ(rows[1]["channels"].toArray()[0].toInt(), 3);
+    EXPECT_EQ(rows[1]["zoneUserDevice"].toString(), QStringLiteral("Zone 1 - HALL"));
+
+    EXPECT_NE(run({"log", file, "--csv", "--json"}).code, 0);
+}
+
+TEST_F(CliLog, TrailerOnlyAndNoLogAreEmpty)
+{
+    for (const QByteArray& log : {kTrailer, QByteArray()}) {
+        const Run r = run({"log", writeFile("empty.srp", log)});
+        EXPECT_EQ(r.code, 0);
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_EQ(r.err, QStringLiteral("The log is empty!\n"));
+    }
+}
+
+} // namespace
