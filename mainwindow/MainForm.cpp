@@ -26,6 +26,7 @@
 #include "directory/LogOnDialog.h"
 #include "directory/Notify.h"
 #include "panelforms/PanelForm.h"
+#include "panelmonitor/MonitorLink.h"
 #include "panelforms/WLess10Form.h"
 #include "params/Parameter.h"
 #include "tools/FolderDialogs.h"
@@ -285,7 +286,11 @@ void TMainForm::createActionsAndMenus()
 
     QMenu* comm = menuBar()->addMenu(QStringLiteral("&Communication"));
     addAction(comm, "CommConn", QStringLiteral("&Connect"), QKeySequence(QStringLiteral("Ctrl+E")), [this] { connectPanel(); }, true);
-    addAction(comm, "CommMon", QStringLiteral("&Monitor..."), QKeySequence(QStringLiteral("Ctrl+M")));
+    addAction(comm, "CommMon", QStringLiteral("&Monitor..."), QKeySequence(QStringLiteral("Ctrl+M")), [this] {
+        if (!m_monitorLink) return;
+        m_monitorLink->MonitorWindow(2);
+        showSessionState();
+    }, true);
     addAction(comm, "CommUpl", QStringLiteral("&Upload Parameters..."), QKeySequence(QStringLiteral("Ctrl+U")),
               [this] { uploadParameters(); });
     addAction(comm, "CommDnl", QStringLiteral("&Download Changes"), QKeySequence(QStringLiteral("Ctrl+D")),
@@ -295,13 +300,26 @@ void TMainForm::createActionsAndMenus()
     log->setObjectName(QStringLiteral("Log"));
     m_actions.insert(QStringLiteral("Log"), log->menuAction());
     addAction(log, "UplLog", QStringLiteral("&Upload"), {}, [this] { uploadLog(); }, true);
-    addAction(log, "ClearLog", QStringLiteral("&Clear"));
+    addAction(log, "ClearLog", QStringLiteral("&Clear"), {}, [this] {
+        if (!m_monitorLink || !sessionReady()) return;
+        if (AskMsg(MessageText(22), MsgButtonsYesNo | MsgTypeConfirmation) != AnswerYes) return;
+        m_monitorLink->ClearLog();
+        showSessionState();
+    }, true);
     addAction(log, "ViewLog", QStringLiteral("&View..."));
     QMenu* commands = comm->addMenu(QStringLiteral("&Send CP Command"));
     m_actions.insert(QStringLiteral("SendCPCmd"), commands->menuAction());
+    // Quick registration and service mode take the panel out of the connection: it ends with them.
+    const auto snapshot = [this](int code) {
+        return [this, code] {
+            if (!m_monitorLink || !sessionReady()) return;
+            if (m_monitorLink->Snapshot(code).snapshotSucceeded) endConnection();
+            showSessionState();
+        };
+    };
     addAction(commands, "MakeSnapShot", QStringLiteral("Make Snap Shot"));
-    addAction(commands, "CmdQReg", QStringLiteral("&Quick Registration Mode"));
-    addAction(commands, "CmdServMode", QStringLiteral("&Service Mode"));
+    addAction(commands, "CmdQReg", QStringLiteral("&Quick Registration Mode"), {}, snapshot(128), true);
+    addAction(commands, "CmdServMode", QStringLiteral("&Service Mode"), {}, snapshot(129), true);
     addAction(commands, "SLimCode", USEdition ? QStringLiteral("&Set Default User Codes") : QStringLiteral("Set &Limited Code"));
     addAction(comm, "CompCommMI", QStringLiteral("&Compare..."));
     addAction(comm, "ViewChg", QStringLiteral("&View Changes..."), {}, [this] { viewChanges(); }, true);
@@ -893,6 +911,7 @@ void TMainForm::uploadParameters()
             m_data.PanelVersion,
             names.hasBuffer() ? QByteArray(reinterpret_cast<const char*>(names.Buffer()), names.bufferSize()) : QByteArray()));
         ShowPanelForm();
+        if (m_monitorLink && m_session->PanelConnected) m_monitorLink->MonitorWindow(1);
     }
     showSessionState();
 }
@@ -925,6 +944,8 @@ void TMainForm::SetSession(TPanelSession* session, const ParamMapSet* maps)
     };
     if (StatusPollTimer)
         StatusPollTimer->setHandler([this] { QMetaObject::invokeMethod(this, [this] { pollStatus(); }, Qt::QueuedConnection); });
+    if (m_directory && m_directory->Engine())
+        m_monitorLink = std::make_unique<TMonitorLink>(m_data, *maps, *m_directory->Engine(), *session, this);
 }
 
 // The session works on what the window shows: the panel ID label and the caption go in first.
@@ -972,7 +993,8 @@ void TMainForm::pollStatus()
 {
     if (!m_session || m_polling) return;
     m_polling = true;
-    m_session->PeriodicRefresh();
+    // The monitor's refresh runs its request off this thread and shows the status when it comes.
+    if (m_monitorLink && m_session->StatusPollEnabled) m_monitorLink->Poll();
     m_polling = false;
 }
 
@@ -1010,6 +1032,7 @@ QList<FormField> TMainForm::shownFieldWalk() const
 void TMainForm::endConnection()
 {
     if (!m_session || !m_session->PanelConnected) return;
+    if (m_monitorLink) m_monitorLink->MonitorWindow(3);
     m_session->Disconnect();
     showSessionState();
 }
@@ -1018,6 +1041,7 @@ void TMainForm::connectPanel()
 {
     if (!sessionReady()) return;
     m_session->Connect();
+    if (m_monitorLink && m_session->PanelConnected) m_monitorLink->MonitorWindow(1);
     showSessionState();
 }
 

@@ -6,6 +6,7 @@
 #include "service/PanelSession.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QThread>
 #include <QtEndian>
 
@@ -176,8 +177,33 @@ std::optional<TPanelCommand> ProductCommand(const QString& senderName, const TPr
 
 // ---------------------------------------------------------------- sending
 
+namespace {
+
+// The trace's two steps: the panel's trace procedures are asked for, then sent back after a
+// first line "Empty=0": for "on" with the level 32 for SND_Mon (nothing more is sent when the
+// panel has no such procedure), for "off" with every level 0.
+bool runTrace(TCommandEngine& engine, TPanelCommand& c)
+{
+    QStringList procedures;
+    if (!engine.RunRelayCommand(rcSetDebug, procedures)) return false;
+    if (c.number == 16) {
+        const auto found = std::find_if(procedures.begin(), procedures.end(), [](const QString& line) {
+            return line.section(u'=', 1).compare(QLatin1String("SND_Mon"), Qt::CaseInsensitive) == 0;
+        });
+        if (found == procedures.end()) return true;
+        *found = found->section(u'=', 0, 0) + QStringLiteral("=32");
+    }
+    if (!engine.Notifier().NotifyActive()) return true;
+    c.list = procedures;
+    c.list.prepend(QStringLiteral("Empty=0"));
+    return engine.RunRelayCommand(rcSetDebug, c.list);
+}
+
+} // namespace
+
 bool RunPanelCommand(TCommandEngine& engine, TPanelCommand& c, TDataInfo* parameterImage)
 {
+    if (c.kind == rcSetDebug && (c.number == 16 || c.number == 17)) return runTrace(engine, c);
     if (c.rangeList) engine.SetRangeList(c.rangeList->join(u'\n'));
     if (c.downloadItems) engine.DownloadItems = *c.downloadItems;
     switch (c.data) {

@@ -163,6 +163,17 @@ TEST_F(MonitorE2E, SnapshotEndsTheSession)
     EXPECT_EQ(simStatus("10000001", "session"), "closed");
 }
 
+TEST_F(MonitorE2E, TraceOnSetsTheSendProcedureAndOffClearsIt)
+{
+    engine.CurrentCPID = QStringLiteral("10000004");
+    TPanelCommand on = TraceCommand(true);
+    ASSERT_TRUE(SendPanelCommand(engine, "Monitor", on, nullptr, 0).succeeded);
+    EXPECT_EQ(simStatus("10000004", "trace"), "SND_Mon:32,RCV_Mon:0,NET_Mon:0,CM_Mon:0");
+    TPanelCommand off = TraceCommand(false);
+    ASSERT_TRUE(SendPanelCommand(engine, "Monitor", off, nullptr, 0).succeeded);
+    EXPECT_EQ(simStatus("10000004", "trace"), "SND_Mon:0,RCV_Mon:0,NET_Mon:0,CM_Mon:0");
+}
+
 TEST_F(MonitorE2E, PollSeesTheArmingAndACommandWaitsForIt)
 {
     engine.CurrentCPID = QStringLiteral("10000001");
