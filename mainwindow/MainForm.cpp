@@ -920,6 +920,7 @@ void TMainForm::uploadParameters()
 
 void TMainForm::SetSession(TPanelSession* session, const ParamMapSet* maps)
 {
+    m_monitorLink.reset();
     m_session = session;
     m_maps = maps;
     if (!m_session) return;

@@ -204,6 +204,8 @@ void TmonWLess_6::buildPanelPage()
     CurDT = new QLabel(DTimeGrp);
     CurDT->setObjectName(QStringLiteral("CurDT"));
     CurDT->setAutoFillBackground(true);
+    CurDT->setMargin(3);
+    CurDT->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     CurDT->setMinimumWidth(CurDT->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00")) + 12);
     dtLayout->addWidget(CurDT, 0, 0, 1, 5);
     const auto spin = [&](const char* name, int min, int max, const QString& label, int col) {
@@ -376,6 +378,8 @@ void TmonWLess_6::setUpForPanel()
         ShowStatus();
     }
     RefreshControls();
+    ZoneGrd->resizeColumnsToContents();
+    ZoneGrd->horizontalHeader()->setStretchLastSection(true);
 }
 
 void TmonWLess_6::showEvent(QShowEvent* event)
@@ -500,11 +504,8 @@ void TmonWLess_6::ShowStatus()
     if (ShowPanelTime) ShowPanelTime(QStringLiteral("RT: ") + (unconfirmed ? QString() : time));
     if (!isVisible()) return;
     CurDT->setText(time);
-    QPalette palette = CurDT->palette();
-    palette.setColor(QPalette::Window, unconfirmed ? this->palette().color(QPalette::Highlight) : this->palette().color(QPalette::Button));
-    palette.setColor(QPalette::WindowText,
-                     unconfirmed ? this->palette().color(QPalette::HighlightedText) : this->palette().color(QPalette::WindowText));
-    CurDT->setPalette(palette);
+    m_clockUnconfirmed = unconfirmed;
+    styleClock();
     const QByteArray& g = m_engine.Service().GeneralStatusBuf;
     if (EnableCommands()) ApplyBypassDisplay(m_engine.Service().BypassStatusBuf, status, m_zoneRows);
     if (EnableCommands() && m_haUnits > 16) ApplyExtendedHA(g, status, m_haUnits);
@@ -512,6 +513,24 @@ void TmonWLess_6::ShowStatus()
         HAVerLbl->setText((uint8_t(g[14]) & 0x02) ? QStringLiteral("ON") : QStringLiteral("OFF"));
     // The controls are redrawn from the new bytes once the current event has been handled.
     QMetaObject::invokeMethod(this, [this] { RefreshControls(); }, Qt::QueuedConnection);
+}
+
+// The clock on highlight colours while the panel's time is unconfirmed, else on the button face;
+// set again when the palette changes (a dark theme), since a style sheet takes the colours it
+// was given.
+void TmonWLess_6::styleClock()
+{
+    const QPalette& p = palette();
+    const QColor back = p.color(m_clockUnconfirmed ? QPalette::Highlight : QPalette::Button);
+    const QColor text = p.color(m_clockUnconfirmed ? QPalette::HighlightedText : QPalette::ButtonText);
+    const QString look = QStringLiteral("QLabel { background: %1; color: %2; }").arg(back.name(), text.name());
+    if (CurDT->styleSheet() != look) CurDT->setStyleSheet(look);
+}
+
+void TmonWLess_6::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && CurDT) styleClock();
 }
 
 void TmonWLess_6::RefreshControls()
@@ -544,14 +563,25 @@ void TmonWLess_6::showBellStop()
     BellSec->setText(bell.seconds);
 }
 
-QString TmonWLess_6::zoneName(int zone) const { return readItem(m_maps.wless->Param(QStringLiteral("StaZLCD")), zone).trimmed(); }
+namespace {
+
+// A descriptor as a grid shows it: control characters of an unset name left out.
+QString shownName(QString text)
+{
+    text.removeIf([](QChar c) { return !c.isPrint(); });
+    return text.trimmed();
+}
+
+} // namespace
+
+QString TmonWLess_6::zoneName(int zone) const { return shownName(readItem(m_maps.wless->Param(QStringLiteral("StaZLCD")), zone)); }
 
 QString TmonWLess_6::haName(int unit) const
 {
     if (unit > 16) {
         if (!(feature(17) && feature(30))) return {};
     }
-    return readItem(m_maps.wless->Param(QStringLiteral("StaHADesc")), unit).trimmed();
+    return shownName(readItem(m_maps.wless->Param(QStringLiteral("StaHADesc")), unit));
 }
 
 void TmonWLess_6::showZones()

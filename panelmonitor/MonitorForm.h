@@ -76,6 +76,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -93,6 +94,7 @@ private:
     void showExpanders();
     void showRivuzidaStatus();
     void showBellStop();
+    void styleClock();
     QString zoneName(int zone) const;
     QString haName(int unit) const;
     uint8_t* statusBytes();
@@ -115,6 +117,7 @@ private:
     bool m_perPartition = false;
     bool m_cellularInfo = false;
     bool m_firstActivation = false;
+    bool m_clockUnconfirmed = false;
     int m_previousPage = 0;
     std::array<uint8_t, StatusImageLength> m_ownStatus{};  // used when the data module has none
 

@@ -29,6 +29,12 @@ TMonitorLink::TMonitorLink(TData1& data, const ParamMapSet& maps, TCommandEngine
     RegisterMonitorForm(data, maps, engine, session, mainWindow);
 }
 
+TMonitorLink::~TMonitorLink()
+{
+    if (Monitor()) m_data.ShowDynForm(kMonitor, 3);
+    if (m_timePanel) delete m_timePanel;
+}
+
 TmonWLess_6* TMonitorLink::Monitor() const { return qobject_cast<TmonWLess_6*>(m_data.DynFormServ().form(kMonitor)); }
 
 void TMonitorLink::RebuildPanelInfo()

@@ -23,6 +23,10 @@ struct ParamMapSet;
 class TMonitorLink {
 public:
     TMonitorLink(TData1& data, const ParamMapSet& maps, TCommandEngine& engine, TPanelSession& session, QWidget* mainWindow);
+    // The monitor works on this link's engine and session: it goes with the link.
+    ~TMonitorLink();
+    TMonitorLink(const TMonitorLink&) = delete;
+    TMonitorLink& operator=(const TMonitorLink&) = delete;
 
     TmonWLess_6* Monitor() const;
     // 1: create (hidden) for the wireless panel types, with the status and name images set up;
