@@ -3,6 +3,8 @@
 #include "core/CommFunc.h"
 #include "core/DataModule.h"
 #include "core/MessageTexts.h"
+#include "core/RegisteredDevices.h"
+#include "ui/MessageBoxes.h"
 #include "core/Versions.h"
 #include "panelmonitor/ZoneTiles.h"
 #include "params/DataInfo.h"
@@ -102,6 +104,13 @@ QString readItem(TParameter* parameter, int item)
 
 bool fourStateType(unsigned type) { return type == ptWLe10 || type == ptWLe15; }
 
+// A descriptor as a grid shows it: control characters of an unset name left out.
+QString shownName(QString text)
+{
+    text.removeIf([](QChar c) { return !c.isPrint(); });
+    return text.trimmed();
+}
+
 } // namespace
 
 TmonWLess_6::TmonWLess_6(TData1& data, const ParamMapSet& maps, TCommandEngine& engine, TPanelSession& session, QWidget* parent)
@@ -115,6 +124,7 @@ TmonWLess_6::TmonWLess_6(TData1& data, const ParamMapSet& maps, TCommandEngine& 
     Pages->setObjectName(QStringLiteral("Pages"));
     layout->addWidget(Pages);
     buildPanelPage();
+    buildDevicesPage();
     buildHAPage();
     buildExpanderPage();
     buildRivuzidaPage();
@@ -128,6 +138,7 @@ TmonWLess_6::TmonWLess_6(TData1& data, const ParamMapSet& maps, TCommandEngine& 
     connect(refresh, &QPushButton::clicked, this, [this] { Cmd30Click(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(Pages, &QTabWidget::currentChanged, this, [this](int index) { pageChanging(index); });
+    LoadDeviceCategoryNames();
 
     // The HA and zone expander pages show once the panel says they apply.
     Pages->setTabVisible(Pages->indexOf(HAPage), false);
@@ -274,6 +285,19 @@ void TmonWLess_6::buildPanelPage()
         connect(button, &QPushButton::clicked, this, [this, button] { Cmd8Click(button); });
 }
 
+void TmonWLess_6::buildDevicesPage()
+{
+    DevicesPage = new QWidget(Pages);
+    DevicesPage->setObjectName(QStringLiteral("DevicesPage"));
+    auto* layout = new QVBoxLayout(DevicesPage);
+    RegDev = table(DevicesPage, "RegDev",
+                   {QStringLiteral("Device"), QStringLiteral("Descriptor"), QStringLiteral("Out of Sync"), QStringLiteral("Low Battery"),
+                    QStringLiteral("Signal Strength"), QStringLiteral("Tamper"), QStringLiteral("On"), QStringLiteral("AC Loss"),
+                    QStringLiteral("SV Loss"), QStringLiteral("Comm. Trouble")});
+    layout->addWidget(RegDev);
+    Pages->addTab(DevicesPage, QStringLiteral("Registered Devices"));
+}
+
 void TmonWLess_6::buildHAPage()
 {
     HAPage = new QWidget(Pages);
@@ -378,6 +402,7 @@ void TmonWLess_6::setUpForPanel()
         ShowStatus();
     }
     RefreshControls();
+    FillRegisteredDevices();
     ZoneGrd->resizeColumnsToContents();
     ZoneGrd->horizontalHeader()->setStretchLastSection(true);
 }
@@ -562,17 +587,6 @@ void TmonWLess_6::showBellStop()
     BellMin->setText(bell.minutes);
     BellSec->setText(bell.seconds);
 }
-
-namespace {
-
-// A descriptor as a grid shows it: control characters of an unset name left out.
-QString shownName(QString text)
-{
-    text.removeIf([](QChar c) { return !c.isPrint(); });
-    return text.trimmed();
-}
-
-} // namespace
 
 QString TmonWLess_6::zoneName(int zone) const { return shownName(readItem(m_maps.wless->Param(QStringLiteral("StaZLCD")), zone)); }
 
@@ -792,11 +806,14 @@ void TmonWLess_6::Cmd30Click()
     EnableCommands();
     TNotifier& notifier = m_engine.Notifier();
     notifier.ShowNotify(windowTitle(), QStringLiteral("Uploading. Wait..."), true);
-    if (page == ExpanderPage) {
+    if (page == ExpanderPage || page == DevicesPage) {
         m_engine.RangeList.clear();
-        m_engine.RunRelayCommand(rcUploadWDS, m_maps.wless->WDevInfo);
-        ApplyStatus();
-        showExpanders();
+        const bool uploaded = m_engine.RunRelayCommand(rcUploadWDS, m_maps.wless->WDevInfo);
+        if (uploaded || fourStateType(panelType())) {
+            FillRegisteredDevices();
+            ApplyStatus();
+            showExpanders();
+        }
     } else if (page == RivuzidaPage) {
         if (m_engine.RunRelayCommand(rcECGetStatus)) showRivuzidaStatus();
     }
@@ -810,9 +827,122 @@ void TmonWLess_6::Cmd30Click()
 
 void TmonWLess_6::pageChanging(int index)
 {
+    if (m_changingPage) return;
     QWidget* page = Pages->widget(index);
-    if (page == ExpanderPage || page == RivuzidaPage) Cmd30Click();
+    if (page == DevicesPage) {
+        if (!UploadDeviceDescriptors()) {
+            // Back to the page the user came from.
+            m_changingPage = true;
+            Pages->setCurrentIndex(m_previousPage);
+            m_changingPage = false;
+            return;
+        }
+        Cmd30Click();
+    } else if (page == ExpanderPage || page == RivuzidaPage) {
+        Cmd30Click();
+    }
     m_previousPage = index;
+}
+
+void TmonWLess_6::LoadDeviceCategoryNames()
+{
+    m_categoryNames = {QStringLiteral("Zone"), QStringLiteral("Keyfob"), QStringLiteral("Keypad"), QStringLiteral("Smartkey"),
+                       Msges()[9], QStringLiteral("Repeater"), QStringLiteral("Zone Expander")};
+}
+
+bool TmonWLess_6::UploadDeviceDescriptors()
+{
+    if (m_descriptorsUploaded) return true;
+    if (AskMsg(Msges()[3], MsgButtonsYesNo | MsgTypeConfirmation) != AnswerYes) return false;
+    const TParamMap& map = m_maps.forType(panelType());
+    const TParameter* registration = map.Param(QStringLiteral("RNZone"));
+    const TParameter* types = map.Param(QStringLiteral("RegDType"));
+    TParameter* records = m_maps.wless->Param(QStringLiteral("StaRDDes"));
+    if (!registration || !types || !records) return false;
+    const int length = types->ItemCount * registration->ItemOffset;
+    TDataInfo scratch(nullptr, QStringLiteral("Temp"));
+    scratch.Address = QByteArray::number(registration->Address);
+    scratch.Length = length;
+    scratch.allocateBuffer(length);
+    TNotifier& notifier = m_engine.Notifier();
+    notifier.ShowNotify(windowTitle(), MessageText(28), true);
+    m_engine.SetRangeList(QStringLiteral("%1=%2").arg(registration->Address).arg(length));
+    const bool uploaded = m_engine.RunRelayCommand(rcUploadData, &scratch);
+    TDataInfo& info = *m_maps.wless->ConCPInfo;
+    if (uploaded && info.hasBuffer()) {
+        const int room = std::max(0, std::min(length, info.bufferSize() - records->Address));
+        std::copy_n(scratch.Buffer(), room, info.Buffer() + records->Address);
+        m_descriptorsUploaded = true;
+    }
+    if (notifier.NotifyActive()) notifier.HideNotify();
+    return m_descriptorsUploaded;
+}
+
+void TmonWLess_6::FillRegisteredDevices()
+{
+    const unsigned type = panelType();
+    const bool v10 = fourStateType(type);
+    const TParamMap& map = m_maps.forType(type);
+    const auto slotsOf = [&](const char* name) {
+        const TParameter* p = map.Param(QLatin1String(name));
+        return p ? TDeviceSlots{p->ItemCount, p->ItemOffset} : TDeviceSlots{};
+    };
+    TRegisteredDevicesInput in;
+    in.panelType = type;
+    in.feature9 = feature(9);
+    in.feature17 = feature(17);
+    in.feature20 = feature(20);
+    in.feature23 = feature(23);
+    in.feature27 = feature(27);
+    const TParameter* records = m_maps.wless->Param(QStringLiteral("StaRDDes"));
+    const TDataInfo& info = *m_maps.wless->ConCPInfo;
+    if (records && info.hasBuffer() && records->Address < info.bufferSize())
+        in.records = QByteArray(reinterpret_cast<const char*>(info.Buffer()) + records->Address, info.bufferSize() - records->Address);
+    const TParameter* registration = map.Param(QStringLiteral("RNZone"));
+    const TParameter* types = map.Param(QStringLiteral("RegDType"));
+    in.recordLength = registration ? registration->ItemOffset : 4;
+    in.zoneOffset = slotsOf("ZoLCD").offset;
+    in.keyfobs = slotsOf("DeKFDesc");
+    in.keypads = slotsOf("DeKPad");
+    in.smartkeys = slotsOf("DeSmKey");
+    in.sirens = slotsOf("DeWSir");
+    in.repeaters = slotsOf(v10 ? "DeWLRep" : "DeRept");
+    in.expanders = slotsOf("DeWZExp");
+    in.keyfobSlotsV6 = m_maps.wless->DeviceDescCount;
+    in.registrationCount = types ? types->ItemCount : 0;
+    in.zoneDescriptorCount = m_maps.wless->Row(QStringLiteral("StaZLCD")).ItemCount;
+    in.names = m_categoryNames;
+    in.deviceTypeRanges = types ? types->Range : QStringList();
+    const std::vector<TRegisteredDeviceRow> rows = RegisteredDeviceRows(in);
+
+    static const std::array<const char*, 8> chain{"StaRDOSy", "StaRDLowBa", "StaRDSig", "StaRDTam",
+                                                  "StaRDOn",  "StaRD_ACL",  "StaRDSVL", "StaRDCTbl"};
+    RegDev->setRowCount(int(rows.size()));
+    for (int r = 0; r < int(rows.size()); ++r) {
+        const TRegisteredDeviceRow& row = rows[size_t(r)];
+        setCell(RegDev, r, 0, row.title);
+        setCell(RegDev, r, 1, row.showDescriptor ? shownName(readItem(m_maps.wless->Param(QStringLiteral("StaZLCD")), row.descriptorItem)) : QString());
+        for (int col = 2; col <= 9; ++col) {
+            QString text;
+            if (!row.empty[size_t(col)]) {
+                const bool sirenItem = col <= 5 || col == 7;
+                TParameter* p = m_maps.wless->Param(QLatin1String(chain[size_t(col - 2)]));
+                const int item = sirenItem ? row.sirenStatusItem : row.statusItem;
+                if (col == 4 && p) {
+                    // Signal strength: named levels with the newer firmware, else numbers.
+                    static const QStringList named{QStringLiteral("No Connection"), QStringLiteral("Low"), QStringLiteral("Average"),
+                                                   QStringLiteral("Good"), QStringLiteral("Excellent")};
+                    static const QStringList numbers{"0", "1", "3", "4", "5", "6", "8", "9"};
+                    const int value = p->GetIntValue(item);
+                    text = feature(17) ? named.value(value) : numbers.value(value);
+                } else {
+                    text = readItem(p, item);
+                }
+            }
+            setCell(RegDev, r, col, text);
+        }
+    }
+    RegDev->resizeColumnsToContents();
 }
 
 bool TmonWLess_6::PeriodicRefresh()

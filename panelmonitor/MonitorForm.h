@@ -83,6 +83,7 @@ protected:
 private:
     void buildPanelPage();
     void buildHAPage();
+    void buildDevicesPage();
     void buildExpanderPage();
     void buildRivuzidaPage();
     void setUpForPanel();
@@ -93,6 +94,10 @@ private:
     void showHA();
     void showExpanders();
     void showRivuzidaStatus();
+    // The device pages' operations.
+    bool UploadDeviceDescriptors();
+    void FillRegisteredDevices();
+    void LoadDeviceCategoryNames();
     void showBellStop();
     void styleClock();
     QString zoneName(int zone) const;
@@ -125,6 +130,11 @@ private:
     QWidget* PanelPage = nullptr;
     QWidget* HAPage = nullptr;
     QWidget* ExpanderPage = nullptr;
+    QWidget* DevicesPage = nullptr;
+    QTableWidget* RegDev = nullptr;
+    std::array<QString, 7> m_categoryNames;
+    bool m_descriptorsUploaded = false;
+    bool m_changingPage = false;
     QWidget* RivuzidaPage = nullptr;
     QLineEdit* StatOper = nullptr;
     QComboBox* ArmType = nullptr;

@@ -1,5 +1,6 @@
 // Decoding the panel's status buffers into the status image, and reading the image back.
 #include "core/PanelStatus.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -152,6 +153,80 @@ TEST(ApplyStatus, BellStopTextAndTroubles)
     image.bytes[1] = 0x01;
     const TPanelStatus s = ReadPanelStatus(image.bytes.data(), general({{20, 0x08}}), {}, 10, 4);
     EXPECT_EQ(s.troubles(), (QStringList{"AC Loss", "Panel time not confirmed", "Zone Expander 4: Communication Trouble"}));
+}
+
+} // namespace
+
+// ---- The registered devices grid's rows
+
+#include "core/RegisteredDevices.h"
+
+namespace {
+
+TRegisteredDevicesInput typeTenInput()
+{
+    TRegisteredDevicesInput in;
+    in.panelType = 10;
+    in.keyfobs = {8, 16};
+    in.keypads = {4, 16};
+    in.smartkeys = {16, 16};
+    in.sirens = {4, 16};
+    in.repeaters = {4, 16};
+    in.expanders = {2, 16};
+    in.zoneDescriptorCount = 33;
+    in.names = {"Zone", "Keyfob", "Keypad", "Smartkey", "Wireless Siren", "Repeater", "Zone Expander"};
+    in.deviceTypeRanges = {"KYPD=0x41-0x49", "KYPD2W=0x4A-0x4F", "GAS=0xDD-0xDF"};
+    in.records = QByteArray(100 * 4, 0);
+    return in;
+}
+
+void setRecord(TRegisteredDevicesInput& in, int j, quint32 value) { qToLittleEndian(value, in.records.data() + 4 * j); }
+
+TEST(RegisteredDevices, EmptySlotsAreCountedButNotShown)
+{
+    TRegisteredDevicesInput in = typeTenInput();
+    setRecord(in, 2, 0x00812345);       // zone 3
+    setRecord(in, 32, 0x00112345);      // keyfob 1
+    setRecord(in, 34, 0x00112346);      // keyfob 3 (keyfob 2 empty)
+    setRecord(in, 5, 0xF0000001);       // zone 6: byte 3 above 239, no feature 17
+    const auto rows = RegisteredDeviceRows(in);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].title, "Zone 3");
+    EXPECT_EQ(rows[0].descriptorItem, 3);
+    EXPECT_EQ(rows[1].title, "Keyfob 1");
+    EXPECT_EQ(rows[2].title, "Keyfob 3") << "the empty slot still counts";
+    EXPECT_EQ(rows[2].descriptorItem, 34 + 2) << "other categories read after the zones";
+    EXPECT_TRUE(rows[1].empty[5]) << "no tamper for keyfobs";
+    EXPECT_TRUE(rows[0].empty[9]) << "no communication trouble without feature 17";
+    EXPECT_FALSE(rows[0].empty[6]) << "zones show On";
+    EXPECT_TRUE(rows[1].empty[6]);
+}
+
+TEST(RegisteredDevices, FeatureSeventeenSkipsSlotsTheFormDoesNotUseAndShowsAC)
+{
+    TRegisteredDevicesInput in = typeTenInput();
+    in.feature17 = in.feature23 = in.feature27 = in.feature9 = true;
+    setRecord(in, 0, 0x0DD00001);  // zone 1, a gas detector
+    setRecord(in, 1, 0xFC000001);  // zone 2: byte 3 is 252
+    setRecord(in, 3, 0xF1000001);  // zone 4: shown with feature 17
+    setRecord(in, 40, 0x04A00001); // keypad 1, two-way (after 32 zones and 8 keyfobs)
+    setRecord(in, 41, 0x04100001); // keypad 2, one-way
+    in.slotInUse = [](TDeviceCategory c, int n) { return !(c == TDeviceCategory::Zone && n == 4); };
+    auto rows = RegisteredDeviceRows(in);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].title, "Zone 1");
+    EXPECT_FALSE(rows[0].empty[7]) << "AC loss for a gas detector";
+    EXPECT_FALSE(rows[0].empty[9]);
+    EXPECT_EQ(rows[1].title, "Keypad 1");
+    EXPECT_FALSE(rows[1].empty[7]) << "AC loss for a two-way keypad";
+    EXPECT_TRUE(rows[2].empty[7]);
+    in.slotInUse = {};
+    in.panelType = 15;  // feature 17 does not count for type 15 here: byte 3 above 239 is skipped
+    rows = RegisteredDeviceRows(in);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].title, "Zone 1");
+    EXPECT_EQ(rows[1].title, "Keypad 1");
+    EXPECT_TRUE(rows[0].empty[9]) << "no communication trouble without feature 17";
 }
 
 } // namespace

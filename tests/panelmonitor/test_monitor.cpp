@@ -20,6 +20,7 @@
 #include "tests/support/ClippedTexts.h"
 #include "tests/support/QtPrinters.h"
 #include "ui/AppUi.h"
+#include "ui/MessageBoxes.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -230,9 +231,37 @@ TEST_F(MonitorTest, InstantArmIsOffForType11AndTheMonitorClosesForAnOfflinePanel
     EXPECT_TRUE(waitUntil([&] { return !monitor->isVisible(); }, 2000)) << "activation closes it";
 }
 
+TEST_F(MonitorTest, RegisteredDevicesAskBeforeTheUploadAndNoGoesBack)
+{
+    connect("10000002");
+    auto* pages = monitor->findChild<QTabWidget*>("Pages");
+    QWidget* devices = monitor->findChild<QWidget*>("DevicesPage");
+    QStringList asked;
+    int answer = AnswerNo;
+    SetMessageBoxHook([&](const QString& text, int) {
+        asked << text;
+        return answer;
+    });
+    pages->setCurrentIndex(0);
+    pages->setCurrentWidget(devices);
+    EXPECT_EQ(asked, QStringList{"Actual Registered Devices information will be uploaded. Do you want to proceed?"});
+    EXPECT_EQ(pages->currentIndex(), 0) << "No returns to the previous page";
+    answer = AnswerYes;
+    pages->setCurrentWidget(devices);
+    EXPECT_EQ(pages->currentWidget(), devices);
+    auto* grid = monitor->findChild<QTableWidget*>("RegDev");
+    ASSERT_GT(grid->rowCount(), 0);
+    EXPECT_TRUE(grid->item(0, 0)->text().startsWith("Zone ")) << grid->item(0, 0)->text().toStdString();
+    pages->setCurrentIndex(0);
+    pages->setCurrentWidget(devices);
+    EXPECT_EQ(asked.size(), 2) << "asked once more only until an upload succeeded";
+    SetMessageBoxHook({});
+}
+
 TEST_F(MonitorTest, Screenshots)
 {
     connect("10000001");
+    SetMessageBoxHook([](const QString&, int) { return int(AnswerYes); });  // the device upload's question
     ASSERT_EQ(sim->control("zone 10000001 2 open\ntrouble 10000001 battery on"), "ok");
     poll();
     monitor->ToggleZoneMark(5);
@@ -268,6 +297,7 @@ TEST_F(MonitorTest, Screenshots)
     QApplication::setPalette(dark);
     shoot("dark");
     QApplication::setPalette(before);
+    SetMessageBoxHook({});
 }
 
 } // namespace
