@@ -788,7 +788,6 @@ void TmonWLess_6::afterCommand(const QString& name, int number, const TPanelComm
         ApplyStatus();
         ShowStatus();
     }
-    if (number == 15 && outcome.succeeded) layOutHA();
     Q_UNUSED(name);
     EnableCommands();
     RefreshControls();

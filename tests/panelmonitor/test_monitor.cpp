@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -225,6 +226,15 @@ TEST_F(MonitorTest, InstantArmIsOffForType11AndTheMonitorClosesForAnOfflinePanel
     connect("10000004");
     EXPECT_FALSE(button("CmdInstArm")->isEnabled());
     EXPECT_TRUE(button("CmdArm")->isEnabled());
+    // The network module's page is there for type 11; opening it asks the module's status.
+    auto* pages = monitor->findChild<QTabWidget*>("Pages");
+    QWidget* rivuzida = monitor->findChild<QWidget*>("RivuzidaPage");
+    ASSERT_TRUE(pages->isTabVisible(pages->indexOf(rivuzida)));
+    pages->setCurrentWidget(rivuzida);
+    EXPECT_TRUE(monitor->findChild<QLabel*>("RivGeneral")->text().contains("00:1B:C5:0A:00:04"))
+        << monitor->findChild<QLabel*>("RivGeneral")->text().toStdString();
+    EXPECT_EQ(monitor->findChild<QTableWidget*>("RivInet")->item(0, 1)->text(), "192.168.1.14");
+    pages->setCurrentIndex(0);
     monitor->hide();
     session.PanelOnline = false;
     monitor->show();
