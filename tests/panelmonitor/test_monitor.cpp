@@ -34,6 +34,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
@@ -239,6 +240,30 @@ TEST_F(MonitorTest, InstantArmIsOffForType11AndTheMonitorClosesForAnOfflinePanel
     session.PanelOnline = false;
     monitor->show();
     EXPECT_TRUE(waitUntil([&] { return !monitor->isVisible(); }, 2000)) << "activation closes it";
+}
+
+TEST_F(MonitorTest, ShownModallyKeptWhileConnectedAndDestroyedHiddenAtTheEnd)
+{
+    connect("10000001");
+    monitor->hide();
+    // The menu shows it modally; the user closes it once its first refresh has run.
+    bool refreshed = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        TmonWLess_6* shown = link->Monitor();
+        if (!shown || !shown->isVisible() || engine.CommandRunning) return;
+        refreshed = !shown->findChild<QLineEdit*>("StatOper")->text().isEmpty();
+        shown->reject();
+    });
+    user.start(20);
+    link->MonitorWindow(2);
+    user.stop();
+    EXPECT_TRUE(refreshed);
+    EXPECT_NE(link->Monitor(), nullptr) << "kept while the panel is connected";
+    session.Disconnect();
+    link->MonitorWindow(3);
+    EXPECT_EQ(link->Monitor(), nullptr) << "destroyed with the connection";
+    monitor = nullptr;
 }
 
 TEST_F(MonitorTest, RegisteredDevicesAskBeforeTheUploadAndNoGoesBack)
