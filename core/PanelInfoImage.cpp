@@ -1,6 +1,7 @@
 #include "core/PanelInfoImage.h"
 
 #include "core/DataModule.h"
+#include "core/DeviceSignature.h"
 #include "core/PanelStatus.h"
 #include "core/Versions.h"
 #include "params/DataInfo.h"
@@ -36,6 +37,15 @@ void PrepareStatusImage(TData1& data)
     if (wirelessType(data.PanelType)) status.Length = StatusImageLength;
     status.freeBuffer();
     status.allocateBuffer(status.byteSize(), 0);
+}
+
+void MarkHAModuleAbsent(TData1& data)
+{
+    constexpr int ModuleRecordsAt = 512, ModuleRecordLength = 15, HAModuleIdentifier = 65;
+    TDataInfo& names = *data.Names;
+    const int at = ModuleRecordsAt + ModuleRecordLength * ModuleSlot(HAModuleIdentifier);
+    if (!names.hasBuffer() || at < ModuleRecordsAt || at + ModuleRecordLength > names.bufferSize()) return;
+    std::fill_n(names.Buffer() + at, ModuleRecordLength, uint8_t(0xFF));
 }
 
 void BuildPanelInfo(TData1& data, const ParamMapSet& maps, int detectedPanelType, const QString& connectedVersion)

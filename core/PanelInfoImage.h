@@ -12,6 +12,10 @@ class QString;
 // For the wireless panel types the status image gets 54 one-byte records, zero-filled.
 void PrepareStatusImage(TData1& data);
 
+// Marks the home-automation module's record of the module list (in the identity image) as absent,
+// so that a panel without the module shows no row for it.
+void MarkHAModuleAbsent(TData1& data);
+
 // Rebuilds ConCPInfo from the parameter image (when data of the connected panel's type is open;
 // otherwise it is all blanks) and points the HA descriptor and registration record rows
 // (StaHADesc, StaRDDes) at their parts. StaZLCD takes the zone descriptor count.

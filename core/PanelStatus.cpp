@@ -123,6 +123,13 @@ bool PerPartitionArmModel(const QByteArray& general, bool firmwareHasPartitions)
     return firmwareHasPartitions;
 }
 
+bool HAPageHidden(unsigned panelType, const QByteArray& general, bool feature8, bool feature17)
+{
+    const bool extended = panelType == 10 && (feature8 || feature17) && (byteAt(general, 14) & 0x05);
+    const bool missing = byteAt(general, 0) & 0x20;
+    return panelType == 15 || (missing && !extended);
+}
+
 uint8_t OperationStateMask(unsigned panelType) { return typeWithFourStateBits(panelType) ? 0x0F : 0x07; }
 
 const QStringList& PartitionOperationStates()

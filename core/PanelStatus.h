@@ -70,6 +70,11 @@ std::optional<std::array<uint8_t, 4>> ExpanderStatusBytes(const QByteArray& gene
 // when byte 21 is 0 (or missing), the firmware's per-partition feature.
 bool PerPartitionArmModel(const QByteArray& general, bool firmwareHasPartitions);
 
+// Whether the monitor's HA page is hidden: always for type 15, otherwise when the HA module is
+// missing (general byte 0 bit 5) and the panel has no extended HA (a type 10 panel with
+// feature 8 or 17 reporting a PGM output in general byte 14).
+bool HAPageHidden(unsigned panelType, const QByteArray& general, bool feature8, bool feature17);
+
 // Bits of the operation state field: 0x07 for types 6 and 11, 0x0F for types 10 and 15.
 uint8_t OperationStateMask(unsigned panelType);
 

@@ -903,6 +903,8 @@ void TMainForm::uploadParameters()
     if (list.Selected < 0 || list.Selected >= int(list.Nodes.size())) return;
     const bool open = m_session->Upload(TUploadEntry::FromNode(list.Nodes[size_t(list.Selected)]));
     if (open) {
+        // The monitor is made first: it decides whether the module list shows an HA module.
+        if (m_monitorLink && m_session->PanelConnected) m_monitorLink->MonitorWindow(1);
         // The uploaded memory (or the service's stored copy) is the open data now.
         setTemplateLook(false);
         CurCPName->setText(m_session->PanelIDLabel);
@@ -911,7 +913,6 @@ void TMainForm::uploadParameters()
             m_data.PanelVersion,
             names.hasBuffer() ? QByteArray(reinterpret_cast<const char*>(names.Buffer()), names.bufferSize()) : QByteArray()));
         ShowPanelForm();
-        if (m_monitorLink && m_session->PanelConnected) m_monitorLink->MonitorWindow(1);
     }
     showSessionState();
 }

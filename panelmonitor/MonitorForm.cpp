@@ -436,8 +436,7 @@ void TmonWLess_6::layOutHA()
     const uint8_t pgm = general.size() > 14 ? uint8_t(general[14]) : 0;
     m_extendedHA = type == ptWLe10 && (feature(8) || feature(17)) && (pgm & 0x05);
     m_haUnits = feature(17) ? 18 : m_extendedHA ? 17 : 16;
-    const bool missing = statusBytes()[0] & 0x20;
-    const bool hidden = type == ptWLe15 || (missing && !m_extendedHA);
+    const bool hidden = HAPageHidden(type, general, feature(8), feature(17));
     PGMPanel->setVisible(type == ptWLe15 && (pgm & 0x01));
     if (type == ptWLe15 && (pgm & 0x01)) HAVerLbl->clear();
     Pages->setTabVisible(Pages->indexOf(HAPage), !hidden);

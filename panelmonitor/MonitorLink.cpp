@@ -2,6 +2,8 @@
 
 #include "core/DataModule.h"
 #include "core/PanelInfoImage.h"
+#include "core/PanelStatus.h"
+#include "core/Versions.h"
 #include "panelmonitor/MonitorForm.h"
 #include "params/DataInfo.h"
 #include "params/ParamMaps.h"
@@ -50,6 +52,10 @@ void TMonitorLink::MonitorWindow(int mode)
         if (!Monitor()) {
             if (!m_data.Status->hasBuffer() || m_data.Status->bufferSize() < StatusImageLength) PrepareStatusImage(m_data);
             RebuildPanelInfo();
+            // A panel whose monitor hides the HA page lists no HA module.
+            if (HAPageHidden(unsigned(type), m_engine.Service().GeneralStatusBuf, VersionHasFeature(m_session.ConnectedVersion, 8, 10),
+                             VersionHasFeature(m_session.ConnectedVersion, 17, 10)))
+                MarkHAModuleAbsent(m_data);
             m_data.ShowDynForm(kMonitor, 2);
             if (TmonWLess_6* monitor = Monitor()) {
                 monitor->ShowPanelTime = [this](const QString& text) {

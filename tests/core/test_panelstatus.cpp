@@ -230,3 +230,19 @@ TEST(RegisteredDevices, FeatureSeventeenSkipsSlotsTheFormDoesNotUseAndShowsAC)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ApplyStatus, HAPageHiddenForType15AndAMissingModuleWithoutPGM)
+{
+    QByteArray g(GeneralStatusLength, 0);
+    EXPECT_TRUE(HAPageHidden(15, g, true, true));
+    EXPECT_FALSE(HAPageHidden(10, g, false, false));
+    g[0] = 0x20;  // module missing
+    EXPECT_TRUE(HAPageHidden(10, g, true, false));
+    g[14] = 0x01;  // a PGM output: extended HA on a type 10 panel with feature 8
+    EXPECT_FALSE(HAPageHidden(10, g, true, false));
+    EXPECT_TRUE(HAPageHidden(11, g, true, false)) << "extended HA is a type 10 matter";
+}
+
+} // namespace

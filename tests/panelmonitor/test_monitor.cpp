@@ -5,6 +5,8 @@
 // at the test's scale and in a dark palette go to the build folder, each checked for clipped
 // texts.
 #include "core/DataModule.h"
+#include "core/DeviceSignature.h"
+#include "params/DataInfo.h"
 #include "core/MessageTexts.h"
 #include "core/PanelStatus.h"
 #include "core/ProgramMaps.h"
@@ -291,6 +293,24 @@ TEST_F(MonitorTest, RegisteredDevicesAskBeforeTheUploadAndNoGoesBack)
     pages->setCurrentWidget(devices);
     EXPECT_EQ(asked.size(), 2) << "asked once more only until an upload succeeded";
     SetMessageBoxHook({});
+}
+
+TEST_F(MonitorTest, APanelWithoutHAPageListsNoHAModule)
+{
+    const auto moduleSlots = [&] {
+        const QByteArray names(reinterpret_cast<const char*>(data.Names->Buffer()), data.Names->bufferSize());
+        QList<int> found;
+        for (const auto& row : ModuleVersions(names, data.PanelType).rows) found << row.slot;
+        return found;
+    };
+    connect("10000006");  // type 15: the HA page is hidden
+    EXPECT_FALSE(moduleSlots().contains(ModuleSlot(65))) << "no empty HA row";
+    EXPECT_TRUE(moduleSlots().contains(0));
+    monitor->hide();
+    link->MonitorWindow(3);
+    session.Disconnect();
+    connect("10000001");  // type 10 with the HA module
+    EXPECT_TRUE(moduleSlots().contains(ModuleSlot(65)));
 }
 
 TEST_F(MonitorTest, Screenshots)
