@@ -714,6 +714,7 @@ bool TMainForm::OpenFile(const QString& path)
     Doc.ConvertedUnsaved = false;
     Doc.CurrentFilePath = path;
     ShowPanelForm();
+    if (m_monitorLink) m_monitorLink->RebuildPanelInfo();  // the monitor's names follow the open data
     if (m_panelForm) m_panelForm->FocusFirstField();
     return true;
 }
@@ -1051,6 +1052,7 @@ bool TMainForm::download(bool all)
 {
     if (!sessionReady()) return false;
     const DownloadOutcome outcome = all ? m_session->DownloadAll() : m_session->DownloadChanges();
+    if (m_monitorLink) m_monitorLink->RebuildPanelInfo();  // the names the panel has now
     showSessionState();
     RefreshPanelControls(nullptr);  // what was sent is the reference now
     return outcome == DownloadOutcome::Sent || outcome == DownloadOutcome::NoChanges;
