@@ -25,18 +25,18 @@ constexpr TMainCommand kCommands[] = {
     {"EnAllGrpsMi", "no form rule yet: groups of the version-10 form"},
     // Communication
     {"CommConn", nullptr},
-    {"CommMon", "no window yet: monitor"},
+    {"CommMon", nullptr},
     {"CommUpl", nullptr},
     {"CommDnl", nullptr},
     {"DnloadAllMI", nullptr},
     {"Log", nullptr},  // submenu
     {"UplLog", nullptr},
-    {"ClearLog", kNoSession},
+    {"ClearLog", nullptr},
     {"ViewLog", "no window yet: event log viewer"},
     {"SendCPCmd", nullptr},  // submenu, enabled by its entries
     {"MakeSnapShot", kNoSession},
-    {"CmdQReg", kNoSession},
-    {"CmdServMode", kNoSession},
+    {"CmdQReg", nullptr},
+    {"CmdServMode", nullptr},
     {"SLimCode", kNoSession},
     {"CompCommMI", kNoSession},
     {"ViewChg", nullptr},
