@@ -43,7 +43,7 @@ constexpr TMainCommand kCommands[] = {
     {"DistChg", nullptr},
     {"DistLang", nullptr},
     {"PeriphSN", nullptr},  // a check mark the session reads
-    {"TurnECTacer", kNoSession},
+    {"TurnECTacer", nullptr},
     {"Z2WRF", nullptr},  // a check mark the session and the form read
     // Tools
     {"LangMenu", nullptr},

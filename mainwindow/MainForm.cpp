@@ -321,6 +321,16 @@ void TMainForm::createActionsAndMenus()
     addAction(commands, "CmdQReg", QStringLiteral("&Quick Registration Mode"), {}, snapshot(128), true);
     addAction(commands, "CmdServMode", QStringLiteral("&Service Mode"), {}, snapshot(129), true);
     addAction(commands, "SLimCode", USEdition ? QStringLiteral("&Set Default User Codes") : QStringLiteral("Set &Limited Code"));
+    // The communicator trace (internal mode): two exchanges with the panel through the monitor.
+    QMenu* tracer = comm->addMenu(QStringLiteral("Turn EC &Tracer"));
+    tracer->setObjectName(QStringLiteral("TurnECTacer"));
+    m_actions.insert(QStringLiteral("TurnECTacer"), tracer->menuAction());
+    for (const bool on : {true, false})
+        addAction(tracer, on ? "ECTraceOn" : "ECTraceOff", on ? QStringLiteral("&On") : QStringLiteral("O&ff"), {}, [this, on] {
+            if (!m_monitorLink || !sessionReady()) return;
+            m_monitorLink->Trace(on);
+            showSessionState();
+        }, true);
     addAction(comm, "CompCommMI", QStringLiteral("&Compare..."));
     addAction(comm, "ViewChg", QStringLiteral("&View Changes..."), {}, [this] { viewChanges(); }, true);
     addAction(comm, "DistChg", QStringLiteral("Distri&bute Parameters..."), {}, [this] { distribute(false); }, true);
