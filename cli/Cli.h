@@ -30,6 +30,9 @@ struct CliPrompts {
     std::function<std::optional<QString>()> password;
     // A warning for the user (a secret others can read); unset: none is shown.
     std::function<void(const QString& text)> warn = {};
+    // A Yes/No question before a command that changes what a panel does (arming, bypassing);
+    // nothing when none can be asked (no terminal), which the command takes as a refusal.
+    std::function<std::optional<bool>(const QString& question)> confirm = {};
 };
 
 // The prompts of the vantor-cli process: the terminal without echo (the pass code prompt written

@@ -62,3 +62,4 @@ std::vector<CliCommand> BackupCommands();   // backup
 std::vector<CliCommand> ChangeCommands();   // changes
 std::vector<CliCommand> SessionCommands();  // download
 std::vector<CliCommand> LogCommands();      // log
+std::vector<CliCommand> MonitorCommands();  // status, command

@@ -70,11 +70,29 @@ std::optional<QString> passwordFromEnvironmentOrTerminal()
     return password;
 }
 
+// A yes/no answer asked on the controlling terminal when standard input is one; nothing
+// otherwise (a script without a terminal never gets a guessed answer).
+std::optional<bool> confirmOnTerminal(const QString& question)
+{
+    if (!isatty(STDIN_FILENO)) return std::nullopt;
+    FILE* tty = std::fopen("/dev/tty", "r+");
+    if (!tty) return std::nullopt;
+    std::fputs((question + QStringLiteral(" [y/N] ")).toLocal8Bit().constData(), tty);
+    std::fflush(tty);
+    char line[64] = {};
+    const bool read = std::fgets(line, sizeof line, tty) != nullptr;
+    std::fclose(tty);
+    if (!read) return std::nullopt;
+    const QString answer = QString::fromLocal8Bit(line).trimmed().toLower();
+    return answer == u"y" || answer == u"yes";
+}
+
 } // namespace
 
 CliPrompts TerminalPrompts(QTextStream& err)
 {
     return {[&err](const QString& dataFile) { return passcodeFromTerminal(dataFile, err); },
             passwordFromEnvironmentOrTerminal,
-            [&err](const QString& text) { err << "vantor-cli: warning: " << text << '\n' << Qt::flush; }};
+            [&err](const QString& text) { err << "vantor-cli: warning: " << text << '\n' << Qt::flush; },
+            confirmOnTerminal};
 }

@@ -25,25 +25,25 @@ constexpr TMainCommand kCommands[] = {
     {"EnAllGrpsMi", "no form rule yet: groups of the version-10 form"},
     // Communication
     {"CommConn", nullptr},
-    {"CommMon", "no window yet: monitor"},
+    {"CommMon", nullptr},
     {"CommUpl", nullptr},
     {"CommDnl", nullptr},
     {"DnloadAllMI", nullptr},
     {"Log", nullptr},  // submenu
     {"UplLog", nullptr},
-    {"ClearLog", kNoSession},
+    {"ClearLog", nullptr},
     {"ViewLog", nullptr},
     {"SendCPCmd", nullptr},  // submenu, enabled by its entries
     {"MakeSnapShot", kNoSession},
-    {"CmdQReg", kNoSession},
-    {"CmdServMode", kNoSession},
+    {"CmdQReg", nullptr},
+    {"CmdServMode", nullptr},
     {"SLimCode", kNoSession},
     {"CompCommMI", kNoSession},
     {"ViewChg", nullptr},
     {"DistChg", nullptr},
     {"DistLang", nullptr},
     {"PeriphSN", nullptr},  // a check mark the session reads
-    {"TurnECTacer", kNoSession},
+    {"TurnECTacer", nullptr},
     {"Z2WRF", nullptr},  // a check mark the session and the form read
     // Tools
     {"LangMenu", nullptr},

@@ -27,6 +27,7 @@
 #include "directory/Notify.h"
 #include "logview/LogViewer.h"
 #include "panelforms/PanelForm.h"
+#include "panelmonitor/MonitorLink.h"
 #include "panelforms/WLess10Form.h"
 #include "params/Parameter.h"
 #include "tools/FolderDialogs.h"
@@ -286,7 +287,11 @@ void TMainForm::createActionsAndMenus()
 
     QMenu* comm = menuBar()->addMenu(QStringLiteral("&Communication"));
     addAction(comm, "CommConn", QStringLiteral("&Connect"), QKeySequence(QStringLiteral("Ctrl+E")), [this] { connectPanel(); }, true);
-    addAction(comm, "CommMon", QStringLiteral("&Monitor..."), QKeySequence(QStringLiteral("Ctrl+M")));
+    addAction(comm, "CommMon", QStringLiteral("&Monitor..."), QKeySequence(QStringLiteral("Ctrl+M")), [this] {
+        if (!m_monitorLink) return;
+        m_monitorLink->MonitorWindow(2);
+        showSessionState();
+    }, true);
     addAction(comm, "CommUpl", QStringLiteral("&Upload Parameters..."), QKeySequence(QStringLiteral("Ctrl+U")),
               [this] { uploadParameters(); });
     addAction(comm, "CommDnl", QStringLiteral("&Download Changes"), QKeySequence(QStringLiteral("Ctrl+D")),
@@ -296,14 +301,37 @@ void TMainForm::createActionsAndMenus()
     log->setObjectName(QStringLiteral("Log"));
     m_actions.insert(QStringLiteral("Log"), log->menuAction());
     addAction(log, "UplLog", QStringLiteral("&Upload"), {}, [this] { uploadLog(); }, true);
-    addAction(log, "ClearLog", QStringLiteral("&Clear"));
+    addAction(log, "ClearLog", QStringLiteral("&Clear"), {}, [this] {
+        if (!m_monitorLink || !sessionReady()) return;
+        if (AskMsg(MessageText(22), MsgButtonsYesNo | MsgTypeConfirmation) != AnswerYes) return;
+        m_monitorLink->ClearLog();
+        showSessionState();
+    }, true);
     addAction(log, "ViewLog", QStringLiteral("&View..."), {}, [this] { viewLog(true); }, true);
     QMenu* commands = comm->addMenu(QStringLiteral("&Send CP Command"));
     m_actions.insert(QStringLiteral("SendCPCmd"), commands->menuAction());
+    // Quick registration and service mode take the panel out of the connection: it ends with them.
+    const auto snapshot = [this](int code) {
+        return [this, code] {
+            if (!m_monitorLink || !sessionReady()) return;
+            if (m_monitorLink->Snapshot(code).snapshotSucceeded) endConnection();
+            showSessionState();
+        };
+    };
     addAction(commands, "MakeSnapShot", QStringLiteral("Make Snap Shot"));
-    addAction(commands, "CmdQReg", QStringLiteral("&Quick Registration Mode"));
-    addAction(commands, "CmdServMode", QStringLiteral("&Service Mode"));
+    addAction(commands, "CmdQReg", QStringLiteral("&Quick Registration Mode"), {}, snapshot(128), true);
+    addAction(commands, "CmdServMode", QStringLiteral("&Service Mode"), {}, snapshot(129), true);
     addAction(commands, "SLimCode", USEdition ? QStringLiteral("&Set Default User Codes") : QStringLiteral("Set &Limited Code"));
+    // The communicator trace (internal mode): two exchanges with the panel through the monitor.
+    QMenu* tracer = comm->addMenu(QStringLiteral("Turn EC &Tracer"));
+    tracer->setObjectName(QStringLiteral("TurnECTacer"));
+    m_actions.insert(QStringLiteral("TurnECTacer"), tracer->menuAction());
+    for (const bool on : {true, false})
+        addAction(tracer, on ? "ECTraceOn" : "ECTraceOff", on ? QStringLiteral("&On") : QStringLiteral("O&ff"), {}, [this, on] {
+            if (!m_monitorLink || !sessionReady()) return;
+            m_monitorLink->Trace(on);
+            showSessionState();
+        }, true);
     addAction(comm, "CompCommMI", QStringLiteral("&Compare..."));
     addAction(comm, "ViewChg", QStringLiteral("&View Changes..."), {}, [this] { viewChanges(); }, true);
     addAction(comm, "DistChg", QStringLiteral("Distri&bute Parameters..."), {}, [this] { distribute(false); }, true);
@@ -697,6 +725,7 @@ bool TMainForm::OpenFile(const QString& path)
     Doc.ConvertedUnsaved = false;
     Doc.CurrentFilePath = path;
     ShowPanelForm();
+    if (m_monitorLink) m_monitorLink->RebuildPanelInfo();  // the monitor's names follow the open data
     if (m_panelForm) m_panelForm->FocusFirstField();
     return true;
 }
@@ -897,6 +926,8 @@ void TMainForm::uploadParameters()
     if (list.Selected < 0 || list.Selected >= int(list.Nodes.size())) return;
     const bool open = m_session->Upload(TUploadEntry::FromNode(list.Nodes[size_t(list.Selected)]));
     if (open) {
+        // The monitor is made first: it decides whether the module list shows an HA module.
+        if (m_monitorLink && m_session->PanelConnected) m_monitorLink->MonitorWindow(1);
         // The uploaded memory (or the service's stored copy) is the open data now.
         setTemplateLook(false);
         CurCPName->setText(m_session->PanelIDLabel);
@@ -913,6 +944,7 @@ void TMainForm::uploadParameters()
 
 void TMainForm::SetSession(TPanelSession* session, const ParamMapSet* maps)
 {
+    m_monitorLink.reset();
     m_session = session;
     m_maps = maps;
     if (maps) RegisterLogViewer(m_data.DynFormServ(), m_data, *maps);
@@ -938,6 +970,8 @@ void TMainForm::SetSession(TPanelSession* session, const ParamMapSet* maps)
     };
     if (StatusPollTimer)
         StatusPollTimer->setHandler([this] { QMetaObject::invokeMethod(this, [this] { pollStatus(); }, Qt::QueuedConnection); });
+    if (m_directory && m_directory->Engine())
+        m_monitorLink = std::make_unique<TMonitorLink>(m_data, *maps, *m_directory->Engine(), *session, this);
 }
 
 // The session works on what the window shows: the panel ID label and the caption go in first.
@@ -985,7 +1019,8 @@ void TMainForm::pollStatus()
 {
     if (!m_session || m_polling) return;
     m_polling = true;
-    m_session->PeriodicRefresh();
+    // The monitor's refresh runs its request off this thread and shows the status when it comes.
+    if (m_monitorLink && m_session->StatusPollEnabled) m_monitorLink->Poll();
     m_polling = false;
 }
 
@@ -1023,6 +1058,7 @@ QList<FormField> TMainForm::shownFieldWalk() const
 void TMainForm::endConnection()
 {
     if (!m_session || !m_session->PanelConnected) return;
+    if (m_monitorLink) m_monitorLink->MonitorWindow(3);
     m_session->Disconnect();
     showSessionState();
 }
@@ -1031,6 +1067,7 @@ void TMainForm::connectPanel()
 {
     if (!sessionReady()) return;
     m_session->Connect();
+    if (m_monitorLink && m_session->PanelConnected) m_monitorLink->MonitorWindow(1);
     showSessionState();
 }
 
@@ -1038,6 +1075,7 @@ bool TMainForm::download(bool all)
 {
     if (!sessionReady()) return false;
     const DownloadOutcome outcome = all ? m_session->DownloadAll() : m_session->DownloadChanges();
+    if (m_monitorLink) m_monitorLink->RebuildPanelInfo();  // the names the panel has now
     showSessionState();
     RefreshPanelControls(nullptr);  // what was sent is the reference now
     return outcome == DownloadOutcome::Sent || outcome == DownloadOutcome::NoChanges;

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+class TMonitorLink;
+
 struct TEnablingInputs;
 struct TCommandStates;
 class QAction;
@@ -158,6 +160,7 @@ private:
     bool m_firstActivationDone = false;
     TDirectory* m_directory = nullptr;
     TPanelSession* m_session = nullptr;
+    std::unique_ptr<TMonitorLink> m_monitorLink;  // the monitor and the commands that go through it
     bool m_polling = false;  // a status poll runs
     const ParamMapSet* m_maps = nullptr;
     QString m_waitingFile;  // named on the command line, waiting for a level that may open files

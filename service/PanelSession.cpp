@@ -12,6 +12,7 @@
 #include "params/ParamMaps.h"
 #include "params/Parameter.h"
 #include "service/CommandEngine.h"
+#include "service/PanelCommands.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -552,11 +553,11 @@ bool TPanelSession::SendRegisteredNumbers(const TDownloadItems& numbers, const Q
     TNotifier& notifier = m_engine.Notifier();
     notifier.ShowNotify(m_engine.Caption, MessageText(70), true);
     m_engine.CommandRunning = true;
-    m_engine.DownloadItems = numbers;
     m_engine.CPAccessList.clear();
     m_engine.LastRelayError.clear();
-    QByteArray image = bytesOf(parData);
-    const bool sent = m_engine.RunRelayCommand(rcDownloadChgs, image) && m_engine.LastRelayError.isEmpty();
+    // The panel form's DNloadRN command of the command table.
+    std::optional<TPanelCommand> command = ProductCommand(QStringLiteral("DNloadRN"), {.registeredNumbers = numbers});
+    const bool sent = command && RunPanelCommand(m_engine, *command, &parData) && m_engine.LastRelayError.isEmpty();
     m_engine.CommandRunning = false;
     if (sent) {
         LastItems = numbers;

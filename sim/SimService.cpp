@@ -1,5 +1,6 @@
 #include "sim/SimService.h"
 
+#include "sim/SimMonitorControl.h"
 #include "sim/SimRelay.h"
 #include "sim/SimXml.h"
 
@@ -451,6 +452,8 @@ QString SimService::control(const QString& lines, QString* answer)
             if (words[0] == u"memory") *answer += QString::fromLatin1(panel->memory.toHex().toUpper()) + u'\n';
             else if (words[0] == u"session") *answer += panel->sessionOpen ? QStringLiteral("open\n") : QStringLiteral("closed\n");
             else *answer += (panel->writtenLines().isEmpty() ? QStringLiteral("none") : panel->writtenLines().join(u'\n')) + u'\n';
+        } else if (QString error; runMonitorControl(data_, words, answer, error)) {
+            if (!error.isEmpty()) return error;
         } else {
             return QStringLiteral("unknown command: ") + line;
         }

@@ -87,8 +87,8 @@ TEST(CommandEnabling, LevelAndStateDecideEveryCommand)
          {"NewTmpl", "FilePrev", "FilePrint"}},
         {"uploaded, supervisor online", uploadedAndOnline(ulSupervisor),
          {"FileOpen", "SaveAs", "FileCloseMI", "Log", "PeriphSN", "CommUpl", "ConvToVer", "ViewChg", "DnloadAllMI", "CommDnl",
-          "UplLog", "DistChg", "DistLang"},
-         compareWaiting + QStringList{"CommMon", "ClearLog", "CompCommMI", "TurnECTacer", "CmdQReg", "CmdServMode"}},
+          "UplLog", "DistChg", "DistLang", "CommMon", "ClearLog", "CmdQReg", "CmdServMode", "TurnECTacer"},
+         compareWaiting + QStringList{"CompCommMI"}},
     };
     for (const EnablingCase& c : cases) {
         SCOPED_TRACE(c.name);

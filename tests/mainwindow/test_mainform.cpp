@@ -979,6 +979,44 @@ TEST_F(MainFormTest, UploadParametersShowsTheChosenPanel)
 // distributed to three panels. Pictures of each step go to the build folder.
 // File > Log On ends the panel session first: after a log-on that fails, nothing is offered
 // that would reach the panel under the old session, and the panel's relay session is over.
+// Communication > Monitor: the monitor made hidden by the upload is shown modally and watches
+// the panel; Log > Clear goes through it; closing the data ends it with the connection.
+TEST_F(MainFormTest, MonitorFromTheMenuWatchesTheUploadedPanel)
+{
+    SimSession stack(*data, mapSet, *window);
+    ASSERT_TRUE(stack.loggedOn) << stack.service.LastAccountError.toStdString();
+    SimProcess& sim = stack.sim;
+    uploadFromList(stack.directory, QStringLiteral("10000001"));
+    ASSERT_TRUE(stack.session.PanelConnected);
+    auto* monitor = qobject_cast<QDialog*>(data->DynFormServ().form(QStringLiteral("monWLess_6")));
+    ASSERT_NE(monitor, nullptr) << "made by the upload";
+    EXPECT_FALSE(monitor->isVisible());
+    window->UpdateEnabling();
+    ASSERT_TRUE(window->Action("CommMon")->isEnabled());
+
+    ASSERT_EQ(sim.control("zone 10000001 7 open"), QByteArray("ok"));
+    QString seen;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!monitor->isVisible() || stack.engine.CommandRunning || stack.directory.Notify->NotifyActive()) return;
+        auto* grid = monitor->findChild<QTableWidget*>(QStringLiteral("ZoneGrd"));
+        if (!grid || !grid->item(6, 2)) return;
+        seen = grid->item(6, 2)->text();
+        monitor->reject();
+    });
+    user.start(30);
+    window->Action("CommMon")->trigger();
+    user.stop();
+    EXPECT_EQ(seen, QStringLiteral("Open"));
+
+    answer = AnswerYes;
+    window->Action("ClearLog")->trigger();
+    EXPECT_TRUE(sim.control("status 10000001").contains("\nlog=1\n")) << "only the clearing's own event is left";
+
+    window->Action("FileCloseMI")->trigger();
+    EXPECT_EQ(data->DynFormServ().form(QStringLiteral("monWLess_6")), nullptr);
+}
+
 TEST_F(MainFormTest, LogOnEndsThePanelSessionFirst)
 {
     SimSession stack(*data, mapSet, *window);

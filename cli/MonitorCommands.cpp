@@ -1,0 +1,327 @@
+// vantor-cli commands that watch and command a live panel as the monitor window does: status and
+// command. They read the status the same way the monitor's periodic refresh does and send the
+// monitor's own commands, built by the same functions.
+#include "cli/Commands.h"
+#include "cli/ServiceAccess.h"
+#include "core/DataModule.h"
+#include "core/PanelStatus.h"
+#include "core/ProgramMaps.h"
+#include "core/Versions.h"
+#include "params/DataInfo.h"
+#include "params/PanelTypes.h"
+#include "params/Parameter.h"
+#include "service/CommandEngine.h"
+#include "service/PanelCommands.h"
+#include "service/PanelSession.h"
+#include "service/PanelUpload.h"
+#include "service/StatusPoll.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <array>
+
+namespace {
+
+const QString kUser = QStringLiteral("user"), kPanel = QStringLiteral("panel"), kJson = QStringLiteral("json"),
+              kYes = QStringLiteral("yes"), kCaFile = QStringLiteral("cafile");
+
+// The connected panel: its directory entry, type and version, a data module with maps for its
+// type, and the status as the monitor decodes it.
+struct LivePanel {
+    TData1 data{nullptr, DataModuleFolders{.openSettings = false}};
+    QObject owner;
+    ParamMapSet maps;
+    TUploadEntry entry;
+    unsigned type = 0;
+    QString version;
+    int zoneRows = 0;
+    bool perPartition = false;
+    QByteArray general = QByteArray(GeneralStatusLength, 0), bypass = QByteArray(BypassStatusLength, 0);
+    TStatusMemory memory;
+    std::array<uint8_t, StatusImageLength> status{};
+
+    LivePanel() : maps(CreateParamMaps(&owner, data)) {}
+
+    // Decodes the buffers into the status image as the monitor does after a refresh.
+    void decode()
+    {
+        ApplyStatusBuffers(general, bypass, status.data(), zoneRows, memory);
+        ApplyBypassDisplay(bypass, status.data(), zoneRows);
+        perPartition = PerPartitionArmModel(general, VersionHasFeature(version, 11, 10));
+    }
+    TPanelStatus read() const { return ReadPanelStatus(status.data(), general, memory, type, zoneRows); }
+
+    QString operationText(int value)
+    {
+        if (perPartition) return PartitionOperationStates().value(value, QString::number(value));
+        TParameter& states = maps.wless->Row(QStringLiteral("StatOper"));
+        const QString text = states.ValName(states.GetLookUpList(), value);
+        return text.isEmpty() ? QString::number(value) : text;
+    }
+};
+
+QString clockText(const TPanelStatus& s)
+{
+    if (!s.panelTime) return QStringLiteral("unknown");
+    return s.panelTime->toString(QStringLiteral("yyyy-MM-dd HH:mm")) + (s.clockConfirmed ? QString() : QStringLiteral(" (unconfirmed)"));
+}
+
+QString zoneList(const TPanelStatus& s, bool bypassed)
+{
+    QStringList zones;
+    for (const TZoneStatus& z : s.zones)
+        if (bypassed ? z.bypassed : z.open) zones << QString::number(z.zone);
+    return zones.isEmpty() ? QStringLiteral("none") : zones.join(QStringLiteral(", "));
+}
+
+// Connects, finds the panel and reads its status. CliExit::Ok when the panel is ready.
+CliExit openPanel(const CliCall& call, TAccountService& service, LivePanel& panel)
+{
+    const QStringList args = call.arguments();
+    const QString cpid = call.option(kPanel);
+    if (call.option(kUser).isEmpty()) throw CliWrongCall(QStringLiteral("--user NAME is required"));
+    if (cpid.isEmpty()) throw CliWrongCall(QStringLiteral("--panel CPID is required"));
+    if (!ConnectService({args.value(0), call.option(kUser), {}, call.option(kCaFile)}, call, service)) return CliExit::ServiceFailed;
+    const std::optional<TCPListNode> node = FindPanel(service, cpid);
+    if (!node) return ServiceFailure(service, call);
+    panel.entry = TUploadEntry::FromNode(*node);
+    panel.version = VersionFromListText(panel.entry.ListVersion);
+
+    const TStatusReading reading = ReadStatusBuffers(service.Connection, cpid, panel.general, panel.bypass);
+    if (!reading.ok) {
+        call.err << "vantor-cli: " << reading.error << '\n';
+        return CliExit::ServiceFailed;
+    }
+    panel.general = reading.general;
+    panel.bypass = reading.bypass;
+    panel.type = unsigned(reading.detectedPanelType);
+    service.DetectedPanelType = reading.detectedPanelType;
+    service.GeneralStatusBuf = panel.general;
+    service.BypassStatusBuf = panel.bypass;
+    if (panel.type == ptWLe10 || panel.type == ptWLe15) LayOutParamWLe10(panel.maps, panel.type, panel.version);
+    panel.zoneRows = std::min(MonitorZoneCount, panel.maps.forType(panel.type).Row(QStringLiteral("ZoLCD")).ItemCount);
+    panel.decode();
+    return CliExit::Ok;
+}
+
+void printStatus(const CliCall& call, LivePanel& panel, const QString& cpid)
+{
+    const TPanelStatus s = panel.read();
+    if (call.isSet(kJson)) {
+        QJsonArray zones;
+        for (const TZoneStatus& z : s.zones)
+            zones.append(QJsonObject{{"zone", z.zone}, {"open", z.open}, {"bypassed", z.bypassed}});
+        QJsonObject o{{"panel", cpid},
+                      {"type", int(panel.type)},
+                      {"version", panel.version},
+                      {"operation", QJsonObject{{"value", s.operationState}, {"text", panel.operationText(s.operationState)}}},
+                      {"armed", s.armed()},
+                      {"instantArmed", s.instantArmed},
+                      {"perPartition", panel.perPartition},
+                      {"clock", s.panelTime ? QJsonValue(s.panelTime->toString(Qt::ISODate)) : QJsonValue()},
+                      {"clockConfirmed", s.clockConfirmed},
+                      {"bellStop", s.bellStop},
+                      {"zones", zones},
+                      {"troubles", QJsonArray::fromStringList(s.troubles())}};
+        if (s.cellularLevel) o.insert("cellular", QJsonObject{{"level", *s.cellularLevel}, {"generation", *s.cellularGeneration}});
+        if (s.rssi) o.insert("rssi", *s.rssi);
+        call.out << QJsonDocument(o).toJson(QJsonDocument::Indented);
+        return;
+    }
+    const TBellStopText bell = BellStopText(s.bellStop, panel.type);
+    call.out << "Panel " << cpid << ": type " << panel.type << ", version " << panel.version << '\n'
+             << "Operation: " << panel.operationText(s.operationState) << '\n'
+             << "Clock: " << clockText(s) << '\n'
+             << "Zones open: " << zoneList(s, false) << '\n'
+             << "Zones bypassed: " << zoneList(s, true) << '\n'
+             << "Troubles: " << (s.troubles().isEmpty() ? QStringLiteral("none") : s.troubles().join(QStringLiteral(", "))) << '\n'
+             << "Bell stop: " << bell.minutes << ':' << bell.seconds << '\n';
+    if (s.cellularLevel) call.out << "Cellular level: " << *s.cellularLevel << " (" << *s.cellularGeneration << "G)\n";
+    if (s.rssi) call.out << "RSSI level: " << *s.rssi << '\n';
+}
+
+CliExit status(const CliCall& call)
+{
+    CliArguments(call, 1, 1);
+    TAccountService service;
+    LivePanel panel;
+    if (const CliExit opened = openPanel(call, service, panel); opened != CliExit::Ok) return opened;
+    printStatus(call, panel, call.option(kPanel));
+    return CliExit::Ok;
+}
+
+// The zone numbers of "1,3,5" within 1..rows; CliError for anything else.
+QList<int> zonesOf(const QString& text, int rows)
+{
+    QList<int> zones;
+    for (const QString& part : text.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int zone = part.trimmed().toInt(&ok);
+        if (!ok || zone < 1 || zone > rows)
+            throw CliError(QStringLiteral("'%1' is not a zone of this panel (1..%2).").arg(part, QString::number(rows)));
+        if (!zones.contains(zone)) zones << zone;
+    }
+    if (zones.isEmpty()) throw CliWrongCall(QStringLiteral("bypass needs zone numbers, such as 1,3"));
+    return zones;
+}
+
+bool confirmed(const CliCall& call, const QString& question)
+{
+    if (call.isSet(kYes)) return true;
+    if (call.prompts.confirm) {
+        if (const std::optional<bool> answer = call.prompts.confirm(question)) return *answer;
+    }
+    return false;
+}
+
+bool fourStateType(unsigned type) { return type == ptWLe10 || type == ptWLe15; }
+
+CliExit command(const CliCall& call)
+{
+    const QStringList args = CliArguments(call, 2, 4);
+    const QString verb = args[1];
+    const QString cpid = call.option(kPanel);
+    // The verb and its arguments are checked before anything is sent.
+    static const QMap<QString, std::pair<int, int>> arity{
+        {"arm", {0, 1}},   {"disarm", {0, 0}}, {"instant-arm", {0, 0}}, {"bypass", {1, 1}}, {"unbypass-all", {0, 0}},
+        {"cancel-bell", {0, 0}}, {"ha", {2, 2}}, {"set-time", {0, 1}}, {"clear-log", {0, 0}}};
+    if (!arity.contains(verb)) throw CliWrongCall(QStringLiteral("unknown panel command '%1'").arg(verb));
+    const int extra = int(args.size()) - 2;
+    if (extra < arity[verb].first || extra > arity[verb].second)
+        throw CliWrongCall(QStringLiteral("wrong arguments for '%1'").arg(verb));
+
+    TAccountService service;
+    LivePanel panel;
+    if (const CliExit opened = openPanel(call, service, panel); opened != CliExit::Ok) return opened;
+
+    std::optional<TPanelCommand> c;
+    QString question;
+    if (verb == u"arm") {
+        bool ok = true;
+        const int type = extra ? args[2].toInt(&ok) : 1;
+        if (!ok || type < 1 || type > 5) throw CliError(QStringLiteral("the arm type is 1 to 5 (1: full)."));
+        c = ArmCommand(type);
+        question = QStringLiteral("Arm panel %1 (arm type %2)?").arg(cpid).arg(type);
+    } else if (verb == u"disarm") {
+        c = DisarmCommand(panel.perPartition, 0);
+        question = QStringLiteral("Disarm panel %1?").arg(cpid);
+    } else if (verb == u"instant-arm") {
+        if (!fourStateType(panel.type)) throw CliError(QStringLiteral("panels of type %1 have no instant arming.").arg(panel.type));
+        c = InstantArmCommand();
+        question = QStringLiteral("Instant-arm panel %1?").arg(cpid);
+    } else if (verb == u"bypass") {
+        // The monitor toggles the marked zones; here the named zones end up bypassed, so the
+        // marks are the named zones that are not bypassed yet.
+        QList<int> marks;
+        for (int zone : zonesOf(args[2], panel.zoneRows))
+            if (!(panel.status[2 + zone] & 0x02)) marks << zone;
+        if (marks.isEmpty()) {
+            call.out << "The zones are bypassed already; nothing was sent.\n";
+            return CliExit::Ok;
+        }
+        c = BypassCommand(marks, panel.status.data(), panel.zoneRows);
+        question = QStringLiteral("Bypass zone(s) %1 of panel %2?").arg(args[2], cpid);
+    } else if (verb == u"unbypass-all") {
+        c = UnbypassAllCommand();
+        question = QStringLiteral("Remove every bypass of panel %1?").arg(cpid);
+    } else if (verb == u"cancel-bell") {
+        c = CancelBellCommand();
+    } else if (verb == u"ha") {
+        bool ok = false;
+        const int unit = args[2].toInt(&ok);
+        if (!ok || unit < 1 || unit > MonitorHAUnitCount) throw CliError(QStringLiteral("the HA unit is 1 to 18 (17, 18: PGM outputs)."));
+        if (args[3] != u"on" && args[3] != u"off") throw CliWrongCall(QStringLiteral("ha UNIT on|off"));
+        c = HACommand(args[3] == u"on" ? THACommand::On : THACommand::Off, {unit}, MonitorHAUnitCount);
+    } else if (verb == u"set-time") {
+        if (!fourStateType(panel.type)) throw CliError(QStringLiteral("the clock of a type %1 panel is not set from here.").arg(panel.type));
+        QDateTime when = QDateTime::currentDateTime();
+        if (extra && args[2].compare(QLatin1String("now"), Qt::CaseInsensitive) != 0) {
+            when = QDateTime::fromString(args[2], QStringLiteral("yyyy-MM-ddTHH:mm"));
+            if (!when.isValid()) throw CliError(QStringLiteral("'%1' is not a time YYYY-MM-DDTHH:MM.").arg(args[2]));
+        }
+        c = SetTimeCommand(when.date(), when.time().hour(), when.time().minute());
+    }
+    if (!question.isEmpty() && !confirmed(call, question)) {
+        call.err << "vantor-cli: " << question << " Nothing was sent; give --yes to proceed.\n";
+        return CliExit::Refused;
+    }
+
+    // The parameter image only serves the log-clearing permission check.
+    panel.data.PanelType = panel.type;
+    panel.data.PanelVersion = panel.version;
+    panel.data.SetUpImagesForType();
+    panel.data.ParData->allocateBuffer(4096);
+    TCommandEngine engine(service, panel.data);
+    engine.CurrentCPID = cpid;
+    if (const QString code = PanelPasscodeOf(call); !code.isEmpty()) engine.PanelPassCode = code;
+    TRelaySessionEnd sessionEnd(engine, panel.entry);
+
+    TCommandOutcome outcome;
+    if (verb == u"clear-log") {
+        TPanelSession session(engine, panel.data, panel.maps);
+        QStringList shown;
+        session.Show = [&](const QString& text) { shown << text; };
+        outcome = ClearPanelLog(session, engine, QStringLiteral("vantor-cli"), 0);
+        if (!outcome.sent) {
+            call.err << "vantor-cli: " << (shown.isEmpty() ? engine.LastRelayError : shown.join(u' ')) << '\n';
+            return shown.isEmpty() ? CliExit::ServiceFailed : CliExit::Refused;
+        }
+    } else {
+        outcome = SendPanelCommand(engine, QStringLiteral("vantor-cli"), *c, panel.data.ParData, 0);
+    }
+    if (!outcome.succeeded) {
+        const QString reason = !engine.LastRelayError.isEmpty() ? engine.LastRelayError
+                               : !service.LastAccountError.isEmpty() ? service.LastAccountError
+                                                                     : QStringLiteral("The command failed.");
+        call.err << "vantor-cli: " << reason << '\n';
+        return CliExit::ServiceFailed;
+    }
+    sessionEnd.End();
+    call.out << "Sent " << verb << " to " << cpid << '\n';
+    // The status after the command, as the monitor's next refresh shows it.
+    const TStatusReading after = ReadStatusBuffers(service.Connection, cpid, panel.general, panel.bypass);
+    if (after.ok) {
+        panel.general = after.general;
+        panel.bypass = after.bypass;
+        panel.decode();
+        printStatus(call, panel, cpid);
+    }
+    return CliExit::Ok;
+}
+
+QList<QCommandLineOption> commonOptions()
+{
+    return {{kUser, QStringLiteral("The account's user name (required)."), QStringLiteral("NAME")},
+            {kPanel, QStringLiteral("The CP ID of the panel (required)."), QStringLiteral("CPID")},
+            {kJson, QStringLiteral("Print the status as JSON.")},
+            {kCaFile, QStringLiteral("Trust this certificate authority for HTTPS instead of the system's."), QStringLiteral("FILE")}};
+}
+
+} // namespace
+
+std::vector<CliCommand> MonitorCommands()
+{
+    QList<QCommandLineOption> commandOptions = commonOptions();
+    commandOptions << QCommandLineOption(kYes, QStringLiteral("Confirm arming, disarming and bypassing (asked on a terminal otherwise)."))
+                   << QCommandLineOption(QStringLiteral("panel-passcode"),
+                                         QStringLiteral("The pass code sent to the panel instead of the default (VANTOR_PANEL_PASSCODE is safer)."),
+                                         QStringLiteral("CODE"));
+    return {
+        {"status", "URL --user NAME --panel CPID [--json] [--cafile FILE]",
+         "Prints a panel's live status as the monitor shows it.\n"
+         "Operation state, clock, open and bypassed zones, troubles, bell stop and module levels.\n"
+         "The password is asked as for list.\n",
+         commonOptions(), status},
+        {"command",
+         "URL --user NAME --panel CPID arm [TYPE] | disarm | instant-arm | bypass Z[,Z...] | unbypass-all | cancel-bell | "
+         "ha UNIT on|off | set-time [NOW|YYYY-MM-DDTHH:MM] | clear-log [--yes] [--json]",
+         "Sends one of the monitor's commands to a panel and prints its status afterwards.\n"
+         "arm TYPE: 1 full (default), 2 P1 / part, 3 P2 / perimeter, 5 P1 + P2. bypass: the named zones end up\n"
+         "bypassed. ha: units 1-16, 17 and 18 are the PGM outputs. set-time: types 10 and 15. clear-log: only\n"
+         "when the panel allows its log to be cleared. Arming, disarming and bypassing need --yes (asked on a\n"
+         "terminal; refused with exit 2 without one).\n",
+         commandOptions, command},
+    };
+}

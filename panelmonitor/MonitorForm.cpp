@@ -1,0 +1,961 @@
+#include "panelmonitor/MonitorForm.h"
+
+#include "core/CommFunc.h"
+#include "core/DataModule.h"
+#include "core/MessageTexts.h"
+#include "core/RegisteredDevices.h"
+#include "ui/MessageBoxes.h"
+#include "core/Versions.h"
+#include "panelmonitor/ZoneTiles.h"
+#include "params/DataInfo.h"
+#include "params/PanelTypes.h"
+#include "params/ParamMaps.h"
+#include "params/Parameter.h"
+#include "service/CommandEngine.h"
+#include "service/PanelSession.h"
+#include "service/StatusPoll.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// The window's own texts, by index.
+const QStringList& Msges()
+{
+    static const QStringList texts{
+        QStringLiteral("GSM Level:"), QStringLiteral("Unknown"), QStringLiteral("Module is missing"),
+        QStringLiteral("Actual Registered Devices information will be uploaded. Do you want to proceed?"),
+        QStringLiteral("Address"), QStringLiteral("Mask"), QStringLiteral("Gateway"), QStringLiteral("DHCP"), QStringLiteral("DNS"),
+        QStringLiteral("Wireless Siren"), QStringLiteral("PGM"), QStringLiteral("Home Automation"), QStringLiteral("Arm/Disarm type"),
+        QStringLiteral("Engine:"), QStringLiteral("HA Version"), QStringLiteral("GSM/WiFi Level:")};
+    return texts;
+}
+
+QPushButton* commandButton(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLineEdit* readOnlyBox(QWidget* parent, const char* name, int chars)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setReadOnly(true);
+    box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QString(chars, u'W')) / 2 + 16);
+    return box;
+}
+
+QTableWidget* table(QWidget* parent, const char* name, const QStringList& headers)
+{
+    auto* grid = new QTableWidget(0, int(headers.size()), parent);
+    grid->setObjectName(QLatin1String(name));
+    grid->setHorizontalHeaderLabels(headers);
+    grid->verticalHeader()->hide();
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    return grid;
+}
+
+// Sets a cell's text, making the item on first use and touching it only when the text changes.
+void setCell(QTableWidget* grid, int row, int col, const QString& text)
+{
+    QTableWidgetItem* item = grid->item(row, col);
+    if (!item) {
+        grid->setItem(row, col, new QTableWidgetItem(text));
+        return;
+    }
+    if (item->text() != text) item->setText(text);
+}
+
+QString readItem(TParameter* parameter, int item)
+{
+    if (!parameter) return {};
+    QString text;
+    try {
+        parameter->UpdValues(text, item, 'R');
+    } catch (const std::exception&) {
+        return {};
+    }
+    return text;
+}
+
+bool fourStateType(unsigned type) { return type == ptWLe10 || type == ptWLe15; }
+
+// A descriptor as a grid shows it: control characters of an unset name left out.
+QString shownName(QString text)
+{
+    text.removeIf([](QChar c) { return !c.isPrint(); });
+    return text.trimmed();
+}
+
+} // namespace
+
+TmonWLess_6::TmonWLess_6(TData1& data, const ParamMapSet& maps, TCommandEngine& engine, TPanelSession& session, QWidget* parent)
+    : QDialog(parent), m_data(data), m_maps(maps), m_engine(engine), m_session(session),
+      m_poll(std::make_unique<TStatusPoll>(engine))
+{
+    setObjectName(QStringLiteral("monWLess_6"));
+    setWindowTitle(QStringLiteral("Monitor"));
+    auto* layout = new QVBoxLayout(this);
+    Pages = new QTabWidget(this);
+    Pages->setObjectName(QStringLiteral("Pages"));
+    layout->addWidget(Pages);
+    buildPanelPage();
+    buildDevicesPage();
+    buildHAPage();
+    buildExpanderPage();
+    buildRivuzidaPage();
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    QPushButton* refresh = commandButton(this, "Cmd30", QStringLiteral("&Refresh"));
+    QPushButton* close = commandButton(this, "stdCloseBtn", QStringLiteral("Close"));
+    bottom->addWidget(refresh);
+    bottom->addWidget(close);
+    layout->addLayout(bottom);
+    connect(refresh, &QPushButton::clicked, this, [this] { Cmd30Click(); });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Pages, &QTabWidget::currentChanged, this, [this](int index) { pageChanging(index); });
+    LoadDeviceCategoryNames();
+
+    // The HA and zone expander pages show once the panel says they apply.
+    Pages->setTabVisible(Pages->indexOf(HAPage), false);
+    Pages->setTabVisible(Pages->indexOf(ExpanderPage), false);
+
+    // Until the panel reports them, zone bytes carry an unknown HA state, and the arm type is full.
+    if (uint8_t* status = statusBytes()) {
+        for (int at = 3; at <= 19; ++at) status[at] |= 0xF8;
+        status[3] = uint8_t((status[3] & ~0x70) | 0x10);
+    }
+}
+
+TmonWLess_6::~TmonWLess_6() = default;
+
+unsigned TmonWLess_6::panelType() const { return unsigned(m_engine.Service().DetectedPanelType); }
+bool TmonWLess_6::feature(int n) const { return VersionHasFeature(m_session.ConnectedVersion, n, 10); }
+
+uint8_t* TmonWLess_6::statusBytes()
+{
+    TDataInfo* status = m_data.Status;
+    if (status && status->hasBuffer() && status->bufferSize() >= StatusImageLength) return status->Buffer();
+    return m_ownStatus.data();
+}
+
+// ---------------------------------------------------------------- building the pages
+
+void TmonWLess_6::buildPanelPage()
+{
+    PanelPage = new QWidget(Pages);
+    PanelPage->setObjectName(QStringLiteral("PanelPage"));
+    auto* grid = new QGridLayout(PanelPage);
+
+    auto* operation = new QGroupBox(QStringLiteral("System Operation"), PanelPage);
+    operation->setObjectName(QStringLiteral("SysOperGrp"));
+    auto* opLayout = new QGridLayout(operation);
+    StatOper = readOnlyBox(operation, "StatOper", 24);
+    StatOper->setAccessibleName(QStringLiteral("System operation"));
+    ArmType = new QComboBox(operation);
+    ArmType->setObjectName(QStringLiteral("ArmType"));
+    ArmTypeLbl = new QLabel(QStringLiteral("Arm Type"), operation);
+    ArmTypeLbl->setBuddy(ArmType);
+    opLayout->addWidget(StatOper, 0, 0, 1, 3);
+    opLayout->addWidget(ArmTypeLbl, 1, 0);
+    opLayout->addWidget(ArmType, 1, 1, 1, 2);
+    auto* arm = commandButton(operation, "CmdArm", QStringLiteral("&Arm"));
+    auto* disarm = commandButton(operation, "Cmd8", QStringLiteral("&Disarm"));
+    auto* instant = commandButton(operation, "CmdInstArm", QStringLiteral("&Instant Arm"));
+    opLayout->addWidget(arm, 2, 0);
+    opLayout->addWidget(disarm, 2, 1);
+    opLayout->addWidget(instant, 2, 2);
+    grid->addWidget(operation, 0, 0);
+
+    auto* system = new QGroupBox(QStringLiteral("System"), PanelPage);
+    system->setObjectName(QStringLiteral("SystemGrp"));
+    auto* sysLayout = new QFormLayout(system);
+    StaAC = readOnlyBox(system, "StaAC", 8);
+    StaBL = readOnlyBox(system, "StaBL", 8);
+    BellMin = readOnlyBox(system, "StaBell", 3);
+    BellSec = readOnlyBox(system, "BellSec", 3);
+    auto* bell = new QHBoxLayout;
+    bell->addWidget(BellMin);
+    bell->addWidget(new QLabel(QStringLiteral(":"), system));
+    bell->addWidget(BellSec);
+    bell->addWidget(new QLabel(QStringLiteral("MM:SS"), system));
+    sysLayout->addRow(QStringLiteral("AC Loss"), StaAC);
+    sysLayout->addRow(QStringLiteral("Battery Low"), StaBL);
+    sysLayout->addRow(QStringLiteral("Bell Stop after"), bell);
+    sysLayout->addRow(commandButton(system, "Cmd3", QStringLiteral("Cancel &Bell")));
+    grid->addWidget(system, 0, 1);
+
+    DTimeGrp = new QGroupBox(QStringLiteral("System Date and Time"), PanelPage);
+    DTimeGrp->setObjectName(QStringLiteral("DTimeGrp"));
+    auto* dtLayout = new QGridLayout(DTimeGrp);
+    CurDT = new QLabel(DTimeGrp);
+    CurDT->setObjectName(QStringLiteral("CurDT"));
+    CurDT->setAutoFillBackground(true);
+    CurDT->setMargin(3);
+    CurDT->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    CurDT->setMinimumWidth(CurDT->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00")) + 12);
+    dtLayout->addWidget(CurDT, 0, 0, 1, 5);
+    const auto spin = [&](const char* name, int min, int max, const QString& label, int col) {
+        auto* box = new QSpinBox(DTimeGrp);
+        box->setObjectName(QLatin1String(name));
+        box->setRange(min, max);
+        box->setAccessibleName(label);
+        auto* caption = new QLabel(label, DTimeGrp);
+        caption->setBuddy(box);
+        dtLayout->addWidget(caption, 1, col);
+        dtLayout->addWidget(box, 2, col);
+        return box;
+    };
+    StaDay = spin("StaDay", 1, 31, QStringLiteral("Day"), 0);
+    StaMonth = spin("StaMonth", 1, 12, QStringLiteral("Month"), 1);
+    StaYear = spin("StaYear", 2000, 2127, QStringLiteral("Year"), 2);
+    StaHour = spin("StaHour", 0, 23, QStringLiteral("Hour"), 3);
+    StaMin = spin("StaMin", 0, 59, QStringLiteral("Minute"), 4);
+    dtLayout->addWidget(commandButton(DTimeGrp, "Cmd4", QStringLiteral("Download &Time/Date")), 3, 0, 1, 5);
+    grid->addWidget(DTimeGrp, 1, 1);
+
+    auto* zones = new QGroupBox(QStringLiteral("Zones"), PanelPage);
+    zones->setObjectName(QStringLiteral("ZonesGrp"));
+    auto* zoneLayout = new QGridLayout(zones);
+    ZoneGrd = table(zones, "ZoneGrd", {QStringLiteral("Zone"), QStringLiteral("Descriptor"), QStringLiteral("Status")});
+    ZoneGrd->setToolTip(QStringLiteral("Press Space to Mark Zone for changing"));
+    ZoneGrd->setAccessibleName(QStringLiteral("Zones"));
+    ZoneGrd->installEventFilter(this);
+    connect(ZoneGrd, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { ToggleZoneMark(row + 1); });
+    Tiles = new TZoneTiles(zones);
+    connect(Tiles, &TZoneTiles::MarkToggled, this, [this](int zone) { ToggleZoneMark(zone); });
+    zoneLayout->addWidget(ZoneGrd, 0, 0, 1, 2);
+    zoneLayout->addWidget(Tiles, 1, 0, 1, 2);
+    zoneLayout->addWidget(commandButton(zones, "Cmd5", QStringLiteral("Change Bypass &Status")), 2, 0);
+    zoneLayout->addWidget(commandButton(zones, "Cmd6", QStringLiteral("Unbypass &All")), 2, 1);
+    grid->addWidget(zones, 1, 0, 2, 1);
+
+    auto* labels = new QWidget(PanelPage);
+    auto* labelLayout = new QFormLayout(labels);
+    RSSILbl = new QLabel(labels);
+    RSSILbl->setObjectName(QStringLiteral("RSSILbl"));
+    CMCapLbl = new QLabel(QStringLiteral("CM Version:"), labels);
+    CMVerLbl = new QLabel(Msges()[1], labels);
+    CMVerLbl->setObjectName(QStringLiteral("CMVerLbl"));
+    HACapLbl = new QLabel(Msges()[14] + u':', labels);
+    HAVerLbl = new QLabel(labels);
+    HAVerLbl->setObjectName(QStringLiteral("HAVerLbl"));
+    labelLayout->addRow(QStringLiteral("RSSI level:"), RSSILbl);
+    labelLayout->addRow(CMCapLbl, CMVerLbl);
+    labelLayout->addRow(HACapLbl, HAVerLbl);
+    PGMPanel = new QWidget(labels);
+    PGMPanel->setObjectName(QStringLiteral("PGMPanel"));
+    auto* pgm = new QHBoxLayout(PGMPanel);
+    pgm->setContentsMargins(0, 0, 0, 0);
+    pgm->addWidget(new QLabel(Msges()[10] + u':', PGMPanel));
+    pgm->addWidget(commandButton(PGMPanel, "PGMOnBtn", QStringLiteral("&On")));
+    pgm->addWidget(commandButton(PGMPanel, "PGMOfBtn", QStringLiteral("&Off")));
+    PGMPanel->hide();
+    labelLayout->addRow(PGMPanel);
+    grid->addWidget(labels, 2, 1);
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 2);
+    Pages->addTab(PanelPage, QStringLiteral("Panel"));
+
+    for (QPushButton* button : PanelPage->findChildren<QPushButton*>())
+        connect(button, &QPushButton::clicked, this, [this, button] { Cmd8Click(button); });
+}
+
+void TmonWLess_6::buildDevicesPage()
+{
+    DevicesPage = new QWidget(Pages);
+    DevicesPage->setObjectName(QStringLiteral("DevicesPage"));
+    auto* layout = new QVBoxLayout(DevicesPage);
+    RegDev = table(DevicesPage, "RegDev",
+                   {QStringLiteral("Device"), QStringLiteral("Descriptor"), QStringLiteral("Out of Sync"), QStringLiteral("Low Battery"),
+                    QStringLiteral("Signal Strength"), QStringLiteral("Tamper"), QStringLiteral("On"), QStringLiteral("AC Loss"),
+                    QStringLiteral("SV Loss"), QStringLiteral("Comm. Trouble")});
+    layout->addWidget(RegDev);
+    Pages->addTab(DevicesPage, QStringLiteral("Registered Devices"));
+}
+
+void TmonWLess_6::buildHAPage()
+{
+    HAPage = new QWidget(Pages);
+    HAPage->setObjectName(QStringLiteral("HAPage"));
+    auto* layout = new QGridLayout(HAPage);
+    HAGrd = table(HAPage, "HAGrd", {QStringLiteral("Unit"), QStringLiteral("Descriptor"), QStringLiteral("Status")});
+    HAGrd->setToolTip(QStringLiteral("Press Space to Mark Unit for changing"));
+    HAGrd->installEventFilter(this);
+    connect(HAGrd, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { ToggleHAMark(row + 1); });
+    layout->addWidget(HAGrd, 0, 0, 1, 3);
+    layout->addWidget(commandButton(HAPage, "Cmd20", QStringLiteral("&On")), 1, 0);
+    layout->addWidget(commandButton(HAPage, "Cmd21", QStringLiteral("O&ff")), 1, 1);
+    layout->addWidget(commandButton(HAPage, "Cmd22", QStringLiteral("&All Units Off")), 1, 2);
+    for (QPushButton* button : HAPage->findChildren<QPushButton*>())
+        connect(button, &QPushButton::clicked, this, [this, button] { Cmd8Click(button); });
+    Pages->addTab(HAPage, Msges()[11]);
+}
+
+void TmonWLess_6::buildExpanderPage()
+{
+    ExpanderPage = new QWidget(Pages);
+    ExpanderPage->setObjectName(QStringLiteral("ExpanderPage"));
+    auto* layout = new QVBoxLayout(ExpanderPage);
+    ZoExpGrd = table(ExpanderPage, "ZoExpGrd",
+                     {QStringLiteral("Zone Expander"), QStringLiteral("AC Status"), QStringLiteral("Battery Status"),
+                      QStringLiteral("Supervision"), QStringLiteral("Tamper"), QStringLiteral("Communication")});
+    ZoExpGrd->setRowCount(4);
+    layout->addWidget(ZoExpGrd);
+    Pages->addTab(ExpanderPage, QStringLiteral("Zone Expander"));
+}
+
+void TmonWLess_6::buildRivuzidaPage()
+{
+    RivuzidaPage = new QWidget(Pages);
+    RivuzidaPage->setObjectName(QStringLiteral("RivuzidaPage"));
+    auto* layout = new QVBoxLayout(RivuzidaPage);
+    auto* tabs = new QTabWidget(RivuzidaPage);
+    auto* general = new QWidget(tabs);
+    auto* g = new QGridLayout(general);
+    RivGeneral = new QLabel(general);
+    RivGeneral->setObjectName(QStringLiteral("RivGeneral"));
+    RivGeneral->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    RivInet = table(general, "RivInet", {QStringLiteral("Parameter"), QStringLiteral("Rivuzida"), QStringLiteral("Flash"), QStringLiteral("RAM")});
+    RivInet->setRowCount(5);
+    RivURLs = new QPlainTextEdit(general);
+    RivURLs->setObjectName(QStringLiteral("RivURLs"));
+    RivURLs->setReadOnly(true);
+    RivOther = table(general, "RivOther", {QStringLiteral("Parameter"), QStringLiteral("Value")});
+    g->addWidget(RivGeneral, 0, 0, 1, 2);
+    g->addWidget(new QLabel(QStringLiteral("Internet Settings"), general), 1, 0);
+    g->addWidget(RivInet, 2, 0);
+    g->addWidget(new QLabel(QStringLiteral("URL List"), general), 1, 1);
+    g->addWidget(RivURLs, 2, 1);
+    g->addWidget(new QLabel(QStringLiteral("Other Settings"), general), 3, 0);
+    g->addWidget(RivOther, 4, 0, 1, 2);
+    tabs->addTab(general, QStringLiteral("General"));
+    RivLog = new QPlainTextEdit(tabs);
+    RivLog->setObjectName(QStringLiteral("RivLog"));
+    RivLog->setReadOnly(true);
+    tabs->addTab(RivLog, QStringLiteral("Log"));
+    layout->addWidget(tabs);
+    Pages->addTab(RivuzidaPage, QStringLiteral("Rivuzida Status"));
+}
+
+// ---------------------------------------------------------------- showing and closing
+
+void TmonWLess_6::setUpForPanel()
+{
+    const unsigned type = panelType();
+    const bool v10 = fourStateType(type);
+    m_zoneRows = std::min(MonitorZoneCount, m_maps.wless->Row(QStringLiteral("StaZLCD")).ItemCount);
+    if (m_zoneRows <= 0) m_zoneRows = 32;
+    RSSILbl->setVisible(v10 && feature(8));
+    m_cellularInfo = v10 && !(type == ptWLe10 && feature(5));
+    CMCapLbl->setText(m_cellularInfo ? Msges()[0] : QStringLiteral("CM Version:"));
+    CMVerLbl->setText(Msges()[1]);
+    HACapLbl->setVisible(type != ptWLe15);
+    HAVerLbl->setVisible(type != ptWLe15);
+    Pages->setTabVisible(Pages->indexOf(RivuzidaPage), !v10);
+    // The clock can be set only on types 10 and 15; the edits start at the PC's clock.
+    for (QWidget* w : DTimeGrp->findChildren<QWidget*>())
+        if (w != CurDT) w->setVisible(v10);
+    const QDateTime now = QDateTime::currentDateTime();
+    StaDay->setValue(now.date().day());
+    StaMonth->setValue(now.date().month());
+    StaYear->setValue(now.date().year());
+    StaHour->setValue(now.time().hour());
+    StaMin->setValue(now.time().minute());
+
+    m_perPartition = PerPartitionArmModel(m_engine.Service().GeneralStatusBuf, feature(11));
+    ArmType->clear();
+    const QStringList lines = m_perPartition ? PartitionArmTypeLines()
+                                             : m_maps.wless->Row(QStringLiteral("StaArmType")).GetLookUpList();
+    for (const QString& line : lines) ArmType->addItem(line.section(u'=', 0, 0), line.section(u'=', 1).trimmed().toInt());
+    ArmTypeLbl->setText(m_perPartition ? Msges()[12] : QStringLiteral("Arm Type"));
+    m_zoneMarks.clear();
+    m_haMarks.clear();
+    ZoneGrd->setRowCount(m_zoneRows);
+    for (int z = 1; z <= m_zoneRows; ++z) setCell(ZoneGrd, z - 1, 0, QString::number(z));
+    if (!m_engine.Service().GeneralStatusBuf.isEmpty()) {
+        ApplyStatus();
+        ShowStatus();
+    }
+    RefreshControls();
+    FillRegisteredDevices();
+    ZoneGrd->resizeColumnsToContents();
+    ZoneGrd->horizontalHeader()->setStretchLastSection(true);
+}
+
+void TmonWLess_6::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    setUpForPanel();
+    if (QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
+    // The first activation refreshes; until then commands wait.
+    m_firstActivation = true;
+    QTimer::singleShot(0, this, [this] { activate(); });
+}
+
+void TmonWLess_6::activate()
+{
+    if (!m_firstActivation) return;
+    m_firstActivation = false;
+    if (!m_session.PanelOnline) {
+        reject();
+        return;
+    }
+    Cmd30Click();
+    layOutHA();
+}
+
+void TmonWLess_6::layOutHA()
+{
+    const unsigned type = panelType();
+    const QByteArray& general = m_engine.Service().GeneralStatusBuf;
+    const uint8_t pgm = general.size() > 14 ? uint8_t(general[14]) : 0;
+    m_extendedHA = type == ptWLe10 && (feature(8) || feature(17)) && (pgm & 0x05);
+    m_haUnits = feature(17) ? 18 : m_extendedHA ? 17 : 16;
+    const bool hidden = HAPageHidden(type, general, feature(8), feature(17));
+    PGMPanel->setVisible(type == ptWLe15 && (pgm & 0x01));
+    if (type == ptWLe15 && (pgm & 0x01)) HAVerLbl->clear();
+    Pages->setTabVisible(Pages->indexOf(HAPage), !hidden);
+    const uint8_t zeSV = statusBytes()[1] & 0x20;
+    Pages->setTabVisible(Pages->indexOf(ExpanderPage), !zeSV && type == ptWLe10 && (feature(8) || feature(17)));
+    if (hidden) return;
+    m_haMarks.clear();
+    Pages->setTabText(Pages->indexOf(HAPage), m_extendedHA ? Msges()[11] + u'/' + Msges()[10] : Msges()[11]);
+    HAGrd->setRowCount(m_haUnits);
+    showHA();
+}
+
+void TmonWLess_6::closeEvent(QCloseEvent* event) { QDialog::closeEvent(event); }
+
+void TmonWLess_6::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_R && event->modifiers() == Qt::ControlModifier) {
+        m_firstActivation = true;
+        activate();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// Space on the zone or HA grid marks the current row.
+bool TmonWLess_6::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+        if (watched == ZoneGrd && ZoneGrd->currentRow() >= 0) {
+            ToggleZoneMark(ZoneGrd->currentRow() + 1);
+            return true;
+        }
+        if (watched == HAGrd && HAGrd->currentRow() >= 0) {
+            ToggleHAMark(HAGrd->currentRow() + 1);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TmonWLess_6::ToggleZoneMark(int zone)
+{
+    if (zone < 1 || zone > m_zoneRows) return;
+    if (!m_zoneMarks.remove(zone)) m_zoneMarks.insert(zone);
+    showZones();
+    EnableCommands();
+}
+
+void TmonWLess_6::ToggleHAMark(int unit)
+{
+    if (unit < 1 || unit > m_haUnits) return;
+    if (!m_haMarks.remove(unit)) m_haMarks.insert(unit);
+    showHA();
+    EnableCommands();
+}
+
+// ---------------------------------------------------------------- status
+
+void TmonWLess_6::ApplyStatus()
+{
+    TAccountService& service = m_engine.Service();
+    uint8_t* status = statusBytes();
+    const bool general = ApplyStatusBuffers(service.GeneralStatusBuf, service.BypassStatusBuf, status, m_zoneRows, m_memory);
+    if (general) {
+        if (!PGMPanel->isVisible()) HAVerLbl->setText(status[0] & 0x20 ? Msges()[2] : Msges()[1]);
+        if (const auto expanders = ExpanderStatusBytes(service.GeneralStatusBuf)) {
+            TDataInfo& devices = *m_maps.wless->WDevInfo;
+            const int at = m_maps.wless->Row(QStringLiteral("ZoExpCmn")).Address;
+            if (devices.hasBuffer() && at >= 0 && at + 4 <= devices.bufferSize())
+                std::copy(expanders->begin(), expanders->end(), devices.Buffer() + at);
+        }
+    }
+    const QByteArray& g = service.GeneralStatusBuf;
+    if (m_cellularInfo && g.size() > 13) CMVerLbl->setText(QString::number(uint8_t(g[13]) & 0x1F));
+    if (RSSILbl->isVisibleTo(this) && g.size() > 15) RSSILbl->setText(QString::number(uint8_t(g[15]) & 0x0F));
+}
+
+QString TmonWLess_6::GetSysDTime() const
+{
+    const QDateTime time = TPanelDateTime::Unpack(m_memory.lastDateTime).ToDateTime();
+    return time.isValid() ? FormatShortDateTime(time, 0) : QString();
+}
+
+void TmonWLess_6::ShowStatus()
+{
+    const QString time = GetSysDTime();
+    uint8_t* status = statusBytes();
+    const bool unconfirmed = (status[1] & 0x03) != 0x03;
+    if (ShowPanelTime) ShowPanelTime(QStringLiteral("RT: ") + (unconfirmed ? QString() : time));
+    if (!isVisible()) return;
+    CurDT->setText(time);
+    m_clockUnconfirmed = unconfirmed;
+    styleClock();
+    const QByteArray& g = m_engine.Service().GeneralStatusBuf;
+    if (EnableCommands()) ApplyBypassDisplay(m_engine.Service().BypassStatusBuf, status, m_zoneRows);
+    if (EnableCommands() && m_haUnits > 16) ApplyExtendedHA(g, status, m_haUnits);
+    else if (PGMPanel->isVisible() && g.size() > 14)
+        HAVerLbl->setText((uint8_t(g[14]) & 0x02) ? QStringLiteral("ON") : QStringLiteral("OFF"));
+    // The controls are redrawn from the new bytes once the current event has been handled.
+    QMetaObject::invokeMethod(this, [this] { RefreshControls(); }, Qt::QueuedConnection);
+}
+
+// The clock on highlight colours while the panel's time is unconfirmed, else on the button face;
+// set again when the palette changes (a dark theme), since a style sheet takes the colours it
+// was given.
+void TmonWLess_6::styleClock()
+{
+    const QPalette& p = palette();
+    const QColor back = p.color(m_clockUnconfirmed ? QPalette::Highlight : QPalette::Button);
+    const QColor text = p.color(m_clockUnconfirmed ? QPalette::HighlightedText : QPalette::ButtonText);
+    const QString look = QStringLiteral("QLabel { background: %1; color: %2; }").arg(back.name(), text.name());
+    if (CurDT->styleSheet() != look) CurDT->setStyleSheet(look);
+}
+
+void TmonWLess_6::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && CurDT) styleClock();
+}
+
+void TmonWLess_6::RefreshControls()
+{
+    if (!isVisible()) return;
+    const uint8_t* status = statusBytes();
+    const unsigned type = panelType();
+    const int state = status[0] & OperationStateMask(type);
+    QString text;
+    if (m_perPartition) {
+        text = PartitionOperationStates().value(state);
+    } else {
+        TParameter& states = m_maps.wless->Row(QStringLiteral("StatOper"));
+        text = states.ValName(states.GetLookUpList(), state);
+    }
+    if (StatOper->text() != text) StatOper->setText(text);
+    const QString yes = MessageText(TextYes), no = MessageText(TextNo);
+    StaAC->setText(status[0] & 0x80 ? yes : no);
+    StaBL->setText(status[0] & 0x40 ? yes : no);
+    showBellStop();
+    showZones();
+    if (Pages->isTabVisible(Pages->indexOf(HAPage))) showHA();
+    if (Pages->isTabVisible(Pages->indexOf(ExpanderPage))) showExpanders();
+}
+
+void TmonWLess_6::showBellStop()
+{
+    const TBellStopText bell = BellStopText(statusBytes()[2], panelType());
+    BellMin->setText(bell.minutes);
+    BellSec->setText(bell.seconds);
+}
+
+QString TmonWLess_6::zoneName(int zone) const { return shownName(readItem(m_maps.wless->Param(QStringLiteral("StaZLCD")), zone)); }
+
+QString TmonWLess_6::haName(int unit) const
+{
+    if (unit > 16) {
+        if (!(feature(17) && feature(30))) return {};
+    }
+    return shownName(readItem(m_maps.wless->Param(QStringLiteral("StaHADesc")), unit));
+}
+
+void TmonWLess_6::showZones()
+{
+    const uint8_t* status = statusBytes();
+    const TDataInfo& devices = *m_maps.wless->WDevInfo;
+    QList<TZoneTile> tiles;
+    for (int z = 1; z <= m_zoneRows; ++z) {
+        const int state = status[2 + z] & 0x03;
+        // A zone's device reporting low battery, tamper or supervision loss is a trouble.
+        const int at = (z - 1) * 2;
+        const bool trouble = devices.hasBuffer() && at + 1 < devices.bufferSize()
+                             && ((devices.Buffer()[at] & 0x0B) || (devices.Buffer()[at + 1] & 0x02));
+        const TZoneTileState tileState = state == 2   ? TZoneTileState::Bypassed
+                                         : state == 1 ? TZoneTileState::Open
+                                         : trouble    ? TZoneTileState::Trouble
+                                                      : TZoneTileState::Normal;
+        const bool marked = m_zoneMarks.contains(z);
+        const QString name = zoneName(z);
+        setCell(ZoneGrd, z - 1, 0, (marked ? QStringLiteral("\u2713 ") : QString()) + QString::number(z));
+        setCell(ZoneGrd, z - 1, 1, name);
+        setCell(ZoneGrd, z - 1, 2, ZoneTileStateText(tileState));
+        tiles << TZoneTile{z, name, tileState, marked};
+    }
+    Tiles->SetTiles(tiles);
+}
+
+void TmonWLess_6::showHA()
+{
+    const uint8_t* status = statusBytes();
+    const bool moduleMissing = status[0] & 0x20;
+    const QByteArray& g = m_engine.Service().GeneralStatusBuf;
+    const uint8_t pgm = g.size() > 14 ? uint8_t(g[14]) : 0;
+    for (int unit = 1; unit <= m_haUnits; ++unit) {
+        const bool marked = m_haMarks.contains(unit);
+        const QString label = unit <= 16 ? QString::number(unit)
+                              : m_haUnits == 17 ? Msges()[10]
+                                                : Msges()[10] + QString::number(unit - 16);
+        setCell(HAGrd, unit - 1, 0, (marked ? QStringLiteral("\u2713 ") : QString()) + label);
+        setCell(HAGrd, unit - 1, 1, haName(unit));
+        const int state = status[2 + unit] >> 2 & 0x03;
+        setCell(HAGrd, unit - 1, 2, state == 1 ? QStringLiteral("ON") : state == 0 ? QStringLiteral("OFF") : QString());
+        const bool available = unit <= 16 ? !moduleMissing : unit == 17 ? (pgm & 0x01) : (pgm & 0x04);
+        for (int col = 0; col < 3; ++col)
+            if (QTableWidgetItem* item = HAGrd->item(unit - 1, col))
+                item->setFlags(available ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags);
+    }
+}
+
+void TmonWLess_6::showExpanders()
+{
+    const TDataInfo& devices = *m_maps.wless->WDevInfo;
+    const int at = m_maps.wless->Row(QStringLiteral("ZoExpCmn")).Address;
+    for (int e = 0; e < 4; ++e) {
+        const uint8_t byte = devices.hasBuffer() && at + e < devices.bufferSize() ? devices.Buffer()[at + e] : 0;
+        setCell(ZoExpGrd, e, 0, QString::number(e + 1));
+        setCell(ZoExpGrd, e, 1, byte & 0x02 ? QStringLiteral("AC Loss") : QStringLiteral("OK"));
+        setCell(ZoExpGrd, e, 2, byte & 0x01 ? QStringLiteral("Battery Low") : QStringLiteral("OK"));
+        setCell(ZoExpGrd, e, 3, byte & 0x04 ? QStringLiteral("Supervision Loss") : QStringLiteral("OK"));
+        setCell(ZoExpGrd, e, 4, byte & 0x08 ? QStringLiteral("Open") : QStringLiteral("OK"));
+        setCell(ZoExpGrd, e, 5, byte & 0x10 ? QStringLiteral("Trouble") : QStringLiteral("OK"));
+    }
+}
+
+void TmonWLess_6::showRivuzidaStatus()
+{
+    const TECStatusResults& r = m_engine.ECStatusResults;
+    RivGeneral->setText(QStringLiteral("MAC Address: %1\nDate and Time: %2\nTime Zone: %3\nAlive cycles (armed / disarmed / "
+                                       "current): %4 / %5 / %6")
+                            .arg(r.MACAddr, r.ECTime)
+                            .arg(r.ECTimeZone)
+                            .arg(r.AlTimeArmed)
+                            .arg(r.AlTimeNotArmed)
+                            .arg(r.AlTimeCurrent));
+    for (int row = 0; row < 5; ++row) {
+        setCell(RivInet, row, 0, Msges()[4 + row]);
+        setCell(RivInet, row, 1, r.ECInetSet.value(row));
+        setCell(RivInet, row, 2, r.FlashInetSet.value(row));
+        setCell(RivInet, row, 3, r.RamInetSet.value(row));
+    }
+    QStringList urls = r.URLs;
+    if (!fourStateType(panelType()) && !urls.isEmpty()) {
+        QString& last = urls.last();
+        if (last.endsWith(u'S')) last.chop(1);
+        if (last.size() > 4 && last[4] == u's') last.remove(4, 1);
+    }
+    RivURLs->setPlainText(urls.join(u'\n'));
+    RivLog->setPlainText(r.Errors.join(u'\n'));
+    RivOther->setRowCount(2 + int(r.Internals.size()));
+    setCell(RivOther, 0, 0, QStringLiteral("Day Light"));
+    setCell(RivOther, 0, 1, QString::number(r.ECDayLight));
+    setCell(RivOther, 1, 0, QStringLiteral("UDP Port"));
+    setCell(RivOther, 1, 1, QString::number(r.UdpPort));
+    for (int i = 0; i < r.Internals.size(); ++i) {
+        setCell(RivOther, 2 + i, 0, r.Internals[i].section(u'=', 0, 0));
+        setCell(RivOther, 2 + i, 1, r.Internals[i].section(u'=', 1));
+    }
+}
+
+bool TmonWLess_6::EnableCommands()
+{
+    const bool allowed = m_session.PanelOnline && !m_engine.CommandRunning;
+    const bool instant = fourStateType(panelType());
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        const QString name = button->objectName();
+        if (!name.startsWith(QLatin1String("Cmd")) && !name.startsWith(QLatin1String("PGM"))) continue;
+        bool on = allowed;
+        if (name == u"Cmd5") on = allowed && !m_zoneMarks.isEmpty();
+        else if (name == u"Cmd20" || name == u"Cmd21") on = allowed && !m_haMarks.isEmpty();
+        else if (name == u"CmdInstArm") on = allowed && instant;
+        button->setEnabled(on);
+    }
+    return allowed;
+}
+
+// ---------------------------------------------------------------- commands
+
+TPanelCommand TmonWLess_6::commandFor(const QString& name, int number, bool& ok)
+{
+    ok = true;
+    if (name == u"CmdArm") return ArmCommand(ArmType->currentData().toInt());
+    if (name == u"CmdInstArm") return InstantArmCommand();
+    if (name == u"PGMOnBtn" || name == u"PGMOfBtn") return PGMCommand(name == u"PGMOnBtn");
+    switch (number) {
+    case 8: return DisarmCommand(m_perPartition, ArmType->currentIndex());
+    case 3: return CancelBellCommand();
+    case 4: {
+        const auto c = SetTimeCommand(QDate(StaYear->value(), StaMonth->value(), StaDay->value()), StaHour->value(), StaMin->value());
+        if (c) return *c;
+        break;
+    }
+    case 5: {
+        QList<int> marks(m_zoneMarks.begin(), m_zoneMarks.end());
+        return BypassCommand(marks, statusBytes(), m_zoneRows);
+    }
+    case 6: return UnbypassAllCommand();
+    case 15: return StatusRefreshCommand();
+    case 20: return HACommand(THACommand::On, QList<int>(m_haMarks.begin(), m_haMarks.end()), m_haUnits);
+    case 21: return HACommand(THACommand::Off, QList<int>(m_haMarks.begin(), m_haMarks.end()), m_haUnits);
+    case 22: return HACommand(THACommand::AllOff, {}, m_haUnits);
+    default: break;
+    }
+    ok = false;
+    return {};
+}
+
+TCommandOutcome TmonWLess_6::Cmd8Click(QObject* sender)
+{
+    const bool self = sender == this;
+    const QString name = self ? QString() : sender->objectName();
+    const int number = self ? CommandNumber(TCommandSource::Monitor) : CommandNumber(TCommandSource::Control, name);
+    if (number == 0 && !IsHACommand(name) && name != u"CmdArm" && name != u"CmdInstArm") return {};
+    if (m_engine.CommandRunning) return {};
+    bool ok = false;
+    TPanelCommand command = commandFor(name, number, ok);
+    if (!ok) {
+        if (number == 4) QMessageBox::warning(this, windowTitle(), QStringLiteral("The date entered does not exist."));
+        return {};
+    }
+    const TCommandOutcome outcome =
+        SendPanelCommand(m_engine, windowTitle(), command, m_data.ParData, PauseMs, [this] { EnableCommands(); });
+    afterCommand(name, number, command, outcome);
+    return outcome;
+}
+
+TCommandOutcome TmonWLess_6::SendMainCommand(TCommandSource source, TPanelCommand command)
+{
+    if (m_engine.CommandRunning) return {};
+    command.number = CommandNumber(source);
+    const TCommandOutcome outcome =
+        SendPanelCommand(m_engine, windowTitle(), command, m_data.ParData, PauseMs, [this] { EnableCommands(); });
+    afterCommand({}, command.number, command, outcome);
+    return outcome;
+}
+
+void TmonWLess_6::afterCommand(const QString& name, int number, const TPanelCommand& command, const TCommandOutcome& outcome)
+{
+    if (!outcome.sent) return;
+    if (outcome.succeeded && command.kind == rcUpdHADevice && number != 0) {
+        const THACommand which = number == 20 ? THACommand::On : number == 21 ? THACommand::Off : THACommand::AllOff;
+        ApplyHAResult(statusBytes(), which, QList<int>(m_haMarks.begin(), m_haMarks.end()), m_haUnits);
+        m_haMarks.clear();
+        showHA();
+    } else if (outcome.succeeded) {
+        if (number == 5 || number == 6) m_zoneMarks.clear();
+        ApplyStatus();
+        ShowStatus();
+    } else if (number == 0 || number == 4 || number == 5) {
+        // The display returns to the last known state; the marks stay for another try.
+        ApplyStatus();
+        ShowStatus();
+    }
+    Q_UNUSED(name);
+    EnableCommands();
+    RefreshControls();
+}
+
+void TmonWLess_6::Cmd30Click()
+{
+    if (m_engine.Notifier().NotifyActive() || !m_session.PanelOnline || m_engine.CommandRunning) return;
+    QWidget* page = Pages->currentWidget();
+    if (page == PanelPage || page == HAPage) {
+        Cmd8Click(this);
+        return;
+    }
+    m_engine.CommandRunning = true;
+    EnableCommands();
+    TNotifier& notifier = m_engine.Notifier();
+    notifier.ShowNotify(windowTitle(), QStringLiteral("Uploading. Wait..."), true);
+    if (page == ExpanderPage || page == DevicesPage) {
+        m_engine.RangeList.clear();
+        const bool uploaded = m_engine.RunRelayCommand(rcUploadWDS, m_maps.wless->WDevInfo);
+        if (uploaded || fourStateType(panelType())) {
+            FillRegisteredDevices();
+            ApplyStatus();
+            showExpanders();
+        }
+    } else if (page == RivuzidaPage) {
+        if (m_engine.RunRelayCommand(rcECGetStatus)) showRivuzidaStatus();
+    }
+    if (notifier.NotifyActive()) {
+        notifier.Pause(PauseMs);
+        notifier.HideNotify();
+    }
+    m_engine.CommandRunning = false;
+    EnableCommands();
+}
+
+void TmonWLess_6::pageChanging(int index)
+{
+    if (m_changingPage) return;
+    QWidget* page = Pages->widget(index);
+    if (page == DevicesPage) {
+        if (!UploadDeviceDescriptors()) {
+            // Back to the page the user came from.
+            m_changingPage = true;
+            Pages->setCurrentIndex(m_previousPage);
+            m_changingPage = false;
+            return;
+        }
+        Cmd30Click();
+    } else if (page == ExpanderPage || page == RivuzidaPage) {
+        Cmd30Click();
+    }
+    m_previousPage = index;
+}
+
+void TmonWLess_6::LoadDeviceCategoryNames()
+{
+    m_categoryNames = {QStringLiteral("Zone"), QStringLiteral("Keyfob"), QStringLiteral("Keypad"), QStringLiteral("Smartkey"),
+                       Msges()[9], QStringLiteral("Repeater"), QStringLiteral("Zone Expander")};
+}
+
+bool TmonWLess_6::UploadDeviceDescriptors()
+{
+    if (m_descriptorsUploaded) return true;
+    if (AskMsg(Msges()[3], MsgButtonsYesNo | MsgTypeConfirmation) != AnswerYes) return false;
+    const TParamMap& map = m_maps.forType(panelType());
+    const TParameter* registration = map.Param(QStringLiteral("RNZone"));
+    const TParameter* types = map.Param(QStringLiteral("RegDType"));
+    TParameter* records = m_maps.wless->Param(QStringLiteral("StaRDDes"));
+    if (!registration || !types || !records) return false;
+    const int length = types->ItemCount * registration->ItemOffset;
+    TDataInfo scratch(nullptr, QStringLiteral("Temp"));
+    scratch.Address = QByteArray::number(registration->Address);
+    scratch.Length = length;
+    scratch.allocateBuffer(length);
+    TNotifier& notifier = m_engine.Notifier();
+    notifier.ShowNotify(windowTitle(), MessageText(28), true);
+    m_engine.SetRangeList(QStringLiteral("%1=%2").arg(registration->Address).arg(length));
+    const bool uploaded = m_engine.RunRelayCommand(rcUploadData, &scratch);
+    TDataInfo& info = *m_maps.wless->ConCPInfo;
+    if (uploaded && info.hasBuffer()) {
+        const int room = std::max(0, std::min(length, info.bufferSize() - records->Address));
+        std::copy_n(scratch.Buffer(), room, info.Buffer() + records->Address);
+        m_descriptorsUploaded = true;
+    }
+    if (notifier.NotifyActive()) notifier.HideNotify();
+    return m_descriptorsUploaded;
+}
+
+void TmonWLess_6::FillRegisteredDevices()
+{
+    const unsigned type = panelType();
+    const bool v10 = fourStateType(type);
+    const TParamMap& map = m_maps.forType(type);
+    const auto slotsOf = [&](const char* name) {
+        const TParameter* p = map.Param(QLatin1String(name));
+        return p ? TDeviceSlots{p->ItemCount, p->ItemOffset} : TDeviceSlots{};
+    };
+    TRegisteredDevicesInput in;
+    in.panelType = type;
+    in.feature9 = feature(9);
+    in.feature17 = feature(17);
+    in.feature20 = feature(20);
+    in.feature23 = feature(23);
+    in.feature27 = feature(27);
+    const TParameter* records = m_maps.wless->Param(QStringLiteral("StaRDDes"));
+    const TDataInfo& info = *m_maps.wless->ConCPInfo;
+    if (records && info.hasBuffer() && records->Address < info.bufferSize())
+        in.records = QByteArray(reinterpret_cast<const char*>(info.Buffer()) + records->Address, info.bufferSize() - records->Address);
+    const TParameter* registration = map.Param(QStringLiteral("RNZone"));
+    const TParameter* types = map.Param(QStringLiteral("RegDType"));
+    in.recordLength = registration ? registration->ItemOffset : 4;
+    in.zoneOffset = slotsOf("ZoLCD").offset;
+    in.keyfobs = slotsOf("DeKFDesc");
+    in.keypads = slotsOf("DeKPad");
+    in.smartkeys = slotsOf("DeSmKey");
+    in.sirens = slotsOf("DeWSir");
+    in.repeaters = slotsOf(v10 ? "DeWLRep" : "DeRept");
+    in.expanders = slotsOf("DeWZExp");
+    in.keyfobSlotsV6 = m_maps.wless->DeviceDescCount;
+    in.registrationCount = types ? types->ItemCount : 0;
+    in.zoneDescriptorCount = m_maps.wless->Row(QStringLiteral("StaZLCD")).ItemCount;
+    in.names = m_categoryNames;
+    in.deviceTypeRanges = types ? types->Range : QStringList();
+    const std::vector<TRegisteredDeviceRow> rows = RegisteredDeviceRows(in);
+
+    static const std::array<const char*, 8> chain{"StaRDOSy", "StaRDLowBa", "StaRDSig", "StaRDTam",
+                                                  "StaRDOn",  "StaRD_ACL",  "StaRDSVL", "StaRDCTbl"};
+    RegDev->setRowCount(int(rows.size()));
+    for (int r = 0; r < int(rows.size()); ++r) {
+        const TRegisteredDeviceRow& row = rows[size_t(r)];
+        setCell(RegDev, r, 0, row.title);
+        setCell(RegDev, r, 1, row.showDescriptor ? shownName(readItem(m_maps.wless->Param(QStringLiteral("StaZLCD")), row.descriptorItem)) : QString());
+        for (int col = 2; col <= 9; ++col) {
+            QString text;
+            if (!row.empty[size_t(col)]) {
+                const bool sirenItem = col <= 5 || col == 7;
+                TParameter* p = m_maps.wless->Param(QLatin1String(chain[size_t(col - 2)]));
+                const int item = sirenItem ? row.sirenStatusItem : row.statusItem;
+                if (col == 4 && p) {
+                    // Signal strength: named levels with the newer firmware, else numbers.
+                    static const QStringList named{QStringLiteral("No Connection"), QStringLiteral("Low"), QStringLiteral("Average"),
+                                                   QStringLiteral("Good"), QStringLiteral("Excellent")};
+                    static const QStringList numbers{"0", "1", "3", "4", "5", "6", "8", "9"};
+                    const int value = p->GetIntValue(item);
+                    text = feature(17) ? named.value(value) : numbers.value(value);
+                } else {
+                    text = readItem(p, item);
+                }
+            }
+            setCell(RegDev, r, col, text);
+        }
+    }
+    RegDev->resizeColumnsToContents();
+}
+
+bool TmonWLess_6::PeriodicRefresh()
+{
+    if (!isVisible()) return false;
+    return m_poll->Start(m_session.PanelConnected, true, [this](bool ok) {
+        if (!ok || !isVisible() || m_engine.CommandRunning) return;
+        ApplyStatus();
+        ShowStatus();
+    });
+}
+
+void RegisterMonitorForm(TData1& data, const ParamMapSet& maps, TCommandEngine& engine, TPanelSession& session, QWidget* parent)
+{
+    data.DynFormServ().registerForm(QStringLiteral("monWLess_6"), [&data, &maps, &engine, &session, parent] {
+        return new TmonWLess_6(data, maps, engine, session, parent);
+    });
+}

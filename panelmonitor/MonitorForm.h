@@ -1,0 +1,172 @@
+#pragma once
+// TmonWLess_6, the monitor ("Monitor"): the live state of the connected wireless panel and the
+// operator's commands. The decoding of the status and the command table are the core's
+// (core/PanelStatus, service/PanelCommands); this window binds them to its controls: the
+// operation state and arm commands, the zone grid with marks and the zone tiles, bypass, the
+// system group (AC loss, battery, bell stop), the panel clock and its download, the HA units and
+// PGM outputs, the zone expanders and the network module's status.
+//
+// Every command of the program that the monitor carries (its own buttons, the main window's
+// clear log, limited code, snapshot and trace) runs through Cmd8Click. Interface thread only.
+
+#include "core/PanelStatus.h"
+#include "service/PanelCommands.h"
+
+#include <QDialog>
+#include <QSet>
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTableWidget;
+class QWidget;
+class TCommandEngine;
+class TData1;
+class TPanelSession;
+class TStatusPoll;
+class TZoneTiles;
+struct ParamMapSet;
+
+class TmonWLess_6 : public QDialog {
+    Q_OBJECT
+public:
+    TmonWLess_6(TData1& data, const ParamMapSet& maps, TCommandEngine& engine, TPanelSession& session,
+                QWidget* parent = nullptr);
+    ~TmonWLess_6() override;
+
+    // ---- What the main window plugs in
+    // Shows "RT: " and the panel time in the main window's status bar.
+    std::function<void(const QString& text)> ShowPanelTime;
+    // The milliseconds the notification window stays after a command (tests shorten it).
+    int PauseMs = 1000;
+
+    // ---- Operations
+    // Runs the command a sender stands for (a button of this window, or the window itself for a
+    // status refresh). The result says whether it was sent and succeeded.
+    TCommandOutcome Cmd8Click(QObject* sender);
+    // The main window's commands that go through the monitor.
+    TCommandOutcome SendMainCommand(TCommandSource source, TPanelCommand command);
+    void ApplyStatus();
+    void ShowStatus();
+    void RefreshControls();
+    QString GetSysDTime() const;
+    bool EnableCommands();
+    // The periodic refresh: starts a status poll off the interface thread while the window is
+    // visible; the status is decoded and shown when it arrives.
+    bool PeriodicRefresh();
+    // The status refresh of the Refresh button (and of the first activation).
+    void Cmd30Click();
+
+    // ---- State, for the window's own tests
+    const QSet<int>& ZoneMarks() const { return m_zoneMarks; }
+    const QSet<int>& HAMarks() const { return m_haMarks; }
+    void ToggleZoneMark(int zone);
+    void ToggleHAMark(int unit);
+    int ZoneRows() const { return m_zoneRows; }
+    TStatusPoll& Poll() { return *m_poll; }
+    bool PerPartitionModel() const { return m_perPartition; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildPanelPage();
+    void buildHAPage();
+    void buildDevicesPage();
+    void buildExpanderPage();
+    void buildRivuzidaPage();
+    void setUpForPanel();
+    void activate();
+    void layOutHA();
+    void pageChanging(int index);
+    void showZones();
+    void showHA();
+    void showExpanders();
+    void showRivuzidaStatus();
+    // The device pages' operations.
+    bool UploadDeviceDescriptors();
+    void FillRegisteredDevices();
+    void LoadDeviceCategoryNames();
+    void showBellStop();
+    void styleClock();
+    QString zoneName(int zone) const;
+    QString haName(int unit) const;
+    uint8_t* statusBytes();
+    TPanelCommand commandFor(const QString& name, int number, bool& ok);
+    void afterCommand(const QString& name, int number, const TPanelCommand& command, const TCommandOutcome& outcome);
+    unsigned panelType() const;
+    bool feature(int n) const;
+
+    TData1& m_data;
+    const ParamMapSet& m_maps;
+    TCommandEngine& m_engine;
+    TPanelSession& m_session;
+    std::unique_ptr<TStatusPoll> m_poll;
+
+    TStatusMemory m_memory;
+    QSet<int> m_zoneMarks, m_haMarks;
+    int m_zoneRows = 0;
+    int m_haUnits = 16;
+    bool m_extendedHA = false;
+    bool m_perPartition = false;
+    bool m_cellularInfo = false;
+    bool m_firstActivation = false;
+    bool m_clockUnconfirmed = false;
+    int m_previousPage = 0;
+    std::array<uint8_t, StatusImageLength> m_ownStatus{};  // used when the data module has none
+
+    QTabWidget* Pages = nullptr;
+    QWidget* PanelPage = nullptr;
+    QWidget* HAPage = nullptr;
+    QWidget* ExpanderPage = nullptr;
+    QWidget* DevicesPage = nullptr;
+    QTableWidget* RegDev = nullptr;
+    std::array<QString, 7> m_categoryNames;
+    bool m_descriptorsUploaded = false;
+    bool m_changingPage = false;
+    QWidget* RivuzidaPage = nullptr;
+    QLineEdit* StatOper = nullptr;
+    QComboBox* ArmType = nullptr;
+    QLabel* ArmTypeLbl = nullptr;
+    QTableWidget* ZoneGrd = nullptr;
+    TZoneTiles* Tiles = nullptr;
+    QLineEdit* StaAC = nullptr;
+    QLineEdit* StaBL = nullptr;
+    QLineEdit* BellMin = nullptr;
+    QLineEdit* BellSec = nullptr;
+    QLabel* CurDT = nullptr;
+    QGroupBox* DTimeGrp = nullptr;
+    QSpinBox* StaDay = nullptr;
+    QSpinBox* StaMonth = nullptr;
+    QSpinBox* StaYear = nullptr;
+    QSpinBox* StaHour = nullptr;
+    QSpinBox* StaMin = nullptr;
+    QLabel* RSSILbl = nullptr;
+    QLabel* CMCapLbl = nullptr;
+    QLabel* CMVerLbl = nullptr;
+    QLabel* HACapLbl = nullptr;
+    QLabel* HAVerLbl = nullptr;
+    QWidget* PGMPanel = nullptr;
+    QTableWidget* HAGrd = nullptr;
+    QTableWidget* ZoExpGrd = nullptr;
+    QLabel* RivGeneral = nullptr;
+    QTableWidget* RivInet = nullptr;
+    QTableWidget* RivOther = nullptr;
+    QPlainTextEdit* RivURLs = nullptr;
+    QPlainTextEdit* RivLog = nullptr;
+};
+
+// Registers the monitor with the dynamic form service of `data`.
+void RegisterMonitorForm(TData1& data, const ParamMapSet& maps, TCommandEngine& engine, TPanelSession& session,
+                         QWidget* parent);

@@ -1,0 +1,133 @@
+#include "panelmonitor/MonitorLink.h"
+
+#include "core/DataModule.h"
+#include "core/PanelInfoImage.h"
+#include "core/PanelStatus.h"
+#include "core/Versions.h"
+#include "panelmonitor/MonitorForm.h"
+#include "params/DataInfo.h"
+#include "params/ParamMaps.h"
+#include "params/Parameter.h"
+#include "service/CommandEngine.h"
+#include "service/PanelSession.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QtEndian>
+
+namespace {
+
+const QString kMonitor = QStringLiteral("monWLess_6");
+
+bool wirelessType(int type) { return type == 6 || type == 10 || type == 11 || type == 15; }
+
+} // namespace
+
+TMonitorLink::TMonitorLink(TData1& data, const ParamMapSet& maps, TCommandEngine& engine, TPanelSession& session,
+                           QWidget* mainWindow)
+    : m_data(data), m_maps(maps), m_engine(engine), m_session(session), m_mainWindow(mainWindow)
+{
+    RegisterMonitorForm(data, maps, engine, session, mainWindow);
+}
+
+TMonitorLink::~TMonitorLink()
+{
+    if (Monitor()) m_data.ShowDynForm(kMonitor, 3);
+    if (m_timePanel) delete m_timePanel;
+}
+
+TmonWLess_6* TMonitorLink::Monitor() const { return qobject_cast<TmonWLess_6*>(m_data.DynFormServ().form(kMonitor)); }
+
+void TMonitorLink::RebuildPanelInfo()
+{
+    BuildPanelInfo(m_data, m_maps, m_engine.Service().DetectedPanelType, m_session.ConnectedVersion);
+}
+
+void TMonitorLink::MonitorWindow(int mode)
+{
+    const int type = m_engine.Service().DetectedPanelType;
+    if (mode == 1 && wirelessType(type)) {
+        m_engine.ECStatusResults = {};
+        if (!Monitor()) {
+            if (!m_data.Status->hasBuffer() || m_data.Status->bufferSize() < StatusImageLength) PrepareStatusImage(m_data);
+            RebuildPanelInfo();
+            // A panel whose monitor hides the HA page lists no HA module.
+            if (HAPageHidden(unsigned(type), m_engine.Service().GeneralStatusBuf, VersionHasFeature(m_session.ConnectedVersion, 8, 10),
+                             VersionHasFeature(m_session.ConnectedVersion, 17, 10)))
+                MarkHAModuleAbsent(m_data);
+            m_data.ShowDynForm(kMonitor, 2);
+            if (TmonWLess_6* monitor = Monitor()) {
+                monitor->ShowPanelTime = [this](const QString& text) {
+                    auto* window = qobject_cast<QMainWindow*>(m_mainWindow);
+                    if (!window) return;
+                    if (!m_timePanel) {
+                        m_timePanel = new QLabel(window->statusBar());
+                        m_timePanel->setObjectName(QStringLiteral("RTPanel"));
+                        window->statusBar()->addPermanentWidget(m_timePanel);
+                    }
+                    m_timePanel->setText(text);
+                };
+            }
+        }
+        return;
+    }
+    if (mode == 2 && wirelessType(type)) {
+        if (!Monitor()) MonitorWindow(1);
+        if (TmonWLess_6* monitor = Monitor()) monitor->exec();
+        if (m_session.PanelConnected) return;
+    }
+    if (mode == 2 || mode == 3) {
+        TmonWLess_6* monitor = Monitor();
+        if (monitor && !monitor->isVisible()) m_data.ShowDynForm(kMonitor, 3);
+        if (m_timePanel) m_timePanel->clear();
+    }
+}
+
+void TMonitorLink::Poll()
+{
+    if (TmonWLess_6* monitor = Monitor()) monitor->PeriodicRefresh();
+}
+
+TCommandOutcome TMonitorLink::ClearLog()
+{
+    TmonWLess_6* monitor = Monitor();
+    if (!monitor || !m_session.CheckLogClearing()) return {};
+    return monitor->SendMainCommand(TCommandSource::ClearLog, ClearLogCommand());
+}
+
+TCommandOutcome TMonitorLink::Snapshot(int code)
+{
+    TmonWLess_6* monitor = Monitor();
+    if (!monitor) return {};
+    return monitor->SendMainCommand(TCommandSource::Snapshot, SnapshotCommand(code));
+}
+
+TCommandOutcome TMonitorLink::LimitedCode(int user)
+{
+    TmonWLess_6* monitor = Monitor();
+    const TParamMap& map = m_maps.forType(m_data.PanelType);
+    TParameter* code = map.Param(QStringLiteral("UserCode"));
+    TParameter* name = map.Param(QStringLiteral("UserName"));
+    if (!monitor || !code || !name || !m_data.ParData->hasBuffer() || user < 1) return {};
+    const TDataInfo& image = *m_data.ParData;
+    const int codeAt = code->Address + (user - 1) * code->ItemOffset;
+    const int nameAt = name->Address + (user - 1) * 16;
+    if (codeAt < 0 || codeAt + 2 > image.bufferSize() || nameAt < 0 || nameAt + 16 > image.bufferSize()) return {};
+    const quint16 value = qFromLittleEndian<quint16>(image.Buffer() + codeAt);
+    const QByteArray name16(reinterpret_cast<const char*>(image.Buffer()) + nameAt, 16);
+    std::optional<int> partition;
+    const QByteArray& general = m_engine.Service().GeneralStatusBuf;
+    const bool v10 = m_data.PanelType == 10 || m_data.PanelType == 15;
+    if (v10 && general.size() > 21 && general[21] != 0 && (uint8_t(general[1]) & 0x40))
+        if (TParameter* part = map.Param(QStringLiteral("UserPart"))) partition = part->GetIntValue(user);
+    return monitor->SendMainCommand(TCommandSource::LimitedCode,
+                                    LimitedCodeCommand(m_data.PanelType, user, value, name16, partition));
+}
+
+TCommandOutcome TMonitorLink::Trace(bool on)
+{
+    TmonWLess_6* monitor = Monitor();
+    if (!monitor) return {};
+    return monitor->SendMainCommand(on ? TCommandSource::TraceOn : TCommandSource::TraceOff, TraceCommand(on));
+}

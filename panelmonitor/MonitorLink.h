@@ -1,0 +1,55 @@
+#pragma once
+// What the main window does with the monitor: the monitor is created hidden when a panel is
+// uploaded or connected, shown modally from the menu and destroyed at the end of the connection
+// when hidden; the status poll ticks it; and the main window's commands that go through the
+// monitor's command entry (clear log, snapshot, quick registration, service mode, limited code,
+// trace) are sent through it, which is why they need it to exist without being shown.
+// Interface thread only.
+
+#include "service/PanelCommands.h"
+
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class QLabel;
+class QWidget;
+class TCommandEngine;
+class TData1;
+class TPanelSession;
+class TmonWLess_6;
+struct ParamMapSet;
+
+class TMonitorLink {
+public:
+    TMonitorLink(TData1& data, const ParamMapSet& maps, TCommandEngine& engine, TPanelSession& session, QWidget* mainWindow);
+    // The monitor works on this link's engine and session: it goes with the link.
+    ~TMonitorLink();
+    TMonitorLink(const TMonitorLink&) = delete;
+    TMonitorLink& operator=(const TMonitorLink&) = delete;
+
+    TmonWLess_6* Monitor() const;
+    // 1: create (hidden) for the wireless panel types, with the status and name images set up;
+    // 2: show modally; 3: destroy when it exists and is hidden (mode 2 does so afterwards only
+    // when no panel is connected).
+    void MonitorWindow(int mode);
+    // A tick of the status poll: the monitor's refresh when it is shown.
+    void Poll();
+    // Rebuilds the name image (after connecting, opening a file and a download).
+    void RebuildPanelInfo();
+
+    // The main window's commands. Each returns the command's outcome (not sent when no monitor
+    // exists).
+    TCommandOutcome ClearLog();
+    TCommandOutcome Snapshot(int code);
+    TCommandOutcome LimitedCode(int user);
+    TCommandOutcome Trace(bool on);
+
+private:
+    TData1& m_data;
+    const ParamMapSet& m_maps;
+    TCommandEngine& m_engine;
+    TPanelSession& m_session;
+    QWidget* m_mainWindow;
+    QPointer<QLabel> m_timePanel;
+};

@@ -1,0 +1,244 @@
+// Watching and commanding a panel against orva-sim: vantor-cli status and command, the periodic
+// status poll off the interface thread, a command waiting for (or cancelled during) a poll, the
+// snapshot ending the panel's session, and clearing the log with and without permission.
+#include "CliRun.h"
+#include "SimSuite.h"
+#include "tests/support/CoreAppEnvironment.h"
+#include "tests/support/QtPrinters.h"
+#include "core/PanelStatus.h"
+#include "params/DataInfo.h"
+#include "service/PanelCommands.h"
+#include "service/PanelSession.h"
+#include "service/RPRequest.h"
+#include "service/StatusPoll.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+class MonitorE2E : public SimSuite<MonitorE2E> {
+protected:
+    void SetUp() override
+    {
+        SimSuite::SetUp();
+        service.GeneralStatusBuf = QByteArray(GeneralStatusLength, 0);
+        service.BypassStatusBuf = QByteArray(BypassStatusLength, 0);
+    }
+
+    // One "name=value" line of the simulator's status of a panel.
+    QString simStatus(const QString& cpid, const QString& name)
+    {
+        const QStringList lines = QString::fromUtf8(sim->control(("status " + cpid).toUtf8())).split(u'\n');
+        for (const QString& line : lines)
+            if (line.startsWith(name + u'=')) return line.section(u'=', 1);
+        ADD_FAILURE() << "no " << name.toStdString() << " in the status of " << cpid.toStdString();
+        return {};
+    }
+
+    int cli(QStringList args)
+    {
+        args.insert(1, sim->url());
+        args << "--user" << "supervisor";
+        return run(args);
+    }
+
+    // Writes the masked bits of one panel byte with a plain tunnelled download.
+    void writePanelBits(const QString& cpid, int address, int value, int mask)
+    {
+        QByteArray data = (cpid + QStringLiteral("=111111")).toUtf8();
+        Relay::DataArrayReq request;
+        request.DataArray.push_back({address, QByteArray(1, char(value)), mask});
+        QByteArray buf = Relay::TunnelPrefix(Relay::RelayRequest("CPDownloadChgs", request));
+        ASSERT_TRUE(service.RunAccountRequest(akSendCPRequest, data, buf)) << service.LastAccountError;
+    }
+
+    // Waits, processing events, until `done` or 10 s have passed.
+    static bool waitFor(const std::function<bool()>& done)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < 10000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+        return done();
+    }
+
+    CliRun run;
+};
+
+TEST_F(MonitorE2E, StatusShowsZonesOpenedAtTheSiteAndTroubles)
+{
+    ASSERT_EQ(sim->control("zone 10000001 4 open\nzone 10000001 12 open\ntrouble 10000001 ac on"), "ok");
+    ASSERT_EQ(cli({"status", "--panel", "10000001"}), 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("Operation: Disarmed")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("Zones open: 4, 12")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("Troubles: AC Loss")) << run.out.toStdString();
+
+    ASSERT_EQ(sim->control("zone 10000001 4 closed\ntrouble 10000001 ac off"), "ok");
+    ASSERT_EQ(cli({"status", "--panel", "10000001", "--json"}), 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("\"zone\": 12,\n            \"open\": true") || run.out.contains("\"open\": true"));
+    EXPECT_FALSE(run.out.contains("AC Loss"));
+    EXPECT_TRUE(run.out.contains("\"armed\": false"));
+}
+
+TEST_F(MonitorE2E, ArmingNeedsYesAndIsRefusedWithoutATerminal)
+{
+    ASSERT_EQ(cli({"command", "arm", "--panel", "10000001"}), 2);
+    EXPECT_TRUE(run.err.contains("--yes")) << run.err.toStdString();
+    EXPECT_EQ(simStatus("10000001", "armed"), "no") << "nothing was sent";
+
+    ASSERT_EQ(cli({"command", "arm", "--panel", "10000001", "--yes"}), 0) << run.err.toStdString();
+    EXPECT_EQ(simStatus("10000001", "armed"), "yes");
+    EXPECT_TRUE(run.out.contains("Operation: Full Armed")) << run.out.toStdString();
+    EXPECT_EQ(simStatus("10000001", "session"), "closed") << "the relay session ends with the command";
+
+    ASSERT_EQ(cli({"command", "disarm", "--panel", "10000001", "--yes"}), 0) << run.err.toStdString();
+    EXPECT_EQ(simStatus("10000001", "armed"), "no");
+    EXPECT_TRUE(run.out.contains("Operation: Disarmed"));
+
+    ASSERT_EQ(cli({"command", "instant-arm", "--panel", "10000006", "--yes"}), 0) << run.err.toStdString();
+    EXPECT_EQ(simStatus("10000006", "instant"), "yes");
+    EXPECT_EQ(cli({"command", "instant-arm", "--panel", "10000004", "--yes"}), 2) << "no instant arming on type 11";
+}
+
+TEST_F(MonitorE2E, BypassZonesOneAndThreeThenUnbypassAll)
+{
+    ASSERT_EQ(cli({"command", "bypass", "1,3", "--panel", "10000001"}), 2);
+    EXPECT_EQ(simStatus("10000001", "bypassed"), "none");
+    ASSERT_EQ(cli({"command", "bypass", "1,3", "--panel", "10000001", "--yes"}), 0) << run.err.toStdString();
+    EXPECT_EQ(simStatus("10000001", "bypassed"), "1,3");
+    EXPECT_TRUE(run.out.contains("Zones bypassed: 1, 3")) << run.out.toStdString();
+    // Bypassing 5 keeps 1 and 3.
+    ASSERT_EQ(cli({"command", "bypass", "5", "--panel", "10000001", "--yes"}), 0);
+    EXPECT_EQ(simStatus("10000001", "bypassed"), "1,3,5");
+    ASSERT_EQ(cli({"command", "unbypass-all", "--panel", "10000001", "--yes"}), 0);
+    EXPECT_EQ(simStatus("10000001", "bypassed"), "none");
+    EXPECT_EQ(cli({"command", "bypass", "99", "--panel", "10000001", "--yes"}), 2);
+}
+
+TEST_F(MonitorE2E, HAUnitsPGMAndTheClock)
+{
+    ASSERT_EQ(cli({"command", "ha", "2", "on", "--panel", "10000001"}), 0) << run.err.toStdString();
+    EXPECT_EQ(simStatus("10000001", "ha-on"), "2");
+    ASSERT_EQ(cli({"command", "ha", "17", "on", "--panel", "10000001"}), 0) << run.err.toStdString();
+    EXPECT_EQ(simStatus("10000001", "pgm1"), "on") << "unit 17 travels as 30";
+    ASSERT_EQ(cli({"command", "ha", "2", "off", "--panel", "10000001"}), 0);
+    EXPECT_EQ(simStatus("10000001", "ha-on"), "none");
+
+    ASSERT_EQ(cli({"command", "set-time", "2030-01-02T03:04", "--panel", "10000001"}), 0) << run.err.toStdString();
+    // The simulated clock keeps whole seconds from the moment it was set: within a minute.
+    const QDateTime clock = QDateTime::fromString(simStatus("10000001", "clock"), "yyyy-MM-ddTHH:mm");
+    EXPECT_LE(std::abs(clock.secsTo(QDateTime(QDate(2030, 1, 2), QTime(3, 4)))), 60) << run.out.toStdString();
+    EXPECT_EQ(cli({"command", "set-time", "tomorrow", "--panel", "10000001"}), 2);
+}
+
+TEST_F(MonitorE2E, ClearLogWithAndWithoutPermission)
+{
+    ASSERT_EQ(cli({"command", "clear-log", "--panel", "10000001"}), 0) << run.err.toStdString();
+    EXPECT_EQ(simStatus("10000001", "log"), "1") << "only the clearing's own event remains";
+
+    // The panel forbids clearing (the version-10 map's clear-log bit, 4064 bit 1).
+    writePanelBits("10000002", 4064, 0x02, 0x02);
+    const QString before = simStatus("10000002", "log");
+    EXPECT_EQ(cli({"command", "clear-log", "--panel", "10000002"}), 2);
+    EXPECT_TRUE(run.err.contains("Log Clearing is Disabled.")) << run.err.toStdString();
+    EXPECT_EQ(simStatus("10000002", "log"), before) << "nothing cleared";
+}
+
+TEST_F(MonitorE2E, SnapshotEndsTheSession)
+{
+    engine.CurrentCPID = QStringLiteral("10000001");
+    TPanelCommand status = StatusRefreshCommand();
+    ASSERT_TRUE(SendPanelCommand(engine, "Monitor", status, nullptr, 0).succeeded);
+    ASSERT_EQ(simStatus("10000001", "session"), "open");
+    TPanelCommand other = SnapshotCommand(5);
+    EXPECT_FALSE(SendPanelCommand(engine, "Monitor", other, nullptr, 0).snapshotSucceeded);
+    EXPECT_EQ(simStatus("10000001", "session"), "open");
+    TPanelCommand snapshot = SnapshotCommand(128);
+    EXPECT_TRUE(SendPanelCommand(engine, "Monitor", snapshot, nullptr, 0).snapshotSucceeded);
+    EXPECT_EQ(simStatus("10000001", "session"), "closed");
+}
+
+TEST_F(MonitorE2E, TraceOnSetsTheSendProcedureAndOffClearsIt)
+{
+    engine.CurrentCPID = QStringLiteral("10000004");
+    TPanelCommand on = TraceCommand(true);
+    ASSERT_TRUE(SendPanelCommand(engine, "Monitor", on, nullptr, 0).succeeded);
+    EXPECT_EQ(simStatus("10000004", "trace"), "SND_Mon:32,RCV_Mon:0,NET_Mon:0,CM_Mon:0");
+    TPanelCommand off = TraceCommand(false);
+    ASSERT_TRUE(SendPanelCommand(engine, "Monitor", off, nullptr, 0).succeeded);
+    EXPECT_EQ(simStatus("10000004", "trace"), "SND_Mon:0,RCV_Mon:0,NET_Mon:0,CM_Mon:0");
+}
+
+TEST_F(MonitorE2E, PollSeesTheArmingAndACommandWaitsForIt)
+{
+    engine.CurrentCPID = QStringLiteral("10000001");
+    service.DetectedPanelType = 10;
+    TStatusPoll poll(engine);
+    int polls = 0;
+    bool lastOk = false;
+    const auto finished = [&](bool ok) {
+        ++polls;
+        lastOk = ok;
+    };
+    ASSERT_TRUE(poll.Start(true, true, finished));
+    EXPECT_FALSE(poll.Start(true, true, finished)) << "never two at once";
+    ASSERT_TRUE(waitFor([&] { return polls == 1; }));
+    ASSERT_TRUE(lastOk);
+    EXPECT_EQ(service.GeneralStatusBuf[0] & 0x07, 0);
+
+    ASSERT_EQ(cli({"command", "arm", "--panel", "10000001", "--yes"}), 0);
+    ASSERT_TRUE(poll.Start(true, true, finished));
+    ASSERT_TRUE(waitFor([&] { return polls == 2; }));
+    EXPECT_EQ(service.GeneralStatusBuf[0] & 0x07, 1) << "the next poll shows the arming";
+
+    // A slow poll: a disarm given meanwhile waits for it, then goes out.
+    ASSERT_EQ(sim->control("fault GetCPList delay 800"), "ok");
+    ASSERT_TRUE(poll.Start(true, true, finished));
+    EXPECT_TRUE(engine.RefreshRunning);
+    TPanelCommand disarm = DisarmCommand(false, 0);
+    QElapsedTimer waited;
+    waited.start();
+    const TCommandOutcome outcome = SendPanelCommand(engine, "Monitor", disarm, nullptr, 0);
+    EXPECT_TRUE(outcome.succeeded);
+    EXPECT_GE(waited.elapsed(), 500);
+    EXPECT_EQ(polls, 3) << "the poll's completion ran before the command";
+    EXPECT_EQ(simStatus("10000001", "armed"), "no");
+}
+
+// The notification window closed by its user after `ms` milliseconds.
+class CancelAfter : public TNotifier {
+public:
+    explicit CancelAfter(int ms) : m_ms(ms) { m_timer.start(); }
+    bool NotifyActive() const override { return TNotifier::NotifyActive() && m_timer.elapsed() < m_ms; }
+
+private:
+    int m_ms;
+    QElapsedTimer m_timer;
+};
+
+TEST_F(MonitorE2E, ACommandCancelledWhileAPollRunsIsNeverSent)
+{
+    engine.CurrentCPID = QStringLiteral("10000001");
+    service.DetectedPanelType = 10;
+    TStatusPoll poll(engine);
+    bool done = false;
+    ASSERT_EQ(sim->control("fault GetCPList delay 1500"), "ok");
+    ASSERT_TRUE(poll.Start(true, true, [&](bool) { done = true; }));
+    CancelAfter notifier(200);
+    engine.SetNotifier(&notifier);
+    TPanelCommand arm = ArmCommand(1);
+    const TCommandOutcome outcome = SendPanelCommand(engine, "Monitor", arm, nullptr, 0);
+    engine.SetNotifier(nullptr);
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_FALSE(outcome.sent);
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_EQ(simStatus("10000001", "armed"), "no");
+    EXPECT_EQ(simStatus("10000001", "session"), "closed") << "not even a relay session was opened";
+}
+
+} // namespace

@@ -1,0 +1,366 @@
+// The monitor window offscreen against orva-sim: a panel is uploaded through the session, the
+// monitor is made hidden as a connection makes it and shown; the user watches a zone open and
+// close (grid and tiles), bypasses zones 1 and 3, arms and disarms, switches an HA unit, sets
+// the clock; a failing command keeps the marks and the last status. Screenshots of every page
+// at the test's scale and in a dark palette go to the build folder, each checked for clipped
+// texts.
+#include "core/DataModule.h"
+#include "core/DeviceSignature.h"
+#include "params/DataInfo.h"
+#include "core/MessageTexts.h"
+#include "core/PanelStatus.h"
+#include "core/ProgramMaps.h"
+#include "panelmonitor/MonitorForm.h"
+#include "panelmonitor/MonitorLink.h"
+#include "panelmonitor/ZoneTiles.h"
+#include "service/AccountRequests.h"
+#include "service/CommandEngine.h"
+#include "service/PanelSession.h"
+#include "service/PanelUpload.h"
+#include "service/StatusPoll.h"
+#include "tests/e2e/SimProcess.h"
+#include "tests/support/ClippedTexts.h"
+#include "tests/support/QtPrinters.h"
+#include "ui/AppUi.h"
+#include "ui/MessageBoxes.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class MonitorTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { sim = std::make_unique<SimProcess>(false); }
+    static void TearDownTestSuite() { sim.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(sim->control("clear"), "ok");
+        service.Connection = {sim->url(), QStringLiteral("supervisor"), QStringLiteral("demo")};
+        service.GeneralStatusBuf = QByteArray(GeneralStatusLength, 0);
+        service.BypassStatusBuf = QByteArray(BypassStatusLength, 0);
+        session.Ask = [](const QString&) { return false; };
+        session.Show = [this](const QString& text) { shown << text; };
+        link = std::make_unique<TMonitorLink>(data, maps, engine, session, &mainWindow);
+    }
+    void TearDown() override
+    {
+        link.reset();
+        if (session.PanelConnected) session.Disconnect();
+    }
+
+    // Uploads a panel through the session, as the find dialog's choice does, and makes the
+    // monitor as the connection does.
+    void connect(const QString& cpid)
+    {
+        service.FindChoices.SearchType = int(Orva::CustomersListFilter::CPLoginID);
+        QByteArray filter = cpid.toUtf8(), buf = "10";
+        ASSERT_TRUE(service.RunAccountRequest(akGetCPList, filter, buf)) << service.LastAccountError.toStdString();
+        std::optional<TUploadEntry> entry;
+        for (const TCPListNode& node : service.CPListNodes.Nodes)
+            if (node.Text == cpid) entry = TUploadEntry::FromNode(node);
+        ASSERT_TRUE(entry);
+        ASSERT_TRUE(session.Upload(*entry)) << shown.join(" / ").toStdString();
+        ASSERT_TRUE(session.PanelConnected);
+        link->MonitorWindow(1);
+        monitor = link->Monitor();
+        ASSERT_NE(monitor, nullptr);
+        EXPECT_FALSE(monitor->isVisible()) << "made hidden";
+        monitor->PauseMs = 0;
+        monitor->show();
+        waitUntil([&] { return !engine.CommandRunning && monitor->findChild<QLineEdit*>("StatOper")->text().size() > 0; });
+    }
+
+    static bool waitUntil(const std::function<bool()>& done, int ms = 10000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < ms) QTest::qWait(10);
+        return done();
+    }
+
+    // One poll of the status, as the main window's timer starts it, decoded and shown.
+    void poll()
+    {
+        ASSERT_TRUE(monitor->PeriodicRefresh());
+        ASSERT_TRUE(waitUntil([&] { return !monitor->Poll().Running(); }));
+        QTest::qWait(5);  // the controls are redrawn once the poll's completion has been handled
+    }
+
+    QString simStatus(const QString& cpid, const QString& name)
+    {
+        for (const QString& line : QString::fromUtf8(sim->control(("status " + cpid).toUtf8())).split(u'\n'))
+            if (line.startsWith(name + u'=')) return line.section(u'=', 1);
+        return {};
+    }
+
+    QPushButton* button(const char* name) { return monitor->findChild<QPushButton*>(QLatin1String(name)); }
+    QString zoneStatus(int zone) { return monitor->findChild<QTableWidget*>("ZoneGrd")->item(zone - 1, 2)->text(); }
+    QToolButton* tile(int zone) { return monitor->findChild<TZoneTiles*>()->Tile(zone); }
+    QString operation() { return monitor->findChild<QLineEdit*>("StatOper")->text(); }
+
+    static inline std::unique_ptr<SimProcess> sim;
+    TData1 data{nullptr, DataModuleFolders{.openSettings = false}};
+    QObject owner;
+    ParamMapSet maps = CreateParamMaps(&owner, data);
+    TAccountService service{DataModuleHost(data)};
+    TCommandEngine engine{service, data};
+    TPanelSession session{engine, data, maps};
+    QMainWindow mainWindow;
+    std::unique_ptr<TMonitorLink> link;
+    TmonWLess_6* monitor = nullptr;
+    QStringList shown;
+};
+
+TEST_F(MonitorTest, AZoneOpenedAtTheSiteShowsInTheGridAndTheTilesOnTheNextPoll)
+{
+    connect("10000001");
+    EXPECT_EQ(operation(), "Disarmed");
+    EXPECT_EQ(zoneStatus(4), "Normal");
+    ASSERT_EQ(sim->control("zone 10000001 4 open"), "ok");
+    poll();
+    EXPECT_EQ(zoneStatus(4), "Open");
+    EXPECT_TRUE(tile(4)->text().contains("Open"));
+    EXPECT_EQ(tile(4)->accessibleDescription(), "Open");
+    EXPECT_TRUE(tile(4)->accessibleName().startsWith("Zone 4")) << tile(4)->accessibleName().toStdString();
+    ASSERT_EQ(sim->control("zone 10000001 4 closed"), "ok");
+    poll();
+    EXPECT_EQ(zoneStatus(4), "Normal");
+    // The status bar's panel shows the panel's clock.
+    EXPECT_TRUE(mainWindow.statusBar()->findChild<QLabel*>("RTPanel")->text().startsWith("RT: "));
+}
+
+TEST_F(MonitorTest, BypassZonesOneAndThreeMarkedByKeyAndTile)
+{
+    connect("10000001");
+    auto* grid = monitor->findChild<QTableWidget*>("ZoneGrd");
+    EXPECT_FALSE(button("Cmd5")->isEnabled()) << "nothing marked";
+    grid->setFocus();
+    grid->setCurrentCell(0, 0);
+    QTest::keyClick(grid, Qt::Key_Space);
+    QTest::mouseClick(tile(3), Qt::LeftButton);
+    EXPECT_EQ(monitor->ZoneMarks(), (QSet<int>{1, 3}));
+    EXPECT_TRUE(tile(3)->isChecked()) << "tile and grid in step";
+    EXPECT_TRUE(grid->item(0, 0)->text().startsWith(QStringLiteral("\u2713")));
+    ASSERT_TRUE(button("Cmd5")->isEnabled());
+    QTest::mouseClick(button("Cmd5"), Qt::LeftButton);
+    EXPECT_EQ(simStatus("10000001", "bypassed"), "1,3");
+    EXPECT_TRUE(monitor->ZoneMarks().isEmpty());
+    EXPECT_EQ(zoneStatus(1), "Bypassed");
+    EXPECT_EQ(zoneStatus(3), "Bypassed");
+
+    // A failing bypass keeps the marks and shows the last known state.
+    ASSERT_EQ(sim->control("fault CPBypassZones tcperror CPError"), "ok");
+    monitor->ToggleZoneMark(3);
+    QTest::mouseClick(button("Cmd5"), Qt::LeftButton);
+    EXPECT_EQ(monitor->ZoneMarks(), QSet<int>{3});
+    EXPECT_EQ(zoneStatus(3), "Bypassed");
+    EXPECT_EQ(simStatus("10000001", "bypassed"), "1,3");
+
+    QTest::mouseClick(button("Cmd6"), Qt::LeftButton);
+    EXPECT_EQ(simStatus("10000001", "bypassed"), "none");
+    EXPECT_EQ(zoneStatus(1), "Normal");
+}
+
+TEST_F(MonitorTest, ArmDisarmHAAndClock)
+{
+    connect("10000001");
+    QTest::mouseClick(button("CmdArm"), Qt::LeftButton);
+    EXPECT_EQ(simStatus("10000001", "armed"), "yes");
+    EXPECT_EQ(operation(), "Full Armed");
+    QTest::mouseClick(button("Cmd8"), Qt::LeftButton);
+    EXPECT_EQ(simStatus("10000001", "armed"), "no");
+    EXPECT_EQ(operation(), "Disarmed");
+    EXPECT_TRUE(button("CmdInstArm")->isEnabled());
+
+    auto* pages = monitor->findChild<QTabWidget*>("Pages");
+    QWidget* haPage = monitor->findChild<QWidget*>("HAPage");
+    ASSERT_TRUE(pages->isTabVisible(pages->indexOf(haPage))) << "a panel with the HA module";
+    pages->setCurrentWidget(haPage);
+    monitor->ToggleHAMark(2);
+    ASSERT_TRUE(button("Cmd20")->isEnabled());
+    QTest::mouseClick(button("Cmd20"), Qt::LeftButton);
+    EXPECT_EQ(simStatus("10000001", "ha-on"), "2");
+    EXPECT_EQ(monitor->findChild<QTableWidget*>("HAGrd")->item(1, 2)->text(), "ON");
+    EXPECT_TRUE(monitor->HAMarks().isEmpty());
+    QTest::mouseClick(button("Cmd22"), Qt::LeftButton);
+    EXPECT_EQ(simStatus("10000001", "ha-on"), "none");
+    EXPECT_EQ(monitor->findChild<QTableWidget*>("HAGrd")->item(1, 2)->text(), "OFF");
+    pages->setCurrentIndex(0);
+
+    monitor->findChild<QSpinBox*>("StaYear")->setValue(2031);
+    monitor->findChild<QSpinBox*>("StaMonth")->setValue(5);
+    monitor->findChild<QSpinBox*>("StaDay")->setValue(6);
+    monitor->findChild<QSpinBox*>("StaHour")->setValue(7);
+    monitor->findChild<QSpinBox*>("StaMin")->setValue(8);
+    QTest::mouseClick(button("Cmd4"), Qt::LeftButton);
+    const QDateTime clock = QDateTime::fromString(simStatus("10000001", "clock"), "yyyy-MM-ddTHH:mm");
+    EXPECT_LE(std::abs(clock.secsTo(QDateTime(QDate(2031, 5, 6), QTime(7, 8)))), 60);
+    poll();
+    EXPECT_TRUE(monitor->GetSysDTime().contains("2031")) << monitor->GetSysDTime().toStdString();
+}
+
+TEST_F(MonitorTest, ClearLogGoesThroughTheHiddenMonitor)
+{
+    connect("10000001");
+    monitor->hide();
+    const TCommandOutcome cleared = link->ClearLog();
+    EXPECT_TRUE(cleared.succeeded);
+    EXPECT_EQ(simStatus("10000001", "log"), "1");
+}
+
+TEST_F(MonitorTest, InstantArmIsOffForType11AndTheMonitorClosesForAnOfflinePanel)
+{
+    connect("10000004");
+    EXPECT_FALSE(button("CmdInstArm")->isEnabled());
+    EXPECT_TRUE(button("CmdArm")->isEnabled());
+    // The network module's page is there for type 11; opening it asks the module's status.
+    auto* pages = monitor->findChild<QTabWidget*>("Pages");
+    QWidget* rivuzida = monitor->findChild<QWidget*>("RivuzidaPage");
+    ASSERT_TRUE(pages->isTabVisible(pages->indexOf(rivuzida)));
+    pages->setCurrentWidget(rivuzida);
+    EXPECT_TRUE(monitor->findChild<QLabel*>("RivGeneral")->text().contains("00:1B:C5:0A:00:04"))
+        << monitor->findChild<QLabel*>("RivGeneral")->text().toStdString();
+    EXPECT_EQ(monitor->findChild<QTableWidget*>("RivInet")->item(0, 1)->text(), "192.168.1.14");
+    pages->setCurrentIndex(0);
+    monitor->hide();
+    session.PanelOnline = false;
+    monitor->show();
+    EXPECT_TRUE(waitUntil([&] { return !monitor->isVisible(); }, 2000)) << "activation closes it";
+}
+
+TEST_F(MonitorTest, ShownModallyKeptWhileConnectedAndDestroyedHiddenAtTheEnd)
+{
+    connect("10000001");
+    monitor->hide();
+    // The menu shows it modally; the user closes it once its first refresh has run.
+    bool refreshed = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        TmonWLess_6* shown = link->Monitor();
+        if (!shown || !shown->isVisible() || engine.CommandRunning) return;
+        refreshed = !shown->findChild<QLineEdit*>("StatOper")->text().isEmpty();
+        shown->reject();
+    });
+    user.start(20);
+    link->MonitorWindow(2);
+    user.stop();
+    EXPECT_TRUE(refreshed);
+    EXPECT_NE(link->Monitor(), nullptr) << "kept while the panel is connected";
+    session.Disconnect();
+    link->MonitorWindow(3);
+    EXPECT_EQ(link->Monitor(), nullptr) << "destroyed with the connection";
+    monitor = nullptr;
+}
+
+TEST_F(MonitorTest, RegisteredDevicesAskBeforeTheUploadAndNoGoesBack)
+{
+    connect("10000002");
+    auto* pages = monitor->findChild<QTabWidget*>("Pages");
+    QWidget* devices = monitor->findChild<QWidget*>("DevicesPage");
+    QStringList asked;
+    int answer = AnswerNo;
+    SetMessageBoxHook([&](const QString& text, int) {
+        asked << text;
+        return answer;
+    });
+    pages->setCurrentIndex(0);
+    pages->setCurrentWidget(devices);
+    EXPECT_EQ(asked, QStringList{"Actual Registered Devices information will be uploaded. Do you want to proceed?"});
+    EXPECT_EQ(pages->currentIndex(), 0) << "No returns to the previous page";
+    answer = AnswerYes;
+    pages->setCurrentWidget(devices);
+    EXPECT_EQ(pages->currentWidget(), devices);
+    auto* grid = monitor->findChild<QTableWidget*>("RegDev");
+    ASSERT_GT(grid->rowCount(), 0);
+    EXPECT_TRUE(grid->item(0, 0)->text().startsWith("Zone ")) << grid->item(0, 0)->text().toStdString();
+    pages->setCurrentIndex(0);
+    pages->setCurrentWidget(devices);
+    EXPECT_EQ(asked.size(), 2) << "asked once more only until an upload succeeded";
+    SetMessageBoxHook({});
+}
+
+TEST_F(MonitorTest, APanelWithoutHAPageListsNoHAModule)
+{
+    const auto moduleSlots = [&] {
+        const QByteArray names(reinterpret_cast<const char*>(data.Names->Buffer()), data.Names->bufferSize());
+        QList<int> found;
+        for (const auto& row : ModuleVersions(names, data.PanelType).rows) found << row.slot;
+        return found;
+    };
+    connect("10000006");  // type 15: the HA page is hidden
+    EXPECT_FALSE(moduleSlots().contains(ModuleSlot(65))) << "no empty HA row";
+    EXPECT_TRUE(moduleSlots().contains(0));
+    monitor->hide();
+    link->MonitorWindow(3);
+    session.Disconnect();
+    connect("10000001");  // type 10 with the HA module
+    EXPECT_TRUE(moduleSlots().contains(ModuleSlot(65)));
+}
+
+TEST_F(MonitorTest, Screenshots)
+{
+    connect("10000001");
+    SetMessageBoxHook([](const QString&, int) { return int(AnswerYes); });  // the device upload's question
+    ASSERT_EQ(sim->control("zone 10000001 2 open\ntrouble 10000001 battery on"), "ok");
+    poll();
+    monitor->ToggleZoneMark(5);
+    const QString folder = QStringLiteral(SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
+    auto* pages = monitor->findChild<QTabWidget*>("Pages");
+    const auto shoot = [&](const QString& look) {
+        monitor->resize(monitor->sizeHint().expandedTo(QSize(900, 640)));
+        for (int page = 0; page < pages->count(); ++page) {
+            if (!pages->isTabVisible(page)) continue;
+            pages->setCurrentIndex(page);
+            QTest::qWait(30);
+            const QPixmap picture = monitor->grab();
+            const QString name = QStringLiteral("monitor-%1-%2-x%3.png").arg(look, pages->tabText(page).remove(u' ').remove(u'/'), scale);
+            EXPECT_TRUE(picture.save(folder + u'/' + name));
+            const QStringList clipped = ClippedTexts(monitor);
+            EXPECT_TRUE(clipped.isEmpty()) << name.toStdString() << ": " << clipped.join("; ").toStdString();
+        }
+        pages->setCurrentIndex(0);
+    };
+    shoot("light");
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(37, 37, 38));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::Button, QColor(45, 45, 48));
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    dark.setColor(QPalette::Highlight, QColor(38, 79, 120));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(dark);
+    shoot("dark");
+    QApplication::setPalette(before);
+    SetMessageBoxHook({});
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
