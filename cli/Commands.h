@@ -61,3 +61,4 @@ std::vector<CliCommand> ServiceCommands();  // list, count, upload
 std::vector<CliCommand> BackupCommands();   // backup
 std::vector<CliCommand> ChangeCommands();   // changes
 std::vector<CliCommand> SessionCommands();  // download
+std::vector<CliCommand> ReportCommands();   // report, compare
