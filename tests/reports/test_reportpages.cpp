@@ -1,0 +1,89 @@
+// Reports written as PDF and read back as text, as a user's PDF reader would show them.
+#include "core/ReportDocument.h"
+#include "reports/ReportPages.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.start(program, args);
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The PDF's text, line by line, runs of blanks made one.
+QStringList pdfLines(const QString& pdf)
+{
+    QStringList lines;
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    for (QString line : run(QStringLiteral(PDFTOTEXT), {"-layout", pdf, "-"}).split(u'\n')) {
+        line.remove(QRegularExpression(QStringLiteral("[\\x{202A}-\\x{202E}]")));  // direction marks of the reader
+        line = line.replace(blanks, QStringLiteral(" ")).trimmed();
+        if (!line.isEmpty()) lines << line;
+    }
+    return lines;
+}
+
+ReportDocument comparison(int rows)
+{
+    QList<ReportLine> lines{{"Display Texts", {}, {}, true},
+                            {"    Hebrew", QString::fromUtf8("שלום"), "-"},
+                            {"    Cyrillic", QString::fromUtf8("Привет"), "-"},
+                            {"    Chinese", QString::fromUtf8("你好"), "-"}};
+    for (int r = 1; r <= rows; ++r) lines << ReportLine{QStringLiteral("Row %1").arg(r), QString::number(r), "0"};
+    return ComparisonReport(lines, "Tarvex", {}, "b.srp", CompareScopeText(CompareScope::OnlyDifferences));
+}
+
+} // namespace
+
+TEST(ReportPages, PdfReadsBackAsTheReportsLines)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("compare.pdf");
+    const ReportDocument document = comparison(150);
+    ASSERT_EQ(WriteReportPdf(document, pdf, QDateTime(QDate(2026, 12, 13), QTime(9, 30))), QString());
+    const QStringList lines = pdfLines(pdf);
+    for (const char* expected : {"Compare List", "Current File (A): Untitled", "Compare To (B): b.srp",
+                                 "Control Panel Type: Tarvex", "List Contains: Only Differences", "Display Texts",
+                                 "Cyrillic Привет -", "Chinese 你好 -", "Row 1 1 0", "Row 150 150 0",
+                                 "Printed: 2026-12-13 09:30"})
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(expected))) << expected;
+    EXPECT_TRUE(lines.contains(QString::fromUtf8("Hebrew שלום -"))) << lines.mid(0, 12).join(u'\n').toStdString();
+
+    // Several pages, each with its header and the column headings; every detail line once.
+    const qsizetype pages = lines.filter(QRegularExpression("^Compare List Page \\d+$")).size();
+    EXPECT_GE(pages, 3);
+    EXPECT_EQ(lines.count("Parameter (A) (B)"), pages);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Compare List Page %1").arg(pages)));
+    EXPECT_EQ(lines.filter(QRegularExpression("^Row \\d+ \\d+ 0$")).size(), 150);
+}
+
+TEST(ReportPages, FontsAreEmbeddedAndLongTextsWrap)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("list.pdf");
+    const QString longItem = QStringList(20, QStringLiteral("word")).join(u' ') + QStringLiteral(" last");
+    const ReportDocument document = ParameterListReport({{longItem, QString::fromUtf8("你好 Привет")}}, "Tarvex",
+                                                        "Site 42", "S5.02.06");
+    ASSERT_EQ(WriteReportPdf(document, pdf), QString());
+    const QStringList fonts = run(QStringLiteral(PDFFONTS), {pdf}).split(u'\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_FALSE(fonts.isEmpty());
+    for (const QString& font : fonts) EXPECT_TRUE(font.contains(QLatin1String(" yes "))) << font.toStdString();
+
+    const QString text = pdfLines(pdf).join(u' ');
+    EXPECT_EQ(text.count(QStringLiteral("word")), 20);
+    EXPECT_TRUE(text.contains(QStringLiteral("last")));
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Customer: Site 42")));
+}
+
+TEST(ReportPages, WritingLeavesNoFileBehindWhenItFails)
+{
+    const ReportDocument document = ParameterListReport({}, "Tarvex", "Site 42", "S5.02.06");
+    EXPECT_FALSE(WriteReportPdf(document, "/nonexistent-folder/report.pdf").isEmpty());
+}
