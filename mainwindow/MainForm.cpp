@@ -8,6 +8,8 @@
 #include "core/DeviceSignature.h"
 #include "tools/ConvertDialog.h"
 #include "tools/ViewChanges.h"
+#include "core/ReportDocument.h"
+#include "reports/PreviewWindow.h"
 #include "core/FormFieldWalk.h"
 #include "service/PanelSession.h"
 #include "ui/MessageBoxes.h"
@@ -250,8 +252,12 @@ void TMainForm::createActionsAndMenus()
     file->addSeparator();
     addAction(file, "CompMI", QStringLiteral("Co&mpare..."));
     file->addSeparator();
-    addAction(file, "FilePrev", QStringLiteral("Print Pre&view..."), QKeySequence(QStringLiteral("Ctrl+Shift+P")));
-    addAction(file, "FilePrint", QStringLiteral("&Print..."), QKeySequence::Print);
+    addAction(file, "FilePrev", QStringLiteral("Print Pre&view..."), QKeySequence(QStringLiteral("Ctrl+Shift+P")), [this] {
+        if (m_maps && m_data.DataLoaded) ShowReportPreview(ParameterReport(), this);
+    }, true);
+    addAction(file, "FilePrint", QStringLiteral("&Print..."), QKeySequence::Print, [this] {
+        if (m_maps && m_data.DataLoaded) PrintReport(ParameterReport(), this);
+    }, true);
     file->addSeparator();
     addAction(file, "FileExitItem", QStringLiteral("E&xit"), {}, [this] { close(); });
 
@@ -1082,6 +1088,17 @@ void TMainForm::viewChanges()
     ShowViewChanges({m_data, &m_maps->forType(m_data.PanelType), shownFieldWalk(), HostedFormDeriveStep(m_data, state),
                      CurCPName->text()},
                     this);
+}
+
+// The parameter list of the open data as the hosted form shows it; in template mode the template's.
+ReportDocument TMainForm::ParameterReport()
+{
+    WLe10State none;
+    auto* form = version10Form();
+    const QList<ReportLine> lines = ParameterListLines(HostedReportForm(*m_maps, m_data, form ? form->State : none));
+    if (Doc.TemplateMode)
+        return TemplateListReport(lines, m_data.PanelModelName, CurCPName->text(), CurCPVer->text(), TmplMemo->toPlainText());
+    return ParameterListReport(lines, m_data.PanelModelName, CurCPName->text(), CurCPVer->text());
 }
 
 void TMainForm::setLanguage(bool other)

@@ -13,6 +13,7 @@
 #include <memory>
 
 struct TEnablingInputs;
+struct ReportDocument;
 struct TCommandStates;
 class QAction;
 class QUrl;
@@ -64,6 +65,8 @@ public:
     void RefreshPanelControls(QObject* sender);
     void SetConnectionText(const QString& text);
     void UpdateTitle();
+    // The parameter list of the open data (the template list in template mode), for printing.
+    ReportDocument ParameterReport();
     bool CheckUnsavedChanges();
     bool EditInvalid();
     // Applies the enabling of every command (menus and tool bar) to the current state.
