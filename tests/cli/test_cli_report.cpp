@@ -97,3 +97,39 @@ TEST_F(CliReportTest, ComparingAnotherPanelTypeIsNotRelevant)
     EXPECT_EQ(other.code, 2);
     EXPECT_TRUE(other.err.contains(MessageText(87))) << other.err.toStdString();
 }
+
+// A template made of marked values, or of the differences of two files, applied to another
+// panel's data: only the template's parameters change.
+TEST_F(CliReportTest, TemplatesMadeAndApplied)
+{
+    ASSERT_EQ(cli({"set", path("a.srp"), "ZoType[3]=Fire", "SyPGM_CO[1]=120", "-o", path("b.srp")}).code, 0);
+    const CliRun marked = cli({"template", "new", path("m.tpl"), "--from", path("b.srp"), "--mark", "UserName[2]",
+                               "--mark", "ZoType[3]", "--comment", "Night shift"});
+    ASSERT_EQ(marked.code, 0) << marked.err.toStdString();
+    const CliRun diff = cli({"template", "new", path("d.tpl"), "--from", path("a.srp"), "--to", path("b.srp")});
+    ASSERT_EQ(diff.code, 0) << diff.err.toStdString();
+
+    const CliRun show = cli({"template", "show", path("m.tpl")});
+    ASSERT_EQ(show.code, 0) << show.err.toStdString();
+    EXPECT_TRUE(show.out.startsWith("Panel type: 10\nVersion:    S5.02.06\nComment:    Night shift\nData:\n")) << show.out.toStdString();
+
+    // Another panel's data: its own user 1 stays, the template's two values arrive.
+    ASSERT_EQ(cli({"set", path("a.srp"), "UserName[1]=Boss", "UserName[2]=Someone", "-o", path("other.srp")}).code, 0);
+    const CliRun apply = cli({"template", "apply", path("m.tpl"), path("other.srp"), "-o", path("out.srp")});
+    ASSERT_EQ(apply.code, 0) << apply.err.toStdString();
+    const CliRun changed = cli({"diff", path("other.srp"), path("out.srp")});
+    EXPECT_EQ(changed.out, QStringLiteral("UserName[2]: \"SOMEONE\" | \"FRONT DOOR\"\nZoType[3]: \"Not Used\" | \"Fire\"\n"));
+
+    // The differences' template carries exactly what b changed from a.
+    ASSERT_EQ(cli({"template", "apply", path("d.tpl"), path("a.srp"), "-o", path("again.srp")}).code, 0);
+    EXPECT_EQ(cli({"diff", path("b.srp"), path("again.srp")}).code, 0);
+
+    // Unreadable templates are refused with the file name and the storage status.
+    const CliRun bad = cli({"template", "apply", path("a.srp"), path("other.srp"), "-o", path("x.srp")});
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_TRUE(QRegularExpression(" Error Code: [0-9A-F]{8}").match(bad.err).hasMatch()) << bad.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("x.srp")));
+    const CliRun nothing = cli({"template", "new", path("n.tpl"), "--from", path("a.srp"), "--to", path("a.srp")});
+    EXPECT_EQ(nothing.code, 2);
+    EXPECT_TRUE(nothing.err.contains(MessageText(58)));
+}
