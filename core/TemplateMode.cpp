@@ -2,11 +2,13 @@
 
 #include "core/Base64.h"
 #include "core/DataModule.h"
+#include "core/Versions.h"
 #include "params/DataInfo.h"
 #include "params/PanelTypes.h"
 #include "params/ParamMaps.h"
 #include "params/Parameter.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -94,4 +96,44 @@ TemplateApplied ApplyTemplateToData(const ParamMapSet& maps, TData1& data, const
     const TemplateApplied applied = ApplyTemplateLines(bytes, &data.ReferenceImage, templateData);
     image.setBuffer(reinterpret_cast<const uint8_t*>(bytes.constData()), int(bytes.size()));
     return applied;
+}
+
+namespace {
+
+QString versionText(int number, bool upperBound)
+{
+    QString digits = QStringLiteral("%1").arg(number, 5, 16, QLatin1Char('0')).toUpper().right(5);
+    if (upperBound)
+        for (int k = 1; k < 5; ++k)
+            if (digits[k] == u'F') digits[k] = u'9';
+    return QStringLiteral("S%1.%2.%3").arg(digits.left(1), digits.mid(1, 2), digits.mid(3, 2));
+}
+
+} // namespace
+
+QStringList TemplateVersionChoices(int modelCode)
+{
+    const std::vector<int> known = KnownVersionList(modelCode);
+    QStringList choices;
+    for (size_t i = 0; i < known.size(); ++i) {
+        const QString lower = versionText(known[i] + 1, false);
+        QString text = lower;
+        if (i + 1 < known.size() && known[i] + 1 < known[i + 1]) {
+            const QString upper = versionText(known[i + 1], true);
+            if (upper != lower) text += QStringLiteral(" - ") + upper;
+        }
+        choices << text;
+    }
+    return choices;
+}
+
+unsigned TemplatePanelTypeOf(int modelCode) { return unsigned(modelCode > 100 ? modelCode / 10 : modelCode); }
+
+QString TemplateShownName(const QString& fileName)
+{
+    if (fileName.isEmpty()) return {};
+    QString name = QFileInfo(fileName).fileName().left(50);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > 0) name.truncate(dot);
+    return name;
 }

@@ -39,3 +39,30 @@ TemplateApplied ApplyTemplateToData(const ParamMapSet& maps, TData1& data, const
 
 // The panel types a template may hold: 10, 11 and 15.
 bool TemplatePanelType(unsigned type);
+
+// ---- The new-template dialog
+
+// The version ranges offered for a model code (10, 101, 11, 15, 151), oldest first: each known
+// version v gives "S" and v + 1 as five hexadecimal digits (S3.03.05), followed by " - " and the
+// next known version when a gap lies between them (its last four digits' "F" read as "9").
+QStringList TemplateVersionChoices(int modelCode);
+// The panel type of a model code: the code, divided by 10 when above 100.
+unsigned TemplatePanelTypeOf(int modelCode);
+
+// The choices of the dialog kept for the run: the model code and the version index chosen when
+// it last closed (-1: none yet). The first dialog offers model 10 with its newest range.
+struct TemplateDialogMemory {
+    int modelCode = -1;
+    int versionIndex = -1;
+};
+
+// The window fields of a template being edited.
+struct TemplateDoc {
+    QString fileName;  // empty: not saved yet
+    QByteArray data;   // the "Data" stream
+    QString comment;
+};
+
+// The name a template shows for its file: the file name's first 50 characters without the part
+// from its last "." on (unless that "." is the first character).
+QString TemplateShownName(const QString& fileName);

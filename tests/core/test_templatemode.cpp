@@ -109,3 +109,23 @@ TEST(TemplateMode, TemplatesOfEveryModelTheDialogOffersOpen)
     }
     EXPECT_FALSE(TemplatePanelType(6));
 }
+
+TEST(TemplateMode, VersionChoicesOfEachModel)
+{
+    const QStringList brevik = TemplateVersionChoices(10);
+    ASSERT_EQ(brevik.size(), 11);
+    EXPECT_EQ(brevik.mid(0, 2), (QStringList{"S3.00.01 - S3.00.07", "S3.00.08 - S3.01.01"}));
+    EXPECT_TRUE(brevik.contains(QStringLiteral("S3.03.01")));
+    EXPECT_EQ(brevik.mid(9), (QStringList{"S3.03.05 - S3.04.99", "S3.05.00"}));
+    const QStringList tarvex = TemplateVersionChoices(101);
+    ASSERT_EQ(tarvex.size(), 17);
+    EXPECT_EQ(tarvex.first(), QStringLiteral("S5.00.01 - S5.00.99"));
+    EXPECT_EQ(tarvex.last(), QStringLiteral("S5.04.04"));
+    EXPECT_TRUE(tarvex.contains(QStringLiteral("S5.02.14 - S5.02.99")));
+    EXPECT_EQ(TemplateVersionChoices(151), (QStringList{"S4.10.01 - S4.10.02", "S4.10.03"}));
+    EXPECT_TRUE(TemplateVersionChoices(99).isEmpty());
+    EXPECT_EQ(TemplatePanelTypeOf(151), 15u);
+    EXPECT_EQ(TemplatePanelTypeOf(11), 11u);
+    EXPECT_EQ(TemplateShownName("/t/Night shift.v2.tpl"), QStringLiteral("Night shift.v2"));
+    EXPECT_EQ(TemplateShownName("/t/.tpl"), QStringLiteral(".tpl"));
+}
