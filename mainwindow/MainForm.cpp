@@ -7,6 +7,7 @@
 #include "core/DataModule.h"
 #include "core/DeviceSignature.h"
 #include "tools/ConvertDialog.h"
+#include "tools/TmplNew.h"
 #include "tools/ViewChanges.h"
 #include "core/ReportDocument.h"
 #include "reports/PreviewWindow.h"
@@ -110,14 +111,29 @@ TMainForm::TMainForm(TData1& data, QWidget* parent) : QMainWindow(parent), m_dat
     createStatusBar();
     createTimers();
 
-    // Templates do not open in this window yet, so the dialog offers exported files only.
     ChooseOpenFile = [this] {
-        QFileDialog dialog(this, QStringLiteral("Open File"), OpenDialogFolder(), QStringLiteral("Exported Files (*.srp)"));
+        QFileDialog dialog(this, QStringLiteral("Open File"), OpenDialogFolder(),
+                           QStringLiteral("Exported Files (*.srp);;Temlate Files (*.tpl)"));
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setOption(QFileDialog::ReadOnly);
         const QString chosen = ExecuteOpenDialog(dialog) ? dialog.selectedFiles().value(0) : QString();
         rememberFolderOf(chosen);
         return chosen;
+    };
+    ChooseTemplateFile = [this] {
+        QFileDialog dialog(this, QStringLiteral("Save Template"), OpenDialogFolder(), QStringLiteral("Temlate Files (*.tpl)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("tpl"));
+        const QString chosen = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+        rememberFolderOf(chosen);
+        return chosen;
+    };
+    AskNewTemplate = [this](TemplateDialogMemory& memory, unsigned& type, QString& version) {
+        TfrmTmplNew dialog(m_data.CPNames->LookUpList(), memory, this);
+        if (dialog.exec() != QDialog::Accepted) return false;
+        type = dialog.PanelType;
+        version = dialog.PanelVersion;
+        return true;
     };
     ChooseSaveFile = [this] {
         const QString offered = SaveDialogSelection();
@@ -240,11 +256,15 @@ void TMainForm::createActionsAndMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     addAction(file, "FileLog", QStringLiteral("&Log On..."), QKeySequence(QStringLiteral("Ctrl+L")), [this] { logOn(); });
-    addAction(file, "NewTmpl", QStringLiteral("New &Template"), QKeySequence(QStringLiteral("Ctrl+T")));
+    addAction(file, "NewTmpl", QStringLiteral("New &Template"), QKeySequence(QStringLiteral("Ctrl+T")),
+              [this] { NewTmpClick(QStringLiteral("NewTmpl")); }, true);
     addAction(file, "FileOpen", QStringLiteral("&Open..."), QKeySequence::Open, [this] {
         if (!CheckUnsavedChanges()) return;
         const QString path = ChooseOpenFile();
-        if (!path.isEmpty()) OpenFile(path);
+        if (path.endsWith(QLatin1String(".tpl"), Qt::CaseInsensitive))
+            NewTmpClick(QStringLiteral("FileOpen"), path);
+        else if (!path.isEmpty())
+            OpenFile(path);
     });
     addAction(file, "FileSave", QStringLiteral("&Save"), QKeySequence::Save, [this] { SaveData(false); });
     addAction(file, "SaveAs", QStringLiteral("Save &As..."), {}, [this] { SaveData(true); });
@@ -334,7 +354,7 @@ void TMainForm::createActionsAndMenus()
     addAction(tools, "AddPanelbyID", QStringLiteral("Add Panel by ID..."), {}, [this] {
         if (m_directory) m_directory->AddPanelByID();
     });
-    addAction(tools, "EnabMark", QStringLiteral("Enable &Marking"));
+    addAction(tools, "EnabMark", QStringLiteral("Enable &Marking"), {}, [this] { NewTmpClick(QStringLiteral("EnabMark")); }, true);
     addAction(tools, "ConvToVer", QStringLiteral("Convert to Version..."), {},
               [this] { m_data.ShowDynForm(QStringLiteral("frmWLConvert"), 1); });
     connect(tools, &QMenu::aboutToShow, this, &TMainForm::UpdateEnabling);
@@ -554,7 +574,7 @@ void TMainForm::ShowPanelForm()
 
 void TMainForm::RefreshPanelControls(QObject* sender)
 {
-    MarkMode = false;
+    MarkMode = Doc.TemplateMode;  // a template shows its marks
     if (!m_panelForm) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto* version10 = version10Form();
@@ -720,7 +740,15 @@ void TMainForm::OpenCommandLineFile(QString path)  // a copy: the waiting file i
 bool TMainForm::SaveData(bool saveAs)
 {
     statusBar()->clearMessage();
-    if (!m_data.DataLoaded || Doc.TemplateMode) return false;
+    if (m_data.DataLoaded && Doc.TemplateMode) {
+        // Save As asks for a new file; cancelled, the template keeps the one it had.
+        const QString kept = Template.fileName;
+        if (saveAs) Template.fileName.clear();
+        const bool saved = SaveTmpClick();
+        if (!saved && Template.fileName.isEmpty()) Template.fileName = kept;
+        return saved;
+    }
+    if (!m_data.DataLoaded) return false;
     QString path = saveAs ? QString() : Doc.CurrentFilePath;
     QByteArray passcode = saveAs ? QByteArray() : Doc.FilePassCode;
     if (path.isEmpty()) {
@@ -791,7 +819,10 @@ bool TMainForm::CheckUnsavedChanges()
             m_data.Names->Modified = false;
             break;
         case AnswerNo:
-            restoreFromReference();
+            if (Doc.TemplateMode)
+                ApplyTemplate();  // the template as it was saved
+            else
+                restoreFromReference();
             break;
         default:
             return false;

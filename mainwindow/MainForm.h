@@ -4,6 +4,7 @@
 // closes exported data files.
 
 #include "core/DocState.h"
+#include "core/TemplateMode.h"
 #include "panelforms/PanelForm.h"
 
 #include <QHash>
@@ -89,6 +90,23 @@ public:
     void OpenCommandLineFile(QString path);
     bool SaveData(bool saveAs);
     void CloseData();
+
+    // ---- Templates
+    // Enters template mode: `sender` "NewTmpl" (a new template of a chosen model and range),
+    // "EnabMark" (the open data, its changes marked) or "FileOpen" (the template file `path`).
+    void NewTmpClick(const QString& sender, const QString& path = {});
+    // Saves the marked values as the template (asks for its file when it has none); false when
+    // nothing was saved.
+    bool SaveTmpClick();
+    // The template's image: its values on the empty image, marked.
+    void ApplyTemplate();
+    bool AskTemplateFileName();
+    void SetTemplateMode(bool on);
+    TemplateDoc Template;
+    TemplateDialogMemory TemplateChoices;  // the new-template dialog's choices for the run
+    // Where the window asks for a new template's file and model; tests replace them.
+    std::function<QString()> ChooseTemplateFile;
+    std::function<bool(TemplateDialogMemory&, unsigned& type, QString& version)> AskNewTemplate;
     void ExportTranslationFiles();
 
     // Where the window asks the user; tests replace them. Each returns an empty text or false
@@ -147,6 +165,8 @@ private:
     void showHelp();
     void setLanguage(bool other);
     void restoreFromReference();
+    // Puts the marks of the reference images on the hosted form's controls.
+    void showMarksFromReference();
     void showStatusMessage(const QString& text);
     void logOn();
     void uploadParameters();

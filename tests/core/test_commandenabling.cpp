@@ -69,25 +69,27 @@ struct EnablingCase {
 
 TEST(CommandEnabling, LevelAndStateDecideEveryCommand)
 {
-    const QStringList compareWaiting{"NewTmpl", "CompMI", "FilePrev", "FilePrint", "EnabMark"};
+    const QStringList compareWaiting{"CompMI"};
+    const QStringList templatesAndReports{"NewTmpl", "FilePrev", "FilePrint", "EnabMark"};
     const QStringList fileEditing{"FileOpen", "FileSave", "SaveAs", "FileCloseMI", "Log", "PeriphSN", "ConvToVer", "ViewChg"};
     const EnablingCase cases[] = {
         {"nothing open, operator", base(ulOperator), {}, {}},
-        {"nothing open, supervisor", base(ulSupervisor), {"FileOpen"}, {"NewTmpl"}},
+        {"nothing open, supervisor", base(ulSupervisor), {"FileOpen", "NewTmpl"}, {}},
         // An operator may close and save what is open, but not open, save as, log or compare.
         {"file, operator", fromFile(ulOperator), {"FileSave", "FileCloseMI", "ViewChg"}, {}},
         {"file, operator logged on", fromFile(ulOperator, true), {"FileSave", "FileCloseMI", "CommUpl", "ViewChg", "CommConn"}, {}},
-        {"file, technician", fromFile(ulTechnician), fileEditing, compareWaiting},
+        {"file, technician", fromFile(ulTechnician), fileEditing + templatesAndReports, compareWaiting},
         {"file, installer logged on", fromFile(ulInstaller, true),
-         fileEditing + QStringList{"AddPanelbyID", "CommUpl", "CommConn", "DistChg", "DistLang"},
+         fileEditing + templatesAndReports + QStringList{"AddPanelbyID", "CommUpl", "CommConn", "DistChg", "DistLang"},
          compareWaiting + QStringList{"CompCommMI"}},
         {"file, supervisor logged on", fromFile(ulSupervisor, true),
-         fileEditing + QStringList{"CommUpl", "CommConn", "DistChg", "DistLang"}, compareWaiting + QStringList{"CompCommMI"}},
-        {"template, technician", templateData(ulTechnician), {"FileOpen", "FileSave", "SaveAs", "FileCloseMI", "ViewChg"},
-         {"NewTmpl", "FilePrev", "FilePrint"}},
+         fileEditing + templatesAndReports + QStringList{"CommUpl", "CommConn", "DistChg", "DistLang"},
+         compareWaiting + QStringList{"CompCommMI"}},
+        {"template, technician", templateData(ulTechnician),
+         {"FileOpen", "FileSave", "SaveAs", "FileCloseMI", "ViewChg", "NewTmpl", "FilePrev", "FilePrint"}, {}},
         {"uploaded, supervisor online", uploadedAndOnline(ulSupervisor),
-         {"FileOpen", "SaveAs", "FileCloseMI", "Log", "PeriphSN", "CommUpl", "ConvToVer", "ViewChg", "DnloadAllMI", "CommDnl",
-          "UplLog", "DistChg", "DistLang"},
+         QStringList{"FileOpen", "SaveAs", "FileCloseMI", "Log", "PeriphSN", "CommUpl", "ConvToVer", "ViewChg", "DnloadAllMI",
+                     "CommDnl", "UplLog", "DistChg", "DistLang"} + templatesAndReports,
          compareWaiting + QStringList{"CommMon", "ClearLog", "CompCommMI", "TurnECTacer", "CmdQReg", "CmdServMode"}},
     };
     for (const EnablingCase& c : cases) {

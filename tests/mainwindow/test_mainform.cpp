@@ -13,7 +13,9 @@
 #include "panelforms/PanelForm.h"
 #include "panelforms/ParamListForm.h"
 #include "panelforms/WLess10Form.h"
+#include "tools/TmplNew.h"
 #include "tools/ViewChanges.h"
+#include "core/TemplateFile.h"
 #include "core/ProgramMaps.h"
 #include "tools/ConvertDialog.h"
 #include "tools/ToolForms.h"
@@ -31,6 +33,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QPushButton>
+#include <QPlainTextEdit>
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QAccessible>
@@ -727,9 +730,9 @@ TEST_F(MainFormTest, OperatorCannotOpenSaveOrCompare)
         for (const char* name : {"FileOpen", "SaveAs", "Log"})
             EXPECT_EQ(window->Action(QLatin1String(name))->isEnabled(), can) << name << " at level " << level;
         EXPECT_TRUE(window->Action("FileCloseMI")->isEnabled());
-        // Compare and New Template follow the same rule, but have no window yet.
+        // Compare follows the same rule, but has no window yet.
         EXPECT_FALSE(window->Action("CompMI")->isEnabled());
-        EXPECT_FALSE(window->Action("NewTmpl")->isEnabled());
+        EXPECT_EQ(window->Action("NewTmpl")->isEnabled(), can) << "at level " << level;
     }
 }
 
@@ -1195,4 +1198,98 @@ int main(int argc, char** argv)
     TApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// Template mode: the changes of the open data marked, saved as a template, opened again with the
+// same marks and values; a template that cannot be read leaves the window as it was.
+TEST_F(MainFormTest, MarkedChangesSaveAsATemplateThatOpensWithItsMarks)
+{
+    window->SetSession(nullptr, &mapSet);  // the maps, without a panel session
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    editCallTimeout("45");
+    ASSERT_EQ(data->ParData->Buffer()[784], 45);
+    ASSERT_TRUE(window->Action("EnabMark")->isEnabled() || !InternalMode);
+    // Asked about the change first, the user saves it: the template starts without marks.
+    window->NewTmpClick(QStringLiteral("EnabMark"));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("The file 'Site' has changed."))) << asked[0].toStdString();
+    EXPECT_TRUE(window->Doc.TemplateMode);
+    EXPECT_FALSE(box("CoCallTOut")->Marked);
+    EXPECT_FALSE(box("CoAckTOut")->Marked);
+    box("CoCallTOut")->Marked = true;  // the user marks the box
+    EXPECT_EQ(window->TmplMemo->toPlainText(), QStringLiteral("Template from Params"));
+    EXPECT_EQ(window->NameLbl->text(), QStringLiteral("Template Name"));
+
+    window->ChooseTemplateFile = [this] { return path("Night shift.tpl"); };
+    ASSERT_TRUE(window->SaveData(false));
+    TemplateContents saved;
+    ASSERT_TRUE(ReadTemplate(path("Night shift.tpl"), saved));
+    EXPECT_EQ(saved.panelType, 10u);
+    EXPECT_EQ(saved.comment, QStringLiteral("Template from Params"));
+    EXPECT_EQ(window->CurCPName->text(), QStringLiteral("Night shift"));
+    // Saved, the image is the template's values on the empty image.
+    EXPECT_EQ(data->ParData->Buffer()[784], 45);
+    EXPECT_EQ(data->ParData->Buffer()[785], 0);
+
+    window->CloseData();
+    window->NewTmpClick(QStringLiteral("FileOpen"), path("Night shift.tpl"));
+    EXPECT_TRUE(window->Doc.TemplateMode);
+    EXPECT_EQ(box("CoCallTOut")->text(), QStringLiteral("45"));
+    EXPECT_TRUE(box("CoCallTOut")->Marked);
+    EXPECT_FALSE(box("CoAckTOut")->Marked);
+    EXPECT_EQ(window->CurCPName->text(), QStringLiteral("Night shift"));
+
+    // A file that is no template: text 0 with the storage status; the template stays open.
+    QFile bad(path("bad.tpl"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a compound file");
+    bad.close();
+    asked.clear();
+    window->NewTmpClick(QStringLiteral("FileOpen"), path("bad.tpl"));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].endsWith(QStringLiteral(" Error Code: 80030050"))) << asked[0].toStdString();
+    EXPECT_EQ(window->CurCPName->text(), QStringLiteral("Night shift"));
+    EXPECT_TRUE(box("CoCallTOut")->Marked);
+}
+
+// The new-template dialog: model 10 with its newest range first; the choices made are offered by
+// the next dialog of the run; another model then selects its own newest range.
+TEST_F(MainFormTest, NewTemplateDialogRemembersItsChoicesForTheRun)
+{
+    TemplateDialogMemory memory;
+    {
+        TfrmTmplNew dialog(data->CPNames->LookUpList(), memory);
+        EXPECT_EQ(dialog.CPTypes->currentText(), QStringLiteral("Brevik"));
+        EXPECT_EQ(dialog.CPVers->currentText(), QStringLiteral("S3.05.00"));
+        dialog.CPTypes->setCurrentIndex(dialog.CPTypes->findText(QStringLiteral("Tarvex")));
+        dialog.CPVers->setCurrentIndex(dialog.CPVers->findText(QStringLiteral("S5.02.14 - S5.02.99")));
+        ASSERT_GE(dialog.CPVers->currentIndex(), 0);
+        dialog.stdOKBtn->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.PanelType, 10u);
+        EXPECT_EQ(dialog.PanelVersion, QStringLiteral("S5.02.14 - S5.02.99"));
+    }
+    TfrmTmplNew again(data->CPNames->LookUpList(), memory);
+    EXPECT_EQ(again.CPTypes->currentText(), QStringLiteral("Tarvex"));
+    EXPECT_EQ(again.CPVers->currentText(), QStringLiteral("S5.02.14 - S5.02.99"));
+    again.CPTypes->setCurrentIndex(again.CPTypes->findText(QStringLiteral("Holmvar")));
+    EXPECT_EQ(again.CPVers->currentText(), QStringLiteral("S4.10.03"));
+    again.stdOKBtn->click();
+    EXPECT_EQ(again.PanelType, 15u);
+
+    // A new template of that model opens in template mode on the empty image.
+    window->SetSession(nullptr, &mapSet);
+    window->AskNewTemplate = [](TemplateDialogMemory&, unsigned& type, QString& version) {
+        type = 10;
+        version = QStringLiteral("S5.02.14 - S5.02.99");
+        return true;
+    };
+    window->Action("NewTmpl")->trigger();
+    EXPECT_TRUE(window->Doc.TemplateMode);
+    EXPECT_EQ(data->PanelType, 10u);
+    EXPECT_EQ(window->CurCPVer->text(), QStringLiteral("S5.02.14 - S5.02.99"));
+    ASSERT_NE(box("CoCallTOut"), nullptr);
+    EXPECT_EQ(box("CoCallTOut")->text(), QStringLiteral("0"));
+    EXPECT_FALSE(box("CoCallTOut")->Marked);
+    saveScreen(window.get(), QStringLiteral("new-template"));
 }
