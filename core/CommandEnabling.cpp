@@ -14,7 +14,7 @@ constexpr TMainCommand kCommands[] = {
     {"FileSave", nullptr},
     {"SaveAs", nullptr},
     {"FileCloseMI", nullptr},
-    {"CompMI", "no window yet: file comparison"},
+    {"CompMI", nullptr},
     {"FilePrev", nullptr},
     {"FilePrint", nullptr},
     {"FileExitItem", nullptr},

@@ -7,6 +7,7 @@
 #include "core/DataModule.h"
 #include "core/DeviceSignature.h"
 #include "tools/ConvertDialog.h"
+#include "tools/FileCompare.h"
 #include "tools/TmplNew.h"
 #include "tools/ViewChanges.h"
 #include "core/ReportDocument.h"
@@ -119,6 +120,25 @@ TMainForm::TMainForm(TData1& data, QWidget* parent) : QMainWindow(parent), m_dat
         const QString chosen = ExecuteOpenDialog(dialog) ? dialog.selectedFiles().value(0) : QString();
         rememberFolderOf(chosen);
         return chosen;
+    };
+    ChooseCompareFile = [this] {
+        QFileDialog dialog(this, QStringLiteral("Open File"), OpenDialogFolder(), QStringLiteral("Exported Files (*.srp)"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setOption(QFileDialog::ReadOnly);
+        return ExecuteOpenDialog(dialog) ? dialog.selectedFiles().value(0) : QString();
+    };
+    AskCompareOptions = [this](CompareScope& scope, bool& print) {
+        TfrmCompare dialog(this);
+        if (dialog.exec() != QDialog::Accepted) return false;
+        scope = dialog.Scope();
+        print = dialog.Pressed() == dialog.PrintBtn;
+        return true;
+    };
+    ShowReport = [](const ReportDocument& report, bool print, QWidget* owner) {
+        if (print)
+            PrintReport(report, owner);
+        else
+            ShowReportPreview(report, owner);
     };
     ChooseTemplateFile = [this] {
         QFileDialog dialog(this, QStringLiteral("Save Template"), OpenDialogFolder(), QStringLiteral("Temlate Files (*.tpl)"));
@@ -270,13 +290,13 @@ void TMainForm::createActionsAndMenus()
     addAction(file, "SaveAs", QStringLiteral("Save &As..."), {}, [this] { SaveData(true); });
     addAction(file, "FileCloseMI", QStringLiteral("&Close"), QKeySequence(QStringLiteral("Ctrl+F4")), [this] { CloseData(); });
     file->addSeparator();
-    addAction(file, "CompMI", QStringLiteral("Co&mpare..."));
+    addAction(file, "CompMI", QStringLiteral("Co&mpare..."), {}, [this] { CompMIClick(); });
     file->addSeparator();
     addAction(file, "FilePrev", QStringLiteral("Print Pre&view..."), QKeySequence(QStringLiteral("Ctrl+Shift+P")), [this] {
-        if (m_maps && m_data.DataLoaded) ShowReportPreview(ParameterReport(), this);
+        if (m_maps && m_data.DataLoaded && ShowReport) ShowReport(ParameterReport(), false, this);
     }, true);
     addAction(file, "FilePrint", QStringLiteral("&Print..."), QKeySequence::Print, [this] {
-        if (m_maps && m_data.DataLoaded) PrintReport(ParameterReport(), this);
+        if (m_maps && m_data.DataLoaded && ShowReport) ShowReport(ParameterReport(), true, this);
     }, true);
     file->addSeparator();
     addAction(file, "FileExitItem", QStringLiteral("E&xit"), {}, [this] { close(); });

@@ -4,6 +4,7 @@
 // closes exported data files.
 
 #include "core/DocState.h"
+#include "core/ReportWalk.h"
 #include "core/TemplateMode.h"
 #include "panelforms/PanelForm.h"
 
@@ -90,6 +91,22 @@ public:
     void OpenCommandLineFile(QString path);
     bool SaveData(bool saveAs);
     void CloseData();
+
+    // ---- Comparison
+    // "Co&mpare...": the open data against an exported data file, previewed or printed.
+    void CompMIClick();
+    // The comparison report of the open data (A) against `otherImage` (B), named `otherName`:
+    // text 37 when the images differ nowhere that counts (with equal identities), text 99 when no
+    // shown field differs; otherwise printed (`print`) or previewed, over `owner`. The open data
+    // is left exactly as it was.
+    void CompareWithImage(bool print, const QByteArray& otherImage, bool identitiesEqual, const QString& otherName,
+                          CompareScope scope, QWidget* owner);
+    // Where the window asks for the file to compare and how it is to be shown; tests replace them.
+    std::function<QString()> ChooseCompareFile;
+    // Returns false when cancelled; else the scope and whether to print.
+    std::function<bool(CompareScope& scope, bool& print)> AskCompareOptions;
+    // Hands a report to the preview window or the printer (`print`), over `owner`.
+    std::function<void(const ReportDocument& report, bool print, QWidget* owner)> ShowReport;
 
     // ---- Templates
     // Enters template mode: `sender` "NewTmpl" (a new template of a chosen model and range),

@@ -69,8 +69,8 @@ struct EnablingCase {
 
 TEST(CommandEnabling, LevelAndStateDecideEveryCommand)
 {
-    const QStringList compareWaiting{"CompMI"};
-    const QStringList templatesAndReports{"NewTmpl", "FilePrev", "FilePrint", "EnabMark"};
+    const QStringList compareWaiting{};
+    const QStringList templatesAndReports{"NewTmpl", "FilePrev", "FilePrint", "EnabMark", "CompMI"};
     const QStringList fileEditing{"FileOpen", "FileSave", "SaveAs", "FileCloseMI", "Log", "PeriphSN", "ConvToVer", "ViewChg"};
     const EnablingCase cases[] = {
         {"nothing open, operator", base(ulOperator), {}, {}},

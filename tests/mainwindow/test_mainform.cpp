@@ -16,6 +16,8 @@
 #include "tools/TmplNew.h"
 #include "tools/ViewChanges.h"
 #include "core/TemplateFile.h"
+#include "core/ReportDocument.h"
+#include "params/DataInfo.h"
 #include "core/ProgramMaps.h"
 #include "tools/ConvertDialog.h"
 #include "tools/ToolForms.h"
@@ -730,8 +732,7 @@ TEST_F(MainFormTest, OperatorCannotOpenSaveOrCompare)
         for (const char* name : {"FileOpen", "SaveAs", "Log"})
             EXPECT_EQ(window->Action(QLatin1String(name))->isEnabled(), can) << name << " at level " << level;
         EXPECT_TRUE(window->Action("FileCloseMI")->isEnabled());
-        // Compare follows the same rule, but has no window yet.
-        EXPECT_FALSE(window->Action("CompMI")->isEnabled());
+        EXPECT_EQ(window->Action("CompMI")->isEnabled(), can) << "at level " << level;
         EXPECT_EQ(window->Action("NewTmpl")->isEnabled(), can) << "at level " << level;
     }
 }
@@ -1292,4 +1293,79 @@ TEST_F(MainFormTest, NewTemplateDialogRemembersItsChoicesForTheRun)
     EXPECT_EQ(box("CoCallTOut")->text(), QStringLiteral("0"));
     EXPECT_FALSE(box("CoCallTOut")->Marked);
     saveScreen(window.get(), QStringLiteral("new-template"));
+}
+
+// File > Compare: a file of another panel type is not relevant (text 87), identical data has
+// nothing to print (text 37), otherwise the report lists the differences as the form shows them;
+// the open data stays exactly as it was in every case.
+TEST_F(MainFormTest, FileComparisonListsDifferencesAndLeavesTheOpenData)
+{
+    window->SetSession(nullptr, &mapSet);
+    const auto writeFile = [this](const char* name, unsigned type, const char* version, uint8_t callTimeout) {
+        TData1 source(nullptr, DataModuleFolders{.openSettings = false});
+        source.PanelType = type;
+        source.PanelVersion = QLatin1String(version);
+        source.SetUpImagesForType();
+        source.ParData->allocateBuffer(4096);
+        source.ParData->Buffer()[784] = callTimeout;
+        source.ParData->Buffer()[785] = 10;
+        WriteDataFile(source, path(name), "Se7ret", QStringLiteral("Other site"), false);
+    };
+    writeFile("Same.srp", 10, "S5.02.06", 30);
+    writeFile("Other.srp", 10, "S5.02.06", 31);
+    writeFile("Type15.srp", 15, "S4.10.03", 31);
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    const auto bytes = [](const TDataInfo& image) {
+        return QByteArray(reinterpret_cast<const char*>(image.Buffer()), image.hasBuffer() ? image.bufferSize() : 0);
+    };
+    const QByteArray parData = bytes(*data->ParData), names = bytes(*data->Names), temp = bytes(*data->Temp);
+    const QByteArray reference = data->ReferenceImage;
+
+    QList<ReportDocument> reports;
+    window->ShowReport = [&](const ReportDocument& report, bool print, QWidget*) {
+        EXPECT_FALSE(print);
+        reports << report;
+    };
+    CompareScope scope = CompareScope::OnlyDifferences;
+    window->AskCompareOptions = [&](CompareScope& chosen, bool& print) {
+        chosen = scope;
+        print = false;
+        return true;
+    };
+    struct Case {
+        const char* file;
+        CompareScope scope;
+        QStringList messages;
+        int reportsMade;
+    };
+    const Case cases[] = {
+        {"Type15.srp", CompareScope::OnlyDifferences, {MessageText(87)}, 0},
+        {"Same.srp", CompareScope::OnlyDifferences, {MessageText(37)}, 0},
+        {"Other.srp", CompareScope::OnlyDifferences, {}, 1},
+        {"Same.srp", CompareScope::AllData, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        asked.clear();
+        reports.clear();
+        scope = c.scope;
+        window->ChooseCompareFile = [&] { return path(c.file); };
+        window->Action("CompMI")->trigger();
+        EXPECT_EQ(asked, c.messages);
+        EXPECT_EQ(reports.size(), c.reportsMade);
+        EXPECT_EQ(bytes(*data->ParData), parData);
+        EXPECT_EQ(bytes(*data->Names), names);
+        EXPECT_EQ(bytes(*data->Temp), temp);
+        EXPECT_EQ(data->ReferenceImage, reference);
+        if (reports.isEmpty()) continue;
+        const ReportDocument& report = reports.first();
+        EXPECT_EQ(report.caption, QStringLiteral("Compare List"));
+        EXPECT_EQ(report.fields.value(1).second, path(c.file));
+        EXPECT_EQ(report.fields.value(3).second, CompareScopeText(c.scope));
+        const QString callTimeout = QStringLiteral("    ") + mapSet.wle10->Row("CoCallTOut").ParamName;
+        const ReportRow expected{{callTimeout, "30", c.scope == CompareScope::AllData ? "30" : "31"}, false};
+        EXPECT_TRUE(report.rows.contains(expected)) << c.file;
+        if (c.scope == CompareScope::OnlyDifferences) EXPECT_EQ(report.rows.size(), 2);  // its group and itself
+        else EXPECT_GT(report.rows.size(), 500);
+    }
 }
