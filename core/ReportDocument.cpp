@@ -55,6 +55,25 @@ ReportDocument ComparisonReport(const QList<ReportLine>& lines, const QString& m
     return document;
 }
 
+ReportDocument LogListReport(const QList<LogListRow>& rows, const LogListRow& headings, const QString& model,
+                             const QString& customer, const QString& version, const QString& uploaded)
+{
+    ReportDocument document;
+    document.caption = model + QStringLiteral(" Log List");
+    document.pageHeader = document.caption + uploaded;
+    document.title = QStringLiteral("RP Log List");
+    document.fields = {{QStringLiteral("Customer:"), customer},
+                       {QStringLiteral("Control Panel Type:"), model},
+                       {QStringLiteral("Version:"), version}};
+    const auto cells = [](const LogListRow& row) {
+        return QStringList{row.number, row.dateTime, row.event, row.source, row.report};
+    };
+    document.columns = cells(headings);
+    document.widths = {0.07, 0.19, 0.30, 0.24, 0.20};
+    for (const LogListRow& row : rows) document.rows << ReportRow{cells(row)};
+    return document;
+}
+
 QString CompareScopeText(CompareScope scope)
 {
     return scope == CompareScope::AllData ? QStringLiteral("All Data") : QStringLiteral("Only Differences");

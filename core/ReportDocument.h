@@ -17,7 +17,8 @@ struct ReportRow {
 };
 
 struct ReportDocument {
-    QString caption;  // the title of the title band and of every page header
+    QString caption;     // the title of the title band and of every page header
+    QString pageHeader;  // the page header's text when it differs from the caption
     QString title;    // the report's own title, the document title of a PDF
     QList<std::pair<QString, QString>> fields;  // the title band's labels and their values
     QStringList columns;  // the column heading band, repeated on every page; empty: none
@@ -37,6 +38,22 @@ ReportDocument TemplateListReport(const QList<ReportLine>& lines, const QString&
 // "Show" choice ("Only Differences" or "All Data"). An empty `current` reads "Untitled".
 ReportDocument ComparisonReport(const QList<ReportLine>& lines, const QString& model, const QString& current,
                                 const QString& other, const QString& contains);
+
+// One line of the event log list: the decoded columns the log viewer shows, without its "Sys"
+// column.
+struct LogListRow {
+    QString number;    // the record's row number
+    QString dateTime;  // date and time
+    QString event;
+    QString source;    // zone, user or device
+    QString report;
+    bool operator==(const LogListRow&) const = default;
+};
+
+// The event log list: `headings` names the columns (the viewer's heading row), `uploaded` is what
+// the viewer's title adds to its caption (upload time and versions), shown in the page header.
+ReportDocument LogListReport(const QList<LogListRow>& rows, const LogListRow& headings, const QString& model,
+                             const QString& customer, const QString& version, const QString& uploaded);
 
 // The "Show" choices of a comparison, as the dialogs offer them.
 QString CompareScopeText(CompareScope scope);

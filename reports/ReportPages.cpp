@@ -99,7 +99,8 @@ private:
         const QFont font = reportFont(8);
         const qreal line = QFontMetricsF(font, &m_device).height();
         m_p.setFont(font);
-        m_p.drawText(QRectF(0, 0, m_width * 0.7, line), Qt::AlignLeft | Qt::AlignVCenter, m_doc.caption);
+        m_p.drawText(QRectF(0, 0, m_width * 0.7, line), Qt::AlignLeft | Qt::AlignVCenter,
+                     m_doc.pageHeader.isEmpty() ? m_doc.caption : m_doc.pageHeader);
         m_p.drawText(QRectF(m_width * 0.7, 0, m_width * 0.3, line), Qt::AlignRight | Qt::AlignVCenter,
                      QStringLiteral("Page %1").arg(m_page));
         m_p.drawLine(QPointF(0, line + m_gap / 2), QPointF(m_width, line + m_gap / 2));

@@ -87,3 +87,26 @@ TEST(ReportPages, WritingLeavesNoFileBehindWhenItFails)
     const ReportDocument document = ParameterListReport({}, "Tarvex", "Site 42", "S5.02.06");
     EXPECT_FALSE(WriteReportPdf(document, "/nonexistent-folder/report.pdf").isEmpty());
 }
+
+TEST(ReportPages, LogListHasOneLinePerEventAndNoSystemColumn)
+{
+    QList<LogListRow> rows;
+    for (int r = 1; r <= 10; ++r)
+        rows << LogListRow{QString::number(r), QStringLiteral("2026-12-%1 08:00").arg(r, 2, 10, QLatin1Char('0')),
+                           r % 2 ? "Alarm" : "Disarm", QStringLiteral("Zone %1").arg(r), "Sent"};
+    const LogListRow headings{"No.", "Date and Time", "Event", "Zone / User / Device", "Report"};
+    const ReportDocument document =
+        LogListReport(rows, headings, "Tarvex", "Site 42", "S5.02.06", " - Uploaded 2026-12-13 09:00");
+    EXPECT_EQ(document.caption, QStringLiteral("Tarvex Log List"));
+    EXPECT_EQ(document.columns.size(), 5);
+    EXPECT_FALSE(document.columns.contains("Sys"));
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("log.pdf");
+    ASSERT_EQ(WriteReportPdf(document, pdf), QString());
+    const QStringList lines = pdfLines(pdf);
+    EXPECT_TRUE(lines.contains("Tarvex Log List - Uploaded 2026-12-13 09:00 Page 1"));
+    EXPECT_TRUE(lines.contains("No. Date and Time Event Zone / User / Device Report"));
+    EXPECT_EQ(lines.filter(QRegularExpression("^\\d+ 2026-12-\\d\\d 08:00 (Alarm|Disarm) Zone \\d+ Sent$")).size(), 10);
+    EXPECT_TRUE(lines.contains("3 2026-12-03 08:00 Alarm Zone 3 Sent"));
+}
