@@ -38,7 +38,7 @@ constexpr TMainCommand kCommands[] = {
     {"CmdQReg", kNoSession},
     {"CmdServMode", kNoSession},
     {"SLimCode", kNoSession},
-    {"CompCommMI", kNoSession},
+    {"CompCommMI", nullptr},
     {"ViewChg", nullptr},
     {"DistChg", nullptr},
     {"DistLang", nullptr},

@@ -4,6 +4,12 @@
 #include "mainwindow/MainForm.h"
 
 #include "core/DataFile.h"
+#include "core/DataSnapshot.h"
+#include "directory/Directory.h"
+#include "directory/FindDialog.h"
+#include "service/CommandEngine.h"
+#include "service/PanelSession.h"
+#include "service/PanelUpload.h"
 #include "core/DataModule.h"
 #include "core/MessageTexts.h"
 #include "core/ReportDocument.h"
@@ -89,4 +95,55 @@ void TMainForm::CompareWithImage(bool print, const QByteArray& otherImage, bool 
     } catch (const std::exception& error) {
         ShowMsg(QString::fromUtf8(error.what()), MsgKind::Error);
     }
+}
+
+void TMainForm::CompCommMIClick()
+{
+    if (EditInvalid() || !m_maps || !m_directory || !m_directory->Engine() || !m_data.DataLoaded ||
+        !m_data.ParData->hasBuffer())
+        return;
+    TfrmFind& find = *m_directory->Find;
+    find.Mode = fmCompare;
+    find.MarksMode = Doc.TemplateMode;
+    find.PanelType = m_data.PanelType;
+    find.PanelVersion = m_data.PanelVersion;
+    find.Compare = [this, &find](const TCPListNode& panel, bool print, bool allData) {
+        CompareWithPanel(TUploadEntry::FromNode(panel), print,
+                         allData ? CompareScope::AllData : CompareScope::OnlyDifferences, &find);
+    };
+    find.exec();
+    find.Compare = nullptr;
+    find.Mode = fmUpload;
+}
+
+void TMainForm::CompareWithPanel(const TUploadEntry& entry, bool print, CompareScope scope, QWidget* owner)
+{
+    TCommandEngine* engine = m_directory ? m_directory->Engine() : nullptr;
+    if (!engine || engine->CommandRunning) return;
+    QByteArray panelImage;
+    unsigned panelType = 0;
+    QString panelVersion;
+    {
+        // The panel's memory passes through the images; the open data is put back whatever happens.
+        const DataModuleSnapshot keep(m_data);
+        const QString currentCPID = engine->CurrentCPID;
+        TRelaySessionEnd sessionEnd(*engine, entry);
+        const TUploadResult result = UploadParameters(*engine, m_data, nullptr, entry);
+        if (result.Connected) {
+            panelImage = imageOf(*m_data.ParData);
+            panelType = m_data.PanelType;
+            panelVersion = m_data.PanelVersion;
+        }
+        engine->CurrentCPID = currentCPID;
+    }
+    if (panelImage.isEmpty()) {
+        ShowMsg(UploadFailureText(*engine), MsgKind::Warning);
+        return;
+    }
+    if (panelType != m_data.PanelType ||
+        VersionClass(panelType, panelVersion) != VersionClass(m_data.PanelType, m_data.PanelVersion)) {
+        ShowMsg(MessageText(87));
+        return;
+    }
+    CompareWithImage(print, panelImage, true, entry.CPID, scope, owner);
 }

@@ -349,7 +349,7 @@ void TMainForm::createActionsAndMenus()
     addAction(commands, "CmdQReg", QStringLiteral("&Quick Registration Mode"));
     addAction(commands, "CmdServMode", QStringLiteral("&Service Mode"));
     addAction(commands, "SLimCode", USEdition ? QStringLiteral("&Set Default User Codes") : QStringLiteral("Set &Limited Code"));
-    addAction(comm, "CompCommMI", QStringLiteral("&Compare..."));
+    addAction(comm, "CompCommMI", QStringLiteral("&Compare..."), {}, [this] { CompCommMIClick(); });
     addAction(comm, "ViewChg", QStringLiteral("&View Changes..."), {}, [this] { viewChanges(); }, true);
     addAction(comm, "DistChg", QStringLiteral("Distri&bute Parameters..."), {}, [this] { distribute(false); }, true);
     addAction(comm, "DistLang", QStringLiteral("Distribute Language..."), {}, [this] { distribute(true); }, true);

@@ -101,6 +101,11 @@ public:
     // is left exactly as it was.
     void CompareWithImage(bool print, const QByteArray& otherImage, bool identitiesEqual, const QString& otherName,
                           CompareScope scope, QWidget* owner);
+    // "&Compare..." of the Communication menu: the find dialog in its compare mode; the chosen
+    // panel's memory is read for the comparison and the open data put back afterwards.
+    void CompCommMIClick();
+    // The comparison of the open data with the memory of the panel `entry`, over `owner`.
+    void CompareWithPanel(const struct TUploadEntry& entry, bool print, CompareScope scope, QWidget* owner);
     // Where the window asks for the file to compare and how it is to be shown; tests replace them.
     std::function<QString()> ChooseCompareFile;
     // Returns false when cancelled; else the scope and whether to print.

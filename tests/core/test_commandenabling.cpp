@@ -80,17 +80,17 @@ TEST(CommandEnabling, LevelAndStateDecideEveryCommand)
         {"file, operator logged on", fromFile(ulOperator, true), {"FileSave", "FileCloseMI", "CommUpl", "ViewChg", "CommConn"}, {}},
         {"file, technician", fromFile(ulTechnician), fileEditing + templatesAndReports, compareWaiting},
         {"file, installer logged on", fromFile(ulInstaller, true),
-         fileEditing + templatesAndReports + QStringList{"AddPanelbyID", "CommUpl", "CommConn", "DistChg", "DistLang"},
-         compareWaiting + QStringList{"CompCommMI"}},
+         fileEditing + templatesAndReports + QStringList{"AddPanelbyID", "CommUpl", "CommConn", "DistChg", "DistLang", "CompCommMI"},
+         compareWaiting},
         {"file, supervisor logged on", fromFile(ulSupervisor, true),
-         fileEditing + templatesAndReports + QStringList{"CommUpl", "CommConn", "DistChg", "DistLang"},
-         compareWaiting + QStringList{"CompCommMI"}},
+         fileEditing + templatesAndReports + QStringList{"CommUpl", "CommConn", "DistChg", "DistLang", "CompCommMI"},
+         compareWaiting},
         {"template, technician", templateData(ulTechnician),
          {"FileOpen", "FileSave", "SaveAs", "FileCloseMI", "ViewChg", "NewTmpl", "FilePrev", "FilePrint"}, {}},
         {"uploaded, supervisor online", uploadedAndOnline(ulSupervisor),
          QStringList{"FileOpen", "SaveAs", "FileCloseMI", "Log", "PeriphSN", "CommUpl", "ConvToVer", "ViewChg", "DnloadAllMI",
-                     "CommDnl", "UplLog", "DistChg", "DistLang"} + templatesAndReports,
-         compareWaiting + QStringList{"CommMon", "ClearLog", "CompCommMI", "TurnECTacer", "CmdQReg", "CmdServMode"}},
+                     "CommDnl", "UplLog", "DistChg", "DistLang", "CompCommMI"} + templatesAndReports,
+         compareWaiting + QStringList{"CommMon", "ClearLog", "TurnECTacer", "CmdQReg", "CmdServMode"}},
     };
     for (const EnablingCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1369,3 +1369,49 @@ TEST_F(MainFormTest, FileComparisonListsDifferencesAndLeavesTheOpenData)
         else EXPECT_GT(report.rows.size(), 500);
     }
 }
+
+// Communication > Compare against orva-sim: the chosen panel's memory is read and compared with
+// the open file; the report names the panel, and the open data is exactly as it was afterwards.
+TEST_F(MainFormTest, PanelComparisonReadsThePanelAndRestoresTheOpenData)
+{
+    SimSession stack(*data, mapSet, *window);
+    ASSERT_TRUE(stack.loggedOn) << stack.service.LastAccountError.toStdString();
+    TDirectory& directory = stack.directory;
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    const auto bytes = [](const TDataInfo& image) {
+        return QByteArray(reinterpret_cast<const char*>(image.Buffer()), image.hasBuffer() ? image.bufferSize() : 0);
+    };
+    const QByteArray parData = bytes(*data->ParData), names = bytes(*data->Names), temp = bytes(*data->Temp);
+    const QByteArray reference = data->ReferenceImage;
+    QList<ReportDocument> reports;
+    window->ShowReport = [&](const ReportDocument& report, bool, QWidget*) { reports << report; };
+    ASSERT_TRUE(window->Action("CompCommMI")->isEnabled());
+
+    QTimer user;
+    user.setInterval(50);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        TfrmFind& find = *directory.Find;
+        if (!find.isVisible() || directory.Notify->NotifyActive() || find.CPList->topLevelItemCount() == 0) return;
+        const auto items = find.CPList->findItems(QStringLiteral("10000002"), Qt::MatchExactly);
+        if (items.isEmpty()) return;
+        user.stop();
+        find.CPList->setCurrentItem(items.first());
+        QTest::mouseClick(find.stdSelect, Qt::LeftButton);  // compares; the dialog stays open
+        find.reject();
+    });
+    user.start();
+    window->Action("CompCommMI")->trigger();
+    QApplication::setActiveWindow(window.get());
+
+    ASSERT_EQ(reports.size(), 1) << asked.join(" | ").toStdString();
+    EXPECT_EQ(reports[0].fields.value(1), (std::pair<QString, QString>{"Compare To (B):", "10000002"}));
+    EXPECT_EQ(reports[0].fields.value(0).second, QStringLiteral("Site 42"));
+    EXPECT_FALSE(reports[0].rows.isEmpty());
+    EXPECT_EQ(bytes(*data->ParData), parData);
+    EXPECT_EQ(bytes(*data->Names), names);
+    EXPECT_EQ(bytes(*data->Temp), temp);
+    EXPECT_EQ(data->ReferenceImage, reference);
+    EXPECT_EQ(data->PanelVersion, QStringLiteral("S5.02.06"));
+    EXPECT_EQ(window->CurCPName->text(), QStringLiteral("Site 42"));
+    EXPECT_FALSE(stack.session.PanelConnected);
+}
