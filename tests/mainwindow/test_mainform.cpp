@@ -480,7 +480,7 @@ TEST_F(MainFormTest, EveryEnabledCommandRuns)
 }
 
 // Templates do not open in the window yet: the Open dialog offers exported files only.
-TEST_F(MainFormTest, OpenDialogOffersExportedFilesOnly)
+TEST_F(MainFormTest, OpenDialogOffersExportedFilesAndTemplates)
 {
     QStringList filters;
     auto* poll = new QTimer(window.get());
@@ -495,7 +495,7 @@ TEST_F(MainFormTest, OpenDialogOffersExportedFilesOnly)
     });
     poll->start(20);
     EXPECT_EQ(window->ChooseOpenFile(), QString());
-    EXPECT_EQ(filters, QStringList{QStringLiteral("Exported Files (*.srp)")});
+    EXPECT_EQ(filters, (QStringList{QStringLiteral("Exported Files (*.srp)"), QStringLiteral("Temlate Files (*.tpl)")}));
 }
 
 // The panel form as a reader of the screen and a screen reader meet it: no label shows a component
