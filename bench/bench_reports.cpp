@@ -3,7 +3,7 @@
 // the walk alone (the baseline); medians of repeated runs. The goal is under one second each.
 #include "core/ReportDocument.h"
 #include "core/ReportWalk.h"
-#include "reports/ReportPages.h"
+#include "reportpages/ReportPages.h"
 #include "tests/core/LoadedWLe10Panel.h"
 
 #include "bench/RatioReporter.h"

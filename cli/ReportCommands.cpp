@@ -5,7 +5,7 @@
 #include "core/ReportDocument.h"
 #include "core/ReportWalk.h"
 #include "core/Versions.h"
-#include "reports/ReportPages.h"
+#include "reportpages/ReportPages.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #include "reports/PreviewWindow.h"
 
 #include "core/MessageTexts.h"
-#include "reports/ReportPages.h"
+#include "reportpages/ReportPages.h"
 #include "ui/MessageBoxes.h"
 
 #include <QCloseEvent>

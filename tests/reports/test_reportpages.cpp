@@ -1,6 +1,6 @@
 // Reports written as PDF and read back as text, as a user's PDF reader would show them.
 #include "core/ReportDocument.h"
-#include "reports/ReportPages.h"
+#include "reportpages/ReportPages.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "reports/ReportPages.h"
+#include "reportpages/ReportPages.h"
 
 #include <QFont>
 #include <QGuiApplication>
