@@ -1,6 +1,7 @@
 #include "core/TemplateMode.h"
 
 #include "core/Base64.h"
+#include "core/ChangeTracking.h"
 #include "core/DataModule.h"
 #include "core/Versions.h"
 #include "params/DataInfo.h"
@@ -84,6 +85,13 @@ void RewriteNumberParams(const ParamMapSet& maps, TData1& data)
             param->UpdValues(text, item, 'W');
         }
     }
+}
+
+void RewriteNumberParamsOfReference(const ParamMapSet& maps, TData1& data)
+{
+    if (!data.ParData->hasBuffer() || data.ReferenceImage.size() != data.ParData->bufferSize()) return;
+    const ImageBufferSwap reference(*data.ParData, data.ReferenceImage);
+    RewriteNumberParams(maps, data);
 }
 
 TemplateApplied ApplyTemplateToData(const ParamMapSet& maps, TData1& data, const QByteArray& templateData)

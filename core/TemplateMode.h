@@ -31,6 +31,10 @@ TemplateApplied ApplyTemplateLines(QByteArray& image, QByteArray* reference, con
 // the service, call-back and SMS centre boxes (read as text, written back), so that their stored
 // form is in the image even where it was all zeros. For panel types 6, 10, 11 and 15.
 void RewriteNumberParams(const ParamMapSet& maps, TData1& data);
+// The same in the reference image (when it is as long as ParData), so that re-writing the numbers
+// does not itself count as a change: marking the open data's changes must not mark telephone
+// numbers nobody edited, which a template would then write over every panel's own.
+void RewriteNumberParamsOfReference(const ParamMapSet& maps, TData1& data);
 
 // The image of a template: ParData becomes a zero-filled image, the number parameters are
 // re-written, the reference becomes a copy of that empty image, and then the lines are applied

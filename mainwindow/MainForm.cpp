@@ -1091,7 +1091,9 @@ bool TMainForm::download(bool all)
 // list; the list stays open so that panels that failed can be sent to again.
 void TMainForm::distribute(bool language)
 {
-    if (!m_directory || !sessionReady() || !m_session->PrepareDistribution(language)) return;
+    if (!m_directory || !sessionReady()) return;
+    if (Doc.TemplateMode && !language) StoreTemplateMarks();  // a template sends its marked items
+    if (!m_session->PrepareDistribution(language)) return;
     TfrmFind& find = *m_directory->Find;
     find.Mode = language ? fmDistributeLanguage : m_session->DistributionMode == 2 ? fmDistributeAll : fmDistributeChanges;
     find.MarksMode = Doc.TemplateMode;

@@ -123,6 +123,9 @@ public:
     // The template's image: its values on the empty image, marked.
     void ApplyTemplate();
     bool AskTemplateFileName();
+    // Puts the marks of the hosted form's controls into the reference images, so that change
+    // tracking finds exactly the marked items; false when nothing is marked.
+    bool StoreTemplateMarks();
     void SetTemplateMode(bool on);
     TemplateDoc Template;
     TemplateDialogMemory TemplateChoices;  // the new-template dialog's choices for the run

@@ -60,6 +60,7 @@ void TMainForm::NewTmpClick(const QString& sender, const QString& path)
         ApplyTemplate();
     } else {
         RewriteNumberParams(*m_maps, m_data);
+        RewriteNumberParamsOfReference(*m_maps, m_data);  // the re-writing is no change of the user's
         ShowPanelForm();
         MarkMode = true;
         showMarksFromReference();  // every change since the data was uploaded, opened or saved
@@ -121,7 +122,7 @@ bool TMainForm::AskTemplateFileName()
     return true;
 }
 
-bool TMainForm::SaveTmpClick()
+bool TMainForm::StoreTemplateMarks()
 {
     if (!m_panelForm || !m_maps) return false;
     WLe10State none;
@@ -130,10 +131,22 @@ bool TMainForm::SaveTmpClick()
     TChangeTracker tracker(m_data, &m_maps->forType(m_data.PanelType), WalkParameters(walk));
     tracker.DeriveTemp = HostedFormDeriveStep(m_data, form ? form->State : none);
     FormMarks marks = ReadFormMarks(*m_panelForm, walk);
-    if (!tracker.SyncMarks(1, walk, marks)) {
+    return tracker.SyncMarks(1, walk, marks);
+}
+
+bool TMainForm::SaveTmpClick()
+{
+    if (!m_panelForm || !m_maps) return false;
+    if (!StoreTemplateMarks()) {
         ShowMsg(MessageText(58), MsgKind::Information);
         return false;
     }
+    WLe10State none;
+    auto* form = version10Form();
+    const QList<FormField> walk = shownFieldWalk();
+    TChangeTracker tracker(m_data, &m_maps->forType(m_data.PanelType), WalkParameters(walk));
+    tracker.DeriveTemp = HostedFormDeriveStep(m_data, form ? form->State : none);
+    tracker.CollectChanges(0);  // the marked items, now in the reference
     const bool hadFile = !Template.fileName.isEmpty();
     if (!AskTemplateFileName()) return false;
     Template.data = tracker.TemplateDataText().toLatin1();

@@ -129,3 +129,22 @@ TEST(TemplateMode, VersionChoicesOfEachModel)
     EXPECT_EQ(TemplateShownName("/t/Night shift.v2.tpl"), QStringLiteral("Night shift.v2"));
     EXPECT_EQ(TemplateShownName("/t/.tpl"), QStringLiteral(".tpl"));
 }
+
+// Re-writing the telephone numbers stores their form in an all-zero image; done in the reference
+// too, it marks nothing the user did not change.
+TEST(TemplateMode, RewrittenNumbersAreNoChangeOfTheUsers)
+{
+    LoadedWLe10Panel panel(10, "S5.02.06");
+    QString number = QStringLiteral("123");
+    panel.row("CoServTel").UpdValues(number, 1, 'W');  // the user's change
+    panel.data.ReferenceImage = QByteArray(4096, '\0');
+    const QByteArray before = panel.image();
+    RewriteNumberParams(panel.maps, panel.data);
+    EXPECT_NE(panel.image().mid(3136, 16), before.mid(3136, 16));  // zeros became the stored form
+    RewriteNumberParamsOfReference(panel.maps, panel.data);
+    TChangeTracker tracker(panel.data, panel.maps.wle10, {});
+    EXPECT_FALSE(tracker.ItemMarked(panel.row("CoTel"), 1));
+    EXPECT_FALSE(tracker.ItemMarked(panel.row("CoSMSCe"), 1));
+    EXPECT_TRUE(tracker.ItemMarked(panel.row("CoServTel"), 1));
+    EXPECT_EQ(panel.text("CoServTel"), QStringLiteral("123"));
+}

@@ -1415,3 +1415,54 @@ TEST_F(MainFormTest, PanelComparisonReadsThePanelAndRestoresTheOpenData)
     EXPECT_EQ(window->CurCPName->text(), QStringLiteral("Site 42"));
     EXPECT_FALSE(stack.session.PanelConnected);
 }
+
+// A template reaches panels: a marked value saved as a template, opened again and distributed to
+// a simulated panel, which then holds that value and nothing else changed.
+TEST_F(MainFormTest, ATemplateIsDistributedToAPanel)
+{
+    SimSession stack(*data, mapSet, *window);
+    ASSERT_TRUE(stack.loggedOn) << stack.service.LastAccountError.toStdString();
+    SimProcess& sim = stack.sim;
+    TDirectory& directory = stack.directory;
+    const auto memory = [&](const QByteArray& cpid) { return QByteArray::fromHex(sim.control("memory " + cpid).trimmed()); };
+    const QByteArray panel = "10000012";
+    const QByteArray before = memory(panel);
+    ASSERT_EQ(before.size(), 4096);
+
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    const char newTimeout = before.at(784) == 47 ? 48 : 47;
+    editCallTimeout(QString::number(int(newTimeout)));
+    window->NewTmpClick(QStringLiteral("EnabMark"));  // asked about the change, the user saves it
+    box("CoCallTOut")->Marked = true;
+    window->ChooseTemplateFile = [this] { return path("Timeout.tpl"); };
+    ASSERT_TRUE(window->SaveData(false));
+    window->CloseData();
+    window->NewTmpClick(QStringLiteral("FileOpen"), path("Timeout.tpl"));
+    ASSERT_TRUE(window->Doc.TemplateMode);
+    window->UpdateEnabling();
+    ASSERT_TRUE(window->Action("DistChg")->isEnabled());
+
+    QStringList chosen;
+    QTimer sender;
+    sender.setInterval(50);
+    QObject::connect(&sender, &QTimer::timeout, [&] {
+        TfrmFind& find = *directory.Find;
+        if (!find.isVisible() || directory.Notify->NotifyActive() || find.CPList->topLevelItemCount() == 0) return;
+        const auto items = find.CPList->findItems(QString::fromLatin1(panel), Qt::MatchExactly);
+        if (items.isEmpty()) return;
+        sender.stop();
+        find.CPList->clearSelection();
+        items.first()->setSelected(true);
+        chosen << items.first()->text(0);
+        QTest::mouseClick(find.stdSelect, Qt::LeftButton);
+        find.reject();
+    });
+    sender.start();
+    window->Action("DistChg")->trigger();
+    ASSERT_EQ(chosen.size(), 1) << asked.join(" / ").toStdString();
+    const QByteArray after = memory(panel);
+    QStringList changed;
+    for (int i = 0; i < 4096; ++i)
+        if (after[i] != before[i]) changed << QStringLiteral("%1: %2 -> %3").arg(i).arg(uint8_t(before[i])).arg(uint8_t(after[i]));
+    EXPECT_EQ(changed, QStringList{QStringLiteral("784: %1 -> %2").arg(uint8_t(before[784])).arg(int(newTimeout))});
+}
