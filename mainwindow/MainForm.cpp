@@ -29,6 +29,7 @@
 #include "service/PanelUpload.h"
 #include "directory/LogOnDialog.h"
 #include "directory/Notify.h"
+#include "panelforms/FormMarks.h"
 #include "panelforms/PanelForm.h"
 #include "panelforms/WLess10Form.h"
 #include "params/Parameter.h"
@@ -820,7 +821,12 @@ bool TMainForm::CheckUnsavedChanges()
 {
     if (EditInvalid()) return false;
     if (!m_data.DataLoaded) return true;
-    if (ChangesCount(Doc, UnsavedFactsOf(m_data, TmplMemo->document()->isModified()))) {
+    TUnsavedFacts facts = UnsavedFactsOf(m_data, TmplMemo->document()->isModified());
+    if (Doc.TemplateMode && m_panelForm) {
+        const FormMarks marks = ReadFormMarks(*m_panelForm, shownFieldWalk());
+        facts.MarkedItems = !marks.boxes.isEmpty() || !marks.cells.isEmpty();
+    }
+    if (ChangesCount(Doc, facts)) {
         switch (AskMsg(ReplaceMark(MessageText(1), UnsavedQuestionName(Doc, CurCPName->text())),
                        MsgButtonsYesNoCancel | MsgTypeConfirmation)) {
         case AnswerYes:

@@ -1240,6 +1240,16 @@ TEST_F(MainFormTest, MarkedChangesSaveAsATemplateThatOpensWithItsMarks)
     EXPECT_FALSE(box("CoAckTOut")->Marked);
     EXPECT_EQ(window->CurCPName->text(), QStringLiteral("Night shift"));
 
+    // An edited template asks before it goes; No puts back the template as saved.
+    editCallTimeout("52");
+    asked.clear();
+    answer = AnswerNo;
+    EXPECT_TRUE(window->CheckUnsavedChanges());
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(box("CoCallTOut")->text(), QStringLiteral("45"));
+    EXPECT_TRUE(box("CoCallTOut")->Marked);
+    answer = AnswerYes;
+
     // A file that is no template: text 0 with the storage status; the template stays open.
     QFile bad(path("bad.tpl"));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
