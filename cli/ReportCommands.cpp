@@ -69,7 +69,8 @@ CliExit compare(const QString& pathA, const QString& pathB, CompareScope scope, 
         throw CliError(MessageText(87));
     const QByteArray imageA = imageOf(*a.data.ParData);
     const QByteArray imageB = imageOf(*b.data.ParData);
-    if (!ImagesDifferForReport(imageA, imageB, a.data.RangesFor(a.data.PanelVersion, 4), scope)) {
+    if (ComparisonIdentitiesEqual(a.maps, a.data, b.data) &&
+        !ImagesDifferForReport(imageA, imageB, a.data.RangesFor(a.data.PanelVersion, 4), scope)) {
         call.out << MessageText(37) << '\n';
         return CliExit::Ok;
     }

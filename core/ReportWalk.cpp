@@ -245,3 +245,24 @@ bool ImagesDifferForReport(const QByteArray& a, const QByteArray& b, const QStri
     }
     return false;
 }
+
+bool ComparisonIdentitiesEqual(const ParamMapSet& maps, const TData1& current, const TData1& other)
+{
+    if (current.PanelType != ptWLe10 && current.PanelType != ptWLe15) return true;
+    const TParameter* language = maps.wle10->Param(QStringLiteral("SyLangNew"));
+    const TParameter* defaults = maps.wle10->Param(QStringLiteral("FaCurDefault"));
+    if (!language || !defaults) return true;
+    // The identity bytes of one data set, or nothing when they lie outside its images.
+    const auto pair = [&](const TData1& data) -> std::optional<std::pair<uint8_t, uint8_t>> {
+        const TDataInfo& image = *data.ParData;
+        const TDataInfo& names = *data.Names;
+        if (!image.hasBuffer() || !names.hasBuffer()) return std::nullopt;
+        if (language->Address >= image.bufferSize() || defaults->Address >= image.bufferSize()) return std::nullopt;
+        const int lang = 517 + image.Buffer()[language->Address];
+        const int set = 520 + image.Buffer()[defaults->Address];
+        if (lang >= names.bufferSize() || set >= names.bufferSize()) return std::nullopt;
+        return std::pair{names.Buffer()[lang], names.Buffer()[set]};
+    };
+    const auto a = pair(current), b = pair(other);
+    return !a || !b || *a == *b;
+}

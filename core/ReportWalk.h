@@ -68,5 +68,11 @@ QList<ReportLine> ComparisonLines(const ReportForm& form, TData1& data, const QB
 // ignored.
 bool ImagesDifferForReport(const QByteArray& a, const QByteArray& b, const QStringList& holes, CompareScope scope);
 
+// Whether the open data and compared data of the type 10/15 form belong to the same panel identity:
+// the identity memory's version bytes of each one's current language (Names 517 + language) and
+// current default set (Names 520 + set) match. For other types, or without identity memory, true.
+// When they differ, a comparison lists the differences without leaving out any areas.
+bool ComparisonIdentitiesEqual(const ParamMapSet& maps, const TData1& current, const TData1& other);
+
 // The grids whose comparison shows their first column only.
 const QStringList& RegistrationNumberGrids();

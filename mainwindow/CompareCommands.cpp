@@ -68,7 +68,8 @@ void TMainForm::CompMIClick()
     CompareScope scope = CompareScope::OnlyDifferences;
     bool print = false;
     if (!AskCompareOptions || !AskCompareOptions(scope, print)) return;
-    CompareWithImage(print, imageOf(*file.ParData), true, path, scope, this);
+    const bool identitiesEqual = !version10Form() || ComparisonIdentitiesEqual(*m_maps, m_data, file);
+    CompareWithImage(print, imageOf(*file.ParData), identitiesEqual, path, scope, this);
 }
 
 void TMainForm::CompareWithImage(bool print, const QByteArray& otherImage, bool identitiesEqual, const QString& otherName,

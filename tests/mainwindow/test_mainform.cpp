@@ -1311,11 +1311,13 @@ TEST_F(MainFormTest, NewTemplateDialogRemembersItsChoicesForTheRun)
 TEST_F(MainFormTest, FileComparisonListsDifferencesAndLeavesTheOpenData)
 {
     window->SetSession(nullptr, &mapSet);
-    const auto writeFile = [this](const char* name, unsigned type, const char* version, uint8_t callTimeout) {
+    const auto writeFile = [this](const char* name, unsigned type, const char* version, uint8_t callTimeout,
+                                  uint8_t languageVersion = 0xFF) {
         TData1 source(nullptr, DataModuleFolders{.openSettings = false});
         source.PanelType = type;
         source.PanelVersion = QLatin1String(version);
         source.SetUpImagesForType();
+        source.Names->Buffer()[517] = languageVersion;  // the version byte of its current language
         source.ParData->allocateBuffer(4096);
         source.ParData->Buffer()[784] = callTimeout;
         source.ParData->Buffer()[785] = 10;
@@ -1324,6 +1326,7 @@ TEST_F(MainFormTest, FileComparisonListsDifferencesAndLeavesTheOpenData)
     writeFile("Same.srp", 10, "S5.02.06", 30);
     writeFile("Other.srp", 10, "S5.02.06", 31);
     writeFile("Type15.srp", 15, "S4.10.03", 31);
+    writeFile("OtherIdentity.srp", 10, "S5.02.06", 30, 0x01);
     ASSERT_TRUE(window->OpenFile(path("Site.srp")));
     const auto bytes = [](const TDataInfo& image) {
         return QByteArray(reinterpret_cast<const char*>(image.Buffer()), image.hasBuffer() ? image.bufferSize() : 0);
@@ -1351,6 +1354,8 @@ TEST_F(MainFormTest, FileComparisonListsDifferencesAndLeavesTheOpenData)
     const Case cases[] = {
         {"Type15.srp", CompareScope::OnlyDifferences, {MessageText(87)}, 0},
         {"Same.srp", CompareScope::OnlyDifferences, {MessageText(37)}, 0},
+        // Another identity: no area is left out, so the report is made; it finds no field differing.
+        {"OtherIdentity.srp", CompareScope::OnlyDifferences, {MessageText(99)}, 0},
         {"Other.srp", CompareScope::OnlyDifferences, {}, 1},
         {"Same.srp", CompareScope::AllData, {}, 1},
     };

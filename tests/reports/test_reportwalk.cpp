@@ -164,3 +164,21 @@ TEST(ReportWalk, HoleWalkDecidesWhetherThereIsAnythingToPrint)
     };
     for (const Case& c : cases) EXPECT_EQ(ImagesDifferForReport(a, c.b, c.holes, c.scope), c.differ) << c.name;
 }
+
+TEST(ReportWalk, IdentitiesFollowTheVersionBytesOfTheCurrentLanguageAndDefaults)
+{
+    LoadedWLe10Panel current(10, "S5.02.06"), other(10, "S5.02.06");
+    for (LoadedWLe10Panel* panel : {&current, &other}) {
+        panel->data.Names->allocateBuffer(992, 0);
+        panel->data.ParData->Buffer()[panel->row("SyLangNew").Address] = 1;     // language 2
+        panel->data.ParData->Buffer()[panel->row("FaCurDefault").Address] = 2;  // default set 3
+    }
+    EXPECT_TRUE(ComparisonIdentitiesEqual(current.maps, current.data, other.data));
+    other.data.Names->Buffer()[517] = 9;  // another language's byte: no matter
+    EXPECT_TRUE(ComparisonIdentitiesEqual(current.maps, current.data, other.data));
+    other.data.Names->Buffer()[518] = 9;  // the current language's version byte
+    EXPECT_FALSE(ComparisonIdentitiesEqual(current.maps, current.data, other.data));
+    other.data.Names->Buffer()[518] = 0;
+    other.data.Names->Buffer()[522] = 4;  // the current default set's
+    EXPECT_FALSE(ComparisonIdentitiesEqual(current.maps, current.data, other.data));
+}
