@@ -4,7 +4,9 @@
 #include "reportpages/ReportPages.h"
 #include "ui/MessageBoxes.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QTimer>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -211,8 +213,12 @@ void ShowReportPreview(const ReportDocument& document, QWidget* owner)
     if (window) window->setEnabled(false);
     preview.setEnabled(true);  // a child of the disabled owner stays usable
     preview.setWindowState(Qt::WindowMaximized);
-    preview.show();
-    preview.Prepare();
+    // Prepared once shown: the window is there (its controls waiting) while the pages are laid out.
+    QTimer::singleShot(0, &preview, [&preview] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        preview.Prepare();
+        QApplication::restoreOverrideCursor();
+    });
     preview.exec();
     if (window) {
         window->setEnabled(true);

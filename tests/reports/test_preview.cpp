@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -94,4 +96,30 @@ TEST(Preview, DISABLED_Screenshot)
     preview.show();
     preview.Prepare();
     preview.grab().save(qEnvironmentVariable("PREVIEW_SHOT", "preview.png"));
+}
+
+// The owner is disabled while its preview is open, the preview itself is usable, and the owner is
+// enabled again when the preview closes.
+TEST(Preview, OwnerIsDisabledWhileItsPreviewIsOpen)
+{
+    QWidget owner;
+    owner.show();
+    bool ownerEnabled = true, previewEnabled = false, printEnabled = false;
+    QTimer user;
+    user.setInterval(20);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* preview = qobject_cast<TfrmPreview*>(QApplication::activeModalWidget());
+        if (!preview || !preview->Prepared()) return;
+        user.stop();
+        ownerEnabled = owner.isEnabled();
+        previewEnabled = preview->isEnabled() && preview->CloseBtn->isEnabled();
+        printEnabled = preview->PrintBtn->isEnabled();
+        preview->CloseBtn->click();
+    });
+    user.start();
+    ShowReportPreview(longList(), &owner);
+    EXPECT_FALSE(ownerEnabled);
+    EXPECT_TRUE(previewEnabled);
+    EXPECT_TRUE(printEnabled);
+    EXPECT_TRUE(owner.isEnabled());
 }
