@@ -69,7 +69,7 @@ ReportDocument LogListReport(const QList<LogListRow>& rows, const LogListRow& he
         return QStringList{row.number, row.dateTime, row.event, row.source, row.report};
     };
     document.columns = cells(headings);
-    document.widths = {0.07, 0.19, 0.30, 0.24, 0.20};
+    document.widths = {0.06, 0.23, 0.28, 0.24, 0.19};
     for (const LogListRow& row : rows) document.rows << ReportRow{cells(row)};
     return document;
 }

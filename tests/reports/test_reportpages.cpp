@@ -110,3 +110,22 @@ TEST(ReportPages, LogListHasOneLinePerEventAndNoSystemColumn)
     EXPECT_EQ(lines.filter(QRegularExpression("^\\d+ 2026-12-\\d\\d 08:00 (Alarm|Disarm) Zone \\d+ Sent$")).size(), 10);
     EXPECT_TRUE(lines.contains("3 2026-12-03 08:00 Alarm Zone 3 Sent"));
 }
+
+// PDF files of the four reports for a look (render them with pdftoppm at 96 and 144 dpi):
+// --gtest_also_run_disabled_tests with REPORT_PDF_DIR=FOLDER.
+TEST(ReportPages, DISABLED_PdfFilesForALook)
+{
+    const QString folder = qEnvironmentVariable("REPORT_PDF_DIR", ".");
+    QList<ReportLine> lines{{"Dialing", {}, {}, true}, {"    Call Time-Out", "30"}, {"    Acknowledge Time-Out", "10"}};
+    for (int r = 1; r <= 80; ++r) lines << ReportLine{QStringLiteral("    No. %1 Controlled").arg(r)} << ReportLine{"    User Name", "USER"};
+    WriteReportPdf(TemplateListReport(lines, "Tarvex", "Night shift", "S5.02.14 - S5.02.99", "Night settings\nsecond line"),
+                   folder + "/template.pdf");
+    QList<LogListRow> rows;
+    for (int r = 1; r <= 70; ++r)
+        rows << LogListRow{QString::number(r), "2026-12-13 08:00:00", "Burglary Alarm Restore", QStringLiteral("Zone %1 Front Door").arg(r),
+                           "Sent to CMS 1"};
+    WriteReportPdf(LogListReport(rows, {"No.", "Date and Time", "Event", "Zone / User / Device", "Report"}, "Tarvex",
+                                 "Site 42", "S5.02.06", " - Uploaded 2026-12-13 09:00, S5.02.06"),
+                   folder + "/log.pdf");
+    WriteReportPdf(comparison(120), folder + "/compare.pdf");
+}
