@@ -54,7 +54,8 @@ QStringList CliArguments(const CliCall& call, int min, int max);
 QByteArray CliPasscodeFor(const QString& passcodeFile, const CliPrompts& prompts, const QString& dataFile);
 
 // The command groups, in the order the help lists them.
-std::vector<CliCommand> FileCommands();     // show, get, set, diff, new, template
+std::vector<CliCommand> FileCommands();     // show, get, set, diff, new
+std::vector<CliCommand> TemplateCommands(); // template
 std::vector<CliCommand> ConvertCommands();  // convert
 std::vector<CliCommand> MapCommands();      // maps
 std::vector<CliCommand> ServiceCommands();  // list, count, upload
@@ -63,3 +64,4 @@ std::vector<CliCommand> ChangeCommands();   // changes
 std::vector<CliCommand> SessionCommands();  // download
 std::vector<CliCommand> LogCommands();      // log
 std::vector<CliCommand> MonitorCommands();  // status, command
+std::vector<CliCommand> ReportCommands();   // report, compare

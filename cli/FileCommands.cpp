@@ -1,4 +1,4 @@
-// vantor-cli commands on data files and templates: show, get, set, diff, new, template.
+// vantor-cli commands on data files: show, get, set, diff, new.
 #include "cli/Commands.h"
 #include "cli/OpenFile.h"
 #include "cli/PasscodeSource.h"
@@ -363,24 +363,6 @@ CliExit create(const NewOptions& options, const CliCall& call)
     return CliExit::Ok;
 }
 
-// ---- template
-
-CliExit showTemplate(const QString& path, const CliCall& call)
-{
-    TemplateContents contents;
-    if (const TemplateRead read = ReadTemplate(path, contents); !read)
-        throw CliError(QStringLiteral("%1 %2").arg(TemplateErrorText(path, read.status), read.refusal));
-    call.out << "Panel type: " << contents.panelType << '\n'
-             << "Version:    " << contents.version << '\n'
-             << "Comment:    "
-             << QString(contents.comment).replace(QStringLiteral("\r\n"), QStringLiteral("\n            ")) << '\n'
-             << "Data:\n";
-    QByteArray data = contents.data;
-    for (const QByteArray& line : data.replace('\n', '\r').split('\r'))
-        if (!line.isEmpty()) call.out << "  " << line << '\n';
-    return CliExit::Ok;
-}
-
 } // namespace
 
 QByteArray CliPasscodeFor(const QString& passcodeFile, const CliPrompts& prompts, const QString& dataFile)
@@ -453,7 +435,5 @@ std::vector<CliCommand> FileCommands()
                             call.option(kPasscodeFile)},
                            call);
          }},
-        {"template", "FILE.tpl", "Type, version, comment and data lines of a template.\n", {},
-         [](const CliCall& call) { return showTemplate(CliArguments(call, 1, 1)[0], call); }},
     };
 }

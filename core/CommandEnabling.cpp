@@ -9,14 +9,14 @@ constexpr const char* kNoSession = "no panel session yet";
 constexpr TMainCommand kCommands[] = {
     // File
     {"FileLog", nullptr},
-    {"NewTmpl", "no window yet: new template"},
+    {"NewTmpl", nullptr},
     {"FileOpen", nullptr},
     {"FileSave", nullptr},
     {"SaveAs", nullptr},
     {"FileCloseMI", nullptr},
-    {"CompMI", "no window yet: file comparison"},
-    {"FilePrev", "no window yet: reports"},
-    {"FilePrint", "no window yet: reports"},
+    {"CompMI", nullptr},
+    {"FilePrev", nullptr},
+    {"FilePrint", nullptr},
     {"FileExitItem", nullptr},
     // Edit
     {"EditCut", nullptr},
@@ -38,7 +38,7 @@ constexpr TMainCommand kCommands[] = {
     {"CmdQReg", nullptr},
     {"CmdServMode", nullptr},
     {"SLimCode", kNoSession},
-    {"CompCommMI", kNoSession},
+    {"CompCommMI", nullptr},
     {"ViewChg", nullptr},
     {"DistChg", nullptr},
     {"DistLang", nullptr},
@@ -54,7 +54,7 @@ constexpr TMainCommand kCommands[] = {
     {"HEXConvertor1", nullptr},
     {"AddPanelbyID", nullptr},
     {"VErrCount", nullptr},  // a hidden check mark
-    {"EnabMark", "no window yet: templates"},
+    {"EnabMark", nullptr},
     {"ConvToVer", nullptr},
     // Help
     {"Help", nullptr},

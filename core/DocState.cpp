@@ -14,7 +14,7 @@ TUnsavedFacts UnsavedFactsOf(const TData1& data, bool commentModified)
     facts.TempModified = data.Temp->Modified;
     facts.CommentModified = commentModified;
     facts.ImageChanged = image != data.ReferenceImage;
-    // Marks are kept by the template code, which reports them once templates can be edited.
+    // Marks live on the form's controls: the window reports them.
     facts.MarkedItems = false;
     return facts;
 }

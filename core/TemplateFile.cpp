@@ -59,9 +59,10 @@ TemplateRead ReadTemplate(const QString& path, TemplateContents& contents)
     if (version.isEmpty()) return refuse(StorageStatus::Ok, QStringLiteral("No version in the \"Fields\" stream"));
     int type = 0;
     const QByteArray typeText = fields.value("CPType");
-    if (!TryStrToInt(QString::fromLatin1(typeText), type) || (type != 10 && type != 11))
-        return refuse(StorageStatus::Ok,
-                      QStringLiteral("Panel type \"%1\", where a template takes 10 or 11").arg(QString::fromLatin1(typeText)));
+    // Type 15 is read too: the new-template dialog offers its models, so its templates must open.
+    if (!TryStrToInt(QString::fromLatin1(typeText), type) || (type != 10 && type != 11 && type != 15))
+        return refuse(StorageStatus::Ok, QStringLiteral("Panel type \"%1\", where a template takes 10, 11 or 15")
+                                             .arg(QString::fromLatin1(typeText)));
     const auto dataStream = stream("Data");
     if (dataStream == file.streams.end()) return refuse(StorageStatus::FileNotFound, QStringLiteral("No \"Data\" stream"));
 

@@ -25,7 +25,7 @@ struct TemplateRead {
     explicit operator bool() const { return ok; }
 };
 
-// Reads a template; `contents` changes only when it was read. Only types 10 and 11 are accepted.
+// Reads a template; `contents` changes only when it was read. Only types 10, 11 and 15 are accepted.
 TemplateRead ReadTemplate(const QString& path, TemplateContents& contents);
 // Text 0 with the file name, then " Error Code: " and the status as eight hexadecimal digits.
 QString TemplateErrorText(const QString& path, uint32_t status);

@@ -152,6 +152,18 @@ const RangeRow* lastRowAtOrBelow(const RangeRow (&rows)[N], int n)
 
 } // namespace
 
+std::vector<int> KnownVersionList(int modelCode)
+{
+    switch (modelCode) {
+    case 10: return knownVersionsFor(ptWLe10, QStringLiteral("S3.00.00")).versions;
+    case 101: return knownVersionsFor(ptWLe10, QStringLiteral("S5.00.00")).versions;
+    case 11: return knownVersionsFor(ptWLess11, {}).versions;
+    case 15: return knownVersionsFor(ptWLe15, QStringLiteral("S4.00.00")).versions;
+    case 151: return knownVersionsFor(ptWLe15, QStringLiteral("S4.10.00")).versions;
+    default: return {};
+    }
+}
+
 int ExpectedImageLength(unsigned type)
 {
     switch (type) {

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 // Length of a parameter image of the type: 4096 for the known types, 0 for any other.
 int ExpectedImageLength(unsigned type);
@@ -27,6 +28,11 @@ QString SignVersionText(const QByteArray& signature);
 
 // Position of the version among the known versions of its type (plus the list's base).
 int VersionIndex(unsigned type, const QString& version);
+
+// The known-version list a model code of the new-template dialog selects (10 and 101: type 10
+// without and with feature 17; 11: types 6 and 11; 15 and 151: type 15 without and with feature
+// 31); empty for any other code.
+std::vector<int> KnownVersionList(int modelCode);
 
 // Compatibility class: two data sets of the same class fit each other.
 int VersionClass(unsigned type, const QString& version);

@@ -233,9 +233,9 @@ TfrmFind::TfrmFind(TDirectory& directory, QWidget* parent) : QDialog(parent), m_
     connect(NextBtn, &QPushButton::clicked, this, [this] { UpdBtnClick(pbNext); });
     connect(OnLiOnly, &QCheckBox::clicked, this, [this] { UpdBtnClick(pbUpdate); });
     connect(CPList, &QTreeWidget::itemSelectionChanged, this, &TfrmFind::CPListChange);
-    connect(CPList, &QTreeWidget::itemDoubleClicked, this, &TfrmFind::stdSelectClick);
-    connect(stdSelect, &QPushButton::clicked, this, &TfrmFind::stdSelectClick);
-    connect(PrintBtn, &QPushButton::clicked, this, &TfrmFind::stdSelectClick);
+    connect(CPList, &QTreeWidget::itemDoubleClicked, this, [this] { stdSelectClick(false); });
+    connect(stdSelect, &QPushButton::clicked, this, [this] { stdSelectClick(false); });
+    connect(PrintBtn, &QPushButton::clicked, this, [this] { stdSelectClick(true); });
     connect(stdCancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(ViewItem0, &QRadioButton::clicked, this, [this] { ViewClick(false); });
     connect(ViewItem1, &QRadioButton::clicked, this, [this] { ViewClick(true); });
@@ -407,7 +407,7 @@ void TfrmFind::CPListChange()
 
 void TfrmFind::ViewClick(bool allData)
 {
-    if (allData && !m_allDataConfirmed) {
+    if (allData && Mode != fmCompare && !m_allDataConfirmed) {  // a comparison sends nothing
         m_allDataConfirmed = AskMsg(MessageText(34), MsgButtonsYesNo | MsgTypeConfirmation) == AnswerYes &&
                              AskMsg(MessageText(35), MsgButtonsYesNo | MsgTypeConfirmation) == AnswerYes;
         if (!m_allDataConfirmed) ViewItem0->setChecked(true);
@@ -415,10 +415,13 @@ void TfrmFind::ViewClick(bool allData)
     CPListChange();
 }
 
-void TfrmFind::stdSelectClick()
+void TfrmFind::stdSelectClick(bool print)
 {
     if (m_selecting || !stdSelect->isEnabled()) return;
     m_selecting = true;
+    const TCPListNodes& nodes = m_dir.Service.CPListNodes;
+    if (Mode == fmCompare && Compare && nodes.Selected >= 0 && nodes.Selected < int(nodes.Nodes.size()))
+        Compare(nodes.Nodes[size_t(nodes.Selected)], print, ViewItem1->isChecked());
     if (Mode == fmUpload) {
         const QList<QTreeWidgetItem*> selected = CPList->selectedItems();
         if (!selected.isEmpty()) {

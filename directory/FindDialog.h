@@ -80,6 +80,9 @@ public:
     // Distribution (modes 1, 2, 4): sends to the lines "CP-ID=pass code" of the selected rows,
     // everything when `allData`; returns the CP IDs that took it.
     std::function<QStringList(const QStringList& lines, bool allData)> Send;
+    // Comparison (mode 3): compares the open data with the selected panel, printed (`print`) or
+    // previewed, all data or only the differences. The dialog stays open.
+    std::function<void(const TCPListNode& panel, bool print, bool allData)> Compare;
 
     // The choices a CP list or count request reads.
     TFindChoices Choices() const;
@@ -98,7 +101,7 @@ private:
     void reloadRows();
     void selectFirstRow();
     void CPListChange();
-    void stdSelectClick();
+    void stdSelectClick(bool print = false);
     void sendToSelected();
     void ViewClick(bool allData);
 

@@ -7,7 +7,11 @@
 #include "core/DataModule.h"
 #include "core/DeviceSignature.h"
 #include "tools/ConvertDialog.h"
+#include "tools/FileCompare.h"
+#include "tools/TmplNew.h"
 #include "tools/ViewChanges.h"
+#include "core/ReportDocument.h"
+#include "reports/PreviewWindow.h"
 #include "core/FormFieldWalk.h"
 #include "service/PanelSession.h"
 #include "ui/MessageBoxes.h"
@@ -26,6 +30,7 @@
 #include "directory/LogOnDialog.h"
 #include "directory/Notify.h"
 #include "logview/LogViewer.h"
+#include "panelforms/FormMarks.h"
 #include "panelforms/PanelForm.h"
 #include "panelmonitor/MonitorLink.h"
 #include "panelforms/WLess10Form.h"
@@ -110,14 +115,48 @@ TMainForm::TMainForm(TData1& data, QWidget* parent) : QMainWindow(parent), m_dat
     createStatusBar();
     createTimers();
 
-    // Templates do not open in this window yet, so the dialog offers exported files only.
     ChooseOpenFile = [this] {
-        QFileDialog dialog(this, QStringLiteral("Open File"), OpenDialogFolder(), QStringLiteral("Exported Files (*.srp)"));
+        QFileDialog dialog(this, QStringLiteral("Open File"), OpenDialogFolder(),
+                           QStringLiteral("Exported Files (*.srp);;Temlate Files (*.tpl)"));
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setOption(QFileDialog::ReadOnly);
         const QString chosen = ExecuteOpenDialog(dialog) ? dialog.selectedFiles().value(0) : QString();
         rememberFolderOf(chosen);
         return chosen;
+    };
+    ChooseCompareFile = [this] {
+        QFileDialog dialog(this, QStringLiteral("Open File"), OpenDialogFolder(), QStringLiteral("Exported Files (*.srp)"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setOption(QFileDialog::ReadOnly);
+        return ExecuteOpenDialog(dialog) ? dialog.selectedFiles().value(0) : QString();
+    };
+    AskCompareOptions = [this](CompareScope& scope, bool& print) {
+        TfrmCompare dialog(this);
+        if (dialog.exec() != QDialog::Accepted) return false;
+        scope = dialog.Scope();
+        print = dialog.Pressed() == dialog.PrintBtn;
+        return true;
+    };
+    ShowReport = [](const ReportDocument& report, bool print, QWidget* owner) {
+        if (print)
+            PrintReport(report, owner);
+        else
+            ShowReportPreview(report, owner);
+    };
+    ChooseTemplateFile = [this] {
+        QFileDialog dialog(this, QStringLiteral("Save Template"), OpenDialogFolder(), QStringLiteral("Temlate Files (*.tpl)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("tpl"));
+        const QString chosen = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+        rememberFolderOf(chosen);
+        return chosen;
+    };
+    AskNewTemplate = [this](TemplateDialogMemory& memory, unsigned& type, QString& version) {
+        TfrmTmplNew dialog(m_data.CPNames->LookUpList(), memory, this);
+        if (dialog.exec() != QDialog::Accepted) return false;
+        type = dialog.PanelType;
+        version = dialog.PanelVersion;
+        return true;
     };
     ChooseSaveFile = [this] {
         const QString offered = SaveDialogSelection();
@@ -240,20 +279,28 @@ void TMainForm::createActionsAndMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     addAction(file, "FileLog", QStringLiteral("&Log On..."), QKeySequence(QStringLiteral("Ctrl+L")), [this] { logOn(); });
-    addAction(file, "NewTmpl", QStringLiteral("New &Template"), QKeySequence(QStringLiteral("Ctrl+T")));
+    addAction(file, "NewTmpl", QStringLiteral("New &Template"), QKeySequence(QStringLiteral("Ctrl+T")),
+              [this] { NewTmpClick(QStringLiteral("NewTmpl")); }, true);
     addAction(file, "FileOpen", QStringLiteral("&Open..."), QKeySequence::Open, [this] {
         if (!CheckUnsavedChanges()) return;
         const QString path = ChooseOpenFile();
-        if (!path.isEmpty()) OpenFile(path);
+        if (path.endsWith(QLatin1String(".tpl"), Qt::CaseInsensitive))
+            NewTmpClick(QStringLiteral("FileOpen"), path);
+        else if (!path.isEmpty())
+            OpenFile(path);
     });
     addAction(file, "FileSave", QStringLiteral("&Save"), QKeySequence::Save, [this] { SaveData(false); });
     addAction(file, "SaveAs", QStringLiteral("Save &As..."), {}, [this] { SaveData(true); });
     addAction(file, "FileCloseMI", QStringLiteral("&Close"), QKeySequence(QStringLiteral("Ctrl+F4")), [this] { CloseData(); });
     file->addSeparator();
-    addAction(file, "CompMI", QStringLiteral("Co&mpare..."));
+    addAction(file, "CompMI", QStringLiteral("Co&mpare..."), {}, [this] { CompMIClick(); });
     file->addSeparator();
-    addAction(file, "FilePrev", QStringLiteral("Print Pre&view..."), QKeySequence(QStringLiteral("Ctrl+Shift+P")));
-    addAction(file, "FilePrint", QStringLiteral("&Print..."), QKeySequence::Print);
+    addAction(file, "FilePrev", QStringLiteral("Print Pre&view..."), QKeySequence(QStringLiteral("Ctrl+Shift+P")), [this] {
+        if (m_maps && m_data.DataLoaded && ShowReport) ShowReport(ParameterReport(), false, this);
+    }, true);
+    addAction(file, "FilePrint", QStringLiteral("&Print..."), QKeySequence::Print, [this] {
+        if (m_maps && m_data.DataLoaded && ShowReport) ShowReport(ParameterReport(), true, this);
+    }, true);
     file->addSeparator();
     addAction(file, "FileExitItem", QStringLiteral("E&xit"), {}, [this] { close(); });
 
@@ -332,7 +379,7 @@ void TMainForm::createActionsAndMenus()
             m_monitorLink->Trace(on);
             showSessionState();
         }, true);
-    addAction(comm, "CompCommMI", QStringLiteral("&Compare..."));
+    addAction(comm, "CompCommMI", QStringLiteral("&Compare..."), {}, [this] { CompCommMIClick(); });
     addAction(comm, "ViewChg", QStringLiteral("&View Changes..."), {}, [this] { viewChanges(); }, true);
     addAction(comm, "DistChg", QStringLiteral("Distri&bute Parameters..."), {}, [this] { distribute(false); }, true);
     addAction(comm, "DistLang", QStringLiteral("Distribute Language..."), {}, [this] { distribute(true); }, true);
@@ -357,7 +404,7 @@ void TMainForm::createActionsAndMenus()
     addAction(tools, "AddPanelbyID", QStringLiteral("Add Panel by ID..."), {}, [this] {
         if (m_directory) m_directory->AddPanelByID();
     });
-    addAction(tools, "EnabMark", QStringLiteral("Enable &Marking"));
+    addAction(tools, "EnabMark", QStringLiteral("Enable &Marking"), {}, [this] { NewTmpClick(QStringLiteral("EnabMark")); }, true);
     addAction(tools, "ConvToVer", QStringLiteral("Convert to Version..."), {},
               [this] { m_data.ShowDynForm(QStringLiteral("frmWLConvert"), 1); });
     connect(tools, &QMenu::aboutToShow, this, &TMainForm::UpdateEnabling);
@@ -577,7 +624,7 @@ void TMainForm::ShowPanelForm()
 
 void TMainForm::RefreshPanelControls(QObject* sender)
 {
-    MarkMode = false;
+    MarkMode = Doc.TemplateMode;  // a template shows its marks
     if (!m_panelForm) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto* version10 = version10Form();
@@ -744,7 +791,15 @@ void TMainForm::OpenCommandLineFile(QString path)  // a copy: the waiting file i
 bool TMainForm::SaveData(bool saveAs)
 {
     statusBar()->clearMessage();
-    if (!m_data.DataLoaded || Doc.TemplateMode) return false;
+    if (m_data.DataLoaded && Doc.TemplateMode) {
+        // Save As asks for a new file; cancelled, the template keeps the one it had.
+        const QString kept = Template.fileName;
+        if (saveAs) Template.fileName.clear();
+        const bool saved = SaveTmpClick();
+        if (!saved && Template.fileName.isEmpty()) Template.fileName = kept;
+        return saved;
+    }
+    if (!m_data.DataLoaded) return false;
     QString path = saveAs ? QString() : Doc.CurrentFilePath;
     QByteArray passcode = saveAs ? QByteArray() : Doc.FilePassCode;
     if (path.isEmpty()) {
@@ -796,7 +851,12 @@ bool TMainForm::CheckUnsavedChanges()
 {
     if (EditInvalid()) return false;
     if (!m_data.DataLoaded) return true;
-    if (ChangesCount(Doc, UnsavedFactsOf(m_data, TmplMemo->document()->isModified()))) {
+    TUnsavedFacts facts = UnsavedFactsOf(m_data, TmplMemo->document()->isModified());
+    if (Doc.TemplateMode && m_panelForm) {
+        const FormMarks marks = ReadFormMarks(*m_panelForm, shownFieldWalk());
+        facts.MarkedItems = !marks.boxes.isEmpty() || !marks.cells.isEmpty();
+    }
+    if (ChangesCount(Doc, facts)) {
         switch (AskMsg(ReplaceMark(MessageText(1), UnsavedQuestionName(Doc, CurCPName->text())),
                        MsgButtonsYesNoCancel | MsgTypeConfirmation)) {
         case AnswerYes:
@@ -815,7 +875,10 @@ bool TMainForm::CheckUnsavedChanges()
             m_data.Names->Modified = false;
             break;
         case AnswerNo:
-            restoreFromReference();
+            if (Doc.TemplateMode)
+                ApplyTemplate();  // the template as it was saved
+            else
+                restoreFromReference();
             break;
         default:
             return false;
@@ -1085,7 +1148,9 @@ bool TMainForm::download(bool all)
 // list; the list stays open so that panels that failed can be sent to again.
 void TMainForm::distribute(bool language)
 {
-    if (!m_directory || !sessionReady() || !m_session->PrepareDistribution(language)) return;
+    if (!m_directory || !sessionReady()) return;
+    if (Doc.TemplateMode && !language) StoreTemplateMarks();  // a template sends its marked items
+    if (!m_session->PrepareDistribution(language)) return;
     TfrmFind& find = *m_directory->Find;
     find.Mode = language ? fmDistributeLanguage : m_session->DistributionMode == 2 ? fmDistributeAll : fmDistributeChanges;
     find.MarksMode = Doc.TemplateMode;
@@ -1163,6 +1228,17 @@ void TMainForm::viewChanges()
     ShowViewChanges({m_data, &m_maps->forType(m_data.PanelType), shownFieldWalk(), HostedFormDeriveStep(m_data, state),
                      CurCPName->text()},
                     this);
+}
+
+// The parameter list of the open data as the hosted form shows it; in template mode the template's.
+ReportDocument TMainForm::ParameterReport()
+{
+    WLe10State none;
+    auto* form = version10Form();
+    const QList<ReportLine> lines = ParameterListLines(HostedReportForm(*m_maps, m_data, form ? form->State : none));
+    if (Doc.TemplateMode)
+        return TemplateListReport(lines, m_data.PanelModelName, CurCPName->text(), CurCPVer->text(), TmplMemo->toPlainText());
+    return ParameterListReport(lines, m_data.PanelModelName, CurCPName->text(), CurCPVer->text());
 }
 
 void TMainForm::setLanguage(bool other)

@@ -4,6 +4,8 @@
 // closes exported data files.
 
 #include "core/DocState.h"
+#include "core/ReportWalk.h"
+#include "core/TemplateMode.h"
 #include "panelforms/PanelForm.h"
 
 #include <QHash>
@@ -15,6 +17,7 @@
 class TMonitorLink;
 
 struct TEnablingInputs;
+struct ReportDocument;
 struct TCommandStates;
 class QAction;
 class QUrl;
@@ -66,6 +69,8 @@ public:
     void RefreshPanelControls(QObject* sender);
     void SetConnectionText(const QString& text);
     void UpdateTitle();
+    // The parameter list of the open data (the template list in template mode), for printing.
+    ReportDocument ParameterReport();
     bool CheckUnsavedChanges();
     bool EditInvalid();
     // Applies the enabling of every command (menus and tool bar) to the current state.
@@ -88,6 +93,47 @@ public:
     void OpenCommandLineFile(QString path);
     bool SaveData(bool saveAs);
     void CloseData();
+
+    // ---- Comparison
+    // "Co&mpare...": the open data against an exported data file, previewed or printed.
+    void CompMIClick();
+    // The comparison report of the open data (A) against `otherImage` (B), named `otherName`:
+    // text 37 when the images differ nowhere that counts (with equal identities), text 99 when no
+    // shown field differs; otherwise printed (`print`) or previewed, over `owner`. The open data
+    // is left exactly as it was.
+    void CompareWithImage(bool print, const QByteArray& otherImage, bool identitiesEqual, const QString& otherName,
+                          CompareScope scope, QWidget* owner);
+    // "&Compare..." of the Communication menu: the find dialog in its compare mode; the chosen
+    // panel's memory is read for the comparison and the open data put back afterwards.
+    void CompCommMIClick();
+    // The comparison of the open data with the memory of the panel `entry`, over `owner`.
+    void CompareWithPanel(const struct TUploadEntry& entry, bool print, CompareScope scope, QWidget* owner);
+    // Where the window asks for the file to compare and how it is to be shown; tests replace them.
+    std::function<QString()> ChooseCompareFile;
+    // Returns false when cancelled; else the scope and whether to print.
+    std::function<bool(CompareScope& scope, bool& print)> AskCompareOptions;
+    // Hands a report to the preview window or the printer (`print`), over `owner`.
+    std::function<void(const ReportDocument& report, bool print, QWidget* owner)> ShowReport;
+
+    // ---- Templates
+    // Enters template mode: `sender` "NewTmpl" (a new template of a chosen model and range),
+    // "EnabMark" (the open data, its changes marked) or "FileOpen" (the template file `path`).
+    void NewTmpClick(const QString& sender, const QString& path = {});
+    // Saves the marked values as the template (asks for its file when it has none); false when
+    // nothing was saved.
+    bool SaveTmpClick();
+    // The template's image: its values on the empty image, marked.
+    void ApplyTemplate();
+    bool AskTemplateFileName();
+    // Puts the marks of the hosted form's controls into the reference images, so that change
+    // tracking finds exactly the marked items; false when nothing is marked.
+    bool StoreTemplateMarks();
+    void SetTemplateMode(bool on);
+    TemplateDoc Template;
+    TemplateDialogMemory TemplateChoices;  // the new-template dialog's choices for the run
+    // Where the window asks for a new template's file and model; tests replace them.
+    std::function<QString()> ChooseTemplateFile;
+    std::function<bool(TemplateDialogMemory&, unsigned& type, QString& version)> AskNewTemplate;
     void ExportTranslationFiles();
 
     // Where the window asks the user; tests replace them. Each returns an empty text or false
@@ -147,6 +193,8 @@ private:
     void showHelp();
     void setLanguage(bool other);
     void restoreFromReference();
+    // Puts the marks of the reference images on the hosted form's controls.
+    void showMarksFromReference();
     void showStatusMessage(const QString& text);
     void takeActivation();
     void logOn();

@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus-daemon at-spi2-core
   python3 python3-olefile
+  poppler-utils fonts-dejavu-core fonts-wqy-microhei
   librsvg2-bin desktop-file-utils appstream shared-mime-info man-db dpkg-dev file lintian
 )
 

@@ -4,12 +4,14 @@
 #include "core/DataModule.h"
 #include "core/FormFieldWalk.h"
 #include "core/MessageTexts.h"
+#include "reports/PreviewWindow.h"
 #include "ui/MessageBoxes.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <memory>
@@ -40,7 +42,9 @@ TfrmViewChanges::TfrmViewChanges(const QList<ChangeLine>& lines, const QString& 
     Lines->setObjectName(QStringLiteral("Lines"));
     Lines->setRootIsDecorated(false);
     Lines->setHeaderLabels({QStringLiteral("Parameter"), QStringLiteral("(A)"), QStringLiteral("(B)")});
+    QList<ReportLine> reportLines;
     for (const ChangeRow& row : ChangeRows(lines)) {
+        reportLines << ReportLine{row.item, row.now, row.before, row.heading};
         auto* item = new QTreeWidgetItem(Lines, {row.item, row.now, row.before});
         if (row.heading) {
             QFont bold = item->font(0);
@@ -53,7 +57,14 @@ TfrmViewChanges::TfrmViewChanges(const QList<ChangeLine>& lines, const QString& 
     Lines->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     layout->addWidget(Lines, 1);
 
+    m_report = ComparisonReport(reportLines, model, current, current, CompareScopeText(CompareScope::OnlyDifferences));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    PreviewBtn = buttons->addButton(QStringLiteral("Pre&view..."), QDialogButtonBox::ActionRole);
+    PreviewBtn->setObjectName(QStringLiteral("PreviewBtn"));
+    PrintBtn = buttons->addButton(QStringLiteral("&Print..."), QDialogButtonBox::ActionRole);
+    PrintBtn->setObjectName(QStringLiteral("PrintBtn"));
+    connect(PreviewBtn, &QPushButton::clicked, this, [this] { ShowReportPreview(m_report, this); });
+    connect(PrintBtn, &QPushButton::clicked, this, [this] { PrintReport(m_report, this); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     resize(640, 480);

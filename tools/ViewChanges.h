@@ -3,12 +3,14 @@
 // or saved, each with its current value (A) and its earlier value (B). The lines come from the
 // headless ViewChangesLines; this window only shows them.
 
+#include "core/ReportDocument.h"
 #include "core/ViewChanges.h"
 
 #include <QDialog>
 #include <functional>
 
 class QLabel;
+class QPushButton;
 class QTreeWidget;
 class TData1;
 class TParamMap;
@@ -26,6 +28,14 @@ public:
     QLabel* CPType;
     QLabel* CurContain;
     QTreeWidget* Lines;  // columns "Parameter", "(A)", "(B)"
+    QPushButton* PreviewBtn;
+    QPushButton* PrintBtn;
+
+    // The comparison report of these lines: (A) the data now, (B) as last uploaded, opened or saved.
+    const ReportDocument& Report() const { return m_report; }
+
+private:
+    ReportDocument m_report;
 };
 
 // What the list needs of the open data: the data, the hosted form's map (null: no form is hosted)

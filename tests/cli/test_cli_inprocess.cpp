@@ -125,8 +125,8 @@ TEST_F(CliInProcess, RefusedFilesPrintTheReason)
         QFile huge(path(name));
         ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(DataFileLimits::MaxFileSize + 1));
     }
-    ASSERT_TRUE(CreateTemplateStorage(path("t15.tpl"), "1=AA=="));
-    ASSERT_TRUE(WriteStorageStream(path("t15.tpl"), "Fields", "CPType=15\rVersion=S4.10.00\rComments="));
+    ASSERT_TRUE(CreateTemplateStorage(path("t12.tpl"), "1=AA=="));
+    ASSERT_TRUE(WriteStorageStream(path("t12.tpl"), "Fields", "CPType=12\rVersion=S4.10.00\rComments="));
     const struct {
         QStringList args;
         QString err;
@@ -143,10 +143,10 @@ TEST_F(CliInProcess, RefusedFilesPrintTheReason)
          QStringLiteral("vantor-cli: Could not access data in the file '%1'. Error Code: 80030111 "
                         "File or stream of more than 16777216 bytes\n")
              .arg(path("huge.tpl"))},
-        {{"template", path("t15.tpl")},
+        {{"template", path("t12.tpl")},
          QStringLiteral("vantor-cli: Could not access data in the file '%1'. Error Code: 00000000 "
-                        "Panel type \"15\", where a template takes 10 or 11\n")
-             .arg(path("t15.tpl"))},
+                        "Panel type \"12\", where a template takes 10, 11 or 15\n")
+             .arg(path("t12.tpl"))},
     };
     for (const auto& c : cases) {
         const InProcessRun run = runCli(c.args);

@@ -69,26 +69,29 @@ struct EnablingCase {
 
 TEST(CommandEnabling, LevelAndStateDecideEveryCommand)
 {
-    const QStringList compareWaiting{"NewTmpl", "CompMI", "FilePrev", "FilePrint", "EnabMark"};
+    const QStringList compareWaiting{};
+    const QStringList templatesAndReports{"NewTmpl", "FilePrev", "FilePrint", "EnabMark", "CompMI"};
     const QStringList fileEditing{"FileOpen", "FileSave", "SaveAs", "FileCloseMI", "Log", "PeriphSN", "ConvToVer", "ViewChg"};
     const EnablingCase cases[] = {
         {"nothing open, operator", base(ulOperator), {}, {}},
-        {"nothing open, supervisor", base(ulSupervisor), {"FileOpen"}, {"NewTmpl"}},
+        {"nothing open, supervisor", base(ulSupervisor), {"FileOpen", "NewTmpl"}, {}},
         // An operator may close and save what is open, but not open, save as, log or compare.
         {"file, operator", fromFile(ulOperator), {"FileSave", "FileCloseMI", "ViewChg"}, {}},
         {"file, operator logged on", fromFile(ulOperator, true), {"FileSave", "FileCloseMI", "CommUpl", "ViewChg", "CommConn"}, {}},
-        {"file, technician", fromFile(ulTechnician), fileEditing, compareWaiting},
+        {"file, technician", fromFile(ulTechnician), fileEditing + templatesAndReports, compareWaiting},
         {"file, installer logged on", fromFile(ulInstaller, true),
-         fileEditing + QStringList{"AddPanelbyID", "CommUpl", "CommConn", "DistChg", "DistLang"},
-         compareWaiting + QStringList{"CompCommMI"}},
+         fileEditing + templatesAndReports + QStringList{"AddPanelbyID", "CommUpl", "CommConn", "DistChg", "DistLang", "CompCommMI"},
+         compareWaiting},
         {"file, supervisor logged on", fromFile(ulSupervisor, true),
-         fileEditing + QStringList{"CommUpl", "CommConn", "DistChg", "DistLang"}, compareWaiting + QStringList{"CompCommMI"}},
-        {"template, technician", templateData(ulTechnician), {"FileOpen", "FileSave", "SaveAs", "FileCloseMI", "ViewChg"},
-         {"NewTmpl", "FilePrev", "FilePrint"}},
+         fileEditing + templatesAndReports + QStringList{"CommUpl", "CommConn", "DistChg", "DistLang", "CompCommMI"},
+         compareWaiting},
+        {"template, technician", templateData(ulTechnician),
+         {"FileOpen", "FileSave", "SaveAs", "FileCloseMI", "ViewChg", "NewTmpl", "FilePrev", "FilePrint"}, {}},
         {"uploaded, supervisor online", uploadedAndOnline(ulSupervisor),
-         {"FileOpen", "SaveAs", "FileCloseMI", "Log", "PeriphSN", "CommUpl", "ConvToVer", "ViewChg", "DnloadAllMI", "CommDnl",
-          "UplLog", "DistChg", "DistLang", "CommMon", "ClearLog", "CmdQReg", "CmdServMode", "TurnECTacer"},
-         compareWaiting + QStringList{"CompCommMI"}},
+         QStringList{"FileOpen", "SaveAs", "FileCloseMI", "Log", "PeriphSN", "CommUpl", "ConvToVer", "ViewChg", "DnloadAllMI",
+                     "CommDnl", "UplLog", "DistChg", "DistLang", "CommMon", "ClearLog", "CmdQReg", "CmdServMode", "TurnECTacer",
+                     "CompCommMI"} + templatesAndReports,
+         compareWaiting},
     };
     for (const EnablingCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -64,9 +64,9 @@ TEST_F(TemplateTest, StreamsAreReplacedAndTheCommentFallsBackToFields)
 
 TEST_F(TemplateTest, FailuresCarryTheirStatus)
 {
-    const QString wrongType = path("type15.tpl");
+    const QString wrongType = path("type12.tpl");
     ASSERT_TRUE(CreateTemplateStorage(wrongType, ""));
-    ASSERT_TRUE(WriteStorageStream(wrongType, "Fields", "CPType=15\rVersion=S4.10.00\rComments="));
+    ASSERT_TRUE(WriteStorageStream(wrongType, "Fields", "CPType=12\rVersion=S4.10.00\rComments="));
     QFile text(path("text.tpl"));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("not a compound file at all");
@@ -88,7 +88,7 @@ TEST_F(TemplateTest, FailuresCarryTheirStatus)
         QString file;
         uint32_t status;
         const char* refusal;
-    } cases[] = {{wrongType, 0, "Panel type \"15\", where a template takes 10 or 11"},
+    } cases[] = {{wrongType, 0, "Panel type \"12\", where a template takes 10, 11 or 15"},
                  {noVersion, 0, "No version in the \"Fields\" stream"},
                  {path("text.tpl"), StorageStatus::NotCompoundFile, "Not a compound file"},
                  {path("missing.tpl"), StorageStatus::FileNotFound, "No such file"},

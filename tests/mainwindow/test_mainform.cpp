@@ -13,7 +13,11 @@
 #include "panelforms/PanelForm.h"
 #include "panelforms/ParamListForm.h"
 #include "panelforms/WLess10Form.h"
+#include "tools/TmplNew.h"
 #include "tools/ViewChanges.h"
+#include "core/TemplateFile.h"
+#include "core/ReportDocument.h"
+#include "params/DataInfo.h"
 #include "core/ProgramMaps.h"
 #include "tools/ConvertDialog.h"
 #include "tools/ToolForms.h"
@@ -36,6 +40,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QPushButton>
+#include <QPlainTextEdit>
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QAccessible>
@@ -481,7 +486,7 @@ TEST_F(MainFormTest, EveryEnabledCommandRuns)
 }
 
 // Templates do not open in the window yet: the Open dialog offers exported files only.
-TEST_F(MainFormTest, OpenDialogOffersExportedFilesOnly)
+TEST_F(MainFormTest, OpenDialogOffersExportedFilesAndTemplates)
 {
     QStringList filters;
     auto* poll = new QTimer(window.get());
@@ -496,7 +501,7 @@ TEST_F(MainFormTest, OpenDialogOffersExportedFilesOnly)
     });
     poll->start(20);
     EXPECT_EQ(window->ChooseOpenFile(), QString());
-    EXPECT_EQ(filters, QStringList{QStringLiteral("Exported Files (*.srp)")});
+    EXPECT_EQ(filters, (QStringList{QStringLiteral("Exported Files (*.srp)"), QStringLiteral("Temlate Files (*.tpl)")}));
 }
 
 // The panel form as a reader of the screen and a screen reader meet it: no label shows a component
@@ -733,9 +738,8 @@ TEST_F(MainFormTest, OperatorCannotOpenSaveOrCompare)
         for (const char* name : {"FileOpen", "SaveAs", "Log"})
             EXPECT_EQ(window->Action(QLatin1String(name))->isEnabled(), can) << name << " at level " << level;
         EXPECT_TRUE(window->Action("FileCloseMI")->isEnabled());
-        // Compare and New Template follow the same rule, but have no window yet.
-        EXPECT_FALSE(window->Action("CompMI")->isEnabled());
-        EXPECT_FALSE(window->Action("NewTmpl")->isEnabled());
+        EXPECT_EQ(window->Action("CompMI")->isEnabled(), can) << "at level " << level;
+        EXPECT_EQ(window->Action("NewTmpl")->isEnabled(), can) << "at level " << level;
     }
 }
 
@@ -1313,4 +1317,285 @@ int main(int argc, char** argv)
     TApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// Template mode: the changes of the open data marked, saved as a template, opened again with the
+// same marks and values; a template that cannot be read leaves the window as it was.
+TEST_F(MainFormTest, MarkedChangesSaveAsATemplateThatOpensWithItsMarks)
+{
+    window->SetSession(nullptr, &mapSet);  // the maps, without a panel session
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    editCallTimeout("45");
+    ASSERT_EQ(data->ParData->Buffer()[784], 45);
+    ASSERT_TRUE(window->Action("EnabMark")->isEnabled() || !InternalMode);
+    // Asked about the change first, the user saves it: the template starts without marks.
+    window->NewTmpClick(QStringLiteral("EnabMark"));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("The file 'Site' has changed."))) << asked[0].toStdString();
+    EXPECT_TRUE(window->Doc.TemplateMode);
+    EXPECT_FALSE(box("CoCallTOut")->Marked);
+    EXPECT_FALSE(box("CoAckTOut")->Marked);
+    box("CoCallTOut")->Marked = true;  // the user marks the box
+    EXPECT_EQ(window->TmplMemo->toPlainText(), QStringLiteral("Template from Params"));
+    EXPECT_EQ(window->NameLbl->text(), QStringLiteral("Template Name"));
+
+    window->ChooseTemplateFile = [this] { return path("Night shift.tpl"); };
+    ASSERT_TRUE(window->SaveData(false));
+    TemplateContents saved;
+    ASSERT_TRUE(ReadTemplate(path("Night shift.tpl"), saved));
+    EXPECT_EQ(saved.panelType, 10u);
+    EXPECT_EQ(saved.comment, QStringLiteral("Template from Params"));
+    EXPECT_EQ(window->CurCPName->text(), QStringLiteral("Night shift"));
+    // Saved, the image is the template's values on the empty image.
+    EXPECT_EQ(data->ParData->Buffer()[784], 45);
+    EXPECT_EQ(data->ParData->Buffer()[785], 0);
+
+    window->CloseData();
+    window->NewTmpClick(QStringLiteral("FileOpen"), path("Night shift.tpl"));
+    EXPECT_TRUE(window->Doc.TemplateMode);
+    EXPECT_EQ(box("CoCallTOut")->text(), QStringLiteral("45"));
+    EXPECT_TRUE(box("CoCallTOut")->Marked);
+    EXPECT_FALSE(box("CoAckTOut")->Marked);
+    EXPECT_EQ(window->CurCPName->text(), QStringLiteral("Night shift"));
+
+    // An edited template asks before it goes; No puts back the template as saved.
+    editCallTimeout("52");
+    asked.clear();
+    answer = AnswerNo;
+    EXPECT_TRUE(window->CheckUnsavedChanges());
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(box("CoCallTOut")->text(), QStringLiteral("45"));
+    EXPECT_TRUE(box("CoCallTOut")->Marked);
+    answer = AnswerYes;
+
+    // A file that is no template: text 0 with the storage status; the template stays open.
+    QFile bad(path("bad.tpl"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a compound file");
+    bad.close();
+    asked.clear();
+    window->NewTmpClick(QStringLiteral("FileOpen"), path("bad.tpl"));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].endsWith(QStringLiteral(" Error Code: 80030050"))) << asked[0].toStdString();
+    EXPECT_EQ(window->CurCPName->text(), QStringLiteral("Night shift"));
+    EXPECT_TRUE(box("CoCallTOut")->Marked);
+}
+
+// The new-template dialog: model 10 with its newest range first; the choices made are offered by
+// the next dialog of the run; another model then selects its own newest range.
+TEST_F(MainFormTest, NewTemplateDialogRemembersItsChoicesForTheRun)
+{
+    TemplateDialogMemory memory;
+    {
+        TfrmTmplNew dialog(data->CPNames->LookUpList(), memory);
+        EXPECT_EQ(dialog.CPTypes->currentText(), QStringLiteral("Brevik"));
+        EXPECT_EQ(dialog.CPVers->currentText(), QStringLiteral("S3.05.00"));
+        dialog.CPTypes->setCurrentIndex(dialog.CPTypes->findText(QStringLiteral("Tarvex")));
+        dialog.CPVers->setCurrentIndex(dialog.CPVers->findText(QStringLiteral("S5.02.14 - S5.02.99")));
+        ASSERT_GE(dialog.CPVers->currentIndex(), 0);
+        dialog.stdOKBtn->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.PanelType, 10u);
+        EXPECT_EQ(dialog.PanelVersion, QStringLiteral("S5.02.14 - S5.02.99"));
+    }
+    TfrmTmplNew again(data->CPNames->LookUpList(), memory);
+    EXPECT_EQ(again.CPTypes->currentText(), QStringLiteral("Tarvex"));
+    EXPECT_EQ(again.CPVers->currentText(), QStringLiteral("S5.02.14 - S5.02.99"));
+    again.CPTypes->setCurrentIndex(again.CPTypes->findText(QStringLiteral("Holmvar")));
+    EXPECT_EQ(again.CPVers->currentText(), QStringLiteral("S4.10.03"));
+    again.stdOKBtn->click();
+    EXPECT_EQ(again.PanelType, 15u);
+
+    // A new template of that model opens in template mode on the empty image.
+    window->SetSession(nullptr, &mapSet);
+    window->AskNewTemplate = [](TemplateDialogMemory&, unsigned& type, QString& version) {
+        type = 10;
+        version = QStringLiteral("S5.02.14 - S5.02.99");
+        return true;
+    };
+    window->Action("NewTmpl")->trigger();
+    EXPECT_TRUE(window->Doc.TemplateMode);
+    EXPECT_EQ(data->PanelType, 10u);
+    EXPECT_EQ(window->CurCPVer->text(), QStringLiteral("S5.02.14 - S5.02.99"));
+    ASSERT_NE(box("CoCallTOut"), nullptr);
+    EXPECT_EQ(box("CoCallTOut")->text(), QStringLiteral("0"));
+    EXPECT_FALSE(box("CoCallTOut")->Marked);
+    saveScreen(window.get(), QStringLiteral("new-template"));
+}
+
+// File > Compare: a file of another panel type is not relevant (text 87), identical data has
+// nothing to print (text 37), otherwise the report lists the differences as the form shows them;
+// the open data stays exactly as it was in every case.
+TEST_F(MainFormTest, FileComparisonListsDifferencesAndLeavesTheOpenData)
+{
+    window->SetSession(nullptr, &mapSet);
+    const auto writeFile = [this](const char* name, unsigned type, const char* version, uint8_t callTimeout,
+                                  uint8_t languageVersion = 0xFF) {
+        TData1 source(nullptr, DataModuleFolders{.openSettings = false});
+        source.PanelType = type;
+        source.PanelVersion = QLatin1String(version);
+        source.SetUpImagesForType();
+        source.Names->Buffer()[517] = languageVersion;  // the version byte of its current language
+        source.ParData->allocateBuffer(4096);
+        source.ParData->Buffer()[784] = callTimeout;
+        source.ParData->Buffer()[785] = 10;
+        WriteDataFile(source, path(name), "Se7ret", QStringLiteral("Other site"), false);
+    };
+    writeFile("Same.srp", 10, "S5.02.06", 30);
+    writeFile("Other.srp", 10, "S5.02.06", 31);
+    writeFile("Type15.srp", 15, "S4.10.03", 31);
+    writeFile("OtherIdentity.srp", 10, "S5.02.06", 30, 0x01);
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    const auto bytes = [](const TDataInfo& image) {
+        return QByteArray(reinterpret_cast<const char*>(image.Buffer()), image.hasBuffer() ? image.bufferSize() : 0);
+    };
+    const QByteArray parData = bytes(*data->ParData), names = bytes(*data->Names), temp = bytes(*data->Temp);
+    const QByteArray reference = data->ReferenceImage;
+
+    QList<ReportDocument> reports;
+    window->ShowReport = [&](const ReportDocument& report, bool print, QWidget*) {
+        EXPECT_FALSE(print);
+        reports << report;
+    };
+    CompareScope scope = CompareScope::OnlyDifferences;
+    window->AskCompareOptions = [&](CompareScope& chosen, bool& print) {
+        chosen = scope;
+        print = false;
+        return true;
+    };
+    struct Case {
+        const char* file;
+        CompareScope scope;
+        QStringList messages;
+        int reportsMade;
+    };
+    const Case cases[] = {
+        {"Type15.srp", CompareScope::OnlyDifferences, {MessageText(87)}, 0},
+        {"Same.srp", CompareScope::OnlyDifferences, {MessageText(37)}, 0},
+        // Another identity: no area is left out, so the report is made; it finds no field differing.
+        {"OtherIdentity.srp", CompareScope::OnlyDifferences, {MessageText(99)}, 0},
+        {"Other.srp", CompareScope::OnlyDifferences, {}, 1},
+        {"Same.srp", CompareScope::AllData, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        asked.clear();
+        reports.clear();
+        scope = c.scope;
+        window->ChooseCompareFile = [&] { return path(c.file); };
+        window->Action("CompMI")->trigger();
+        EXPECT_EQ(asked, c.messages);
+        EXPECT_EQ(reports.size(), c.reportsMade);
+        EXPECT_EQ(bytes(*data->ParData), parData);
+        EXPECT_EQ(bytes(*data->Names), names);
+        EXPECT_EQ(bytes(*data->Temp), temp);
+        EXPECT_EQ(data->ReferenceImage, reference);
+        if (reports.isEmpty()) continue;
+        const ReportDocument& report = reports.first();
+        EXPECT_EQ(report.caption, QStringLiteral("Compare List"));
+        EXPECT_EQ(report.fields.value(1).second, path(c.file));
+        EXPECT_EQ(report.fields.value(3).second, CompareScopeText(c.scope));
+        const QString callTimeout = QStringLiteral("    ") + mapSet.wle10->Row("CoCallTOut").ParamName;
+        const ReportRow expected{{callTimeout, "30", c.scope == CompareScope::AllData ? "30" : "31"}, false};
+        EXPECT_TRUE(report.rows.contains(expected)) << c.file;
+        if (c.scope == CompareScope::OnlyDifferences) EXPECT_EQ(report.rows.size(), 2);  // its group and itself
+        else EXPECT_GT(report.rows.size(), 500);
+    }
+}
+
+// Communication > Compare against orva-sim: the chosen panel's memory is read and compared with
+// the open file; the report names the panel, and the open data is exactly as it was afterwards.
+TEST_F(MainFormTest, PanelComparisonReadsThePanelAndRestoresTheOpenData)
+{
+    SimSession stack(*data, mapSet, *window);
+    ASSERT_TRUE(stack.loggedOn) << stack.service.LastAccountError.toStdString();
+    TDirectory& directory = stack.directory;
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    const auto bytes = [](const TDataInfo& image) {
+        return QByteArray(reinterpret_cast<const char*>(image.Buffer()), image.hasBuffer() ? image.bufferSize() : 0);
+    };
+    const QByteArray parData = bytes(*data->ParData), names = bytes(*data->Names), temp = bytes(*data->Temp);
+    const QByteArray reference = data->ReferenceImage;
+    QList<ReportDocument> reports;
+    window->ShowReport = [&](const ReportDocument& report, bool, QWidget*) { reports << report; };
+    ASSERT_TRUE(window->Action("CompCommMI")->isEnabled());
+
+    QTimer user;
+    user.setInterval(50);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        TfrmFind& find = *directory.Find;
+        if (!find.isVisible() || directory.Notify->NotifyActive() || find.CPList->topLevelItemCount() == 0) return;
+        const auto items = find.CPList->findItems(QStringLiteral("10000002"), Qt::MatchExactly);
+        if (items.isEmpty()) return;
+        user.stop();
+        find.CPList->setCurrentItem(items.first());
+        QTest::mouseClick(find.stdSelect, Qt::LeftButton);  // compares; the dialog stays open
+        find.reject();
+    });
+    user.start();
+    window->Action("CompCommMI")->trigger();
+    QApplication::setActiveWindow(window.get());
+
+    ASSERT_EQ(reports.size(), 1) << asked.join(" | ").toStdString();
+    EXPECT_EQ(reports[0].fields.value(1), (std::pair<QString, QString>{"Compare To (B):", "10000002"}));
+    EXPECT_EQ(reports[0].fields.value(0).second, QStringLiteral("Site 42"));
+    EXPECT_FALSE(reports[0].rows.isEmpty());
+    EXPECT_EQ(bytes(*data->ParData), parData);
+    EXPECT_EQ(bytes(*data->Names), names);
+    EXPECT_EQ(bytes(*data->Temp), temp);
+    EXPECT_EQ(data->ReferenceImage, reference);
+    EXPECT_EQ(data->PanelVersion, QStringLiteral("S5.02.06"));
+    EXPECT_EQ(window->CurCPName->text(), QStringLiteral("Site 42"));
+    EXPECT_FALSE(stack.session.PanelConnected);
+}
+
+// A template reaches panels: a marked value saved as a template, opened again and distributed to
+// a simulated panel, which then holds that value and nothing else changed.
+TEST_F(MainFormTest, ATemplateIsDistributedToAPanel)
+{
+    SimSession stack(*data, mapSet, *window);
+    ASSERT_TRUE(stack.loggedOn) << stack.service.LastAccountError.toStdString();
+    SimProcess& sim = stack.sim;
+    TDirectory& directory = stack.directory;
+    const auto memory = [&](const QByteArray& cpid) { return QByteArray::fromHex(sim.control("memory " + cpid).trimmed()); };
+    const QByteArray panel = "10000012";
+    const QByteArray before = memory(panel);
+    ASSERT_EQ(before.size(), 4096);
+
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    const char newTimeout = before.at(784) == 47 ? 48 : 47;
+    editCallTimeout(QString::number(int(newTimeout)));
+    window->NewTmpClick(QStringLiteral("EnabMark"));  // asked about the change, the user saves it
+    box("CoCallTOut")->Marked = true;
+    window->ChooseTemplateFile = [this] { return path("Timeout.tpl"); };
+    ASSERT_TRUE(window->SaveData(false));
+    window->CloseData();
+    window->NewTmpClick(QStringLiteral("FileOpen"), path("Timeout.tpl"));
+    ASSERT_TRUE(window->Doc.TemplateMode);
+    window->UpdateEnabling();
+    ASSERT_TRUE(window->Action("DistChg")->isEnabled());
+
+    QStringList chosen;
+    QTimer sender;
+    sender.setInterval(50);
+    QObject::connect(&sender, &QTimer::timeout, [&] {
+        TfrmFind& find = *directory.Find;
+        if (!find.isVisible() || directory.Notify->NotifyActive() || find.CPList->topLevelItemCount() == 0) return;
+        const auto items = find.CPList->findItems(QString::fromLatin1(panel), Qt::MatchExactly);
+        if (items.isEmpty()) return;
+        sender.stop();
+        find.CPList->clearSelection();
+        items.first()->setSelected(true);
+        chosen << items.first()->text(0);
+        QTest::mouseClick(find.stdSelect, Qt::LeftButton);
+        find.reject();
+    });
+    sender.start();
+    window->Action("DistChg")->trigger();
+    ASSERT_EQ(chosen.size(), 1) << asked.join(" / ").toStdString();
+    const QByteArray after = memory(panel);
+    QStringList changed;
+    for (int i = 0; i < 4096; ++i)
+        if (after[i] != before[i]) changed << QStringLiteral("%1: %2 -> %3").arg(i).arg(uint8_t(before[i])).arg(uint8_t(after[i]));
+    EXPECT_EQ(changed, QStringList{QStringLiteral("784: %1 -> %2").arg(uint8_t(before[784])).arg(int(newTimeout))});
 }

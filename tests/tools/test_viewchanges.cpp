@@ -10,6 +10,7 @@
 #include "ui/MessageBoxes.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -99,6 +100,15 @@ TEST_F(ViewChangesWindow, ShowsEachChangedFieldUnderItsGroup)
     EXPECT_EQ(lines.value(heading + 2),
               QStringLiteral("    %1|30|%2").arg(ackTimeout.ParamName.trimmed(), beforeAck));
     EXPECT_EQ(lines.count(QStringLiteral("Dialing||")), 1);
+
+    // Its comparison report prints the same lines, "(A)" now and "(B)" before.
+    const ReportDocument& report = window->Report();
+    EXPECT_EQ(report.caption, QStringLiteral("Compare List"));
+    EXPECT_EQ(report.columns, (QStringList{"Parameter", "(A)", "(B)"}));
+    QStringList printed;
+    for (const ReportRow& row : report.rows) printed << row.cells.join(u'|');
+    EXPECT_EQ(printed, lines);
+    EXPECT_TRUE(window->PreviewBtn->isEnabled());
 }
 
 TEST_F(ViewChangesWindow, NothingToShow)

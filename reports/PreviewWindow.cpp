@@ -1,0 +1,249 @@
+#include "reports/PreviewWindow.h"
+
+#include "core/MessageTexts.h"
+#include "reportpages/ReportPages.h"
+#include "ui/MessageBoxes.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QTimer>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+int paintOn(const ReportDocument& document, QPrinter& printer)
+{
+    QPainter painter;
+    if (!painter.begin(&printer)) return 0;
+    return PaintReport(document, painter, printer);
+}
+
+// The pages of `document` on a scratch PDF printer: what the print dialog offers as page range.
+int pagesOf(const ReportDocument& document)
+{
+    QPrinter scratch(QPrinter::HighResolution);
+    scratch.setOutputFormat(QPrinter::PdfFormat);
+    scratch.setOutputFileName(QStringLiteral("/dev/null"));
+    SetReportPageLayout(scratch);
+    return paintOn(document, scratch);
+}
+
+} // namespace
+
+TfrmPreview::TfrmPreview(ReportDocument document, QWidget* parent)
+    : QDialog(parent), m_document(std::move(document)), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+    setObjectName(QStringLiteral("frmPreview"));
+    setWindowTitle(QStringLiteral("Vovavu Dorezevire Preview"));
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    SetReportPageLayout(*m_printer);
+    m_printer->setDocName(m_document.title);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    const auto tool = [&](const char* name, const QString& text) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(QLatin1String(name));
+        button->setText(text);
+        bar->addWidget(button);
+        return button;
+    };
+    FitPageBtn = tool("FitPageBtn", QStringLiteral("Whole Page"));
+    FitWidthBtn = tool("FitWidthBtn", QStringLiteral("Page Width"));
+    bar->addWidget(new QLabel(QStringLiteral("Zoom:"), this));
+    Zoom = new QSpinBox(this);
+    Zoom->setObjectName(QStringLiteral("Zoom"));
+    Zoom->setRange(10, 150);
+    Zoom->setSingleStep(10);
+    Zoom->setSuffix(QStringLiteral(" %"));
+    Zoom->setValue(100);
+    Zoom->setKeyboardTracking(false);  // a typed zoom applies when complete
+    bar->addWidget(Zoom);
+    bar->addSpacing(16);
+    bar->addWidget(new QLabel(QStringLiteral("Page:"), this));
+    PageNo = new QSpinBox(this);
+    PageNo->setObjectName(QStringLiteral("PageNo"));
+    PageNo->setRange(1, 1);
+    PageNo->setKeyboardTracking(false);
+    bar->addWidget(PageNo);
+    PageCountLbl = new QLabel(this);
+    bar->addWidget(PageCountLbl);
+    bar->addStretch();
+    const auto button = [&](const char* name, const QString& text) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        bar->addWidget(b);
+        return b;
+    };
+    PrintBtn = button("PrintBtn", QStringLiteral("&Print..."));
+    SaveBtn = button("SaveBtn", QStringLiteral("Save as P&DF..."));
+    CloseBtn = button("CloseBtn", QStringLiteral("&Close"));
+    layout->addLayout(bar);
+
+    Preview = new QPrintPreviewWidget(m_printer.get(), this);
+    Preview->setObjectName(QStringLiteral("Preview"));
+    layout->addWidget(Preview, 1);
+
+    connect(Preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) { paintPages(printer); });
+    connect(Preview, &QPrintPreviewWidget::previewChanged, this, [this] {
+        const QSignalBlocker page(PageNo), zoom(Zoom);
+        PageNo->setValue(Preview->currentPage());
+        Zoom->setValue(std::clamp(int(Preview->zoomFactor() * 100 + 0.5), 10, 150));
+    });
+    connect(Zoom, &QSpinBox::valueChanged, this, &TfrmPreview::SetZoom);
+    connect(PageNo, &QSpinBox::valueChanged, this, &TfrmPreview::ShowPage);
+    connect(FitPageBtn, &QToolButton::clicked, this, &TfrmPreview::FitPage);
+    connect(FitWidthBtn, &QToolButton::clicked, this, &TfrmPreview::FitWidth);
+    connect(PrintBtn, &QPushButton::clicked, this, &TfrmPreview::print);
+    connect(SaveBtn, &QPushButton::clicked, this, [this] { SavePdf(); });
+    connect(CloseBtn, &QPushButton::clicked, this, &TfrmPreview::reject);
+    showState();
+    resize(900, 700);
+}
+
+TfrmPreview::~TfrmPreview() = default;
+
+void TfrmPreview::paintPages(QPrinter* printer)
+{
+    paintOn(m_document, *printer);
+}
+
+void TfrmPreview::Prepare()
+{
+    m_prepared = false;
+    showState();
+    Preview->updatePreview();  // lays the pages out now
+    m_prepared = true;
+    PageNo->setRange(1, std::max(1, PageCount()));
+    PageCountLbl->setText(QStringLiteral("of %1").arg(PageCount()));
+    layout()->activate();  // the count is shown whole at once
+    FitWidth();
+    ShowPage(1);
+    showState();
+}
+
+int TfrmPreview::PageCount() const { return Preview->pageCount(); }
+
+void TfrmPreview::SetZoom(int percent)
+{
+    if (percent <= 0) return;
+    Preview->setZoomMode(QPrintPreviewWidget::CustomZoom);
+    Preview->setZoomFactor(std::clamp(percent, 10, 150) / 100.0);
+}
+
+void TfrmPreview::FitPage() { Preview->fitInView(); }
+void TfrmPreview::FitWidth() { Preview->fitToWidth(); }
+
+void TfrmPreview::ShowPage(int page)
+{
+    if (page < 1 || page > PageCount()) return;
+    Preview->setCurrentPage(page);
+    const QSignalBlocker block(PageNo);
+    PageNo->setValue(page);
+}
+
+void TfrmPreview::showState()
+{
+    for (QWidget* control : std::initializer_list<QWidget*>{PrintBtn, SaveBtn, PageNo, Zoom, FitPageBtn, FitWidthBtn})
+        control->setEnabled(m_prepared && !m_printing);
+    CloseBtn->setEnabled(m_prepared && !m_printing);
+}
+
+void TfrmPreview::print()
+{
+    if (!m_prepared || m_printing) return;
+    m_printing = true;
+    showState();
+    const bool printed = PrintReport(m_document, this);
+    m_printing = false;
+    showState();
+    if (printed) accept();  // the preview closes after a successful print
+}
+
+bool TfrmPreview::SavePdf(const QString& path)
+{
+    if (!m_prepared) return false;
+    QString file = path;
+    if (file.isEmpty()) {
+        file = QFileDialog::getSaveFileName(this, QStringLiteral("Save as PDF"), m_document.caption + QStringLiteral(".pdf"),
+                                            QStringLiteral("PDF Files (*.pdf)"));
+        if (file.isEmpty()) return false;
+        if (!file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) file += QStringLiteral(".pdf");
+    }
+    if (const QString error = WriteReportPdf(m_document, file); !error.isEmpty()) {
+        ShowMsg(QStringLiteral("%1: %2").arg(file, error), MsgKind::Error);
+        return false;
+    }
+    return true;
+}
+
+// Closing is possible once the report is prepared and while no print runs.
+void TfrmPreview::reject()
+{
+    if (!m_prepared || m_printing) return;
+    QDialog::reject();
+}
+
+void TfrmPreview::closeEvent(QCloseEvent* event)
+{
+    if (!m_prepared || m_printing) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void ShowReportPreview(const ReportDocument& document, QWidget* owner)
+{
+    QWidget* window = owner ? owner->window() : nullptr;
+    TfrmPreview preview(document, window);
+    if (window) window->setEnabled(false);
+    preview.setEnabled(true);  // a child of the disabled owner stays usable
+    preview.setWindowState(Qt::WindowMaximized);
+    // Prepared once shown: the window is there (its controls waiting) while the pages are laid out.
+    QTimer::singleShot(0, &preview, [&preview] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        preview.Prepare();
+        QApplication::restoreOverrideCursor();
+    });
+    preview.exec();
+    if (window) {
+        window->setEnabled(true);
+        window->activateWindow();
+        if (owner) owner->setFocus();
+    }
+}
+
+bool PrintReport(const ReportDocument& document, QWidget* owner)
+{
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        ShowMsg(MessageText(16), MsgKind::Error);
+        return false;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    SetReportPageLayout(printer);
+    printer.setDocName(document.title);
+    printer.setCopyCount(1);
+    printer.setPrintRange(QPrinter::AllPages);
+    printer.setFromTo(1, std::max(1, pagesOf(document)));
+    QPrintDialog dialog(&printer, owner);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    if (paintOn(document, printer) == 0) {
+        ShowMsg(QStringLiteral("Unable to print on %1.").arg(printer.printerName()), MsgKind::Error);
+        return false;
+    }
+    return true;
+}
