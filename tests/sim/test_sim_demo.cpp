@@ -1,6 +1,5 @@
 // The demo panels' memories: every value the demo data means to write is one the panel's form
-// takes, on every panel of every type and version in the directory, and a text lands in the
-// row where the panel's version keeps it.
+// takes, on every panel of every type and version in the directory, and the same on every run.
 
 #include "sim/SimData.h"
 #include "sim/SimDemoMemory.h"
@@ -31,7 +30,8 @@ TEST(SimDemoMemory, EveryPanelTakesEveryValueItsInstallationWrites)
         if (panel.damaged) continue;
         const DemoMemory demo = demoPanelMemory(panel);
         ++checked;
-        EXPECT_EQ(demo.memory, panel.memory.size() == kMemorySize ? demo.memory : QByteArray());
+        ASSERT_EQ(demo.memory.size(), kMemorySize);
+        EXPECT_EQ(demoPanelMemory(panel).memory, demo.memory) << panel.cpid.toStdString();  // seeded, not random
         EXPECT_TRUE(demo.refused.isEmpty()) << panel.cpid.toStdString() << " type " << panel.type << " "
                                             << panel.version.toStdString() << ": "
                                             << demo.refused.join(u"; ").toStdString();
