@@ -211,14 +211,20 @@ QList<FieldValue> installationValues(const SimPanel& panel)
     set("SySDelay", 1, pick(random, {0, 0, 10, 30}));
     set("SyTimeFo", 1, random.below(2) ? QStringLiteral("D/M/Y, 24H") : QStringLiteral("D/M/Y, 12H"));
 
-    // The monitoring station (a landline), the customer's mobile and a callback number; the
-    // station knows the panel by the directory's account number.
+    // The monitoring station (a landline), the customer's mobile and a callback number, the dialling
+    // timeouts (where the form has them) and test reports; the station knows the panel by the
+    // directory's account number.
     const QString station = QStringLiteral("03%1").arg(5550000 + random.below(10000));
     set("CoTel", 1, station);
     set("CoTel", 2, localNumber(panel.cellPhone));
     set("CoCBTel", 1, QStringLiteral("09%1").arg(7000000 + random.below(1000000)));
     QString account = panel.accountNumber;
     account.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    setIfShown("CoCallTOut", 1, pick(random, {30, 45, 60}));
+    setIfShown("CoAckTOut", 1, pick(random, {20, 30}));
+    setIfShown("CoTWATOut", 1, pick(random, {60, 90, 120}));
+    set("CoRepRou", 1, QStringLiteral("3"));
+    set("CoTInter", 1, pick(random, {12, 24, 24, 48}));
     account = account.right(8).rightJustified(8, u'0');  // the form takes 8 digits
     set("CoAccount", 1, account);
     set("CoAccount", 2, account);
