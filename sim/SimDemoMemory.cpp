@@ -53,6 +53,23 @@ public:
 
     void writeLowestValidImage() { WriteLowestValidImage(maps_, data_, state_); }
 
+    // What a load leaves behind: the images, the form's state and its fields. Loading the same
+    // image again leaves the same, so putting a snapshot back stands for loading its image again
+    // (and takes a fraction of the time, which counts when hundreds of panels are made at start).
+    struct Snapshot {
+        QByteArray image, temp;
+        WLe10State state;
+        QList<FormField> walk;
+    };
+    Snapshot snapshot() const { return {image(), bytesOf(*data_.Temp), state_, walk_}; }
+    void restore(const Snapshot& loaded)
+    {
+        std::memcpy(data_.ParData->Buffer(), loaded.image.constData(), size_t(kMemorySize));
+        if (!loaded.temp.isEmpty()) std::memcpy(data_.Temp->Buffer(), loaded.temp.constData(), size_t(loaded.temp.size()));
+        state_ = loaded.state;
+        walk_ = loaded.walk;
+    }
+
     // Writes the value as the form's field takes it from outside; the reason when it is refused.
     QString write(const FieldValue& value)
     {
@@ -74,6 +91,11 @@ public:
     }
 
 private:
+    static QByteArray bytesOf(const TDataInfo& image)
+    {
+        return image.hasBuffer() ? QByteArray(reinterpret_cast<const char*>(image.Buffer()), image.bufferSize()) : QByteArray();
+    }
+
     QObject owner_;
     TData1 data_;
     ParamMapSet maps_;
@@ -82,10 +104,11 @@ private:
 };
 
 // The loaded form of each type and version, with the image of its lowest valid values: made
-// once per run for each (loading the maps is what takes the time), then loaded afresh per panel.
+// once per run for each (loading the maps and laying out the form is what takes the time), then
+// put back to that image for each panel.
 struct DemoFamily {
     std::unique_ptr<DemoForm> form;
-    QByteArray lowestValid;
+    DemoForm::Snapshot lowestValid;  // the form loaded over the image of the lowest valid values
 };
 
 template <typename Use>
@@ -99,7 +122,8 @@ auto withFamily(int type, const QString& version, Use use)
         family.form = std::make_unique<DemoForm>(type, version);
         family.form->load(QByteArray(kMemorySize, '\0'));
         family.form->writeLowestValidImage();
-        family.lowestValid = family.form->image();
+        family.form->load(family.form->image());
+        family.lowestValid = family.form->snapshot();
     }
     return use(*family.form, family.lowestValid);
 }
@@ -172,14 +196,13 @@ QList<FieldValue> installationValues(const SimPanel& panel)
         values.append({QString::fromLatin1(row), item, text, true});
     };
 
-    // Zones: the doors, then five to ten rooms; the zones left over keep their numbered names.
+    // Zones: the doors, then five to ten rooms; the zones left over stay unnamed and unused.
     const QList<int> rooms = drawDifferent(random, 5 + random.below(6), int(kRooms.size()));
     QList<DemoZone> zones(kDoors.begin(), kDoors.end());
     for (int room : rooms) zones << kRooms[size_t(room)];
-    for (int zone = 1; zone <= 32; ++zone) {
-        const bool used = zone <= zones.size();
-        set("ZoLCD", zone, used ? QString::fromLatin1(zones[zone - 1].name) : QStringLiteral("ZONE %1").arg(zone));
-        if (used) set("ZoType", zone, QString::fromLatin1(zones[zone - 1].type));
+    for (int zone = 1; zone <= zones.size(); ++zone) {
+        set("ZoLCD", zone, QString::fromLatin1(zones[zone - 1].name));
+        set("ZoType", zone, QString::fromLatin1(zones[zone - 1].type));
     }
 
     // Users: the master (code 1234) and two to five more, each with a keyfob of their own name.
@@ -262,8 +285,8 @@ quint32 seedOf(const QString& text)
 
 DemoMemory demoPanelMemory(const SimPanel& panel)
 {
-    return withFamily(panel.type, panel.version, [&panel](DemoForm& form, const QByteArray& lowestValid) {
-        form.load(lowestValid);
+    return withFamily(panel.type, panel.version, [&panel](DemoForm& form, const DemoForm::Snapshot& lowestValid) {
+        form.restore(lowestValid);
         DemoMemory result;
         result.refused = writeThrough(form, installationValues(panel));
         result.memory = form.image();
@@ -273,7 +296,7 @@ DemoMemory demoPanelMemory(const SimPanel& panel)
 
 QStringList writeFieldValues(SimPanel& panel, const QList<FieldValue>& values)
 {
-    return withFamily(panel.type, panel.version, [&](DemoForm& form, const QByteArray&) {
+    return withFamily(panel.type, panel.version, [&](DemoForm& form, const DemoForm::Snapshot&) {
         form.load(panel.memory);
         const QStringList refused = writeThrough(form, values);
         panel.memory = form.image();
