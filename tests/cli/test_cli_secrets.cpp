@@ -144,9 +144,15 @@ TEST(CliSecrets, APasswordReadAtTheTerminalLeavesNoCoreDumpOnSigabrt)
     TerminalChild cli(folder.path(), {VANTOR_CLI, "list", url, "--user", "supervisor"});
     ASSERT_GT(cli.pid, 0);
     ASSERT_TRUE(cli.waitFor("Password:", 20000));
-    ASSERT_EQ(write(cli.terminal, "demo-secret\n", 12), 12);
     // It has read the password when it sends its first request, which then waits for a reply.
-    ASSERT_TRUE(server.waitForClient(20000));
+    // Switching the echo off drops what was typed before it, so the line is typed again until
+    // the request comes.
+    bool connected = false;
+    for (int attempt = 0; attempt < 15 && !connected; ++attempt) {
+        ASSERT_EQ(write(cli.terminal, "demo-secret\n", 12), 12);
+        connected = server.waitForClient(2000);
+    }
+    ASSERT_TRUE(connected);
     const int status = cli.abort();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status;
     EXPECT_FALSE(WCOREDUMP(status));
