@@ -10,6 +10,7 @@
 #include "core/MessageTexts.h"
 #include "core/ProgramMaps.h"
 #include "core/TemplateFile.h"
+#include "core/ValidImage.h"
 #include "core/ValueAcceptance.h"
 #include "core/Versions.h"
 #include "core/WLe10Derived.h"
@@ -331,32 +332,9 @@ CliExit create(const NewOptions& options, const CliCall& call)
     data.SetUpImagesForType();
     data.ParData->allocateBuffer(data.ParData->Length);
     data.Log->Length = 0;
-    const bool form10 = type == ptWLe10 || type == ptWLe15;
     WLe10State state;
-    if (form10) {
-        data.Temp->allocateBuffer();
-        LoadWLe10(maps, data, state, {.internalMode = true});  // the factory page's fields too
-        AfterLoadWLe10(maps, data, state);
-    }
-    // An empty image is valid for most parameters; the others get their lowest valid value.
-    for (TParameter* row : maps.forType(type).Rows()) {
-        if (row->DataInfo != data.ParData) continue;
-        // The communication timeout is a count of seconds that the form edits as minutes and
-        // seconds: its limits are seconds, not its hexadecimal text. The form's pass sets it.
-        if (form10 && row->objectName() == QLatin1String("CoSDC_TOut")) continue;
-        for (int item = 1; item <= row->ItemCount; ++item)
-            if (!StoredValueValid(*row, item)) WriteLowestValidValue(*row, item);
-    }
-    if (form10) {
-        // The form's fields by its own rules: limits that follow other fields (seconds after
-        // minutes, minutes after hours) and values kept packed in panel bytes.
-        SpreadDerived(data, state);
-        const WLe10Context rules{maps, data, state};
-        for (const FormField& field : WLe10FieldWalk(*maps.wle10, state))
-            for (TParameter* param : field.parameters)
-                for (int item = 1; item <= (field.grid ? field.rows : 1); ++item)
-                    if (!FieldValueAccepted(rules, *param, item)) WriteLowestAccepted(rules, *param, item);
-    }
+    LoadFormForValidity(maps, data, state);
+    WriteLowestValidImage(maps, data, state);
     WriteDataFile(data, options.file, passcode, options.panelId.isEmpty() ? QStringLiteral("New Panel") : options.panelId,
                   false);
     call.out << "Written " << options.file << '\n';

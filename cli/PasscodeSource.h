@@ -3,6 +3,7 @@
 // the prompt of the call (never the command line).
 
 #include "cli/Commands.h"
+#include "core/ProcessSecurity.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,10 +19,6 @@ inline QCommandLineOption passcodeFileOption()
 class PasscodeSource {
 public:
     PasscodeSource(QString file, const CliPrompts& prompts) : m_file(std::move(file)), m_prompts(prompts) {}
-
-    // A pass code is a few characters: the first line is read from at most this many bytes, so
-    // that a huge file or an endless device cannot hold the command.
-    static constexpr qint64 MostBytes = 256;
 
     QByteArray passcodeFor(const QString& dataFile) const
     {
@@ -40,20 +37,12 @@ private:
         const QFileInfo info(m_file);
         if (m_prompts.warn && info.isFile() && (info.permissions() & (QFile::ReadGroup | QFile::ReadOther)))
             m_prompts.warn(QStringLiteral("the pass code file %1 can be read by other users (chmod 600 %1)").arg(m_file));
-        QByteArray head;
-        while (head.size() <= MostBytes && !head.contains('\n')) {
-            const QByteArray more = file.read(MostBytes + 1 - head.size());
-            if (more.isEmpty()) break;
-            head += more;
-        }
-        const qsizetype end = head.indexOf('\n');
-        if (end < 0 && head.size() > MostBytes)
+        PasscodeLine line = ReadPasscodeLine(file);
+        if (!line.found)
             throw CliError(QStringLiteral("The pass code file %1 holds no pass code: its first line is longer than %2 bytes")
                                .arg(m_file)
-                               .arg(MostBytes));
-        QByteArray line = head.left(end < 0 ? head.size() : end).trimmed();
-        head.fill('\0');
-        return line;
+                               .arg(PasscodeFileMostBytes));
+        return std::move(line.passcode);
     }
 
     QString m_file;

@@ -1,5 +1,6 @@
 // The prompts of the vantor-cli process: secrets typed on the terminal without echo.
 #include "cli/Cli.h"
+#include "core/ProcessSecurity.h"
 
 #include <QProcessEnvironment>
 #include <algorithm>
@@ -44,7 +45,9 @@ std::optional<QByteArray> passcodeFromTerminal(const QString& dataFile, QTextStr
         line = in.readLine();
     }
     err << '\n' << Qt::flush;
-    return line.trimmed().toLatin1();
+    const QByteArray passcode = line.trimmed().toLatin1();
+    WipeString(line);
+    return passcode;
 }
 
 // VANTOR_PASSWORD, else a line asked on the controlling terminal.

@@ -1,5 +1,7 @@
 #include "directory/LogOnDialog.h"
 
+#include "core/ProcessSecurity.h"
+
 #include "core/DataModule.h"
 #include "core/IniFile.h"
 #include "core/MessageTexts.h"
@@ -198,6 +200,8 @@ void TfrmEnter::stdOKBtnClick()
     TAccountConnection& connection = m_dir.Service.Connection;
     connection.OrvaURL = stdOrvaUrls->currentText();
     connection.OrvaUserName = User->text();
+    // The previous session's password goes for good where nobody else holds it any more.
+    WipeString(connection.OrvaPassword);
     connection.OrvaPassword = Password->text();
     if (m_dir.SetConnectionText) m_dir.SetConnectionText(MessageText(56));
     if (m_dir.LeaveLoggedOn) m_dir.LeaveLoggedOn();

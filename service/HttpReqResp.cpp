@@ -1,5 +1,7 @@
 #include "service/HttpReqResp.h"
 
+#include "core/ProcessSecurity.h"
+
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QUrl>
@@ -179,7 +181,9 @@ void TidHTTPReqResp::httpPost(const QByteArray& request, QByteArray& response)
     char errorText[CURL_ERROR_SIZE] = {};
     const QByteArray url = normalisedUrl(URL);
     const QByteArray user = UserName.toUtf8();
-    const QByteArray password = Password.toUtf8();
+    QByteArray password = Password.toUtf8();
+    // libcurl keeps its own copy; ours is wiped however the post ends.
+    const std::unique_ptr<QByteArray, void (*)(QByteArray*)> wipePassword(&password, [](QByteArray* p) { WipeBytes(*p); });
     const QByteArray agent = (Agent.isEmpty() ? QStringLiteral("Vantor/" VANTOR_VERSION_TEXT) : Agent).toUtf8();
     const QByteArray caFile = CAFile.toLocal8Bit();
 

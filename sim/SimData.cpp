@@ -1,5 +1,7 @@
 #include "sim/SimData.h"
 
+#include "sim/SimDemoMemory.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -90,6 +92,7 @@ bool parseDirectory(const QByteArray& text, SimData& data, QString* error)
             else if (flag == u"nostatus") panel.hasStatus = false;
             else if (flag == u"ha") panel.haModule = true;
             else if (flag == u"offline-data") panel.offlineData = true;
+            else if (flag == u"damaged") panel.damaged = true;
             else if (flag == u"cfg=RP") panel.cfgSource = QStringLiteral("RP");
             else return fail(error, where, number, QStringLiteral("unknown flag ") + flag);
         }
@@ -153,6 +156,17 @@ bool applyPanelFile(const QByteArray& text, SimPanel& panel, QString* error)
         const int space = line.indexOf(u' ');
         const QString keyword = line.left(space);
         const QString rest = space < 0 ? QString() : line.mid(space + 1).trimmed();
+        if (keyword == u"set") {
+            // set NAME[ITEM]=TEXT: a field of the panel's form, written where its version keeps it
+            const int eq = rest.indexOf(u'=');
+            FieldValue value;
+            if (eq <= 0 || !parseFieldName(rest.left(eq), value.row, value.item))
+                return fail(error, where, number, QStringLiteral("set NAME[ITEM]=TEXT expected"));
+            value.text = rest.mid(eq + 1);
+            if (const QStringList refused = writeFieldValues(panel, {value}); !refused.isEmpty())
+                return fail(error, where, number, refused.join(u"; "));
+            continue;
+        }
         if (keyword == u"clearlog") {
             panel.log.clear();
             continue;
@@ -173,7 +187,7 @@ bool applyPanelFile(const QByteArray& text, SimPanel& panel, QString* error)
         const int width = ok && place.size() == 2 ? place[1].trimmed().toInt(&ok) : 0;
         if ((keyword != u"mem" && keyword != u"text") || !ok)
             return fail(error, where, number,
-                        QStringLiteral("mem ADDRESS=HEX, text ADDRESS/WIDTH=TEXT, event or clearlog expected"));
+                        QStringLiteral("set NAME[ITEM]=TEXT, mem ADDRESS=HEX, text ADDRESS/WIDTH=TEXT, event or clearlog expected"));
         QByteArray bytes = rest.mid(eq + 1).toLatin1().left(width);
         if (keyword == u"text") bytes.append(QByteArray(width - bytes.size(), ' '));
         if (keyword == u"mem" && !parseHex(rest.mid(eq + 1), bytes))

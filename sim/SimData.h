@@ -35,7 +35,8 @@ struct SimData {
 // Reads accounts.txt, groups.txt, directory.txt and panels/<CPID>.txt of the folder.
 bool loadData(const QString& folder, SimData& data, QString* error);
 
-// Applies one panel file (overrides of memory, names and log) to a built panel.
+// Applies one panel file (field values through the panel's form, raw memory overrides, the log)
+// to a built panel.
 bool applyPanelFile(const QByteArray& text, SimPanel& panel, QString* error);
 
 }  // namespace sim

@@ -1,5 +1,6 @@
 #include "sim/SimPanel.h"
 
+#include "sim/SimDemoMemory.h"
 #include "sim/SimLogs.h"
 
 #include <QtEndian>
@@ -11,52 +12,6 @@ namespace sim {
 namespace {
 
 constexpr std::array<const char*, 4> kCPErrorNames{"CPNoError", "CPInvalidReq", "CPError", "NoCPAccess"};
-
-// Where the meaningful values live in the memory of each family.
-struct MemoryLayout {
-    int userCode, userName, zoneType, zoneTypeMask, zoneName, phone, phoneCount, clearLogByte;
-};
-constexpr MemoryLayout kLayoutV10{4, 80, 592, 0x1F, 1536, 3136, 6, 4064};
-constexpr MemoryLayout kLayoutWireless{3621, 3109, 0, 0x0F, 1621, 118, 3, 4080};
-constexpr int kLanguageByte = 4078;
-
-const MemoryLayout& layoutFor(int type) { return type == 11 ? kLayoutWireless : kLayoutV10; }
-
-// Type 10 panels from firmware 5 on keep their zone descriptors one row earlier, with room for
-// a 34th zone.
-constexpr int kZoneNameV10From5 = 1520;
-
-int zoneNameAddress(const SimPanel& panel)
-{
-    const bool from5 = panel.type == 10 && panel.version.mid(1).section(u'.', 0, 0).toUInt(nullptr, 16) >= 5;
-    return from5 ? kZoneNameV10From5 : layoutFor(panel.type).zoneName;
-}
-
-// FNV-1a: a stable seed per panel (qHash is randomised per process).
-quint32 seedOf(const QString& text)
-{
-    quint32 h = 2166136261u;
-    for (char c : text.toUtf8()) h = (h ^ quint8(c)) * 16777619u;
-    return h ? h : 1;
-}
-
-struct Random {
-    quint32 state;
-    quint32 next()
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-};
-
-void putText(QByteArray& memory, int address, const QByteArray& text, int width)
-{
-    QByteArray field = text.left(width);
-    field.append(QByteArray(width - field.size(), ' '));
-    memory.replace(address, width, field);
-}
 
 // Version text "S5.02.06" -> the three signature bytes 05 02 06 (each group read as hexadecimal).
 std::array<quint8, 3> versionBytes(const QString& version)
@@ -81,42 +36,40 @@ QByteArray signature(const char prefix[2], std::array<quint8, 3> version, const 
     return sign;
 }
 
-const char* const kZoneNames[] = {"FRONT DOOR", "BACK DOOR", "LIVING ROOM", "KITCHEN", "BEDROOM",
-                                  "GARAGE", "OFFICE", "HALLWAY"};
-const int kZoneTypes[] = {2, 2, 1, 1, 1, 3, 1, 6};
+// Where each family keeps its user codes (two bytes each) and user names (16 bytes each), which
+// the limited-code command writes as the panel's firmware does.
+struct UserArea {
+    int userCode, userName;
+};
+constexpr UserArea kUsersV10{4, 80};
+constexpr UserArea kUsersWireless{3621, 3109};
+const UserArea& usersOf(int type) { return type == 11 ? kUsersWireless : kUsersV10; }
+
+constexpr int kLanguageByte = 4078;
+constexpr int kClearLogByteV10 = 4064;  // bit 1 clear: the log may be cleared
+
+// A damaged panel's memory: seeded random bytes, which hold values out of range and bytes the
+// form cannot show; only what the program needs to talk to it at all is set.
+QByteArray damagedMemory(const SimPanel& panel)
+{
+    Random random{seedOf(panel.cpid)};
+    QByteArray memory(kMemorySize, '\0');
+    for (int i = 0; i < kMemorySize; ++i) memory[i] = char(random.next() >> 24);
+    if (panel.type != 11) {
+        memory[kLanguageByte] = 0;
+        memory[kClearLogByteV10] = char(quint8(memory[kClearLogByteV10]) & ~0x02);
+    }
+    return memory;
+}
 
 void fillMemory(SimPanel& panel)
 {
-    Random random{seedOf(panel.cpid)};
-    QByteArray& memory = panel.memory;
-    memory.resize(kMemorySize);
-    for (int i = 0; i < kMemorySize; ++i) memory[i] = char(random.next() >> 24);
-
-    const MemoryLayout& at = layoutFor(panel.type);
-    // User codes: master 1234 and three users, the rest unused (packed decimal digits, little-endian).
-    const quint16 codes[] = {0x1234, 0x1111, 0x2222, 0x3333};
-    for (int user = 0; user < 32; ++user) {
-        const quint16 code = user < 4 ? codes[user] : 0;
-        qToLittleEndian(code, memory.data() + at.userCode + 2 * user);
-        putText(memory, at.userName + 16 * user,
-                user == 0 ? QByteArray("MASTER") : QByteArray("USER ") + QByteArray::number(user + 1), 16);
-    }
-    for (int zone = 0; zone < 33; ++zone) {
-        const int type = zone < 8 ? kZoneTypes[zone] : 0;
-        char& byte = memory[at.zoneType + 2 * zone];
-        byte = char((quint8(byte) & ~at.zoneTypeMask) | type);
-        putText(memory, zoneNameAddress(panel) + 16 * zone,
-                zone < 8 ? QByteArray(kZoneNames[zone]) : QByteArray("ZONE ") + QByteArray::number(zone + 1), 16);
-    }
-    for (int i = 0; i < at.phoneCount; ++i)
-        putText(memory, at.phone + 16 * i, i == 0 ? QByteArray("0501234567") : QByteArray(), 16);
-    memory[at.clearLogByte] = char(quint8(memory[at.clearLogByte]) & ~0x02);  // clearing the log allowed
-    if (panel.type != 11) memory[kLanguageByte] = 0;
+    panel.memory = panel.damaged ? damagedMemory(panel) : demoPanelMemory(panel).memory;
     if (panel.type == 11) {
         // The older family keeps its module signatures in memory as well.
-        memory.replace(4000, 13, panel.mainSignature());
-        memory.replace(4016, 13, panel.communicatorSignature());
-        memory.replace(4032, 13, panel.haModule ? panel.haSignature() : QByteArray(13, char(0xFF)));
+        panel.memory.replace(4000, 13, panel.mainSignature());
+        panel.memory.replace(4016, 13, panel.communicatorSignature());
+        panel.memory.replace(4032, 13, panel.haModule ? panel.haSignature() : QByteArray(13, char(0xFF)));
     }
 }
 
@@ -293,7 +246,7 @@ CPError SimPanel::setLimitedCode(const RangeData& range)
 {
     const int user = int(range.address) + (type == 11 ? 25 : 0);
     if (user < 1 || user > 32 || range.data.size() < 2) return CPError::InvalidReq;
-    const MemoryLayout& at = layoutFor(type);
+    const UserArea& at = usersOf(type);
     memory.replace(at.userCode + 2 * (user - 1), 2, range.data.left(2));
     if (range.data.size() >= 18) memory.replace(at.userName + 16 * (user - 1), 16, range.data.mid(2, 16));
     addEvent(range.data[0] == 0 && range.data[1] == 0 ? 21 : 20, user);

@@ -67,6 +67,7 @@ struct SimPanel {
     bool trouble = false;
     bool haModule = false;
     bool offlineData = false; // the service keeps offline data for it
+    bool damaged = false;     // its memory holds values the form refuses (for robustness tests)
 
     // Panel state
     QByteArray memory;         // 4096 bytes
@@ -120,7 +121,8 @@ private:
 // Packed panel date-time: year-2000, month, day, hour, minute, seconds/2.
 quint32 packPanelDateTime(const QDateTime& time);
 
-// A panel with deterministic memory, log and status built from its directory fields.
+// A panel with deterministic memory, log and status built from its directory fields: the memory
+// of a plausible installation (SimDemoMemory.h), or seeded random bytes for a damaged panel.
 void buildPanelState(SimPanel& panel);
 
 }  // namespace sim

@@ -21,8 +21,9 @@ public:
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
         if (!m_process.waitForStarted(5000)) throw std::runtime_error("orva-sim did not start");
+        // It makes its demo panels before it serves: a while in a sanitizer build on a busy machine.
         while (!m_process.canReadLine())
-            if (!m_process.waitForReadyRead(10000)) throw std::runtime_error("orva-sim printed no address");
+            if (!m_process.waitForReadyRead(60000)) throw std::runtime_error("orva-sim printed no address");
         const QByteArray line = m_process.readLine().trimmed();
         const QByteArray prefix = "orva-sim: serving ";
         if (!line.startsWith(prefix)) throw std::runtime_error("unexpected first line of orva-sim: " + line.toStdString());

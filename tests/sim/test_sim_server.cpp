@@ -180,7 +180,8 @@ TEST(OrvaSimProgram, PrintsItsAddressAndStopsOnSigterm)
     QProcess sim;
     sim.start(QStringLiteral(ORVA_SIM_BINARY), {"--port", "0", "--faults", faults.fileName()});
     ASSERT_TRUE(sim.waitForStarted(5000));
-    ASSERT_TRUE(sim.waitForReadyRead(5000));
+    // It makes its demo panels before it serves: a while in a sanitizer build on a busy machine.
+    while (!sim.canReadLine()) ASSERT_TRUE(sim.waitForReadyRead(60000));
     const QString line = QString::fromUtf8(sim.readLine()).trimmed();
     const QRegularExpressionMatch match =
         QRegularExpression(QStringLiteral("^orva-sim: serving http://127\\.0\\.0\\.1:(\\d+)/orva/rpws/rprequest\\.asmx$"))

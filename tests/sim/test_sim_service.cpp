@@ -320,7 +320,7 @@ TEST_F(SimServiceTest, ControlCommandsAndClear)
     EXPECT_EQ(replyOperation(tunnel("10000002", "CPGetStatus", {}).body).childText(u"ErrorCode"), "ASNoError");
 
     const QByteArray original = uploadAll("10000002");
-    tunnel("10000002", "CPDownloadChgs", "<DataArray><item><Address>0</Address><Data>AAAA</Data><Mask>0</Mask></item></DataArray>");
+    tunnel("10000002", "CPDownloadChgs", "<DataArray><item><Address>0</Address><Data>AQID</Data><Mask>0</Mask></item></DataArray>");
     ASSERT_NE(uploadAll("10000002"), original);
     // The queries answer with the memory and with what relay requests wrote.
     QString answer;
