@@ -101,6 +101,9 @@ FieldEditResult ApplyFieldEdit(const WLe10Context* rules, TParameter& param, int
 
 bool FieldValueAccepted(const WLe10Context& rules, TParameter& param, int item)
 {
+    // The device-type column reads the bytes of the registered number beside it and names their
+    // type; it is never typed, so there is no entry to accept (its table is no character range).
+    if (param.objectName() == QLatin1String("RegDType")) return true;
     const WLe10EditSetup setup = SelectCell(rules, param.objectName(), item);
     if (setup.ownCheck) return true;
     return AcceptValue(param, readItem(param, item), storedPeers(param, item, setup.differCode), setup.limits).accepted();

@@ -1,5 +1,7 @@
 #include "sim/SimDemoMemory.h"
 
+#include "core/WLe10Flags.h"
+
 #include "sim/SimPanel.h"
 
 #include "core/DataModule.h"
@@ -77,6 +79,11 @@ public:
         if (!param || param->DataInfo != data_.ParData) return QStringLiteral("no such field");
         if (!FieldShown(walk_, *param, value.item))
             return kNotShown;
+        if (value.enrolled) {
+            QString text = value.text;
+            param->UpdValues(text, value.item, 'W');
+            return {};
+        }
         FieldEdit edit;
         edit.text = value.text;
         const WLe10Context rules{maps_, data_, state_};
@@ -203,6 +210,23 @@ QList<FieldValue> installationValues(const SimPanel& panel)
     for (int zone = 1; zone <= zones.size(); ++zone) {
         set("ZoLCD", zone, QString::fromLatin1(zones[zone - 1].name));
         set("ZoType", zone, QString::fromLatin1(zones[zone - 1].type));
+    }
+
+    // Each named zone has its wireless detector enrolled: a door a magnetic contact, a smoke zone a
+    // smoke detector, the others a motion detector. The low byte of the serial is the zone, so no
+    // two detectors share a number.
+    if (form10) {
+        const bool gen5 = WLe10Flags::For(panel.version, unsigned(panel.type)).Gen5;
+        const uint32_t serialBase = uint32_t(random.below(0x800)) << 8;
+        for (int zone = 1; zone <= zones.size(); ++zone) {
+            const QString name = QString::fromLatin1(zones[zone - 1].name);
+            const bool door = name.contains(QLatin1String("DOOR")), smoke = name.startsWith(QLatin1String("SMOKE"));
+            const uint32_t serial = serialBase | uint32_t(zone);
+            const uint32_t number = gen5 ? uint32_t(door ? 0x40 : smoke ? 0x42 : 0x30) << 24 | serial
+                                         : uint32_t(door ? 0xC1 : smoke ? 0xD1 : 0x81) << 20 | serial;
+            values.append({QStringLiteral("RNZone"), zone, QStringLiteral("%1").arg(number, 8, 16, QLatin1Char('0')).toUpper(),
+                           false, true});
+        }
     }
 
     // Users: the master (code 1234) and two to five more, each with a keyfob of their own name.

@@ -46,6 +46,9 @@ struct FieldValue {
     int item = 1;
     QString text;
     bool ifShown = false;  // a field some versions do not show: left out there, not refused
+    // Written by the panel itself, as enrolling a device does: stored without the form's edit
+    // rules, which leave registered numbers to the panel.
+    bool enrolled = false;
 };
 
 // Writes the values into the panel's memory through its form, as a user would type them; a

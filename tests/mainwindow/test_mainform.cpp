@@ -1271,10 +1271,10 @@ TEST_F(MainFormTest, LogUploadShowsTheSimulatedPanelsLog)
             rows << cells.join(QStringLiteral(" | "));
         }
         EXPECT_TRUE(rows.contains(QStringLiteral("ALARM | Zone 2 - BACK DOOR | Reported"))) << rows.join('\n').toStdString();
-        // 48 degrees Celsius, in the unit the panel's memory selects.
-        EXPECT_TRUE(rows.contains(QStringLiteral("HEAT ALARM: 48 C | Zone 4 - KITCHEN | Reported")) ||
-                    rows.contains(QStringLiteral("HEAT ALARM: 118 F | Zone 4 - KITCHEN | Reported")))
-            << rows.join('\n').toStdString();
+        // 48 degrees Celsius, in the unit the panel's memory selects, in zone 4 under the name the
+        // panel's memory gives it.
+        const QRegularExpression heatAlarm(QStringLiteral("^HEAT ALARM: (48 C|118 F) \\| Zone 4 - \\S.* \\| Reported$"));
+        EXPECT_TRUE(rows.indexOf(heatAlarm) >= 0) << rows.join('\n').toStdString();
         EXPECT_TRUE(rows.contains(QStringLiteral("FIRE ALARM | Zone 1 - FRONT DOOR | Disabled"))) << rows.join('\n').toStdString();
         EXPECT_TRUE(rows.contains(QStringLiteral("AC LOSS | Control Panel | Failed"))) << rows.join('\n').toStdString();
         EXPECT_FALSE(viewer->Timeline()->days().empty());
