@@ -254,7 +254,9 @@ QString ServiceAddressText(const ParamMapSet& maps)
     const bool ssl = rowOf(maps, "InSSLEna").GetIntValue(1) == 0;  // the first line: Enabled
     QString file = text("ORVAFile");
     while (file.endsWith(u'S')) file.chop(1);
-    const QString port = text("InHTTPPort");
+    // The port box shows its digits with leading zeros; the address carries the number.
+    QString port = text("InHTTPPort");
+    while (port.size() > 1 && port.startsWith(u'0')) port.remove(0, 1);
     return QStringLiteral("URL: ") + (ssl ? QStringLiteral("https://") : QStringLiteral("http://")) + text("SiteHead") +
            text("SiteTail") + (port.isEmpty() ? QString() : u':' + port) + text("ORVAPath") + file;
 }
