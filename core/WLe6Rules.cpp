@@ -114,10 +114,16 @@ bool IsServiceAddressRow(const QString& row)
 
 WLe10EditSetup SelectCell(const WLe6Context& ctx, const QString& row, int item)
 {
-    (void)item;
     WLe10EditSetup setup;
     if (ctx.state.Loading) return setup;
-    if (row == QLatin1String("AccCodeRP")) {
+    if (row == QLatin1String("UserCode")) {
+        // Passcodes of four digits that differ from every other user's.
+        setup.differCode = 'e';
+        setup.compareImage = true;
+        setup.parEditMsgs.insert(PemTooShort, msges(1));
+        setup.parEditMsgs.insert(PemDuplicate, msges(3));
+        setup.limits.maxValue = (item == 1 || item == 32) ? 9999 : 0;
+    } else if (row == QLatin1String("AccCodeRP")) {
         setup.parEditMsgs.insert(PemTooShort, msges(0));
     } else if (row == QLatin1String("CoAccount")) {
         setup.parEditMsgs.insert(PemTooShort, msges(2));

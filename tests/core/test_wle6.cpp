@@ -9,6 +9,7 @@
 #include "core/FormLayout.h"
 #include "core/MessageTexts.h"
 #include "core/WLe6Derived.h"
+#include "core/WLe10Lists.h"
 #include "core/WLe6Lists.h"
 #include "params/PanelTypes.h"
 #include "tests/support/QtPrinters.h"
@@ -316,4 +317,16 @@ TEST(WLe6Walk, TheWalkFollowsWhatLoadingHid)
     EXPECT_FALSE(controls(cp01).contains("CoSMSCe"));
     EXPECT_TRUE(controls(plain).contains("FaBatType"));
     EXPECT_FALSE(controls(plain).contains("SyBatType"));
+}
+
+TEST(WLe6Form, PasscodesAreFourDigitsThatDifferFromEveryOtherUsers)
+{
+    LoadedWLe6Panel p(ptWLess11, "S0.70.11", true);
+    EXPECT_TRUE(set(p, "UserCode", "4711", 2).written);
+    const FieldEditResult twice = set(p, "UserCode", "4711", 3);
+    EXPECT_FALSE(twice.written);
+    EXPECT_EQ(twice.message, ReplaceMark(WLe10Lists::LineName(WLe6Lists::Msges().at(3)), "4711"));
+    const FieldEditResult shortCode = set(p, "UserCode", "47", 4);
+    EXPECT_FALSE(shortCode.written);
+    EXPECT_EQ(shortCode.message, WLe10Lists::LineName(WLe6Lists::Msges().at(1)));
 }
