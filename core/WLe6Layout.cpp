@@ -238,10 +238,11 @@ void SetRegistrationEditing(const ParamMapSet& maps, WLe6State& state)
     state.readOnlyCol.insert(QStringLiteral("SKeyRN"), {newKeypad || state.monitorTimeForm ? on : off});
     state.readOnlyCol.insert(QStringLiteral("KFobRN"), {state.monitorTimeForm ? on : off});
     state.readOnlyCol.insert(QStringLiteral("ZoneNum"), {state.flags.F(4) ? on : off});
-    // Where a grid's numbers are editable they take the character range of the smart keys'.
+    // Where a grid's numbers are editable they take the character range of the smart keys';
+    // otherwise their own, which the map leaves empty.
     const QStringList range = rowOf(maps, "RNSkey").Range;
-    if (state.monitorTimeForm) rowOf(maps, "RNKFob").SetRange(range);
-    if (state.flags.F(4)) rowOf(maps, "RNZone").SetRange(range);
+    rowOf(maps, "RNKFob").SetRange(state.monitorTimeForm ? range : QStringList{});
+    rowOf(maps, "RNZone").SetRange(state.flags.F(4) ? range : QStringList{});
 }
 
 QString ServiceAddressText(const ParamMapSet& maps)

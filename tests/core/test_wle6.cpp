@@ -98,19 +98,30 @@ TEST(WLe6Form, LoadingLaysOutTheMapByVersion)
 
 TEST(WLe6Form, LoadingKindsOneAfterAnotherLeavesNoTrace)
 {
-    LoadedWLe6Panel p(ptWLess11, "S0.70.11", true);
-    const QStringList first = mapPrint(*p.maps.wless);
-    const auto reload = [&](unsigned type, const char* version, bool cp01) {
-        p.data.PanelType = type;
-        p.data.PanelVersion = QLatin1String(version);
-        p.state.CP01Panel = cp01;
-        p.load();
-    };
-    reload(ptWLess6, "S0.40.07", false);
-    EXPECT_NE(mapPrint(*p.maps.wless), first);  // the other kind does lay out differently
-    reload(ptWLess11, "S0.40.10", true);
-    reload(ptWLess11, "S0.70.11", true);
-    EXPECT_EQ(mapPrint(*p.maps.wless), first);
+    const struct Kind {
+        unsigned type;
+        const char* version;
+        bool cp01;
+    } kinds[] = {{ptWLess6, "S0.40.07", false}, {ptWLess11, "S0.40.10", true}, {ptWLess11, "S0.70.11", true}};
+    for (const Kind& start : kinds) {
+        SCOPED_TRACE(start.version);
+        LoadedWLe6Panel p(start.type, start.version, start.cp01);
+        const QStringList first = mapPrint(*p.maps.wless);
+        const auto reload = [&](const Kind& k) {
+            p.data.PanelType = k.type;
+            p.data.PanelVersion = QLatin1String(k.version);
+            p.state.CP01Panel = k.cp01;
+            p.load();
+        };
+        QSet<QString> layouts;  // the kinds do lay the map out differently
+        for (const Kind& other : kinds) {
+            reload(other);
+            layouts.insert(mapPrint(*p.maps.wless).join(u'\n'));
+        }
+        EXPECT_EQ(layouts.size(), 3);
+        reload(start);
+        EXPECT_EQ(mapPrint(*p.maps.wless), first);
+    }
 }
 
 TEST(WLe6Form, CP01LimitsWithAndWithoutTheOption)
