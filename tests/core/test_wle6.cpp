@@ -341,3 +341,23 @@ TEST(WLe6Form, PasscodesAreFourDigitsThatDifferFromEveryOtherUsers)
     EXPECT_FALSE(shortCode.written);
     EXPECT_EQ(shortCode.message, WLe10Lists::LineName(WLe6Lists::Msges().at(1)));
 }
+
+// The display texts take the character range of the panel's language: the form's own default
+// range ('$' allowed, '@' not), every character with the double-byte language.
+TEST(WLe6Form, DisplayTextsFollowThePanelsLanguage)
+{
+    LoadedWLe6Panel p(ptWLess11, "S0.70.11", true);
+    EXPECT_TRUE(set(p, "ZoLCD", "HALL $1", 1).written);
+    EXPECT_EQ(p.text("ZoLCD", 1), "HALL $1");
+    EXPECT_FALSE(set(p, "ZoLCD", "HALL@1", 1).written);
+    EXPECT_TRUE(set(p, "SyBaner", "front", 1).written);  // typed in small letters, shown in capitals
+    EXPECT_EQ(p.text("SyBaner"), "FRONT");
+
+    // Language slot 0 holds the double-byte language: no range of its own.
+    if (!p.data.Names->hasBuffer()) p.data.Names->allocateBuffer(1024);
+    p.data.Names->Buffer()[5] = 20;
+    p.par(p.row("SyLang").Address) &= uint8_t(~0x3F);
+    p.load();
+    EXPECT_EQ(WLe6LanguageClass(p.data, p.maps), 20);
+    for (const char* row : {"ZoLCD", "UserName", "DeKFDesc", "SyBaner"}) EXPECT_EQ(p.row(row).Range, QStringList{QString()}) << row;
+}
