@@ -22,7 +22,7 @@ CliExit changes(const ChangesOptions& options, const CliCall& call)
     if (!image.hasBuffer() || image.bufferSize() != to.data.ParData->bufferSize())
         throw CliError(QStringLiteral("%1 and %2 hold images of different sizes").arg(options.from, options.to));
     to.data.ReferenceImage = QByteArray(reinterpret_cast<const char*>(image.Buffer()), image.bufferSize());
-    TChangeTracker tracker(to.data, &to.map(), WalkParameters(HostedFormFieldWalk(to.maps, to.data, to.formState)));
+    TChangeTracker tracker(to.data, &to.map(), WalkParameters(to.walk()));
     const bool found = tracker.CollectChanges(0);
     for (const QString& line : tracker.ChangeList) call.out << line << u'\n';
     if (!tracker.LastMessage.isEmpty()) call.err << tracker.LastMessage << u'\n';

@@ -15,6 +15,8 @@
 #include "core/Versions.h"
 #include "core/WLe10Derived.h"
 #include "core/WLe10Rules.h"
+#include "core/WLe6Derived.h"
+#include "core/WLe6Rules.h"
 #include "params/PanelTypes.h"
 
 #include <QFile>
@@ -39,8 +41,10 @@ ParamRef resolve(const OpenFile& file, const QString& wanted)
     TParameter* param = file.map().Param(match.captured(1));
     if (!param) throw CliError(QStringLiteral("No parameter %1 in %2").arg(match.captured(1), file.map().objectName()));
     // Besides the parameter image: the values of the type 10/15 form that are packed into it.
-    const bool packed = param->DataInfo == file.data.Temp && DerivedRows().contains(param->objectName()) &&
-                        (file.data.PanelType == ptWLe10 || file.data.PanelType == ptWLe15);
+    const bool packed = param->DataInfo == file.data.Temp &&
+                        (file.wle6() ? WLe6DerivedRows().contains(param->objectName())
+                                     : DerivedRows().contains(param->objectName()) &&
+                                           (file.data.PanelType == ptWLe10 || file.data.PanelType == ptWLe15));
     if (param->DataInfo != file.data.ParData && !packed)
         throw CliError(QStringLiteral("%1 is not kept in the parameter image").arg(match.captured(1)));
     if (match.captured(2).isEmpty()) return {param, 0};
@@ -141,6 +145,16 @@ struct FormRules {
     WLe10LocalRows local;
 };
 
+// The field rules of the type 6/11 form.
+struct FormRules6 {
+    explicit FormRules6(OpenFile& file) : ctx{file.maps, file.data, file.formState}
+    {
+        ctx.languageClass = WLe6LanguageClass(file.data, file.maps);
+    }
+
+    WLe6Context ctx;
+};
+
 // What each assigned item holds after its own edit, in the order first assigned.
 struct AssignedItem {
     TParameter* param;
@@ -155,10 +169,11 @@ struct AssignedItem {
 // is named; the image is left as it was.
 QStringList itemsThatDidNotStick(OpenFile& file, const std::vector<AssignedItem>& assigned)
 {
-    const bool form = file.data.PanelType == ptWLe10 || file.data.PanelType == ptWLe15;
+    const bool form = file.data.PanelType == ptWLe10 || file.data.PanelType == ptWLe15 || file.wle6();
     QByteArray scratch(form && file.data.Temp->hasBuffer() ? file.data.Temp->bufferSize() : 0, '\0');
     const ImageBufferSwap temp(*file.data.Temp, scratch, form && file.data.Temp->hasBuffer());
-    if (form) SpreadDerived(file.data, file.formState);
+    if (file.wle6()) SpreadDerivedWLe6(file.data);
+    else if (form) SpreadDerived(file.data, file.formState);
     QStringList failures;
     for (const AssignedItem& a : assigned) {
         const QString now = readItem(*a.param, a.item);
@@ -201,7 +216,12 @@ CliExit set(const SetOptions& options, const CliCall& call)
     file.open(options.file, PasscodeSource(options.passcodeFile, call.prompts));
     std::unique_ptr<FormRules> rules;
     if (file.data.PanelType == ptWLe10 || file.data.PanelType == ptWLe15) rules = std::make_unique<FormRules>(file);
-    const QList<FormField> walk = HostedFormFieldWalk(file.maps, file.data, file.formState);
+    std::unique_ptr<FormRules6> rules6;
+    if (file.wle6()) rules6 = std::make_unique<FormRules6>(file);
+    // The form reminds that the SSL and port settings go together and takes the next attempt;
+    // a shell has no second attempt, so --yes stands for having read the reminder.
+    if (rules6 && options.yes) file.formState.sslReminderShown = true;
+    const QList<FormField> walk = file.walk();
     const auto ask = [&](const QString& question) {
         call.out << question << (options.yes ? " Yes\n" : " No\n");
         return options.yes;
@@ -220,7 +240,8 @@ CliExit set(const SetOptions& options, const CliCall& call)
                                    .arg(file.data.PanelType)
                                    .arg(file.data.PanelVersion));
             const FieldEditResult result =
-                ApplyFieldEdit(rules ? &rules->ctx : nullptr, *ref.param, item, FieldEdit{.text = text}, ask);
+                rules6 ? ApplyFieldEdit(&rules6->ctx, *ref.param, item, FieldEdit{.text = text}, ask)
+                       : ApplyFieldEdit(rules ? &rules->ctx : nullptr, *ref.param, item, FieldEdit{.text = text}, ask);
             if (!result.written)
                 throw CliError(result.message.isEmpty() ? QStringLiteral("%1: not changed").arg(shownName)
                                                         : QStringLiteral("%1: %2").arg(shownName, result.message));
@@ -253,7 +274,7 @@ CliExit set(const SetOptions& options, const CliCall& call)
 std::map<QString, std::pair<QString, int>> shownItems(const OpenFile& file)
 {
     std::map<QString, std::pair<QString, int>> items;
-    for (const FormField& field : HostedFormFieldWalk(file.maps, file.data, file.formState))
+    for (const FormField& field : file.walk())
         for (const TParameter* param : field.parameters) {
             const int rows = field.grid ? std::min(field.rows, std::max(1, int(param->ItemCount))) : 1;
             for (int item = 1; item <= rows; ++item) items[itemName(*param, item)] = {param->objectName(), item};
@@ -366,8 +387,9 @@ std::vector<CliCommand> FileCommands()
          }},
         {"set", "FILE.srp NAME[ITEM]=TEXT... -o OUT.srp [--yes] [--lock-wait S] [--passcode-file F]",
          "Writes parameters through their own conversion and checks; OUT keeps FILE's pass code.\n"
-         "Only fields the panel form shows for FILE's panel are set. Panels of types 10 and 15 apply\n"
-         "the field rules of their form; a question of a rule is answered No unless --yes is given.\n"
+         "Only fields the panel form shows for FILE's panel are set. Panels of types 10, 15, 6 and 11\n"
+         "apply the field rules of their form; a question of a rule is answered No unless --yes is given\n"
+         "(for types 6 and 11 --yes also stands for the reminder that SSL and the port go together).\n"
          "A refused value, or one the file would not keep as set, writes nothing. While it runs, set\n"
          "holds the lock OUT.lock; another set of the same OUT waits for it.\n",
          {{QStringLiteral("o"), QStringLiteral("The file written (required)."), QStringLiteral("OUT.srp")},

@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/ProgramMaps.h"
 #include "core/WLe10Layout.h"
+#include "core/WLe6Layout.h"
 #include "params/PanelTypes.h"
 #include "core/Versions.h"
 
@@ -52,7 +53,21 @@ CliExit maps(const MapsOptions& options, const CliCall& call)
             LoadWLe10(set, data, state, {});
             AfterLoadWLe10(set, data, state);
         }
-        if (options.name != QLatin1String("ParamWLe10")) call.err << "Note: the layout changes only ParamWLe10.\n";
+        const bool wle6 = options.type == ptWLess6 || options.type == ptWLess11;
+        if (wle6) {
+            // As the type 6/11 form lays ParamWLess out; type 11 is a CP-01 panel.
+            data.PanelType = options.type;
+            data.PanelVersion = options.version;
+            data.SetUpImagesForType();
+            data.ParData->allocateBuffer(ExpectedImageLength(options.type));
+            data.Temp->allocateBuffer();
+            WLe6State state;
+            state.CP01Panel = options.type == ptWLess11;
+            LoadWLe6(set, data, state, {});
+            AfterLoadWLe6(set, data, state);
+        }
+        const QString laidOut = wle6 ? QStringLiteral("ParamWLess") : QStringLiteral("ParamWLe10");
+        if (options.name != laidOut) call.err << "Note: the layout changes only " << laidOut << ".\n";
     }
     const auto* map = maps.findChild<TParamMap*>(options.name, Qt::FindDirectChildrenOnly);
     if (!map) {
@@ -73,8 +88,8 @@ std::vector<CliCommand> MapCommands()
              "printed as they stand after the map is built.\n",
              {{QStringLiteral("us"), QStringLiteral("As in the US edition.")},
               {QStringLiteral("overlay-for"),
-               QStringLiteral("ParamWLe10 as the panel form lays it out for data of that panel type and firmware\n"
-                              "version (for example 10 S5.02.06)."),
+               QStringLiteral("ParamWLe10 (types 10 and 15) or ParamWLess (types 6 and 11) as the panel form lays\n"
+                              "it out for data of that panel type and firmware version (for example 10 S5.02.06)."),
                QStringLiteral("TYPE VERSION")}},
              [](const CliCall& call) { return maps(mapsOptions(call), call); }}};
 }

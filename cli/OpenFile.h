@@ -7,7 +7,9 @@
 #include "core/DataModule.h"
 #include "core/MessageTexts.h"
 #include "core/ProgramMaps.h"
+#include "core/FormFieldWalk.h"
 #include "core/WLe10Layout.h"
+#include "core/WLe6Layout.h"
 #include "params/PanelTypes.h"
 
 // One open data file with the maps bound to its images.
@@ -36,7 +38,22 @@ public:
             // The map as the panel form lays it out for this type and version.
             LoadWLe10(maps, data, formState, WLe10LoadOptions{.internalMode = InternalMode, .usEdition = USEdition});
             AfterLoadWLe10(maps, data, formState);
+        } else if (IsWLe6Type(data.PanelType)) {
+            // The map as the type 6/11 form lays it out; a file of type 11 is a CP-01 panel.
+            if (!data.Temp->hasBuffer()) data.Temp->allocateBuffer();
+            formState.CP01Panel = data.PanelType == ptWLess11;
+            LoadWLe6(maps, data, formState, WLe6LoadOptions{.internalMode = InternalMode, .usEdition = USEdition});
+            AfterLoadWLe6(maps, data, formState);
         }
+    }
+
+    static bool IsWLe6Type(unsigned type) { return type == ptWLess6 || type == ptWLess11; }
+    bool wle6() const { return IsWLe6Type(data.PanelType); }
+
+    // The fields the panel's form shows, as change tracking walks them.
+    QList<FormField> walk() const
+    {
+        return wle6() ? WLe6FieldWalk(*maps.wless, formState) : HostedFormFieldWalk(maps, data, formState);
     }
 
     TParamMap& map() const { return maps.forType(data.PanelType); }
@@ -47,7 +64,7 @@ public:
     DataFileImage layout;
     DataFileInfo info;
     QByteArray passcode;
-    WLe10State formState;  // what laying out the type 10/15 form decided
+    WLe6State formState;  // what laying out the panel's form (type 10/15 or 6/11) decided
 };
 
 // The pass-code files of a command on two data files: --passcode-file given once serves both,

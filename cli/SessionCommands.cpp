@@ -96,8 +96,15 @@ CliExit download(const DownloadOptions& options, const CliCall& call)
     session.FormState = &file.formState;
     session.Doc->OpenedFromFile = true;
     session.PanelIDLabel = options.panel;
-    session.IdentityChanged = anyParameterEdited(file, {"InCPID", "AccCodeRP"});
-    session.AddressChanged = anyParameterEdited(file, {"InCPID", "InLanIP"});
+    if (file.wle6()) {
+        // The type 6/11 form: its panel ID and password boxes, and its IP address.
+        session.IdentityChanged = anyParameterEdited(file, {"InUName", "InPass", "AccCodeRP"});
+        session.AddressChanged = anyParameterEdited(file, {"InUName", "IPAddr"});
+        session.ShownFields = [&file] { return WalkParameters(file.walk()); };
+    } else {
+        session.IdentityChanged = anyParameterEdited(file, {"InCPID", "AccCodeRP"});
+        session.AddressChanged = anyParameterEdited(file, {"InCPID", "InLanIP"});
+    }
     session.Has2WRFModule = file.formState.flags.Gen5;
     session.ConnectedVersion = panel.PanelVersion;
     session.Options = {.PeripheralSNEnabled = options.peripheralSN, .PeripheralSNTicked = options.peripheralSN,

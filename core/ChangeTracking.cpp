@@ -399,7 +399,9 @@ void TChangeTracker::EncodeDerivedIntoReference()
         case DerivedField::LowNibble: setByte(f.address, v, 0xF0); break;
         case DerivedField::LowBits93: setByte(93, v, 0xF8); break;
         case DerivedField::CCont88:
-            setByte(88, (v >> 4) | (v << 4));
+            // Account 1 in the high nibble of 88, account 2 in its low nibble, account 3 in the
+            // high nibble of 89: as the scratch values are spread from them.
+            setByte(88, ((v >> 4) & 0x0F) | ((v << 4) & 0xF0));
             setByte(89, (v >> 8) << 4, 0x0F);
             break;
         case DerivedField::Minutes792: {

@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/WLe10Derived.h"
+#include "core/WLe6Derived.h"
 #include "params/Convert.h"
 #include "params/Parameter.h"
 
@@ -38,8 +39,15 @@ FieldEditResult refusedWith(FieldEditResult result, const QString& message)
 
 } // namespace
 
-FieldEditResult ApplyFieldEdit(const WLe10Context* rules, TParameter& param, int item, const FieldEdit& edit,
-                               const WLe10Asker& ask)
+namespace {
+
+// Packing a scratch value into its panel bytes, by form.
+void packRow(const WLe10Context& rules, const QString& row) { PackDerived(row, rules.data, rules.state); }
+void packRow(const WLe6Context& rules, const QString& row) { PackDerivedWLe6(row, rules.data); }
+
+// The edit sequence over the rules of either panel form.
+template <class Rules>
+FieldEditResult applyEdit(const Rules* rules, TParameter& param, int item, const FieldEdit& edit, const WLe10Asker& ask)
 {
     FieldEditResult result;
     const QString row = param.objectName();
@@ -94,9 +102,23 @@ FieldEditResult ApplyFieldEdit(const WLe10Context* rules, TParameter& param, int
     // After-update and pack.
     if (withRules) {
         AfterUpdate(*rules, row, item, result.effects);
-        PackDerived(row, rules->data, rules->state);
+        packRow(*rules, row);
     }
     return result;
+}
+
+} // namespace
+
+FieldEditResult ApplyFieldEdit(const WLe10Context* rules, TParameter& param, int item, const FieldEdit& edit,
+                               const WLe10Asker& ask)
+{
+    return applyEdit(rules, param, item, edit, ask);
+}
+
+FieldEditResult ApplyFieldEdit(const WLe6Context* rules, TParameter& param, int item, const FieldEdit& edit,
+                               const WLe10Asker& ask)
+{
+    return applyEdit(rules, param, item, edit, ask);
 }
 
 bool FieldValueAccepted(const WLe10Context& rules, TParameter& param, int item)

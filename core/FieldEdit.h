@@ -11,6 +11,7 @@
 
 #include "core/ValueAcceptance.h"
 #include "core/WLe10Rules.h"
+#include "core/WLe6Rules.h"
 
 #include <QString>
 #include <optional>
@@ -47,6 +48,9 @@ struct FieldEditResult {
 // part and a scratch value is packed; without, the edit is accepted and written as a plain edit
 // box would. Questions of the rules go to `ask` (none: every question is answered No).
 FieldEditResult ApplyFieldEdit(const WLe10Context* rules, TParameter& param, int item, const FieldEdit& edit,
+                               const WLe10Asker& ask = {});
+// The same with the field rules of the type 6/11 form (panel types 6 and 11).
+FieldEditResult ApplyFieldEdit(const WLe6Context* rules, TParameter& param, int item, const FieldEdit& edit,
                                const WLe10Asker& ask = {});
 
 // Whether the form takes the value item `item` of `param` holds now, were it typed into its field:

@@ -4,6 +4,8 @@
 #include "core/FormLayout.h"
 #include "core/WLe10Derived.h"
 #include "core/WLe10State.h"
+#include "core/WLe6Derived.h"
+#include "core/WLe6State.h"
 #include "params/PanelTypes.h"
 #include "params/ParamMaps.h"
 
@@ -43,8 +45,23 @@ ParamListRows ShownParamListRows(const TParamMap& map, const TDataInfo& image)
 
 QList<FormField> WLe10FieldWalk(const TParamMap& map, const WLe10State& state)
 {
+    return LayoutFieldWalk(FormLayout::WLe10(), map, state);
+}
+
+QList<FormField> WLe6FieldWalk(const TParamMap& map, const WLe6State& state)
+{
+    return LayoutFieldWalk(FormLayout::WLe6(), map, state);
+}
+
+std::function<void(TData1&)> WLe6DeriveStep()
+{
+    return [](TData1& d) { SpreadDerivedWLe6(d); };
+}
+
+QList<FormField> LayoutFieldWalk(const FormLayout& layout, const TParamMap& map, const WLe10State& state)
+{
     QList<FormField> walk;
-    for (const FormLayoutPage& page : FormLayout::WLe10().pages) {
+    for (const FormLayoutPage& page : layout.pages) {
         if (!state.IsVisible(page.caption)) continue;
         for (const FormLayoutGroup& group : page.groups) {
             if (!state.IsVisible(group.name)) continue;

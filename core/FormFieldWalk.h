@@ -15,6 +15,8 @@ class TParameter;
 class TParamMap;
 struct ParamMapSet;
 struct WLe10State;
+struct WLe6State;
+struct FormLayout;
 
 // One shown field: a box (one parameter) or a grid (its columns in order).
 struct FormField {
@@ -35,6 +37,12 @@ ParamListRows ShownParamListRows(const TParamMap& map, const TDataInfo& image);
 
 // The type 10/15 form's shown fields; a hidden page, group or control drops its fields.
 QList<FormField> WLe10FieldWalk(const TParamMap& map, const WLe10State& state);
+// The type 6/11 form's shown fields, from its layout table with what loading it decided.
+QList<FormField> WLe6FieldWalk(const TParamMap& map, const WLe6State& state);
+// The shown fields of a form built from `layout`: a hidden page, group or control drops its fields.
+QList<FormField> LayoutFieldWalk(const FormLayout& layout, const TParamMap& map, const WLe10State& state);
+// The type 6/11 form's step that fills Temp's scratch values from ParData (TChangeTracker's DeriveTemp).
+std::function<void(TData1&)> WLe6DeriveStep();
 // The parameter list page's fields: its single settings, then its tables.
 QList<FormField> ParamListFieldWalk(const TParamMap& map, const TDataInfo& image);
 // The walk of the form that hosts `data`'s panel type (`state`: what loading the type 10/15

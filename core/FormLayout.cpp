@@ -84,6 +84,16 @@ const FormLayout& FormLayout::WLe10()
     return layout;
 }
 
+const FormLayout& FormLayout::WLe6()
+{
+    static const FormLayout layout = [] {
+        QFile file(QStringLiteral(":/layouts/panWLess_6.layout"));
+        if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("the layout of the type 6/11 form is missing");
+        return Parse(QString::fromUtf8(file.readAll()));
+    }();
+    return layout;
+}
+
 std::vector<const FormLayoutItem*> FormLayout::Controls() const
 {
     std::vector<const FormLayoutItem*> controls;

@@ -35,6 +35,8 @@ struct FormLayout {
     static FormLayout Parse(const QString& text);
     // The layout of the type 10/15 panel form.
     static const FormLayout& WLe10();
+    // The layout of the type 6/11 panel form.
+    static const FormLayout& WLe6();
 
     // Every bound control (fields, pairs, grids, hidden boxes) in screen order; not labels or buttons.
     std::vector<const FormLayoutItem*> Controls() const;

@@ -381,6 +381,13 @@ int LanguageClass(const TData1& data, const ParamMapSet& maps, const WLe10State&
 
 QStringList LoadLanguageList(const TData1& data, const ParamMapSet& maps)
 {
+    const QStringList lines = LanguageListLines(data);
+    maps.wle10->Row(QStringLiteral("SyLang")).SetLookUpList(lines);
+    return lines;
+}
+
+QStringList LanguageListLines(const TData1& data)
+{
     const TDataInfo& names = *data.Names;
     const TParameter& languages = *data.ParLang;
     QStringList lines;
@@ -401,7 +408,6 @@ QStringList LoadLanguageList(const TData1& data, const ParamMapSet& maps)
         }
     }
     if (lines.isEmpty()) lines << firstLine(languages.LookUpList());
-    maps.wle10->Row(QStringLiteral("SyLang")).SetLookUpList(lines);
     return lines;
 }
 
@@ -482,11 +488,12 @@ WLe10LanguageChange ApplyLanguage(const QString& changedBox, TData1& data, const
     return change;
 }
 
-QStringList UsersFixedColText(int rowCount)
+QStringList UsersFixedColText(int rowCount) { return UsersFixedColText(rowCount, WLe10Lists::UsersFText()); }
+
+QStringList UsersFixedColText(int rowCount, const QStringList& roles)
 {
     // The first user of each role, in the order of the role list.
     static constexpr int kFirstUser[] = {1, 2, 20, 26, 28, 29, 30, 31, 32};
-    const QStringList& roles = WLe10Lists::UsersFText();
     QStringList texts;
     for (int user = 1; user < rowCount; ++user) {
         int role = 0;

@@ -41,6 +41,8 @@ int LanguageClass(const TData1& data, const ParamMapSet& maps, const WLe10State&
 
 // Rebuilds the list of `SyLang` from the panel's four language slots (Names 5..8) and returns it.
 QStringList LoadLanguageList(const TData1& data, const ParamMapSet& maps);
+// The lines of that list, without setting them on a row.
+QStringList LanguageListLines(const TData1& data);
 
 // The default-set and language lists as set on `FaCurDefault` and `SyLangNew`.
 struct WLe10NameLists {
@@ -85,3 +87,5 @@ WLe10LanguageChange ApplyLanguage(const QString& changedBox, TData1& data, const
 // The fixed column texts of the users grid for rows 1 .. rowCount - 1: the two-digit user number,
 // a blank and the user's role.
 QStringList UsersFixedColText(int rowCount);
+// The same with the role list of another form.
+QStringList UsersFixedColText(int rowCount, const QStringList& roles);

@@ -416,7 +416,9 @@ TEST(ChangeTracking, PackedTimeAndCallContinueInTheReference)
     for (int i = 0; i < 3; ++i) t6.TempRef()[cont + i] = char(temp[i]);
     t6.EncodeDerivedIntoReference();
     EXPECT_EQ(uint8_t(v6.data.ReferenceImage[93]), 0xF5);
-    EXPECT_EQ(uint8_t(v6.data.ReferenceImage[88]), uint8_t((0x5C3 >> 4) | (0x5C3 << 4)));
+    // Account 1's attempts (3) in the high nibble of 88, account 2's (C) in its low nibble,
+    // account 3's (5) in the high nibble of 89: as they are spread from these bytes.
+    EXPECT_EQ(uint8_t(v6.data.ReferenceImage[88]), 0x3C);
     EXPECT_EQ(uint8_t(v6.data.ReferenceImage[89]), 0x5A);
 }
 

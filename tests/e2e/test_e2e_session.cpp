@@ -12,6 +12,10 @@
 #include "core/IniFile.h"
 #include "core/MessageTexts.h"
 #include "core/Versions.h"
+#include "core/FieldEdit.h"
+#include "core/FormFieldWalk.h"
+#include "core/WLe6Layout.h"
+#include "core/WLe6Rules.h"
 #include "params/PanelTypes.h"
 #include "core/ProgramMaps.h"
 #include "params/DataInfo.h"
@@ -648,4 +652,39 @@ TEST_F(SessionE2E, RegisteredNumbersGoAloneAndWaitAsPendingForThePanel)
     sim->control("clear");
     EXPECT_FALSE(session.SendRegisteredNumbers({TDownloadItem::Run(2824, 4)}, pending));
     EXPECT_TRUE(written("10000002").isEmpty());
+}
+
+// A type-11 panel uploaded from the simulator, edited through its own form's rules on two pages
+// (the Internet page's IP address, the Communications page's call attempts, kept packed in a
+// nibble), downloaded: the panel's memory equals the edited image and nothing else was written.
+TEST_F(SessionE2E, AType11PanelEditedOnItsFormGetsExactlyItsEdits)
+{
+    ASSERT_TRUE(session.Upload(entryOf("10000004")));
+    ASSERT_EQ(data.PanelType, ptWLess11);
+    const QByteArray before = image();
+    ASSERT_EQ(simMemory("10000004"), before);
+    if (!data.Temp->hasBuffer()) data.Temp->allocateBuffer();
+    WLe6State state;
+    EXPECT_TRUE(session.CP01Panel);  // the session's flag for an uploaded type-11 panel
+    state.CP01Panel = session.CP01Panel;
+    LoadWLe6(maps, data, state, {.internalMode = true});
+    AfterLoadWLe6(maps, data, state);
+    const WLe6Context ctx{maps, data, state};
+
+    TParameter& attempts = maps.wless->Row("CoAcRet");
+    const int other = attempts.GetIntValue(3) % 15 + 1;
+    ASSERT_TRUE(ApplyFieldEdit(&ctx, maps.wless->Row("IPAddr"), 1, FieldEdit{.text = "10.1.2.3"}).written);
+    ASSERT_TRUE(ApplyFieldEdit(&ctx, attempts, 3, FieldEdit{.text = QString::number(other)}).written);
+    const QByteArray edited = image();
+    ASSERT_EQ(uint8_t(edited[89]) >> 4, other);
+    ASSERT_EQ(edited.mid(3696, 15), QByteArray("010.001.002.003"));
+
+    session.FormState = &state;
+    session.ShownFields = [&] { return WalkParameters(WLe6FieldWalk(*maps.wless, state)); };
+    ASSERT_EQ(session.DownloadChanges(), DownloadOutcome::Sent);
+    EXPECT_EQ(simMemory("10000004"), edited);
+    QStringList expected{"89=F0"};
+    for (int a = 3696; a < 3712; ++a) expected << QStringLiteral("%1=FF").arg(a);
+    EXPECT_EQ(written("10000004"), expected) << LinesOf(session.LastItems).join(' ').toStdString();
+    EXPECT_EQ(session.DownloadChanges(), DownloadOutcome::NoChanges);
 }

@@ -1,0 +1,54 @@
+#pragma once
+// The field rules of the type 6/11 panel form, headless, called like the type 10/15 form's
+// (WLe10Rules.h): the form's edit events and vantor-cli set run the same functions through the
+// field-edit sequence (FieldEdit.h), so a shell cannot write what the form refuses.
+//
+// Fields are named by the map row of ParamWLess they edit; items are numbered from 1. Every
+// function does nothing while the form is loading.
+
+#include "core/WLe10Rules.h"
+#include "core/WLe6State.h"
+
+#include <QString>
+
+class TData1;
+class TParameter;
+struct ParamMapSet;
+
+// What the rules work on: the maps laid out for the loaded panel, its images and the form state.
+struct WLe6Context {
+    const ParamMapSet& maps;
+    TData1& data;
+    WLe6State& state;
+    int languageClass = 1;  // display-language class of the panel: 1, 4, 16 or 20
+    bool mainBusy = false;  // the main window runs a command
+
+    TParameter& row(const QString& name) const;
+};
+
+WLe10EditSetup SelectCell(const WLe6Context& ctx, const QString& row, int item);
+
+// Keystroke conversions of a field applied to a whole text: capitals in display texts unless
+// the language is double-byte, upper-case P and T in telephone numbers, A to F in accounts.
+QString ConvertTyped(const WLe6Context& ctx, const QString& row, const QString& text);
+
+// Checks an entry before it is written; may rewrite `text` into the stored form.
+WLe10Verdict BeforeUpdate(const WLe6Context& ctx, const QString& row, int item, QString& text,
+                          const WLe10Asker& ask, WLe10Effects& out);
+
+// Follow-up rules after item `item` of `row` was written.
+void AfterUpdate(const WLe6Context& ctx, const QString& row, int item, WLe10Effects& out);
+
+// The focus left the SSL or the port box: the next change attempt reminds again.
+void LeaveSslOrPortBox(WLe6State& state);
+
+// The service address link after a change of one of its parts: outside loading the stored file
+// name is normalised (its trailing "S" characters dropped, one "S" appended without SSL) and
+// written back; the link's text is set in the state (labelText "CurURL") and returned.
+QString UpdateServiceAddress(const WLe6Context& ctx);
+
+// The address the link opens: its text after "URL: ".
+QString ServiceAddressTarget(const WLe6State& state);
+
+// The rows of the fields that drive the service address link.
+bool IsServiceAddressRow(const QString& row);

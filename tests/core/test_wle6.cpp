@@ -1,0 +1,363 @@
+// The type 6/11 form without widgets: its layout table, its load, its scratch values and its
+// field rules, on the simulator's demo memory of a type-11 panel.
+
+#include "tests/core/LoadedWLe6Panel.h"
+
+#include "core/ChangeTracking.h"
+#include "core/FieldEdit.h"
+#include "core/FormFieldWalk.h"
+#include "core/FormLayout.h"
+#include "core/MessageTexts.h"
+#include "core/WLe6Derived.h"
+#include "core/WLe10Lists.h"
+#include "core/WLe6Lists.h"
+#include "params/PanelTypes.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QSet>
+#include <random>
+
+namespace {
+
+FieldEditResult set(LoadedWLe6Panel& p, const char* row, const QString& text, int item = 1)
+{
+    return ApplyFieldEdit(&p.ctx, p.row(row), item, FieldEdit{.text = text});
+}
+
+// What a load may change on a row of the map.
+QString rowPrint(TParameter& row)
+{
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
+        .arg(row.Address)
+        .arg(QString::fromLatin1(row.BoolinMask()))
+        .arg(row.MinValue)
+        .arg(row.MaxValue)
+        .arg(row.LookUpList().join(u';'))
+        .arg(row.LookUpGet ? row.LookUpGet->objectName() : QString())
+        .arg(row.Range.join(u';'))
+        .arg(row.ItemCount);
+}
+
+QStringList mapPrint(const TParamMap& map)
+{
+    QStringList out;
+    for (TParameter* row : map.Rows()) out << row->objectName() + u'=' + rowPrint(*row);
+    return out;
+}
+
+} // namespace
+
+TEST(WLe6Form, TheLayoutTableBindsEveryControlToARowOfParamWLess)
+{
+    LoadedWLe6Panel p(ptWLess11, "S0.70.11", true);
+    EXPECT_EQ(WLe6Pages(), (QStringList{"General", "Zones", "Communications", "Event Groups Options", "Devices",
+                                        "Registered Devices", "System", "Arm/Disarm", "Internet", "HA", "Factory"}));
+    QSet<QString> names;
+    for (const FormLayoutItem* item : FormLayout::WLe6().Controls()) {
+        EXPECT_NE(p.maps.wless->Param(item->row), nullptr) << item->name.toStdString() << " -> " << item->row.toStdString();
+        EXPECT_FALSE(names.contains(item->name)) << "twice: " << item->name.toStdString();
+        names.insert(item->name);
+    }
+    ASSERT_FALSE(DemoPanelMemory().isEmpty()) << "the demo type-11 panel is missing";
+}
+
+TEST(WLe6Form, LoadingLaysOutTheMapByVersion)
+{
+    const struct {
+        unsigned type;
+        const char* version;
+        int battery, exitRestart;
+        const char* exitMask;
+        bool batteryOnSystemPage, alarmWords;
+        int modelClass;
+    } kinds[] = {
+        {ptWLess6, "S0.40.07", 4077, 4065, "00000001", false, false, 0},
+        {ptWLess11, "S0.40.10", 1547, 3694, "01000000", true, false, 2},
+        {ptWLess11, "S0.70.11", 1547, 3694, "01000000", true, true, 3},
+    };
+    for (const auto& k : kinds) {
+        LoadedWLe6Panel p(k.type, k.version, k.type == ptWLess11);
+        const std::string name = k.version;
+        EXPECT_EQ(p.row("FaBatType").Address, k.battery) << name;
+        EXPECT_EQ(p.row("GeExitRestart").Address, k.exitRestart) << name;
+        EXPECT_EQ(p.row("GeExitRestart").BoolinMask(), QByteArray(k.exitMask)) << name;
+        EXPECT_EQ(p.state.IsVisible("SyBatType"), k.batteryOnSystemPage) << name;
+        EXPECT_EQ(p.state.IsVisible("FaBatType"), !k.batteryOnSystemPage) << name;
+        EXPECT_EQ(p.state.IsVisible("AlWordsGrp"), k.alarmWords) << name;
+        EXPECT_EQ(p.state.modelClass, k.modelClass) << name;
+        EXPECT_FALSE(p.state.Loading) << name;
+        // Fixed parts of every load.
+        EXPECT_FALSE(p.state.IsVisible("SMSCeGrp"));
+        EXPECT_FALSE(p.state.IsVisible("SKeyGrp"));
+        EXPECT_EQ(p.row("CoProt").GetLookUpList(), WLe6Lists::CoProt());
+        EXPECT_EQ(p.row("DeX10").GetLookUpName(15), "P");
+        EXPECT_EQ(p.row("CoSMSCe").Range, p.row("CoTel").Range);
+        EXPECT_EQ(p.state.fixedColText.value("Users").value(29), "29 User two-way audio");
+    }
+}
+
+TEST(WLe6Form, LoadingKindsOneAfterAnotherLeavesNoTrace)
+{
+    const struct Kind {
+        unsigned type;
+        const char* version;
+        bool cp01;
+    } kinds[] = {{ptWLess6, "S0.40.07", false}, {ptWLess11, "S0.40.10", true}, {ptWLess11, "S0.70.11", true}};
+    for (const Kind& start : kinds) {
+        SCOPED_TRACE(start.version);
+        LoadedWLe6Panel p(start.type, start.version, start.cp01);
+        const QStringList first = mapPrint(*p.maps.wless);
+        const auto reload = [&](const Kind& k) {
+            p.data.PanelType = k.type;
+            p.data.PanelVersion = QLatin1String(k.version);
+            p.state.CP01Panel = k.cp01;
+            p.load();
+        };
+        QSet<QString> layouts;  // the kinds do lay the map out differently
+        for (const Kind& other : kinds) {
+            reload(other);
+            layouts.insert(mapPrint(*p.maps.wless).join(u'\n'));
+        }
+        EXPECT_EQ(layouts.size(), 3);
+        reload(start);
+        EXPECT_EQ(mapPrint(*p.maps.wless), first);
+    }
+}
+
+TEST(WLe6Form, CP01LimitsWithAndWithoutTheOption)
+{
+    for (const bool option : {false, true}) {
+        LoadedWLe6Panel p(ptWLess11, "S0.70.11", true);
+        set(p, "FaCP01", option ? "Disabled" : "Enabled");  // option 0 (the first line) puts CP-01 in force
+        const bool inForce = !option;
+        SCOPED_TRACE(inForce ? "CP-01 in force" : "CP-01 option set");
+        EXPECT_EQ(set(p, "GeExTime", "44").written, !inForce);
+        EXPECT_TRUE(set(p, "GeExTime", "45").written);
+        EXPECT_EQ(set(p, "GeEnTime", "29", 1).written, !inForce);
+        EXPECT_TRUE(set(p, "GeEnTime", "30").written);
+        EXPECT_EQ(set(p, "SySDelay", "50").written, !inForce);
+        EXPECT_EQ(set(p, "SySDelay", "10").written, !inForce);
+        EXPECT_EQ(p.row("SySwing").GetLookUpList(), inForce ? WLe6Lists::SwingerCP01() : WLe6Lists::Swinger());
+        EXPECT_EQ(p.state.IsEnabled("SyBpEnID"), !inForce);
+        EXPECT_EQ(p.state.IsEnabled("CanAlarm"), !inForce);
+        if (inForce) EXPECT_EQ(p.text("SyBpEnID"), "Continuous Tones");
+    }
+    // Without the CP-01 panel flag nothing of it applies, and its boxes are hidden.
+    LoadedWLe6Panel plain(ptWLess11, "S0.70.11", false);
+    set(plain, "FaCP01", "Enabled");
+    EXPECT_TRUE(set(plain, "GeExTime", "10").written);
+    EXPECT_FALSE(plain.state.IsVisible("KPadToGrp"));
+    EXPECT_FALSE(plain.state.IsVisible("CanAlarm"));
+    EXPECT_EQ(plain.row("FaBatType").GetLookUpList().size(), 5);
+    LoadedWLe6Panel cp01(ptWLess11, "S0.70.11", true);
+    EXPECT_EQ(cp01.row("FaBatType").GetLookUpList().value(5), "Extern=5");
+    EXPECT_EQ(cp01.row("SyPGM_TO").GetLookUpList().value(14), "Tone Follower=14");
+}
+
+TEST(WLe6Form, TheLastKeypadToneCannotBeSwitchedOff)
+{
+    LoadedWLe6Panel p(ptWLess11, "S0.70.11", true);
+    p.par(4064) = uint8_t((p.par(4064) & 0x0F) | 0x30);  // tones 1 and 2 on
+    EXPECT_TRUE(set(p, "SyKPadTo1", "Disabled").written);
+    const FieldEditResult last = set(p, "SyKPadTo2", "Disabled");
+    EXPECT_FALSE(last.written);
+    EXPECT_EQ(last.message, MessageText(84));
+    EXPECT_EQ(p.par(4064) & 0xF0, 0x20);
+    EXPECT_TRUE(set(p, "SyKPadTo4", "Enabled").written);
+    EXPECT_TRUE(set(p, "SyKPadTo2", "Disabled").written);
+}
+
+TEST(WLe6Form, IpFieldsArePaddedOrRefused)
+{
+    LoadedWLe6Panel p(ptWLess11, "S0.70.11", true);
+    const struct {
+        const char* row;
+        const char* typed;
+        const char* stored;  // null: refused with text 88
+    } cases[] = {
+        {"IPAddr", "192.168.1.5", "192.168.001.005"}, {"NETMask", "255.255.255.0", "255.255.255.000"},
+        {"Gateway", "10.0.0.1", "010.000.000.001"},   {"DNSServ", "8.8.8.8", "008.008.008.008"},
+        {"DHCPSer", "1.2.3", nullptr},                {"IPAddr", "256.1.1.1", nullptr},
+        {"IPAddr", "1.2.3.x", nullptr},
+    };
+    for (const auto& c : cases) {
+        const QString before = p.text(c.row);
+        const FieldEditResult result = set(p, c.row, QLatin1String(c.typed));
+        EXPECT_EQ(result.written, c.stored != nullptr) << c.typed;
+        EXPECT_EQ(p.text(c.row), c.stored ? QLatin1String(c.stored) : before) << c.typed;
+        if (!c.stored) EXPECT_EQ(result.message, MessageText(88)) << c.typed;
+    }
+    EXPECT_TRUE(set(p, "IPAddr", "1.1.1.1").effects.addressChanged);
+}
+
+TEST(WLe6Form, TheSslAndPortReminderComesOncePerVisit)
+{
+    LoadedWLe6Panel p(ptWLess11, "S0.70.11", true);
+    const FieldEditResult first = set(p, "InHTTPPort", "8080");
+    EXPECT_FALSE(first.written);
+    EXPECT_EQ(first.message, FillMarks(MessageText(92), {p.row("InSSLEna").ParamName, p.row("InHTTPPort").ParamName}));
+    EXPECT_TRUE(set(p, "InHTTPPort", "8080").written);
+    EXPECT_TRUE(set(p, "InSSLEna", "Disabled").written);  // the same visit, the other box
+    LeaveSslOrPortBox(p.state);
+    EXPECT_FALSE(set(p, "InSSLEna", "Enabled").written);
+    EXPECT_TRUE(set(p, "InSSLEna", "Enabled").written);
+}
+
+TEST(WLe6Form, TheServiceAddressLinkFollowsItsParts)
+{
+    LoadedWLe6Panel p(ptWLess11, "S0.70.11", true);
+    p.state.sslReminderShown = true;  // past the reminder
+    ASSERT_TRUE(set(p, "InSSLEna", "Disabled").written);
+    ASSERT_TRUE(set(p, "SiteHead", "PANELS.").written);
+    ASSERT_TRUE(set(p, "SiteTail", "EXAMPLE.TEST").written);
+    ASSERT_TRUE(set(p, "ORVAPath", "/ORVA/").written);
+    ASSERT_TRUE(set(p, "InHTTPPort", "8080").written);
+    ASSERT_TRUE(set(p, "ORVAFile", "INDEX").written);
+    EXPECT_EQ(p.text("ORVAFile"), "INDEXS");  // without SSL the stored name ends in one S
+    EXPECT_EQ(p.state.labelText.value("CurURL"), "URL: http://PANELS.EXAMPLE.TEST:8080/ORVA/INDEX");
+    ASSERT_TRUE(set(p, "InSSLEna", "Enabled").written);
+    EXPECT_EQ(p.text("ORVAFile"), "INDEX");
+    EXPECT_EQ(ServiceAddressTarget(p.state), "https://PANELS.EXAMPLE.TEST:8080/ORVA/INDEX");
+    ASSERT_TRUE(set(p, "InHTTPPort", "").written);
+    EXPECT_EQ(p.state.labelText.value("CurURL"), "URL: https://PANELS.EXAMPLE.TEST/ORVA/INDEX");
+}
+
+TEST(WLe6Form, AlarmWordsTroubleTonesAndZoneTypes)
+{
+    LoadedWLe6Panel p(ptWLess11, "S0.70.11", true);
+    set(p, "SyAW_Gl", "Disabled");
+    EXPECT_FALSE(p.state.IsEnabled("SyAW_Me"));
+    set(p, "SyAW_Gl", "Enabled");
+    EXPECT_TRUE(p.state.IsEnabled("SyAW_Me"));
+    set(p, "SyTrbTones", "Disabled");
+    EXPECT_FALSE(p.state.IsEnabled("SyTeTrTo"));
+    set(p, "SyTrbTones", "Enabled");
+    EXPECT_TRUE(p.state.IsEnabled("SyFireTrTo"));
+
+    TParameter& types = p.row("ZoType");
+    const QString once = types.GetLookUpName(types.FindLookUpValue(8));
+    ASSERT_TRUE(set(p, "ZoType", "Normal", 2).written);
+    ASSERT_TRUE(set(p, "ZoType", once, 1).written);
+    const FieldEditResult twice = set(p, "ZoType", once, 2);
+    EXPECT_FALSE(twice.written);
+    EXPECT_EQ(twice.message, ReplaceMark(MessageText(98), once));
+}
+
+TEST(WLe6Form, RegisteredNumbersFollowTheRegistrationEditingRule)
+{
+    LoadedWLe6Panel p(ptWLess11, "S0.70.11", true);  // feature 4: registered zones are editable
+    EXPECT_TRUE(set(p, "RNZone", "01234567", 1).written);
+    const FieldEditResult duplicate = set(p, "RNZone", "01234567", 2);
+    EXPECT_FALSE(duplicate.written);
+    EXPECT_EQ(duplicate.message, ReplaceMark(MessageText(95), "01234567"));
+    EXPECT_FALSE(set(p, "RNKFob", "01100001", 1).written);  // no monitor time form
+    p.state.monitorTimeForm = true;
+    SetRegistrationEditing(p.maps, p.state);
+    EXPECT_TRUE(set(p, "RNKFob", "01100001", 1).written);
+    const FieldEditResult wrong = set(p, "RNKFob", "0F000001", 2);
+    EXPECT_EQ(wrong.message, ReplaceMark(MessageText(96), "0F000001"));
+
+    LoadedWLe6Panel older(ptWLess11, "S0.40.10", true);
+    EXPECT_FALSE(set(older, "RNZone", "01234567", 1).written);
+}
+
+// Spreading the packed panel bytes and packing each scratch row back gives the same bytes, on
+// the demo memory and on memories of random bytes.
+TEST(WLe6Derived, SpreadThenPackGivesBackTheBytesPerRow)
+{
+    std::mt19937 random(6011);
+    QList<QByteArray> memories{DemoPanelMemory()};
+    for (int k = 0; k < 4; ++k) {
+        QByteArray bytes(4096, '\0');
+        for (char& b : bytes) b = char(random());
+        memories << bytes;
+    }
+    for (const QByteArray& memory : memories) {
+        for (const QString& row : WLe6DerivedRows()) {
+            LoadedWLe6Panel p(ptWLess11, "S0.70.11", true, memory);
+            const QByteArray before = p.image();
+            ASSERT_TRUE(PackDerivedWLe6(row, p.data)) << row.toStdString();
+            EXPECT_EQ(p.image(), before) << row.toStdString();
+        }
+    }
+    // An edit of a scratch value lands in its own packed bits only.
+    LoadedWLe6Panel p(ptWLess11, "S0.70.11", true, memories[1]);
+    const QByteArray before = p.image();
+    ASSERT_TRUE(set(p, "CoAcRet", "9", 3).written);
+    ASSERT_TRUE(set(p, "FaKPadSV", p.row("FaKPadSV").GetLookUpName(p.row("FaKPadSV").GetIntValue(2) ? 0 : 1), 2).written);
+    QByteArray expected = before;
+    expected[89] = char((uint8_t(before[89]) & 0x0F) | 0x90);
+    expected[4090] = char(uint8_t(before[4090]) ^ 0x02);
+    EXPECT_EQ(p.image(), expected);
+}
+
+// Change tracking turns marks on scratch values into the packed bytes of the reference; read
+// back, exactly the marked items show as changed.
+TEST(WLe6Derived, MarksOnScratchValuesRoundTripThroughTheReference)
+{
+    LoadedWLe6Panel p(ptWLess11, "S0.70.11", true);
+    p.par(88) = 0x12;
+    p.par(89) = uint8_t((p.par(89) & 0x0F) | 0x30);
+    SpreadDerivedWLe6(p.data);
+    p.data.ReferenceImage = p.image();
+    const QList<FormField> walk = WLe6FieldWalk(*p.maps.wless, p.state);
+    TChangeTracker tracker(p.data, p.maps.wless, WalkParameters(walk));
+    tracker.DeriveTemp = WLe6DeriveStep();
+    for (int marked = 1; marked <= 3; ++marked) {
+        SCOPED_TRACE(marked);
+        p.data.ReferenceImage = p.image();
+        tracker.TempRef() = QByteArray(reinterpret_cast<const char*>(p.data.Temp->Buffer()), p.data.Temp->bufferSize());
+        tracker.MarkItem(p.row("CoAcRet"), marked);
+        tracker.EncodeDerivedIntoReference();
+        tracker.EvaluateReferenceTemp();
+        for (int item = 1; item <= 3; ++item) EXPECT_EQ(tracker.ItemMarked(p.row("CoAcRet"), item), item == marked) << item;
+    }
+}
+
+TEST(WLe6Walk, TheWalkFollowsWhatLoadingHid)
+{
+    LoadedWLe6Panel cp01(ptWLess11, "S0.70.11", true);
+    LoadedWLe6Panel plain(ptWLess6, "S0.40.07", false);
+    auto controls = [](const LoadedWLe6Panel& p) {
+        QStringList out;
+        for (const FormField& f : WLe6FieldWalk(*p.maps.wless, p.state)) out << f.control;
+        return out;
+    };
+    EXPECT_TRUE(controls(cp01).contains("SyKPadTo1"));
+    EXPECT_FALSE(controls(plain).contains("SyKPadTo1"));
+    EXPECT_FALSE(controls(cp01).contains("CoSMSCe"));
+    EXPECT_TRUE(controls(plain).contains("FaBatType"));
+    EXPECT_FALSE(controls(plain).contains("SyBatType"));
+}
+
+TEST(WLe6Form, PasscodesAreFourDigitsThatDifferFromEveryOtherUsers)
+{
+    LoadedWLe6Panel p(ptWLess11, "S0.70.11", true);
+    EXPECT_TRUE(set(p, "UserCode", "4711", 2).written);
+    const FieldEditResult twice = set(p, "UserCode", "4711", 3);
+    EXPECT_FALSE(twice.written);
+    EXPECT_EQ(twice.message, ReplaceMark(WLe10Lists::LineName(WLe6Lists::Msges().at(3)), "4711"));
+    const FieldEditResult shortCode = set(p, "UserCode", "47", 4);
+    EXPECT_FALSE(shortCode.written);
+    EXPECT_EQ(shortCode.message, WLe10Lists::LineName(WLe6Lists::Msges().at(1)));
+}
+
+// The display texts take the character range of the panel's language: the form's own default
+// range ('$' allowed, '@' not), every character with the double-byte language.
+TEST(WLe6Form, DisplayTextsFollowThePanelsLanguage)
+{
+    LoadedWLe6Panel p(ptWLess11, "S0.70.11", true);
+    EXPECT_TRUE(set(p, "ZoLCD", "HALL $1", 1).written);
+    EXPECT_EQ(p.text("ZoLCD", 1), "HALL $1");
+    EXPECT_FALSE(set(p, "ZoLCD", "HALL@1", 1).written);
+    EXPECT_TRUE(set(p, "SyBaner", "front", 1).written);  // typed in small letters, shown in capitals
+    EXPECT_EQ(p.text("SyBaner"), "FRONT");
+
+    // Language slot 0 holds the double-byte language: no range of its own.
+    if (!p.data.Names->hasBuffer()) p.data.Names->allocateBuffer(1024);
+    p.data.Names->Buffer()[5] = 20;
+    p.par(p.row("SyLang").Address) &= uint8_t(~0x3F);
+    p.load();
+    EXPECT_EQ(WLe6LanguageClass(p.data, p.maps), 20);
+    for (const char* row : {"ZoLCD", "UserName", "DeKFDesc", "SyBaner"}) EXPECT_EQ(p.row(row).Range, QStringList{QString()}) << row;
+}
