@@ -63,5 +63,10 @@ std::vector<CliCommand> BackupCommands();   // backup
 std::vector<CliCommand> ChangeCommands();   // changes
 std::vector<CliCommand> SessionCommands();  // download
 std::vector<CliCommand> LogCommands();      // log
+
+class OpenFile;
+struct TDecodedLog;
+// The file's event log, decoded as the log viewer decodes it.
+TDecodedLog DecodedFileLog(OpenFile& file);
 std::vector<CliCommand> MonitorCommands();  // status, command
 std::vector<CliCommand> ReportCommands();   // report, compare

@@ -52,6 +52,19 @@ QString tableText(const TDecodedLog& log)
     return text;
 }
 
+} // namespace
+
+// The file's event log decoded with the names and settings of its own parameters.
+TDecodedLog DecodedFileLog(OpenFile& file)
+{
+    const TData1& data = file.data;
+    const bool wide = data.PanelType == ptWLe10 || data.PanelType == ptWLe15;
+    const LogDecodeOptions options = LogOptionsForData(data, &file.map(), wide ? &file.formState : nullptr);
+    return DecodeEventLog(LogImageBytes(*data.Log), options);
+}
+
+namespace {
+
 CliExit showLog(const CliCall& call)
 {
     const QStringList args = CliArguments(call, 1, 1);
@@ -59,9 +72,7 @@ CliExit showLog(const CliCall& call)
     OpenFile file;
     file.open(args[0], PasscodeSource(call.option(kPasscodeFile), call.prompts));
     const TData1& data = file.data;
-    const bool wide = data.PanelType == ptWLe10 || data.PanelType == ptWLe15;
-    const LogDecodeOptions options = LogOptionsForData(data, &file.map(), wide ? &file.formState : nullptr);
-    const TDecodedLog log = DecodeEventLog(LogImageBytes(*data.Log), options);
+    const TDecodedLog log = DecodedFileLog(file);
 
     if (call.isSet(kJson)) {
         QJsonArray rows;

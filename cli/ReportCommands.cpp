@@ -2,6 +2,7 @@
 // same display texts, as the window's reports, and write the same PDF.
 #include "cli/Commands.h"
 #include "cli/OpenFile.h"
+#include "core/EventLog.h"
 #include "core/ReportDocument.h"
 #include "core/ReportWalk.h"
 #include "core/Versions.h"
@@ -40,12 +41,17 @@ CliExit writeReport(const ReportDocument& document, const ReportOutput& output, 
 
 CliExit report(const QString& path, const QString& kind, const ReportOutput& output, const CliCall& call)
 {
-    if (kind == QLatin1String("log"))
-        throw CliError(QStringLiteral("The log list needs the event log decoder, which this build does not have yet."));
-    if (kind != QLatin1String("parameters"))
+    if (kind != QLatin1String("parameters") && kind != QLatin1String("log"))
         throw CliWrongCall(QStringLiteral("--kind is parameters or log, not %1").arg(kind));
     OpenFile file;
     file.open(path, PasscodeSource(call.option(kPasscodeFile), call.prompts));
+    if (kind == QLatin1String("log")) {
+        const QStringList titles = LogColumnTitles();
+        const LogListRow headings{titles[0], titles[1], titles[2], titles[3], titles[4]};
+        return writeReport(LogListReport(LogListRowsOf(DecodedFileLog(file)), headings, file.data.PanelModelName,
+                                         file.info.panelId, file.data.PanelVersion, {}),
+                           output, call);
+    }
     const ReportForm form = HostedReportForm(file.maps, file.data, file.formState);
     const ReportDocument document = ParameterListReport(ParameterListLines(form), file.data.PanelModelName,
                                                         file.info.panelId, file.data.PanelVersion);

@@ -537,8 +537,8 @@ QByteArray LogCsv(const TDecodedLog& log, const LogCsvFormat& format, const std:
 std::span<const TLogViewerCommand> LogViewerCommands()
 {
     static constexpr TLogViewerCommand commands[] = {
-        {"Preview", "no window yet: the log report"},
-        {"Print", "no window yet: the log report"},
+        {"Preview", nullptr},
+        {"Print", nullptr},
         {"SaveBtn", nullptr},
         {"CloseBtn", nullptr},
     };

@@ -1,5 +1,7 @@
 #include "core/ReportDocument.h"
 
+#include "core/EventLog.h"
+
 #include <algorithm>
 
 namespace {
@@ -53,6 +55,22 @@ ReportDocument ComparisonReport(const QList<ReportLine>& lines, const QString& m
     document.widths = {0.44, 0.28, 0.28};
     for (const ReportLine& line : lines) document.rows << ReportRow{{line.item, line.a, line.b}, line.heading};
     return document;
+}
+
+QList<LogListRow> LogListRowsOf(const TDecodedLog& log, const std::vector<int>* shown)
+{
+    QList<LogListRow> rows;
+    const auto add = [&](int index) {
+        const TLogRow& row = log.rows[size_t(index)];
+        rows << LogListRow{QString::number(index + 1), row.dateTimeText, row.eventText, row.zoneUserText, row.reportText};
+    };
+    if (shown) {
+        for (int index : *shown)
+            if (index >= 0 && index < int(log.rows.size())) add(index);
+    } else {
+        for (int index = 0; index < int(log.rows.size()); ++index) add(index);
+    }
+    return rows;
 }
 
 ReportDocument LogListReport(const QList<LogListRow>& rows, const LogListRow& headings, const QString& model,

@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 // A report as data: the title band, the column headings and the detail lines, in the order they
 // print. The reports are built here from their walks, without a printer; the preview, the PDF
 // writer and the plain-text output all lay out the same document.
@@ -49,6 +50,11 @@ struct LogListRow {
     QString report;
     bool operator==(const LogListRow&) const = default;
 };
+
+// The log list rows of a decoded log: the rows `shown` (indexes into its rows; null: every row),
+// each keeping its number in the whole log, with the viewer's texts.
+struct TDecodedLog;
+QList<LogListRow> LogListRowsOf(const TDecodedLog& log, const std::vector<int>* shown = nullptr);
 
 // The event log list: `headings` names the columns (the viewer's heading row), `uploaded` is what
 // the viewer's title adds to its caption (upload time and versions), shown in the page header.

@@ -109,7 +109,7 @@ QVariant TLogRowModel::headerData(int section, Qt::Orientation orientation, int 
 
 namespace {
 
-// The viewer's buttons wait for the log report; their reason shows as a tip.
+// A viewer button that waits for something shows the reason as a tip.
 void applyCommandState(QPushButton* button)
 {
     for (const TLogViewerCommand& command : LogViewerCommands()) {
@@ -224,8 +224,8 @@ void TlgvWLess_6::build()
     connect(m_timeline, &TLogTimeline::chosen, this, &TlgvWLess_6::chartChosen);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &TlgvWLess_6::clearFilter);
-    connect(preview, &QPushButton::clicked, this, &TlgvWLess_6::PreviewClick);
-    connect(print, &QPushButton::clicked, this, &TlgvWLess_6::PreviewClick);
+    connect(preview, &QPushButton::clicked, this, [this] { PreviewClick(false); });
+    connect(print, &QPushButton::clicked, this, [this] { PreviewClick(true); });
     connect(save, &QPushButton::clicked, this, &TlgvWLess_6::SaveClick);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     connect(m_signButton, &QPushButton::clicked, this, &TlgvWLess_6::DevSignShowButClick);
@@ -243,9 +243,9 @@ void TlgvWLess_6::setExpanded(bool expanded)
 
 void TlgvWLess_6::DevSignShowButClick() { setExpanded(!m_signPanel->isVisible()); }
 
-void TlgvWLess_6::PreviewClick()
+void TlgvWLess_6::PreviewClick(bool print)
 {
-    // The log report is not built yet; the buttons stay disabled with their reason.
+    if (ShowLogReport && !m_model->shownRows().empty()) ShowLogReport(print);
 }
 
 LogDecodeOptions TlgvWLess_6::decodeOptions() const

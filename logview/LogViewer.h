@@ -70,6 +70,9 @@ public:
 
     // Asks for the CSV file name; replaced by tests. Empty: cancelled.
     std::function<QString()> AskSaveFileName;
+    // Shows (print false) or prints the log list of the shown rows; set by the main window, which
+    // knows the panel's model, customer and version.
+    std::function<void(bool print)> ShowLogReport;
     // Called whenever the window is shown or hidden, so that the main window updates its enabling.
     std::function<void()> VisibilityChanged;
 
@@ -86,7 +89,7 @@ protected:
 
 private:
     void build();
-    void PreviewClick();
+    void PreviewClick(bool print);
     void SaveClick();
     void DevSignShowButClick();
     void applyFilter();

@@ -1215,6 +1215,15 @@ void TMainForm::viewLog(bool fromMenu)
             UpdateEnabling();
             if (viewer && !viewer->isVisible()) activateWindow();
         };
+        created->ShowLogReport = [this, viewer = QPointer<TlgvWLess_6>(created)](bool print) {
+            if (!viewer || !ShowReport) return;
+            const QStringList titles = LogColumnTitles();
+            const LogListRow headings{titles[0], titles[1], titles[2], titles[3], titles[4]};
+            const ReportDocument report =
+                LogListReport(LogListRowsOf(viewer->DecodedLog(), &viewer->ShownRows()), headings, m_data.PanelModelName,
+                              CurCPName->text(), CurCPVer->text(), QStringLiteral(" - ") + viewer->windowTitle());
+            ShowReport(report, print, viewer);
+        };
         m_data.ShowDynForm(QStringLiteral("lgvWLess_6"), 1);
     }
 }

@@ -87,6 +87,13 @@ TEST_F(CliLog, PrintsTheViewersRowsAsTableCsvAndJson)
                                         "07 03 08:30  FULL ARM           User 2 - FRONT DOOR   Reported\n"
                                         "07 03 09:05  ALARM              Zone 1 - HALL         Failed\n"));
 
+    // The log list report prints the same rows.
+    const Run list = run({"report", file, "--kind", "log", "--text"});
+    ASSERT_EQ(list.code, 0) << list.err.toStdString();
+    EXPECT_TRUE(list.out.contains(QStringLiteral("Log List"))) << list.out.toStdString();
+    for (const char* row : {"FULL ARM", "User 2 - FRONT DOOR", "Zone 1 - HALL", "Failed"})
+        EXPECT_TRUE(list.out.contains(QLatin1String(row))) << row;
+
     const Run csv = run({"log", file, "--csv", "--separator", ";"});
     EXPECT_EQ(csv.out, QStringLiteral("No.;Date Time;Event Description;Zone / User / Device;Report\r\n"
                                       "1;07 03 08:30;FULL ARM;User 2 - FRONT DOOR;Reported\r\n"

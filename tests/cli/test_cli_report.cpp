@@ -59,7 +59,7 @@ TEST_F(CliReportTest, ParameterListAsTextAndPdf)
                                  "User Name FRONT DOOR"})
         EXPECT_TRUE(read.contains(QLatin1String(expected))) << expected;
 
-    EXPECT_EQ(cli({"report", path("a.srp"), "--kind", "log"}).code, 2);
+    EXPECT_EQ(cli({"report", path("a.srp"), "--kind", "zones"}).code, 2);
     EXPECT_EQ(cli({"report", path("a.srp"), "--text", "-o", path("x.pdf")}).code, 2);
 }
 

@@ -1,6 +1,7 @@
 // The event log viewer over a data module's log: rows with the open form's names, the filter box
 // and the timeline chart (mouse and keys), Escape, Save As, the buttons waiting for the report,
 // the empty log and the reload after a new upload.
+#include "core/ReportDocument.h"
 #include "tests/support/QtPrinters.h"
 #include "core/DataModule.h"
 #include "core/DynForms.h"
@@ -163,13 +164,21 @@ TEST_F(LogViewer, ShowsTheRowsWithTheFormsNamesAndFiltersByTextChartAndEscape)
     EXPECT_TRUE(lines[1].endsWith("DISARMED,User 1 - ALICE,Not Reported\r") || lines[1].endsWith("DISARMED;User 1 - ALICE;Not Reported\r"))
         << lines[1].toStdString();
 
-    // The report buttons wait for the log report and say so.
+    // Preview and Print hand the shown rows to the log report.
+    QList<bool> asked;
+    viewer->ShowLogReport = [&](bool print) { asked << print; };
     for (const char* name : {"Preview", "Print"}) {
         auto* button = viewer->findChild<QPushButton*>(QLatin1String(name));
         ASSERT_NE(button, nullptr);
-        EXPECT_FALSE(button->isEnabled());
-        EXPECT_FALSE(button->toolTip().isEmpty());
+        EXPECT_TRUE(button->isEnabled());
+        button->click();
     }
+    EXPECT_EQ(asked, (QList<bool>{false, true}));
+    const QList<LogListRow> rows = LogListRowsOf(viewer->DecodedLog(), &viewer->ShownRows());
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].number, "4");
+    EXPECT_EQ(rows[0].event, "DISARMED");
+    EXPECT_EQ(rows[0].source, "User 1 - ALICE");
     EXPECT_TRUE(shown.isEmpty()) << shown.join(" / ").toStdString();
 }
 
