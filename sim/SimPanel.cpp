@@ -323,9 +323,15 @@ void buildPanelState(SimPanel& panel)
     panel.languages = QByteArray("\x00\x03\x08\xFF", 4);
     panel.defaults = QByteArray("\x01\x02\xFF", 3);
     panel.versions = QByteArray("\x01\x20\x05\x03\x01\x02", 6);
+    // The wireless devices report in good health: on, a signal of 5 to 7, no tamper, in sync,
+    // batteries fine; the zone expanders' bytes (76..79) are all OK. A panel with a trouble has
+    // the detector of zone 2 on a low battery.
     Random random{seedOf(panel.cpid) ^ 0xA5A5A5A5u};
-    panel.wirelessDevices.resize(160);
-    for (char& byte : panel.wirelessDevices) byte = char(random.next() >> 24);
+    panel.wirelessDevices = QByteArray(160, '\0');
+    for (int device = 0; device < 76; ++device)
+        panel.wirelessDevices[2 * device] = char((5 + random.below(3)) << 5 | 0x10);
+    for (int expander = 76; expander < 80; ++expander) panel.wirelessDevices[expander] = 0;
+    if (panel.trouble) panel.wirelessDevices[2] = char(panel.wirelessDevices[2] | 0x01);
     panel.debugProcs = {{1, 0, QStringLiteral("SND_Mon")}, {2, 0, QStringLiteral("RCV_Mon")},
                         {3, 0, QStringLiteral("NET_Mon")}, {4, 0, QStringLiteral("CM_Mon")}};
     if (panel.offlineData) {
