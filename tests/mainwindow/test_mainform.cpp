@@ -1090,14 +1090,20 @@ TEST_F(MainFormTest, ASessionFromUploadToDistribution)
 
     // View Changes lists both edits.
     QStringList listed;
-    QTimer::singleShot(100, window.get(), [&] {
+    // The window is looked for until it is up, however long a loaded machine takes to show it.
+    QTimer changesReader;
+    changesReader.setInterval(20);
+    QObject::connect(&changesReader, &QTimer::timeout, window.get(), [&] {
         auto* changes = qobject_cast<TfrmViewChanges*>(QApplication::activeModalWidget());
         if (!changes) return;
+        changesReader.stop();
         for (int i = 0; i < changes->Lines->topLevelItemCount(); ++i) listed << changes->Lines->topLevelItem(i)->text(1);
         saveScreen(changes, QStringLiteral("session-view-changes"));
         changes->accept();
     });
+    changesReader.start();
     window->Action("ViewChg")->trigger();
+    changesReader.stop();
     EXPECT_TRUE(listed.contains("45")) << listed.join(" | ").toStdString();
     EXPECT_TRUE(listed.contains("HELLO")) << listed.join(" | ").toStdString();
 
