@@ -231,20 +231,6 @@ bool cellEnabled(const WLe10State& state, const QString& grid, int col, int row,
 
 // ---- Texts, addresses
 
-// Four decimal parts below 256, each of 1 to 3 digits, padded to three digits.
-std::optional<QString> paddedIp(const QString& text)
-{
-    const QStringList parts = text.split(u'.');
-    if (parts.size() != 4) return std::nullopt;
-    QStringList padded;
-    for (const QString& part : parts) {
-        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,3}$"));
-        if (!digits.match(part).hasMatch() || part.toInt() > 255) return std::nullopt;
-        padded << part.rightJustified(3, u'0');
-    }
-    return padded.join(u'.');
-}
-
 bool doubleByteRow(const QString& row)
 {
     return isOneOf(row, {"UserName", "ZoLCD", "ZoLCD2W", "DeKFDesc", "DeSmKey", "DeKPad", "DeWLRep", "DeWZExp",
@@ -673,6 +659,20 @@ const std::vector<DeviceTypeRange>& typeRangesOf(const QStringList& table)
 
 } // namespace
 
+// Four decimal parts below 256, each of 1 to 3 digits, padded to three digits.
+std::optional<QString> PaddedIpAddress(const QString& text)
+{
+    const QStringList parts = text.split(u'.');
+    if (parts.size() != 4) return std::nullopt;
+    QStringList padded;
+    for (const QString& part : parts) {
+        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,3}$"));
+        if (!digits.match(part).hasMatch() || part.toInt() > 255) return std::nullopt;
+        padded << part.rightJustified(3, u'0');
+    }
+    return padded.join(u'.');
+}
+
 QString DeviceTypeName(const WLe10Context& ctx, uint32_t number)
 {
     const bool gen5 = ctx.state.flags.Gen5;
@@ -914,7 +914,7 @@ WLe10Verdict BeforeUpdate(const WLe10Context& ctx, const QString& row, int item,
     if (isOneOf(row, {"CoProt", "CoAccType", "CoTel", "CoCBTel"})) return communications(ctx, row, item, text, ask);
 
     if (isOneOf(row, {"InPrIPAddr", "InLanIP", "InLanMask", "InGateway"})) {
-        const auto padded = paddedIp(text);
+        const auto padded = PaddedIpAddress(text);
         if (!padded) return refuse(MessageText(88));
         text = *padded;
         return {};

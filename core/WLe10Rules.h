@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 // The field rules of the type 10/15 panel form, headless: what a field shows, what it refuses,
 // what it writes besides its own value and what it enables. The form calls them from its edit
 // events; vantor-cli calls the same functions, so a value the form refuses cannot be written
@@ -154,6 +155,10 @@ QString DeviceTypeName(const WLe10Context& ctx, uint32_t number);
 
 // Rebuilds the camera-to-zone bytes from the registered zones and their camera numbers.
 void RebuildCameraBytes(const WLe10Context& ctx);
+
+// An IP address as the panels store it: four decimal parts below 256, each padded to three
+// digits; nothing when the text is no such address.
+std::optional<QString> PaddedIpAddress(const QString& text);
 
 // Text fields of the double-byte display: a lead byte keeps its pair at even positions, is
 // moved to one by a blank at odd positions; single bytes are upper-cased.

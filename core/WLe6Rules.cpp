@@ -50,20 +50,6 @@ bool isIpRow(const QString& row)
     return false;
 }
 
-// Four decimal parts below 256, each of 1 to 3 digits, padded to three digits.
-std::optional<QString> paddedIp(const QString& text)
-{
-    const QStringList parts = text.split(u'.');
-    if (parts.size() != 4) return std::nullopt;
-    QStringList padded;
-    for (const QString& part : parts) {
-        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,3}$"));
-        if (!digits.match(part).hasMatch() || part.toInt() > 255) return std::nullopt;
-        padded << part.rightJustified(3, u'0');
-    }
-    return padded.join(u'.');
-}
-
 // The registered-number grid a row fills, empty for other rows.
 QString gridOfRow(const QString& row)
 {
@@ -173,7 +159,7 @@ WLe10Verdict BeforeUpdate(const WLe6Context& ctx, const QString& row, int item, 
         return refuse(MessageText(84));
     }
     if (isIpRow(row)) {
-        const auto padded = paddedIp(text);
+        const auto padded = PaddedIpAddress(text);
         if (!padded) return refuse(MessageText(88));
         text = *padded;
         return {};
