@@ -291,11 +291,9 @@ CPError SimPanel::setDebug(const QByteArray& desKey, const QList<DebugProc>& pro
     return CPError::NoError;
 }
 
-void SimPanel::clearLog()
-{
-    log.clear();
-    addEvent(56);
-}
+// A remote clear leaves only the trailer: the installer reads back an empty log, which is how he
+// checks that the clearing took.
+void SimPanel::clearLog() { log.clear(); }
 
 void SimPanel::addEvent(int code, int number, int subCode)
 {

@@ -139,7 +139,7 @@ TEST_F(MonitorE2E, HAUnitsPGMAndTheClock)
 TEST_F(MonitorE2E, ClearLogWithAndWithoutPermission)
 {
     ASSERT_EQ(cli({"command", "clear-log", "--panel", "10000001"}), 0) << run.err.toStdString();
-    EXPECT_EQ(simStatus("10000001", "log"), "1") << "only the clearing's own event remains";
+    EXPECT_EQ(simStatus("10000001", "log"), "0");
 
     // The panel forbids clearing (the version-10 map's clear-log bit, 4064 bit 1).
     writePanelBits("10000002", 4064, 0x02, 0x02);

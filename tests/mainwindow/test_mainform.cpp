@@ -978,13 +978,9 @@ TEST_F(MainFormTest, UploadParametersShowsTheChosenPanel)
     EXPECT_FALSE(window->StatusPollTimer->isEnabled());
 }
 
-// A user's session with a simulated panel from start to end: upload, edits on two pages, the
-// changes listed, downloaded, uploaded again and still there, the log, and one more change
-// distributed to three panels. Pictures of each step go to the build folder.
-// File > Log On ends the panel session first: after a log-on that fails, nothing is offered
-// that would reach the panel under the old session, and the panel's relay session is over.
 // Communication > Monitor: the monitor made hidden by the upload is shown modally and watches
-// the panel; Log > Clear goes through it; closing the data ends it with the connection.
+// the panel; Log > Clear goes through it and the log uploaded next is empty; closing the data
+// ends the monitor with the connection.
 TEST_F(MainFormTest, MonitorFromTheMenuWatchesTheUploadedPanel)
 {
     SimSession stack(*data, mapSet, *window);
@@ -1013,14 +1009,28 @@ TEST_F(MainFormTest, MonitorFromTheMenuWatchesTheUploadedPanel)
     user.stop();
     EXPECT_EQ(seen, QStringLiteral("Open"));
 
+    // Log > Clear asks first; the log uploaded after it is empty and the viewer says so.
     answer = AnswerYes;
+    asked.clear();
     window->Action("ClearLog")->trigger();
-    EXPECT_TRUE(sim.control("status 10000001").contains("\nlog=1\n")) << "only the clearing's own event is left";
+    EXPECT_EQ(asked, QStringList{MessageText(22)});
+    EXPECT_TRUE(sim.control("status 10000001").contains("\nlog=0\n"));
+    asked.clear();
+    window->Action("UplLog")->trigger();
+    auto* viewer = qobject_cast<TlgvWLess_6*>(data->DynFormServ().form(QStringLiteral("lgvWLess_6")));
+    ASSERT_NE(viewer, nullptr);
+    for (int waited = 0; waited < 10000 && asked.isEmpty(); waited += 20) QTest::qWait(20);
+    EXPECT_EQ(asked, QStringList{MessageText(52)});
+    EXPECT_TRUE(viewer->ShownRows().empty());
+    viewer->close();
+    QTest::qWait(10);
 
     window->Action("FileCloseMI")->trigger();
     EXPECT_EQ(data->DynFormServ().form(QStringLiteral("monWLess_6")), nullptr);
 }
 
+// File > Log On ends the panel session first: after a log-on that fails, nothing is offered
+// that would reach the panel under the old session, and the panel's relay session is over.
 TEST_F(MainFormTest, LogOnEndsThePanelSessionFirst)
 {
     SimSession stack(*data, mapSet, *window);
@@ -1056,6 +1066,9 @@ TEST_F(MainFormTest, LogOnEndsThePanelSessionFirst)
     EXPECT_FALSE(window->Action("CommDnl")->isEnabled());
 }
 
+// A user's session with a simulated panel from start to end: upload, edits on two pages, the
+// changes listed, downloaded, uploaded again and still there, the log, and one more change
+// distributed to three panels. Pictures of each step go to the build folder.
 TEST_F(MainFormTest, ASessionFromUploadToDistribution)
 {
     SimSession stack(*data, mapSet, *window);
@@ -1157,8 +1170,11 @@ TEST_F(MainFormTest, ASessionFromUploadToDistribution)
         find.reject();
     });
     chooser.start();
+    asked.clear();
     window->Action("DistChg")->trigger();
-    for (const QString& cpid : targets) EXPECT_EQ(memory(cpid.toLatin1()).at(784), char(46)) << cpid.toStdString();
+    for (const QString& cpid : targets)
+        EXPECT_EQ(memory(cpid.toLatin1()).at(784), char(46))
+            << cpid.toStdString() << " asked: " << asked.join(" / ").toStdString();
     saveScreen(window.get(), QStringLiteral("session-distributed"));
 
     // Closing with a change asks; Yes downloads it. While the panel cannot take it, the data

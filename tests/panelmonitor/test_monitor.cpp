@@ -221,7 +221,7 @@ TEST_F(MonitorTest, ClearLogGoesThroughTheHiddenMonitor)
     monitor->hide();
     const TCommandOutcome cleared = link->ClearLog();
     EXPECT_TRUE(cleared.succeeded);
-    EXPECT_EQ(simStatus("10000001", "log"), "1");
+    EXPECT_EQ(simStatus("10000001", "log"), "0");
 }
 
 TEST_F(MonitorTest, InstantArmIsOffForType11AndTheMonitorClosesForAnOfflinePanel)
