@@ -14,6 +14,7 @@
 #include "reports/PreviewWindow.h"
 #include "core/FormFieldWalk.h"
 #include "service/PanelSession.h"
+#include "ui/FormScaling.h"
 #include "ui/MessageBoxes.h"
 #include "core/MessageTexts.h"
 #include "core/ThrTimer.h"
@@ -152,7 +153,8 @@ TMainForm::TMainForm(TData1& data, QWidget* parent) : QMainWindow(parent), m_dat
         return chosen;
     };
     AskNewTemplate = [this](TemplateDialogMemory& memory, unsigned& type, QString& version) {
-        TfrmTmplNew dialog(m_data.CPNames->LookUpList(), memory, this);
+        TfrmTmplNew dialog(*m_data.CPNames, memory, this);
+        FitForm(&dialog, true);
         if (dialog.exec() != QDialog::Accepted) return false;
         type = dialog.PanelType;
         version = dialog.PanelVersion;

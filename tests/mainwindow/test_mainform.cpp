@@ -13,7 +13,6 @@
 #include "panelforms/PanelForm.h"
 #include "panelforms/ParamListForm.h"
 #include "panelforms/WLess10Form.h"
-#include "tools/TmplNew.h"
 #include "tools/ViewChanges.h"
 #include "core/TemplateFile.h"
 #include "core/ReportDocument.h"
@@ -1387,32 +1386,10 @@ TEST_F(MainFormTest, MarkedChangesSaveAsATemplateThatOpensWithItsMarks)
     EXPECT_TRUE(box("CoCallTOut")->Marked);
 }
 
-// The new-template dialog: model 10 with its newest range first; the choices made are offered by
-// the next dialog of the run; another model then selects its own newest range.
-TEST_F(MainFormTest, NewTemplateDialogRemembersItsChoicesForTheRun)
+// New Template opens in template mode on the empty image of the chosen model and range (the
+// dialog itself is tested with the tool windows).
+TEST_F(MainFormTest, NewTemplateOpensTheEmptyImageOfTheChosenRange)
 {
-    TemplateDialogMemory memory;
-    {
-        TfrmTmplNew dialog(data->CPNames->LookUpList(), memory);
-        EXPECT_EQ(dialog.CPTypes->currentText(), QStringLiteral("Brevik"));
-        EXPECT_EQ(dialog.CPVers->currentText(), QStringLiteral("S3.05.00"));
-        dialog.CPTypes->setCurrentIndex(dialog.CPTypes->findText(QStringLiteral("Tarvex")));
-        dialog.CPVers->setCurrentIndex(dialog.CPVers->findText(QStringLiteral("S5.02.14 - S5.02.99")));
-        ASSERT_GE(dialog.CPVers->currentIndex(), 0);
-        dialog.stdOKBtn->click();
-        EXPECT_EQ(dialog.result(), QDialog::Accepted);
-        EXPECT_EQ(dialog.PanelType, 10u);
-        EXPECT_EQ(dialog.PanelVersion, QStringLiteral("S5.02.14 - S5.02.99"));
-    }
-    TfrmTmplNew again(data->CPNames->LookUpList(), memory);
-    EXPECT_EQ(again.CPTypes->currentText(), QStringLiteral("Tarvex"));
-    EXPECT_EQ(again.CPVers->currentText(), QStringLiteral("S5.02.14 - S5.02.99"));
-    again.CPTypes->setCurrentIndex(again.CPTypes->findText(QStringLiteral("Holmvar")));
-    EXPECT_EQ(again.CPVers->currentText(), QStringLiteral("S4.10.03"));
-    again.stdOKBtn->click();
-    EXPECT_EQ(again.PanelType, 15u);
-
-    // A new template of that model opens in template mode on the empty image.
     window->SetSession(nullptr, &mapSet);
     window->AskNewTemplate = [](TemplateDialogMemory&, unsigned& type, QString& version) {
         type = 10;
