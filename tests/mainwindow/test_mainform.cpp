@@ -21,6 +21,7 @@
 #include "tools/ConvertDialog.h"
 #include "tools/ToolForms.h"
 #include "tests/support/ClippedTexts.h"
+#include "tests/support/NextModalWindow.h"
 #include "directory/Directory.h"
 #include "directory/LogOnDialog.h"
 #include "service/AccountRequests.h"
@@ -488,17 +489,10 @@ TEST_F(MainFormTest, EveryEnabledCommandRuns)
 TEST_F(MainFormTest, OpenDialogOffersExportedFilesAndTemplates)
 {
     QStringList filters;
-    auto* poll = new QTimer(window.get());
-    QDeadlineTimer deadline(5000);
-    QObject::connect(poll, &QTimer::timeout, [&, poll] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog && !deadline.hasExpired()) return;
-        poll->stop();
-        if (!dialog) return;
+    OnNextModalWindow<QFileDialog>(window.get(), [&](QFileDialog* dialog) {
         filters = dialog->nameFilters();
         dialog->reject();
     });
-    poll->start(20);
     EXPECT_EQ(window->ChooseOpenFile(), QString());
     EXPECT_EQ(filters, (QStringList{QStringLiteral("Exported Files (*.srp)"), QStringLiteral("Temlate Files (*.tpl)")}));
 }
@@ -1231,19 +1225,13 @@ TEST_F(MainFormTest, Screenshots)
 
     // The box is looked for until it is up, for at most 5 s, so that the test cannot hang.
     SetMessageBoxHook({});
-    QTimer poll;
-    QDeadlineTimer deadline(5000);
     bool seen = false;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        if (!box && !deadline.hasExpired()) return;
-        poll.stop();
-        if (!box) return;
+    QObject context;
+    OnNextModalWindow<QWidget>(&context, [&](QWidget* box) {
         seen = true;
         save(box, "main-message-box");
         box->close();
-    });
-    poll.start(50);
+    }, 50);
     ShowMsg(ReplaceMark(MessageText(1), QStringLiteral("Site")), MsgKind::Confirmation);
     EXPECT_TRUE(seen);
 }
