@@ -1543,6 +1543,8 @@ TEST_F(MainFormTest, ATemplateIsDistributedToAPanel)
     window->CloseData();
     window->NewTmpClick(QStringLiteral("FileOpen"), path("Timeout.tpl"));
     ASSERT_TRUE(window->Doc.TemplateMode);
+    EXPECT_TRUE(stack.session.CP01Panel);
+    EXPECT_EQ(stack.session.ConnectedVersion, data->PanelVersion);
     window->UpdateEnabling();
     ASSERT_TRUE(window->Action("DistChg")->isEnabled());
 
