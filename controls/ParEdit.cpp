@@ -155,19 +155,18 @@ TParEdit::~TParEdit()
 
 // ---- Loading
 
-void TParEdit::TakeParameterKind()
+void TParEdit::TakeParameterKind(bool forReading)
 {
     if (!Parameter) return;
-    const bool wasLookup = m_isLookup;
     m_isLookup = !Parameter->GetLookUpList().isEmpty();
     m_isCheckBox = Parameter->DataType == dtCheckBox;
     // A box bound to a parameter of the other kind (the grid's editor moving between a typed and a
     // list column) is a different control to a screen reader: the interface made for the old kind
     // is dropped so that the next query builds the right one.
-    if (wasLookup != m_isLookup) {
-        if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(this))
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
-    }
+    if (forReading || m_accessibleLookup == m_isLookup) return;
+    m_accessibleLookup = m_isLookup;
+    if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(this))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
 }
 
 void TParEdit::Loaded()

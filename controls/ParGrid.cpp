@@ -451,7 +451,7 @@ void TParamGrid::bindEditor(int col, bool forReading)
     TParameter* parameter = ColParams[size_t(col - 1)];
     ParamEditor->Parameter = parameter;
     ParamEditor->GridColumn = col;
-    ParamEditor->TakeParameterKind();
+    ParamEditor->TakeParameterKind(forReading);
     // The editor's looks follow the column it is shown in, not every column it reads.
     if (forReading || m_editorLoadedFor == std::pair<const TParameter*, int>{parameter, col}) return;
     ParamEditor->Loaded();

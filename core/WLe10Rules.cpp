@@ -405,7 +405,8 @@ struct SensorKind {
 SensorKind sensorOf(const WLe10Context& ctx, int zone)
 {
     SensorKind k;
-    k.t = zone <= zoneCount(ctx) ? int(zoneNumber(ctx, zone) >> 24) : 0;
+    TParameter& numbers = ctx.row("RNZone");  // looked up once: every wireless zone cell shown asks
+    k.t = zone <= numbers.ItemCount ? int(uint32_t(rawValue(numbers, zone)) >> 24) : 0;
     const int h = k.t >> 4;
     k.dual = k.t == 0x4A || k.t == 0x4C;
     k.smokeHeat = k.t == 0x4B;
@@ -1341,6 +1342,8 @@ DisplayGroup displayGroupOf(const QString& row)
 }
 
 } // namespace
+
+bool HasDisplayRule(const QString& row) { return displayGroupOf(row) != DisplayGroup::None; }
 
 QString DisplayText(const WLe10Context& ctx, const QString& row, int item, const QString& stored)
 {
