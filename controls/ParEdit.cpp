@@ -188,8 +188,10 @@ void TParEdit::Loaded()
     }
     placeLabels();
 
-    setToolTip({});
-    setCursor(m_isLookup ? Qt::ArrowCursor : Qt::IBeamCursor);
+    // A grid's editor is loaded again by every refresh: what is already so is not set again.
+    if (!toolTip().isEmpty()) setToolTip({});
+    const Qt::CursorShape shape = m_isLookup ? Qt::ArrowCursor : Qt::IBeamCursor;
+    if (!testAttribute(Qt::WA_SetCursor) || cursor().shape() != shape) setCursor(shape);
     applyMaxLength(text());
     if (Parameter->DataInfo && Parameter->DataInfo->ReadOnly) setReadOnly(true);
     UpdateHint();
@@ -241,6 +243,7 @@ void TParEdit::generateSiblings()
 
 void TParEdit::placeLabels()
 {
+    if (!m_label && !m_topLabel) return;
     const double s = DpiScale(this);
     if (m_label) {
         const int offset = ScaledPx(Ctl3D ? 2 : 3, s);
