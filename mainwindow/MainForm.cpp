@@ -297,12 +297,24 @@ void TMainForm::createActionsAndMenus()
     file->addSeparator();
     addAction(file, "CompMI", QStringLiteral("Co&mpare..."), {}, [this] { CompMIClick(); });
     file->addSeparator();
-    addAction(file, "FilePrev", QStringLiteral("Print Pre&view..."), QKeySequence(QStringLiteral("Ctrl+Shift+P")), [this] {
-        if (m_maps && m_data.DataLoaded && ShowReport) ShowReport(ParameterReport(), false, this);
-    }, true);
-    addAction(file, "FilePrint", QStringLiteral("&Print..."), QKeySequence::Print, [this] {
-        if (m_maps && m_data.DataLoaded && ShowReport) ShowReport(ParameterReport(), true, this);
-    }, true);
+    // The parameter list, or in template mode the template's list, which needs a marked item.
+    const auto parameterList = [this](bool print) {
+        if (!m_maps || !m_data.DataLoaded || !ShowReport) return;
+        if (Doc.TemplateMode) {
+            const FormMarks marks = m_panelForm ? ReadFormMarks(*m_panelForm, shownFieldWalk()) : FormMarks{};
+            const bool marked = !marks.boxes.isEmpty() || std::any_of(marks.cells.cbegin(), marks.cells.cend(),
+                                                                      [](const auto& cells) { return !cells.isEmpty(); });
+            if (!marked) {
+                ShowMsg(MessageText(21), MsgKind::Information);
+                return;
+            }
+        }
+        ShowReport(ParameterReport(), print, this);
+    };
+    addAction(file, "FilePrev", QStringLiteral("Print Pre&view..."), QKeySequence(QStringLiteral("Ctrl+Shift+P")),
+              [parameterList] { parameterList(false); }, true);
+    addAction(file, "FilePrint", QStringLiteral("&Print..."), QKeySequence::Print, [parameterList] { parameterList(true); },
+              true);
     file->addSeparator();
     addAction(file, "FileExitItem", QStringLiteral("E&xit"), {}, [this] { close(); });
 

@@ -1392,6 +1392,20 @@ TEST_F(MainFormTest, NewTemplateOpensTheEmptyImageOfTheChosenRange)
     EXPECT_EQ(box("CoCallTOut")->text(), QStringLiteral("0"));
     EXPECT_FALSE(box("CoCallTOut")->Marked);
     saveScreen(window.get(), QStringLiteral("new-template"));
+
+    // The template's list needs a marked item.
+    QList<ReportDocument> reports;
+    window->ShowReport = [&](const ReportDocument& report, bool, QWidget*) { reports << report; };
+    asked.clear();
+    window->Action("FilePrev")->trigger();
+    EXPECT_EQ(asked, QStringList{MessageText(21)});
+    EXPECT_TRUE(reports.isEmpty());
+    box("CoCallTOut")->Marked = true;
+    asked.clear();
+    window->Action("FilePrev")->trigger();
+    EXPECT_TRUE(asked.isEmpty());
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0].title, QStringLiteral("RP Template"));
 }
 
 // File > Compare: a file of another panel type is not relevant (text 87), identical data has
