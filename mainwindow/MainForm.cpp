@@ -776,6 +776,7 @@ bool TMainForm::OpenFile(const QString& path)
     if (result != DataFileRead::Ok) return false;
 
     endConnection();  // the data of a file are not the panel's
+    if (m_session) m_session->CP01Panel = m_data.PanelType == ptWLess11;  // a template may have set it
     Doc.TemplateMode = false;
     setTemplateLook(false);
     CurCPName->setText(info.panelId);

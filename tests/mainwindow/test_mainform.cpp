@@ -1585,4 +1585,9 @@ TEST_F(MainFormTest, ATemplateIsDistributedToAPanel)
     for (int i = 0; i < 4096; ++i)
         if (after[i] != before[i]) changed << QStringLiteral("%1: %2 -> %3").arg(i).arg(uint8_t(before[i])).arg(uint8_t(after[i]));
     EXPECT_EQ(changed, QStringList{QStringLiteral("784: %1 -> %2").arg(uint8_t(before[784])).arg(int(newTimeout))});
+
+    // Opening a type-10 file leaves template mode and the CP-01 flag the template set.
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    EXPECT_FALSE(window->Doc.TemplateMode);
+    EXPECT_FALSE(stack.session.CP01Panel);
 }
