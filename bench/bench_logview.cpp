@@ -7,6 +7,7 @@
 #include "core/ProgramMaps.h"
 #include "logview/LogViewer.h"
 #include "params/DataInfo.h"
+#include "tests/support/LaidOutType10Data.h"
 #include "ui/MessageBoxes.h"
 
 #include <QApplication>
@@ -123,12 +124,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     SetMessageBoxHook([](const QString&, int) { return 0; });
     const int rounds = argc > 1 ? std::max(3, atoi(argv[1])) : 9;
-    TData1 data(nullptr, DataModuleFolders{.openSettings = false});
-    QObject owner;
-    const ParamMapSet maps = CreateParamMaps(&owner, data);
-    data.PanelType = 10;
-    data.PanelVersion = QStringLiteral("S5.02.06");
-    data.SetUpImagesForType();
+    LaidOutType10Data type10(LaidOutType10Data::Image::None);
+    TData1& data = type10.data;
+    const ParamMapSet& maps = type10.maps;
     InternalMode = true;  // every record is shown
 
     std::printf("Event log viewer, type 10, median of %d rounds (viewer and plain table in turns):\n", rounds);

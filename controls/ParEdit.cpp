@@ -155,19 +155,18 @@ TParEdit::~TParEdit()
 
 // ---- Loading
 
-void TParEdit::TakeParameterKind()
+void TParEdit::TakeParameterKind(bool forReading)
 {
     if (!Parameter) return;
-    const bool wasLookup = m_isLookup;
     m_isLookup = !Parameter->GetLookUpList().isEmpty();
     m_isCheckBox = Parameter->DataType == dtCheckBox;
     // A box bound to a parameter of the other kind (the grid's editor moving between a typed and a
     // list column) is a different control to a screen reader: the interface made for the old kind
     // is dropped so that the next query builds the right one.
-    if (wasLookup != m_isLookup) {
-        if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(this))
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
-    }
+    if (forReading || m_accessibleLookup == m_isLookup) return;
+    m_accessibleLookup = m_isLookup;
+    if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(this))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
 }
 
 void TParEdit::Loaded()
@@ -189,8 +188,10 @@ void TParEdit::Loaded()
     }
     placeLabels();
 
-    setToolTip({});
-    setCursor(m_isLookup ? Qt::ArrowCursor : Qt::IBeamCursor);
+    // A grid's editor is loaded again by every refresh: what is already so is not set again.
+    if (!toolTip().isEmpty()) setToolTip({});
+    const Qt::CursorShape shape = m_isLookup ? Qt::ArrowCursor : Qt::IBeamCursor;
+    if (!testAttribute(Qt::WA_SetCursor) || cursor().shape() != shape) setCursor(shape);
     applyMaxLength(text());
     if (Parameter->DataInfo && Parameter->DataInfo->ReadOnly) setReadOnly(true);
     UpdateHint();
@@ -242,6 +243,7 @@ void TParEdit::generateSiblings()
 
 void TParEdit::placeLabels()
 {
+    if (!m_label && !m_topLabel) return;
     const double s = DpiScale(this);
     if (m_label) {
         const int offset = ScaledPx(Ctl3D ? 2 : 3, s);

@@ -64,7 +64,9 @@ public:
     void Loaded();
     // What reading values needs of a newly bound parameter (list or check box), without the
     // box's looks: a grid reading its cells through its editor binds it column by column.
-    void TakeParameterKind();
+    // `forReading`: the box only reads values and is not shown meanwhile, so what a screen reader
+    // is told of its kind waits for the next binding that shows it.
+    void TakeParameterKind(bool forReading = false);
     // Shows the stored value of item ParamIndex.
     void SetText();
     // The value of item ParamIndex for a grid cell, through the same events as SetText; the
@@ -173,6 +175,7 @@ private:
     FieldLimits m_limits;
     int m_listWidth = 0;
     bool m_isLookup = false;
+    bool m_accessibleLookup = false;  // the kind the box's accessible interface was made for
     bool m_isCheckBox = false;
     bool m_clickPending = false;
     bool m_generatedBox = false;

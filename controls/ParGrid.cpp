@@ -8,6 +8,7 @@
 #include "params/DataInfo.h"
 #include "params/Parameter.h"
 
+#include <QHash>
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QCoreApplication>
@@ -245,13 +246,18 @@ int TParamGrid::FitColumnWidths()
 {
     const int pad = ScaledPx(12, DpiScale(this));
     const QFontMetrics headerMetrics(horizontalHeader()->font());
+    const QFontMetrics cellMetrics = fontMetrics();
+    // Each text is measured once: list columns repeat a few texts in every row.
+    QHash<QString, int> headerWidths, cellWidths;
+    const auto widthOf = [&](int row, const QString& text) {
+        QHash<QString, int>& known = row == 0 ? headerWidths : cellWidths;
+        if (const auto found = known.constFind(text); found != known.cend()) return *found;
+        return *known.insert(text, (row == 0 ? headerMetrics : cellMetrics).horizontalAdvance(text));
+    };
     int total = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
     for (int c = 0; c < m_colCount; ++c) {
         int widest = 0;
-        for (int r = 0; r < m_rowCount; ++r) {
-            const QFontMetrics& fm = r == 0 ? headerMetrics : fontMetrics();
-            widest = std::max(widest, fm.horizontalAdvance(Cell(c, r)));
-        }
+        for (int r = 0; r < m_rowCount; ++r) widest = std::max(widest, widthOf(r, Cell(c, r)));
         total += widest + pad;
         if (c == 0)
             verticalHeader()->setFixedWidth(widest + pad);
@@ -451,7 +457,7 @@ void TParamGrid::bindEditor(int col, bool forReading)
     TParameter* parameter = ColParams[size_t(col - 1)];
     ParamEditor->Parameter = parameter;
     ParamEditor->GridColumn = col;
-    ParamEditor->TakeParameterKind();
+    ParamEditor->TakeParameterKind(forReading);
     // The editor's looks follow the column it is shown in, not every column it reads.
     if (forReading || m_editorLoadedFor == std::pair<const TParameter*, int>{parameter, col}) return;
     ParamEditor->Loaded();

@@ -52,9 +52,37 @@ const QHash<QString, QString>& layoutCaptions()
     return captions;
 }
 
+// The boxes of the tone group's time-out lines: a field captioned "name > outdoor caption" followed
+// by the line's other box, captioned with its column. Other boxes of the group (the tone output
+// and the speaker volume) are not lines.
+QHash<QString, ReportForm::LineBox> timeoutLinesOf(const FormLayout& layout, const QString& groupName)
+{
+    QHash<QString, ReportForm::LineBox> lines;
+    for (const FormLayoutPage& page : layout.pages)
+        for (const FormLayoutGroup& group : page.groups) {
+            if (group.name != groupName) continue;
+            QString lineBox;
+            for (const FormLayoutItem& item : group.items) {
+                const qsizetype mark = item.caption.indexOf(QStringLiteral(" > "));
+                if (item.kind == FormLayoutItem::Field && mark > 0) {
+                    lineBox = item.name;
+                    lines.insert(item.name, {QString(), item.caption.mid(mark + 3).trimmed()});
+                } else if (item.kind == FormLayoutItem::Pair && !lineBox.isEmpty()) {
+                    lines.insert(item.name, {lineBox, item.caption.startsWith(u'~') ? item.caption.mid(1) : item.caption});
+                    lineBox.clear();
+                } else {
+                    lineBox.clear();
+                }
+            }
+        }
+    return lines;
+}
+
 ReportForm wle10Form(const ParamMapSet& maps, TData1& data, WLe10State& state)
 {
+    static const QHash<QString, ReportForm::LineBox> timeoutLines = timeoutLinesOf(FormLayout::WLe10(), QStringLiteral("TonesGrp"));
     ReportForm form;
+    form.timeoutLines = timeoutLines;
     form.walk = WLe10FieldWalk(*maps.wle10, state);
     const int languageClass = LanguageClass(data, maps, state);
     form.valueText = [&maps, &data, &state, languageClass](TParameter& param, int item) {
@@ -101,10 +129,28 @@ ReportForm paramListForm(const ParamMapSet& maps, TData1& data)
 }
 
 // The item name of a box: the parameter's own name, or its label when it has several items.
-QString boxItem(const ReportForm& form, const FormField& field)
+QString ownItem(const ReportForm& form, const FormField& field)
 {
     const TParameter* param = field.parameters.first();
     return param->ItemCount > 1 || param->ParamName.isEmpty() ? form.caption(field) : param->ParamName;
+}
+
+// The item name of a box in the report: a time-out line's boxes are told apart by their column,
+// the second one named after the line ("Exit Outdoor", "Exit Indoor").
+QString boxItem(const ReportForm& form, const FormField& field)
+{
+    const auto line = form.timeoutLines.constFind(field.control);
+    if (line == form.timeoutLines.cend()) return ownItem(form, field);
+    QString name;
+    if (line->namedBy.isEmpty()) {
+        name = ownItem(form, field);
+    } else {
+        const auto named = std::find_if(form.walk.cbegin(), form.walk.cend(),
+                                        [&](const FormField& f) { return f.control == line->namedBy; });
+        if (named == form.walk.cend() || named->parameters.isEmpty()) return ownItem(form, field);
+        name = ownItem(form, *named);
+    }
+    return line->suffix.isEmpty() ? name : name + u' ' + line->suffix;
 }
 
 // The rows of a grid column that hold items.

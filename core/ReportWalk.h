@@ -7,6 +7,7 @@
 #include "core/FormFieldWalk.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,14 @@ struct ReportForm {
     std::function<QString(const FormField& field, int column)> columnHeading;
     // The form's step that fills Temp's scratch values from ParData; empty when it has none.
     std::function<void(TData1&)> deriveTemp;
+    // The time-out lines of the tone group: each line holds an outdoor and an indoor box, and only
+    // the first is named. By box name: the box that names the line (empty for the first box) and
+    // the column's caption that follows the line's name in the report's item.
+    struct LineBox {
+        QString namedBy;
+        QString suffix;
+    };
+    QHash<QString, LineBox> timeoutLines;
 };
 
 // The report view of the form that hosts `data`'s panel: the type 10/15 form laid out as `state`

@@ -204,9 +204,9 @@ bool isCameraDetector(const WLe10Context& ctx, uint32_t n)
     return n != 0 && CameraDetectorNames(ctx).holds(DeviceTypeName(ctx, n));
 }
 
-int zoneCount(const WLe10Context& ctx) { return ctx.row("RNZone").ItemCount; }
+int zoneCount(const WLe10Context& ctx) { return ctx.row(QStringLiteral("RNZone")).ItemCount; }
 
-uint32_t zoneNumber(const WLe10Context& ctx, int zone) { return uint32_t(rawValue(ctx.row("RNZone"), zone)); }
+uint32_t zoneNumber(const WLe10Context& ctx, int zone) { return uint32_t(rawValue(ctx.row(QStringLiteral("RNZone")), zone)); }
 
 // Camera number of a zone (0-based camera, in the top three bits of ZoCamNu).
 int cameraOfZone(const WLe10Context& ctx, int zone)
@@ -402,10 +402,11 @@ struct SensorKind {
     bool dual = false, smokeHeat = false, optionless = false, farlook = false, camera = false;
 };
 
-SensorKind sensorOf(const WLe10Context& ctx, int zone)
+// `numbers`: the zones' registered numbers (RNZone), which the caller may have looked up already.
+SensorKind sensorOf(TParameter& numbers, int zone)
 {
     SensorKind k;
-    k.t = zone <= zoneCount(ctx) ? int(zoneNumber(ctx, zone) >> 24) : 0;
+    k.t = zone <= numbers.ItemCount ? int(uint32_t(rawValue(numbers, zone)) >> 24) : 0;
     const int h = k.t >> 4;
     k.dual = k.t == 0x4A || k.t == 0x4C;
     k.smokeHeat = k.t == 0x4B;
@@ -414,6 +415,8 @@ SensorKind sensorOf(const WLe10Context& ctx, int zone)
     k.camera = k.t == 0x32 || k.t == 0x39;
     return k;
 }
+
+SensorKind sensorOf(const WLe10Context& ctx, int zone) { return sensorOf(ctx.row(QStringLiteral("RNZone")), zone); }
 
 int masked(const WLe10Context& ctx, const char* row, int item, const char* mask)
 {
@@ -430,9 +433,9 @@ QString fixedText(const WLe10State& state, const char* grid, const char* fallbac
 const QString kNA = QStringLiteral("N/A");
 
 // The text of a wireless-zone cell, or a null text when the stored one stands.
-QString wirelessZoneText(const WLe10Context& ctx, const QString& row, int zone)
+QString wirelessZoneText(const WLe10Context& ctx, TParameter& numbers, const QString& row, int zone)
 {
-    const SensorKind k = sensorOf(ctx, zone);
+    const SensorKind k = sensorOf(numbers, zone);
     const WLe10Flags& f = ctx.state.flags;
     if (row == QLatin1String("ZoLED")) {
         if (k.t == 0x36 || k.t == 0xFC || (k.optionless && !k.smokeHeat)) return kNA;
@@ -1335,12 +1338,21 @@ DisplayGroup displayGroupOf(const QString& row)
         for (const RnGrid& rn : kRnGrids) g.insert(QLatin1String(rn.row), DisplayGroup::RegisteredNumber);
         return g;
     }();
+    // A grid shows a column's cells one after another: the row asked last is mostly asked again.
+    thread_local QString lastRow;
+    thread_local DisplayGroup lastGroup = DisplayGroup::None;
+    if (row == lastRow) return lastGroup;
     const auto found = groups.constFind(row);
-    if (found != groups.cend()) return *found;
-    return row.startsWith(QLatin1String("CoEvGO")) ? DisplayGroup::Other : DisplayGroup::None;
+    lastGroup = found != groups.cend()                      ? *found
+                : row.startsWith(QLatin1String("CoEvGO")) ? DisplayGroup::Other
+                                                          : DisplayGroup::None;
+    lastRow = row;
+    return lastGroup;
 }
 
 } // namespace
+
+bool HasDisplayRule(const QString& row) { return displayGroupOf(row) != DisplayGroup::None; }
 
 QString DisplayText(const WLe10Context& ctx, const QString& row, int item, const QString& stored)
 {
@@ -1348,8 +1360,9 @@ QString DisplayText(const WLe10Context& ctx, const QString& row, int item, const
     if (group == DisplayGroup::None || ctx.state.Loading) return stored;
     const WLe10Flags& f = ctx.state.flags;
     if (group == DisplayGroup::WirelessZone) {
-        if (item > zoneCount(ctx)) return stored;
-        const QString text = wirelessZoneText(ctx, row, item);
+        TParameter& numbers = ctx.row(QStringLiteral("RNZone"));
+        if (item > numbers.ItemCount) return stored;
+        const QString text = wirelessZoneText(ctx, numbers, row, item);
         return text.isNull() ? stored : text;
     }
     if (group == DisplayGroup::RegisteredNumber) {

@@ -106,6 +106,9 @@ void AfterUpdate(const WLe10Context& ctx, const QString& row, int item, WLe10Eff
 
 // The text shown for a stored text.
 QString DisplayText(const WLe10Context& ctx, const QString& row, int item, const QString& stored);
+// Whether DisplayText can show anything but the stored text for `row`: a field of a row without
+// a display rule shows what is stored, and a form refreshing many cells need not ask per cell.
+bool HasDisplayRule(const QString& row);
 
 // ---- Rules that the form calls by themselves
 

@@ -14,6 +14,7 @@
 #include "reports/PreviewWindow.h"
 #include "core/FormFieldWalk.h"
 #include "service/PanelSession.h"
+#include "ui/FormScaling.h"
 #include "ui/MessageBoxes.h"
 #include "core/MessageTexts.h"
 #include "core/ThrTimer.h"
@@ -152,7 +153,8 @@ TMainForm::TMainForm(TData1& data, QWidget* parent) : QMainWindow(parent), m_dat
         return chosen;
     };
     AskNewTemplate = [this](TemplateDialogMemory& memory, unsigned& type, QString& version) {
-        TfrmTmplNew dialog(m_data.CPNames->LookUpList(), memory, this);
+        TfrmTmplNew dialog(*m_data.CPNames, memory, this);
+        FitForm(&dialog, true);
         if (dialog.exec() != QDialog::Accepted) return false;
         type = dialog.PanelType;
         version = dialog.PanelVersion;
@@ -295,12 +297,24 @@ void TMainForm::createActionsAndMenus()
     file->addSeparator();
     addAction(file, "CompMI", QStringLiteral("Co&mpare..."), {}, [this] { CompMIClick(); });
     file->addSeparator();
-    addAction(file, "FilePrev", QStringLiteral("Print Pre&view..."), QKeySequence(QStringLiteral("Ctrl+Shift+P")), [this] {
-        if (m_maps && m_data.DataLoaded && ShowReport) ShowReport(ParameterReport(), false, this);
-    }, true);
-    addAction(file, "FilePrint", QStringLiteral("&Print..."), QKeySequence::Print, [this] {
-        if (m_maps && m_data.DataLoaded && ShowReport) ShowReport(ParameterReport(), true, this);
-    }, true);
+    // The parameter list, or in template mode the template's list, which needs a marked item.
+    const auto parameterList = [this](bool print) {
+        if (!m_maps || !m_data.DataLoaded || !ShowReport) return;
+        if (Doc.TemplateMode) {
+            const FormMarks marks = m_panelForm ? ReadFormMarks(*m_panelForm, shownFieldWalk()) : FormMarks{};
+            const bool marked = !marks.boxes.isEmpty() || std::any_of(marks.cells.cbegin(), marks.cells.cend(),
+                                                                      [](const auto& cells) { return !cells.isEmpty(); });
+            if (!marked) {
+                ShowMsg(MessageText(21), MsgKind::Information);
+                return;
+            }
+        }
+        ShowReport(ParameterReport(), print, this);
+    };
+    addAction(file, "FilePrev", QStringLiteral("Print Pre&view..."), QKeySequence(QStringLiteral("Ctrl+Shift+P")),
+              [parameterList] { parameterList(false); }, true);
+    addAction(file, "FilePrint", QStringLiteral("&Print..."), QKeySequence::Print, [parameterList] { parameterList(true); },
+              true);
     file->addSeparator();
     addAction(file, "FileExitItem", QStringLiteral("E&xit"), {}, [this] { close(); });
 
@@ -762,6 +776,7 @@ bool TMainForm::OpenFile(const QString& path)
     if (result != DataFileRead::Ok) return false;
 
     endConnection();  // the data of a file are not the panel's
+    if (m_session) m_session->CP01Panel = m_data.PanelType == ptWLess11;  // a template may have set it
     Doc.TemplateMode = false;
     setTemplateLook(false);
     CurCPName->setText(info.panelId);

@@ -51,6 +51,10 @@ void TMainForm::NewTmpClick(const QString& sender, const QString& path)
     endConnection();
     CurCPVer->setText(m_data.PanelVersion);
     m_data.SetUpImagesForType();
+    if (m_session) {
+        m_session->ConnectedVersion = m_data.PanelVersion;
+        m_session->CP01Panel = true;  // a template of type 11 is edited under the CP-01 rules
+    }
     m_data.DataLoaded = true;
     CurCPName->setText(TemplateShownName(Template.fileName));
     SetTemplateMode(true);

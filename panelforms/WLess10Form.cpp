@@ -34,8 +34,10 @@
 #include <QVBoxLayout>
 #include <QRegularExpression>
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -496,16 +498,35 @@ void TpanWLess_10::connectFields()
 {
     for (TParEdit* box : m_boxes) {
         box->OnSetText = [this](QObject* sender) { fieldSet(sender); };
-        box->BeforeSetText = [this](QObject* sender, QString& text) { displayText(editorOf(sender), text); };
+        box->BeforeSetText = [this, known = static_cast<const TParameter*>(nullptr), ruled = false](QObject* sender,
+                                                                                                    QString& text) mutable {
+            TParEdit* edit = editorOf(sender);
+            if (!edit || !edit->Parameter) return;
+            if (known != edit->Parameter) {  // the box's parameter is rebound by some loads
+                known = edit->Parameter;
+                ruled = HasDisplayRule(known->objectName());
+            }
+            if (ruled) displayText(edit, text);
+        };
         box->BeforeUpdate = [this](QObject* sender, QString& text) { beforeUpdate(sender, text); };
         box->OnKeyPress = [this](QObject* sender, QChar& key) { convertKey(editorOf(sender), key); };
         box->installEventFilter(this);  // entering a box sets up its checks
     }
     for (TParamGrid* grid : m_grids) {
         grid->OnSetText = [this](QObject* sender) { fieldSet(sender); };
-        grid->BeforeSetText = [this, grid](QObject*, int col, QString& text, int row) {
+        // Whether a column has a display rule is asked once per column binding, not once per cell:
+        // most columns show their stored text, and a refresh passes every cell through here.
+        auto columnRules = std::make_shared<std::vector<std::pair<const TParameter*, bool>>>();
+        grid->BeforeSetText = [this, grid, columnRules](QObject*, int col, QString& text, int row) {
             const TParameter* column = col >= 0 && col < int(grid->ColParams.size()) ? grid->ColParams[size_t(col)] : nullptr;
-            if (column) text = shownText(column->objectName(), row, text);
+            if (!column) return;
+            if (columnRules->size() <= size_t(col)) columnRules->resize(size_t(col) + 1, {nullptr, false});
+            auto& [known, ruled] = (*columnRules)[size_t(col)];
+            if (known != column) {
+                known = column;
+                ruled = HasDisplayRule(column->objectName());
+            }
+            if (ruled) text = shownText(column->objectName(), row, text);
         };
         grid->BeforeUpdate = [this](QObject* sender, QString& text) { beforeUpdate(sender, text); };
         grid->OnKeyPress = [this](QObject* sender, QChar& key) { convertKey(editorOf(sender), key); };

@@ -8,6 +8,9 @@
 #include <QCloseEvent>
 #include <QTimer>
 #include <QFileDialog>
+#include <QGraphicsView>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -96,6 +99,8 @@ TfrmPreview::TfrmPreview(ReportDocument document, QWidget* parent)
     Preview = new QPrintPreviewWidget(m_printer.get(), this);
     Preview->setObjectName(QStringLiteral("Preview"));
     layout->addWidget(Preview, 1);
+
+    if (auto* view = Preview->findChild<QGraphicsView*>()) view->viewport()->installEventFilter(this);
 
     connect(Preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) { paintPages(printer); });
     connect(Preview, &QPrintPreviewWidget::previewChanged, this, [this] {
@@ -190,11 +195,36 @@ bool TfrmPreview::SavePdf(const QString& path)
     return true;
 }
 
+void TfrmPreview::ScrollByWheel(int delta)
+{
+    auto* view = Preview->findChild<QGraphicsView*>();
+    if (!view || delta == 0) return;
+    // The pages lie one below the other, so scrolling over a page's end turns to its neighbour
+    // and the page box follows.
+    const int zoom = std::max(1, int(Preview->zoomFactor() * 100 + 0.5));
+    const int positions = std::max(1, std::abs(delta) * zoom / 250);
+    QScrollBar* bar = view->verticalScrollBar();
+    bar->setValue(bar->value() + (delta > 0 ? -positions : positions));
+}
+
+bool TfrmPreview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel && !(static_cast<QWheelEvent*>(event)->modifiers() & Qt::ControlModifier)) {
+        const QPoint delta = static_cast<QWheelEvent*>(event)->angleDelta();
+        if (delta.y() != 0) {
+            if (m_prepared) ScrollByWheel(delta.y());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 // Closing is possible once the report is prepared and while no print runs.
 void TfrmPreview::reject()
 {
     if (!m_prepared || m_printing) return;
     QDialog::reject();
+    closed();
 }
 
 void TfrmPreview::closeEvent(QCloseEvent* event)
@@ -204,6 +234,13 @@ void TfrmPreview::closeEvent(QCloseEvent* event)
         return;
     }
     QDialog::closeEvent(event);
+    closed();
+}
+
+// A closed preview starts again from its first page when it is shown once more.
+void TfrmPreview::closed()
+{
+    if (PageCount() > 0) ShowPage(1);
 }
 
 void ShowReportPreview(const ReportDocument& document, QWidget* owner)

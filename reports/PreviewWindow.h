@@ -49,13 +49,19 @@ public:
     // Closing is possible once the report is prepared and while no print runs.
     void reject() override;
 
+    // The wheel over the pages: (wheel delta x zoom / 250) positions, at least 1; past the end of
+    // a page the next one comes in from its start, past the top the previous one from its end.
+    void ScrollByWheel(int delta);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void paintPages(QPrinter* printer);
     void showState();
     void print();
+    void closed();
 
     ReportDocument m_document;
     std::unique_ptr<QPrinter> m_printer;

@@ -1,81 +1,156 @@
 #include "tools/TmplNew.h"
 
+#include "controls/ControlsCommon.h"
+#include "controls/HintWin.h"
+#include "controls/ParEdit.h"
+#include "params/DataInfo.h"
+#include "params/Parameter.h"
 #include "tools/DialogButtons.h"
+#include "ui/FormScaling.h"
 
-#include <QComboBox>
-#include <QFormLayout>
+#include <QDialogButtonBox>
+#include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
-#include <QVBoxLayout>
 
-TfrmTmplNew::TfrmTmplNew(const QStringList& models, TemplateDialogMemory& memory, QWidget* parent)
-    : QDialog(parent), m_memory(memory)
+namespace {
+
+constexpr int kImageVersion = 0;  // DInfo byte of the version range's index
+constexpr int kImageModel = 1;    // DInfo byte of the model code
+constexpr int kFirstModel = 10;
+constexpr int kFirstVersionIndex = 2;
+
+}  // namespace
+
+TfrmTmplNew::TfrmTmplNew(TParameter& cpNames, TemplateDialogMemory& memory, QWidget* parent)
+    : QDialog(parent), m_cpNames(cpNames), m_memory(memory), m_cpNamesImage(cpNames.DataInfo),
+      m_cpNamesAddress(cpNames.Address), m_markMode(MarkMode)
 {
     setObjectName(QStringLiteral("frmTmplNew"));
     setWindowTitle(QStringLiteral("New Template"));
-    const bool remembered = memory.modelCode >= 0 && memory.versionIndex >= 0;
-    const int model = remembered ? memory.modelCode : 10;
-    m_pendingVersionIndex = remembered ? memory.versionIndex : -1;
+    const double s = DpiScale(this);
 
-    auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
+    DInfo = new TDataInfo(this, QStringLiteral("DInfo"));
+    DInfo->Length = 2;
+    DInfo->allocateBuffer(2);
+    const bool remembered = memory.modelCode >= 0 && memory.versionIndex >= 0;
+    DInfo->Buffer()[kImageVersion] = uint8_t(remembered ? memory.versionIndex : kFirstVersionIndex);
+    DInfo->Buffer()[kImageModel] = uint8_t(remembered ? memory.modelCode : kFirstModel);
+
+    SwVer = new TParameter(this, QStringLiteral("SwVer"));
+    SwVer->ParamName = QStringLiteral("Software Version");
+    SwVer->SetBoolinMask("11111111");
+    SwVer->Address = kImageVersion;
+    SwVer->DataInfo = DInfo;
+
+    m_cpNames.DataInfo = DInfo;
+    m_cpNames.Address = kImageModel;
+    MarkMode = false;  // the dialog's boxes are plain choices, whatever the main window shows
+
     Label2 = new QLabel(QStringLiteral("Control Panel Type"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setToolTip(QStringLiteral("The panel model and the firmware versions the template is for"));
-    CPTypes = new QComboBox(this);
+    Label2->setGeometry(ScaledPx(8, s), ScaledPx(13, s), ScaledPx(118, s), ScaledPx(16, s));
+
+    CPTypes = new TParEdit(this);
     CPTypes->setObjectName(QStringLiteral("CPTypes"));
-    for (const QString& line : models) {
-        const qsizetype eq = line.lastIndexOf(u'=');
-        if (eq > 0) CPTypes->addItem(line.left(eq), line.mid(eq + 1).toInt());
-    }
-    CPVers = new QComboBox(this);
+    CPTypes->Parameter = &m_cpNames;
+    CPTypes->LabelPosition = 0;  // Label2 names it
+    CPTypes->setGeometry(ScaledPx(130, s), ScaledPx(10, s), ScaledPx(190, s), ScaledPx(22, s));
+    CPTypes->Loaded();
+    Label2->setBuddy(CPTypes);
+    CPTypes->OnSetText = [this](QObject*) { CPTypesSetText(); };
+
+    CPVers = new TParEdit(this);
     CPVers->setObjectName(QStringLiteral("CPVers"));
-    CPVers->setAccessibleName(QStringLiteral("Software Version"));
+    CPVers->Parameter = SwVer;
+    CPVers->LabelPosition = 8;
+    CPVers->setGeometry(ScaledPx(130, s), ScaledPx(40, s), ScaledPx(190, s), ScaledPx(22, s));
+    CPVers->Loaded();
     CPVers->hide();
-    form->addRow(Label2, CPTypes);
-    form->addRow(QString(), CPVers);
-    layout->addLayout(form);
+    if (CPVers->Label()) CPVers->Label()->hide();
+
     auto* buttons = new QDialogButtonBox(this);
     stdOKBtn = AddOkButton(buttons);
     stdOKBtn->setObjectName(QStringLiteral("stdOKBtn"));
     stdOKBtn->setDefault(true);
     stdCancelBtn = AddCancelButton(buttons);
     stdCancelBtn->setObjectName(QStringLiteral("stdCancelBtn"));
-    layout->addWidget(buttons);
+    buttons->setGeometry(ScaledPx(8, s), ScaledPx(76, s), ScaledPx(312, s), ScaledPx(30, s));
     connect(stdOKBtn, &QPushButton::clicked, this, &TfrmTmplNew::stdOKBtnClick);
     connect(stdCancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-
-    CPTypes->setCurrentIndex(std::max(0, CPTypes->findData(model)));
-    CPTypesSetText();
-    connect(CPTypes, &QComboBox::currentIndexChanged, this, &TfrmTmplNew::CPTypesSetText);
+    setFixedSize(ScaledPx(328, s), ScaledPx(114, s));
+    ApplyProgramFont(this);
+    ApplyProgramFont(Label2);
+    if (HintWin) HintWin->HookLabels(this);  // a label cut off by a large font shows its whole text
 }
 
-int TfrmTmplNew::ModelCode() const { return CPTypes->currentData().toInt(); }
+TfrmTmplNew::~TfrmTmplNew() { detach(); }
 
-// The ranges of the chosen model: the remembered one the first time, later the newest.
+int TfrmTmplNew::ModelCode() const
+{
+    if (CPTypes->ListIndex >= 0) return m_cpNames.GetLookUpValue(CPTypes->ListIndex);
+    return DInfo->Buffer()[kImageModel];
+}
+
+void TfrmTmplNew::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!CPVers->isVisible()) CPTypes->SetText();  // the model box's text event builds the versions
+}
+
+// The version ranges of the chosen model: the remembered range for the first list built after
+// opening, the newest range for every later one.
 void TfrmTmplNew::CPTypesSetText()
 {
     CPVers->show();
+    if (CPVers->Label()) CPVers->Label()->show();
     const QStringList choices = TemplateVersionChoices(ModelCode());
-    CPVers->clear();
-    CPVers->addItems(choices);
-    const int index = m_pendingVersionIndex >= 0 && m_pendingVersionIndex < choices.size() ? m_pendingVersionIndex
-                                                                                         : int(choices.size()) - 1;
-    m_pendingVersionIndex = -1;
-    CPVers->setCurrentIndex(index);
+    if (m_memory.versionIndex < 0) DInfo->Buffer()[kImageVersion] = uint8_t(std::max<qsizetype>(choices.size() - 1, 0));
+    m_memory.versionIndex = -1;
+    QStringList lines;
+    for (qsizetype i = 0; i < choices.size(); ++i) lines << choices[i] + u'=' + QString::number(i);
+    SwVer->SetLookUpList(lines);
+    CPVers->TakeParameterKind();
+    CPVers->SetText();
 }
 
 void TfrmTmplNew::stdOKBtnClick()
 {
-    if (CPVers->currentIndex() < 0) return;  // a model without known versions cannot make a template
+    commitBoxes();
+    if (CPVers->ListIndex < 0 || CPVers->text().isEmpty()) return;  // no known version: no template
     PanelType = TemplatePanelTypeOf(ModelCode());
-    PanelVersion = CPVers->currentText();
+    PanelVersion = CPVers->text();
     accept();
+}
+
+// Writes what the boxes show into DInfo: a choice made without leaving its box counts as well.
+void TfrmTmplNew::commitBoxes()
+{
+    for (TParEdit* box : {CPTypes, CPVers})
+        if (box->Parameter && box->isModified() && box->ListIndex >= 0) {
+            box->UpdateParamValue();
+            box->setModified(false);
+        }
 }
 
 void TfrmTmplNew::done(int result)
 {
-    m_memory.modelCode = ModelCode();
-    m_memory.versionIndex = CPVers->currentIndex();
+    commitBoxes();
+    m_memory.versionIndex = DInfo->Buffer()[kImageVersion];
+    m_memory.modelCode = DInfo->Buffer()[kImageModel];
+    detach();
     QDialog::done(result);
+}
+
+void TfrmTmplNew::detach()
+{
+    if (!m_attached) return;
+    m_attached = false;
+    CPTypes->Parameter = nullptr;  // the boxes may still lose the focus: they write nothing now
+    CPVers->Parameter = nullptr;
+    m_cpNames.DataInfo = m_cpNamesImage;
+    m_cpNames.Address = m_cpNamesAddress;
+    MarkMode = m_markMode;
 }

@@ -5,6 +5,7 @@
 #include "core/DataFile.h"
 #include "core/DataModule.h"
 #include "core/ProgramMaps.h"
+#include "tests/support/LaidOutType10Data.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,17 +15,9 @@ class CliFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TData1 data(nullptr, DataModuleFolders{.openSettings = false});
-        QObject owner;
-        const ParamMapSet maps = CreateParamMaps(&owner, data);
-        data.PanelType = 10;
-        data.PanelVersion = QStringLiteral("S5.02.06");
-        data.SetUpImagesForType();
-        data.ParData->allocateBuffer(4096);
-        LayOutParamWLe10(maps, 10, data.PanelVersion);
-        QString text = QStringLiteral("FRONT DOOR");
-        maps.wle10->Row("UserName").UpdValues(text, 2, 'W');
-        WriteDataFile(data, path("a.srp"), "Se7ret", QStringLiteral("Site 42"), false);
+        LaidOutType10Data type10;
+        type10.write("UserName", 2, QStringLiteral("FRONT DOOR"));
+        WriteDataFile(type10.data, path("a.srp"), "Se7ret", QStringLiteral("Site 42"), false);
         writeFile(path("code"), "Se7ret\n");
         writeFile(path("wrong"), "se7ret\n");
     }

@@ -12,27 +12,18 @@
 #include "core/Versions.h"
 #include "params/Parameter.h"
 
+#include "CliProcess.h"
+
 #include <QProcess>
 
 namespace {
-
-struct CliRun {
-    int code;
-    QString out;
-    QString err;
-};
 
 class CliTest : public CliFixture {
 protected:
     CliRun cli(QStringList args, const char* passcodeFile = "code") const
     {
         if (passcodeFile) args << "--passcode-file" << path(passcodeFile);
-        QProcess process;
-        process.setStandardInputFile(QProcess::nullDevice());
-        process.start(QStringLiteral(VANTOR_CLI), args);
-        process.waitForFinished(30000);
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        return RunCliProcess(args);
     }
 };
 

@@ -4,16 +4,13 @@
 #include "core/MessageTexts.h"
 #include "core/VersionConvert.h"
 
+#include "CliProcess.h"
+
 #include <QProcess>
 
 namespace {
 
 constexpr int NoMotion = 676, OldBattery = 4063, NewBattery = 682, Minutes = 683;
-
-struct CliRunResult {
-    int code;
-    QString out, err;
-};
 
 class CliConvert : public CliFixture {
 protected:
@@ -44,15 +41,10 @@ protected:
         WriteDataFile(data, path(name), "Se7ret", QStringLiteral("Site S3"), false);
     }
 
-    CliRunResult cli(QStringList args) const
+    CliRun cli(QStringList args) const
     {
         args << "--passcode-file" << path("code");
-        QProcess process;
-        process.setStandardInputFile(QProcess::nullDevice());
-        process.start(QStringLiteral(VANTOR_CLI), args);
-        process.waitForFinished(30000);
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        return RunCliProcess(args);
     }
 
     QByteArray image;
@@ -62,7 +54,7 @@ protected:
 
 TEST_F(CliConvert, S3_01_07ToS3_02_01KeepsWhatBothLayoutsHold)
 {
-    const CliRunResult run = cli({"convert", path("s3.srp"), "--to", "S3.02.01", "-o", path("out.srp")});
+    const CliRun run = cli({"convert", path("s3.srp"), "--to", "S3.02.01", "-o", path("out.srp")});
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(ConvertMessage(11)));
 
@@ -90,7 +82,7 @@ TEST_F(CliConvert, S3_01_07ToS3_02_01KeepsWhatBothLayoutsHold)
     // file is laid out for its version, and the old one keeps it at 4063, in the factory range a
     // comparison leaves out) and the no-motion time, which only the new version's form shows in
     // hours and minutes of its packed total.
-    const CliRunResult diff = cli({"diff", path("s3.srp"), path("out.srp")});
+    const CliRun diff = cli({"diff", path("s3.srp"), path("out.srp")});
     EXPECT_EQ(diff.code, 1) << diff.err.toStdString();
     EXPECT_EQ(diff.out, QStringLiteral("FaBatType: (none) | \"3.6 Ah\"\nGeNMTiOut_HH: \"0\" | \"24\"\n"))
         << diff.out.toStdString();
@@ -114,7 +106,7 @@ TEST_F(CliConvert, RefusalsOfTheDialogWriteNothing)
         {"zenta.srp", "S1.03.00", 6},  // a kind without a conversion folder
     };
     for (const auto& c : cases) {
-        const CliRunResult run = cli({"convert", path(c.file), "--to", c.version, "-o", path("out.srp")});
+        const CliRun run = cli({"convert", path(c.file), "--to", c.version, "-o", path("out.srp")});
         EXPECT_EQ(run.code, 2) << c.version;
         const QString expected = c.message == 5   ? ReplaceMark(ConvertMessage(5), QStringLiteral("S3.02.01"))
                                  : c.message == 6 ? QStringLiteral("No conversion data exists for this panel kind (ConvInfoZenta)")
@@ -123,10 +115,10 @@ TEST_F(CliConvert, RefusalsOfTheDialogWriteNothing)
         EXPECT_FALSE(QFile::exists(path("out.srp"))) << c.version;
     }
     // An endless input is refused at the data-file limit, not read until memory runs out.
-    const CliRunResult endless = cli({"convert", "/dev/zero", "--to", "S3.02.01", "-o", path("out.srp")});
+    const CliRun endless = cli({"convert", "/dev/zero", "--to", "S3.02.01", "-o", path("out.srp")});
     EXPECT_EQ(endless.code, 2);
     EXPECT_TRUE(endless.err.contains("File of more than")) << endless.err.toStdString();
-    const CliRunResult upTo = cli({"convert", path("s3.srp"), "--to", "S3.04.00", "--up-to-highest", "-o", path("out.srp")});
+    const CliRun upTo = cli({"convert", path("s3.srp"), "--to", "S3.04.00", "--up-to-highest", "-o", path("out.srp")});
     ASSERT_EQ(upTo.code, 0) << upTo.err.toStdString();
     EXPECT_EQ(ParseDataFile(readFile(path("out.srp")))->field(2), "S3.02.01");
 }

@@ -6,6 +6,7 @@
 #include "core/DataModule.h"
 #include "core/ProgramMaps.h"
 #include "core/WLe10Layout.h"
+#include "tests/support/LaidOutType10Data.h"
 #include "params/Parameter.h"
 
 #include <QFile>
@@ -34,17 +35,10 @@ protected:
     // A type 10 file with user 2 named "FRONT DOOR" and zone 1 "HALL", holding `log`.
     QString writeFile(const char* name, const QByteArray& log)
     {
-        TData1 data(nullptr, DataModuleFolders{.openSettings = false});
-        QObject owner;
-        const ParamMapSet maps = CreateParamMaps(&owner, data);
-        data.PanelType = 10;
-        data.PanelVersion = QStringLiteral("S5.02.06");
-        data.SetUpImagesForType();
-        data.ParData->allocateBuffer(4096);
-        LayOutParamWLe10(maps, 10, data.PanelVersion);
-        QString user = QStringLiteral("FRONT DOOR"), zone = QStringLiteral("HALL");
-        maps.wle10->Row("UserName").UpdValues(user, 2, 'W');
-        maps.wle10->Row("ZoLCD").UpdValues(zone, 1, 'W');
+        LaidOutType10Data type10;
+        type10.write("UserName", 2, QStringLiteral("FRONT DOOR"));
+        type10.write("ZoLCD", 1, QStringLiteral("HALL"));
+        TData1& data = type10.data;
         data.Log->Length = int(log.size()) / 8;
         data.Log->setBuffer(reinterpret_cast<const uint8_t*>(log.constData()), int(log.size()));
         const QString path = dir.filePath(QLatin1String(name));

@@ -2,28 +2,19 @@
 #include "CliFixture.h"
 #include "core/MessageTexts.h"
 
+#include "CliProcess.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 
 namespace {
-
-struct CliRun {
-    int code;
-    QString out;
-    QString err;
-};
 
 class CliReportTest : public CliFixture {
 protected:
     CliRun cli(QStringList args) const
     {
         args << "--passcode-file" << path("code");
-        QProcess process;
-        process.setStandardInputFile(QProcess::nullDevice());
-        process.start(QStringLiteral(VANTOR_CLI), args);
-        process.waitForFinished(30000);
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        return RunCliProcess(args);
     }
     static QStringList lines(const QString& text) { return text.split(u'\n'); }
     // A PDF's text, runs of blanks made one.

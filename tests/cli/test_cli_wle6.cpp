@@ -8,17 +8,13 @@
 #include "params/Parameter.h"
 
 #include <QFile>
+#include "CliProcess.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-
-struct CliRun {
-    int code;
-    QString out;
-    QString err;
-};
 
 // A type-11 file ("p11.srp") and a type-6 file ("p6.srp"), pass code "Se7ret": keypad tone 1 is
 // the only one on, the CP-01 option is 0, call attempts 1, 2 and 3 of the accounts.
@@ -57,12 +53,7 @@ protected:
         for (QString& arg : args)
             if (arg.endsWith(".srp")) arg = path(arg.toLatin1().constData());
         if (args.first() != "maps") args << "--passcode-file" << path("code");
-        QProcess process;
-        process.setStandardInputFile(QProcess::nullDevice());
-        process.start(QStringLiteral(VANTOR_CLI), args);
-        process.waitForFinished(30000);
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        return RunCliProcess(args);
     }
 
     QTemporaryDir dir;

@@ -335,4 +335,14 @@ TEST_F(ParGridTest, ScreenReadersFollowTheEditorFromCellToCell)
     QTest::keyClick(editor, Qt::Key_Down);
     EXPECT_EQ(zones->Cell(1, 2), QStringLiteral("AB"));
     EXPECT_EQ(zones->Row(), 3);
+
+    // A refresh reads every column through the editor, the list column among them; the editor
+    // then stands on its typed column again, and says so.
+    EXPECT_EQ(face()->role(), QAccessible::EditableText);
+    zones->SetText();
+    EXPECT_EQ(face()->role(), QAccessible::EditableText);
+    goTo(zones, 2, 3);
+    EXPECT_EQ(face()->role(), QAccessible::ComboBox);
+    zones->SetText();
+    EXPECT_EQ(face()->role(), QAccessible::ComboBox);
 }

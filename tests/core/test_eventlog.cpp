@@ -8,6 +8,7 @@
 #include "core/MessageTexts.h"
 #include "core/ProgramMaps.h"
 #include "core/WLe10State.h"
+#include "tests/support/LaidOutType10Data.h"
 #include "params/Parameter.h"
 
 #include <QFile>
@@ -278,17 +279,12 @@ TEST(EventLogCsv, RowsAreJoinedByTheListSeparatorInTheCodePage)
 
 TEST(EventLogNames, NamesTitlesAndFormSettingsComeFromTheFormsData)
 {
-    TData1 data(nullptr, DataModuleFolders{.openSettings = false});
-    QObject owner;
-    const ParamMapSet maps = CreateParamMaps(&owner, data);
-    data.PanelType = 10;
-    data.PanelVersion = QStringLiteral("S5.02.06");
-    data.SetUpImagesForType();
-    data.ParData->allocateBuffer(4096);
-    LayOutParamWLe10(maps, 10, data.PanelVersion);
-    QString zone = QStringLiteral("PORCH"), keyfob = QStringLiteral("BLUE FOB"), unused;
-    maps.wle10->Row("ZoLCD").UpdValues(zone, 3, 'W');
-    maps.wle10->Row("DeKFDesc").UpdValues(keyfob, 19, 'W');
+    LaidOutType10Data type10;
+    TData1& data = type10.data;
+    const ParamMapSet& maps = type10.maps;
+    type10.write("ZoLCD", 3, QStringLiteral("PORCH"));
+    type10.write("DeKFDesc", 19, QStringLiteral("BLUE FOB"));
+    QString unused;
     TParameter& unit = maps.wle10->Row("SyTeDeTy");
     unit.LookUpIndex = 1;  // "F (Fahrenheit)"
     unit.UpdValues(unused, 1, 'W');

@@ -13,7 +13,6 @@
 #include "panelforms/PanelForm.h"
 #include "panelforms/ParamListForm.h"
 #include "panelforms/WLess10Form.h"
-#include "tools/TmplNew.h"
 #include "tools/ViewChanges.h"
 #include "core/TemplateFile.h"
 #include "core/ReportDocument.h"
@@ -22,6 +21,7 @@
 #include "tools/ConvertDialog.h"
 #include "tools/ToolForms.h"
 #include "tests/support/ClippedTexts.h"
+#include "tests/support/NextModalWindow.h"
 #include "directory/Directory.h"
 #include "directory/LogOnDialog.h"
 #include "service/AccountRequests.h"
@@ -489,17 +489,10 @@ TEST_F(MainFormTest, EveryEnabledCommandRuns)
 TEST_F(MainFormTest, OpenDialogOffersExportedFilesAndTemplates)
 {
     QStringList filters;
-    auto* poll = new QTimer(window.get());
-    QDeadlineTimer deadline(5000);
-    QObject::connect(poll, &QTimer::timeout, [&, poll] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog && !deadline.hasExpired()) return;
-        poll->stop();
-        if (!dialog) return;
+    OnNextModalWindow<QFileDialog>(window.get(), [&](QFileDialog* dialog) {
         filters = dialog->nameFilters();
         dialog->reject();
     });
-    poll->start(20);
     EXPECT_EQ(window->ChooseOpenFile(), QString());
     EXPECT_EQ(filters, (QStringList{QStringLiteral("Exported Files (*.srp)"), QStringLiteral("Temlate Files (*.tpl)")}));
 }
@@ -1248,19 +1241,13 @@ TEST_F(MainFormTest, Screenshots)
 
     // The box is looked for until it is up, for at most 5 s, so that the test cannot hang.
     SetMessageBoxHook({});
-    QTimer poll;
-    QDeadlineTimer deadline(5000);
     bool seen = false;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        if (!box && !deadline.hasExpired()) return;
-        poll.stop();
-        if (!box) return;
+    QObject context;
+    OnNextModalWindow<QWidget>(&context, [&](QWidget* box) {
         seen = true;
         save(box, "main-message-box");
         box->close();
-    });
-    poll.start(50);
+    }, 50);
     ShowMsg(ReplaceMark(MessageText(1), QStringLiteral("Site")), MsgKind::Confirmation);
     EXPECT_TRUE(seen);
 }
@@ -1403,32 +1390,10 @@ TEST_F(MainFormTest, MarkedChangesSaveAsATemplateThatOpensWithItsMarks)
     EXPECT_TRUE(box("CoCallTOut")->Marked);
 }
 
-// The new-template dialog: model 10 with its newest range first; the choices made are offered by
-// the next dialog of the run; another model then selects its own newest range.
-TEST_F(MainFormTest, NewTemplateDialogRemembersItsChoicesForTheRun)
+// New Template opens in template mode on the empty image of the chosen model and range (the
+// dialog itself is tested with the tool windows).
+TEST_F(MainFormTest, NewTemplateOpensTheEmptyImageOfTheChosenRange)
 {
-    TemplateDialogMemory memory;
-    {
-        TfrmTmplNew dialog(data->CPNames->LookUpList(), memory);
-        EXPECT_EQ(dialog.CPTypes->currentText(), QStringLiteral("Brevik"));
-        EXPECT_EQ(dialog.CPVers->currentText(), QStringLiteral("S3.05.00"));
-        dialog.CPTypes->setCurrentIndex(dialog.CPTypes->findText(QStringLiteral("Tarvex")));
-        dialog.CPVers->setCurrentIndex(dialog.CPVers->findText(QStringLiteral("S5.02.14 - S5.02.99")));
-        ASSERT_GE(dialog.CPVers->currentIndex(), 0);
-        dialog.stdOKBtn->click();
-        EXPECT_EQ(dialog.result(), QDialog::Accepted);
-        EXPECT_EQ(dialog.PanelType, 10u);
-        EXPECT_EQ(dialog.PanelVersion, QStringLiteral("S5.02.14 - S5.02.99"));
-    }
-    TfrmTmplNew again(data->CPNames->LookUpList(), memory);
-    EXPECT_EQ(again.CPTypes->currentText(), QStringLiteral("Tarvex"));
-    EXPECT_EQ(again.CPVers->currentText(), QStringLiteral("S5.02.14 - S5.02.99"));
-    again.CPTypes->setCurrentIndex(again.CPTypes->findText(QStringLiteral("Holmvar")));
-    EXPECT_EQ(again.CPVers->currentText(), QStringLiteral("S4.10.03"));
-    again.stdOKBtn->click();
-    EXPECT_EQ(again.PanelType, 15u);
-
-    // A new template of that model opens in template mode on the empty image.
     window->SetSession(nullptr, &mapSet);
     window->AskNewTemplate = [](TemplateDialogMemory&, unsigned& type, QString& version) {
         type = 10;
@@ -1443,6 +1408,20 @@ TEST_F(MainFormTest, NewTemplateDialogRemembersItsChoicesForTheRun)
     EXPECT_EQ(box("CoCallTOut")->text(), QStringLiteral("0"));
     EXPECT_FALSE(box("CoCallTOut")->Marked);
     saveScreen(window.get(), QStringLiteral("new-template"));
+
+    // The template's list needs a marked item.
+    QList<ReportDocument> reports;
+    window->ShowReport = [&](const ReportDocument& report, bool, QWidget*) { reports << report; };
+    asked.clear();
+    window->Action("FilePrev")->trigger();
+    EXPECT_EQ(asked, QStringList{MessageText(21)});
+    EXPECT_TRUE(reports.isEmpty());
+    box("CoCallTOut")->Marked = true;
+    asked.clear();
+    window->Action("FilePrev")->trigger();
+    EXPECT_TRUE(asked.isEmpty());
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0].title, QStringLiteral("RP Template"));
 }
 
 // File > Compare: a file of another panel type is not relevant (text 87), identical data has
@@ -1594,6 +1573,8 @@ TEST_F(MainFormTest, ATemplateIsDistributedToAPanel)
     window->CloseData();
     window->NewTmpClick(QStringLiteral("FileOpen"), path("Timeout.tpl"));
     ASSERT_TRUE(window->Doc.TemplateMode);
+    EXPECT_TRUE(stack.session.CP01Panel);
+    EXPECT_EQ(stack.session.ConnectedVersion, data->PanelVersion);
     window->UpdateEnabling();
     ASSERT_TRUE(window->Action("DistChg")->isEnabled());
 
@@ -1620,4 +1601,9 @@ TEST_F(MainFormTest, ATemplateIsDistributedToAPanel)
     for (int i = 0; i < 4096; ++i)
         if (after[i] != before[i]) changed << QStringLiteral("%1: %2 -> %3").arg(i).arg(uint8_t(before[i])).arg(uint8_t(after[i]));
     EXPECT_EQ(changed, QStringList{QStringLiteral("784: %1 -> %2").arg(uint8_t(before[784])).arg(int(newTimeout))});
+
+    // Opening a type-10 file leaves template mode and the CP-01 flag the template set.
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    EXPECT_FALSE(window->Doc.TemplateMode);
+    EXPECT_FALSE(stack.session.CP01Panel);
 }

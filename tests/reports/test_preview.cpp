@@ -4,6 +4,10 @@
 #include "ui/MessageBoxes.h"
 
 #include <QFile>
+#include <QGraphicsView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
 #include <QPrintPreviewWidget>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -122,4 +126,77 @@ TEST(Preview, OwnerIsDisabledWhileItsPreviewIsOpen)
     EXPECT_TRUE(previewEnabled);
     EXPECT_TRUE(printEnabled);
     EXPECT_TRUE(owner.isEnabled());
+}
+
+// The wheel scrolls by (delta x zoom / 250) positions, and over a page's end turns to the next
+// page (from its start) or back to the previous one; a typed page or zoom applies when complete,
+// a page 0 or a text that is no number is ignored, and an emptied box gets its value back.
+TEST(Preview, WheelTypedPageAndZoom)
+{
+    TfrmPreview preview(longList());
+    preview.resize(900, 700);
+    preview.show();
+    preview.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&preview));
+    preview.Prepare();
+    ASSERT_GE(preview.PageCount(), 3);
+    preview.SetZoom(100);
+    preview.ShowPage(1);
+    auto* view = preview.Preview->findChild<QGraphicsView*>();
+    ASSERT_NE(view, nullptr);
+    QScrollBar* bar = view->verticalScrollBar();
+    const auto wheel = [&](int delta) {
+        const QPoint at = view->viewport()->rect().center();
+        QWheelEvent event(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view->viewport(), &event);
+    };
+    const int start = bar->value();
+    wheel(-120);
+    EXPECT_EQ(bar->value(), start + 120 * 100 / 250);
+    wheel(-1);
+    EXPECT_EQ(bar->value(), start + 120 * 100 / 250 + 1) << "at least one position";
+    wheel(120);
+    EXPECT_EQ(bar->value(), start + 1);
+    preview.SetZoom(50);
+    const int half = bar->value();
+    wheel(-120);
+    EXPECT_EQ(bar->value(), half + 120 * 50 / 250);
+
+    preview.SetZoom(100);
+    preview.ShowPage(1);
+    int turns = 0;
+    while (preview.Preview->currentPage() == 1 && turns++ < 200) wheel(-120);
+    EXPECT_EQ(preview.Preview->currentPage(), 2);
+    EXPECT_EQ(preview.PageNo->value(), 2);
+    turns = 0;
+    while (preview.Preview->currentPage() == 2 && turns++ < 200) wheel(120);
+    EXPECT_EQ(preview.Preview->currentPage(), 1) << "back over the top of page 2";
+    EXPECT_EQ(preview.PageNo->value(), 1);
+
+    const auto type = [](QSpinBox* box, const QString& text) {
+        box->setFocus();
+        QLineEdit* line = box->findChild<QLineEdit*>();
+        line->selectAll();
+        QTest::keyClicks(line, text);
+        QTest::keyClick(line, Qt::Key_Return);
+    };
+    type(preview.Zoom, QStringLiteral("70"));
+    EXPECT_DOUBLE_EQ(preview.Preview->zoomFactor(), 0.7);
+    type(preview.PageNo, QStringLiteral("3"));
+    EXPECT_EQ(preview.Preview->currentPage(), 3);
+    type(preview.PageNo, QStringLiteral("0"));
+    EXPECT_EQ(preview.Preview->currentPage(), 3);
+    type(preview.PageNo, QStringLiteral("x"));
+    EXPECT_EQ(preview.Preview->currentPage(), 3);
+    QLineEdit* pageText = preview.PageNo->findChild<QLineEdit*>();
+    preview.PageNo->setFocus();
+    pageText->clear();
+    preview.CloseBtn->setFocus();  // leaving the emptied box
+    EXPECT_EQ(pageText->text(), QStringLiteral("3"));
+    EXPECT_EQ(preview.Preview->currentPage(), 3);
+
+    preview.CloseBtn->click();
+    EXPECT_FALSE(preview.isVisible());
+    EXPECT_EQ(preview.Preview->currentPage(), 1) << "a closed preview returns to page 1";
 }

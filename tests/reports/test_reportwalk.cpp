@@ -182,3 +182,55 @@ TEST(ReportWalk, IdentitiesFollowTheVersionBytesOfTheCurrentLanguageAndDefaults)
     other.data.Names->Buffer()[522] = 4;  // the current default set's
     EXPECT_FALSE(ComparisonIdentitiesEqual(current.maps, current.data, other.data));
 }
+
+// The tone group's time-out lines: the outdoor box is named after the line and its column, the
+// indoor box after the same line and its own column; the tone output and volume keep their names.
+TEST(ReportWalk, TimeoutLinesNameBothBoxesOfALine)
+{
+    LoadedWLe10Panel panel(10, "S5.02.06");
+    const QList<ReportLine> lines = ParameterListLines(HostedReportForm(panel.maps, panel.data, panel.state));
+    const qsizetype tones = lines.indexOf(ReportLine{"Tones", {}, {}, true});
+    ASSERT_GE(tones, 0);
+    QStringList items;
+    for (qsizetype k = tones + 1; k < lines.size() && !lines[k].heading; ++k) items << lines[k].item.trimmed();
+    const QStringList expected{"Exit Outdoor",   "Exit Indoor",   "Entry Outdoor", "Entry Indoor",
+                               "Arm Outdoor",    "Arm Indoor",    "Disarm Outdoor", "Disarm Indoor",
+                               panel.row("SyToOutput").ParamName, panel.row("SySpkBeepVol").ParamName};
+    EXPECT_EQ(items, expected);
+
+    // The comparison names them the same way.
+    const QByteArray before = panel.image();
+    QByteArray other = before;
+    QByteArray mask;
+    const int address = panel.row("SyBpExID").GetAddress(1, mask);
+    other[address] = char(uint8_t(other[address]) ^ 0x01);
+    const QList<ReportLine> differences =
+        ComparisonLines(HostedReportForm(panel.maps, panel.data, panel.state), panel.data, other, CompareScope::OnlyDifferences);
+    ASSERT_EQ(differences.size(), 2);
+    EXPECT_EQ(differences[1].item, QStringLiteral("    Exit Indoor"));
+}
+
+// The compared data (B) is shown as the form would show it: its scratch values derived from B's
+// own image and put through the form's display rules, not read as stored.
+TEST(ReportWalk, ComparedValuesGoThroughTheFormsDisplayRules)
+{
+    LoadedWLe10Panel panel(10, "S5.02.06");
+    const auto minutesOf = [&panel](const char* minutes) {
+        QString text = QLatin1String(minutes);
+        panel.row("GeNMTiOut_MM").UpdValues(text, 1, 'W');
+        EXPECT_TRUE(PackDerived(QStringLiteral("GeNMTiOut_MM"), panel.data, panel.state));
+        return panel.image();
+    };
+    const QByteArray other = minutesOf("7");
+    minutesOf("5");
+    const QByteArray current = panel.image();
+    ASSERT_NE(current, other);
+    const ReportForm form = HostedReportForm(panel.maps, panel.data, panel.state);
+    const QList<ReportLine> lines = ComparisonLines(form, panel.data, other, CompareScope::OnlyDifferences);
+    const auto minutes = std::find_if(lines.begin(), lines.end(), [](const ReportLine& l) { return !l.heading; });
+    ASSERT_NE(minutes, lines.end());
+    EXPECT_EQ(minutes->a, QStringLiteral("05"));
+    EXPECT_EQ(minutes->b, QStringLiteral("07"));
+    EXPECT_EQ(panel.image(), current);
+    EXPECT_EQ(panel.text("GeNMTiOut_MM"), QStringLiteral("5")) << "the scratch values are the open data's again";
+}
