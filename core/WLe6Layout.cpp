@@ -225,6 +225,21 @@ bool ApplyCP01Mode(const ParamMapSet& maps, TData1& data, WLe6State& state)
     return true;
 }
 
+void SetWLe6AccessLevel(WLe6State& state, int level)
+{
+    const QString users = QStringLiteral("UManGB");
+    QStringList hidden;
+    switch (level & 0x0F) {
+    case 2: hidden = {users, QStringLiteral("AccCodeRP")}; break;
+    case 4: hidden = WLe6Pages().mid(1) << users; break;
+    default: return;
+    }
+    for (const QString& control : hidden) {
+        state.Show(control, false);
+        state.accessHidden.insert(control);
+    }
+}
+
 void SetRegistrationEditing(const ParamMapSet& maps, WLe6State& state)
 {
     // Smart keys register through a keypad of the newer kind (numbers 0x4500000..0x4CFFFFF).

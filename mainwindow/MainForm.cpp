@@ -34,6 +34,7 @@
 #include "panelforms/PanelForm.h"
 #include "panelmonitor/MonitorLink.h"
 #include "panelforms/WLess10Form.h"
+#include "panelforms/WLess6Form.h"
 #include "params/Parameter.h"
 #include "tools/FolderDialogs.h"
 #include "tools/KeyFilterEdit.h"
@@ -590,6 +591,15 @@ void TMainForm::hostFormFor(unsigned type)
             m_session->AddressChanged = m_session->AddressChanged || address;
         };
     }
+    if (auto* form = version6Form()) {
+        form->RefreshPanel = [this] { RefreshPanelControls(nullptr); };
+        form->MainBusy = [this] { return m_directory && m_directory->Notify->NotifyActive(); };
+        form->IdentityChanged = [this](bool address) {
+            if (!m_session) return;
+            m_session->IdentityChanged = true;
+            m_session->AddressChanged = m_session->AddressChanged || address;
+        };
+    }
     m_panelForm->hide();
     m_page->layout()->addWidget(m_panelForm);
 }
@@ -630,6 +640,8 @@ void TMainForm::RefreshPanelControls(QObject* sender)
     auto* version10 = version10Form();
     // Pending registrations belong to the panel: kept when the data came from it.
     if (version10) version10->KeepRegistrationBytes = !Doc.OpenedFromFile && !Doc.TemplateMode;
+    // The CP-01 rules are on for a type 11 panel, whether uploaded or from a file, and for a template.
+    if (auto* version6 = version6Form()) version6->State.CP01Panel = m_data.PanelType == ptWLess11 || Doc.TemplateMode;
     m_panelForm->SetPanelVersion(m_data.PanelVersion);
     m_panelForm->RefreshControls();
     if (m_session) m_session->Has2WRFModule = version10 && version10->Has2WRFModule();
@@ -1044,8 +1056,7 @@ bool TMainForm::sessionReady(bool needData)
     m_session->EditInvalid = false;  // the command committed the focused entry first
     m_session->PanelIDLabel = CurCPName->text();
     if (m_session->ConnectedVersion.isEmpty()) m_session->ConnectedVersion = m_data.PanelVersion;
-    auto* form = version10Form();
-    m_session->FormState = form ? &form->State : nullptr;
+    m_session->FormState = hostedFormState();
     if (m_directory && m_directory->Engine()) m_directory->Engine()->Caption = windowTitle();
     return true;
 }
@@ -1107,14 +1118,24 @@ void TMainForm::sessionFacts(TEnablingInputs& in) const
 
 // The hosted form when it is the type 10/15 form, else null.
 TpanWLess_10* TMainForm::version10Form() const { return qobject_cast<TpanWLess_10*>(m_panelForm); }
+// The hosted form when it is the type 6/11 form, else null.
+TpanWLess_6* TMainForm::version6Form() const { return qobject_cast<TpanWLess_6*>(m_panelForm); }
+
+// What loading the hosted form decided, when it is built from a layout table; null otherwise.
+const WLe10State* TMainForm::hostedFormState() const
+{
+    if (const auto* form = version10Form()) return &form->State;
+    if (const auto* form = version6Form()) return &form->State;
+    return nullptr;
+}
 
 // The fields the hosted form shows, in its tab order.
 QList<FormField> TMainForm::shownFieldWalk() const
 {
     if (!m_maps) return {};
     static const WLe10State none;
-    const auto* form = version10Form();
-    return HostedFormFieldWalk(*m_maps, m_data, form ? form->State : none);
+    const WLe10State* state = hostedFormState();
+    return HostedFormFieldWalk(*m_maps, m_data, state ? *state : none);
 }
 
 // The connection with the panel ends with the data it belongs to.
@@ -1232,8 +1253,7 @@ void TMainForm::viewChanges()
 {
     if (!m_maps || !m_data.DataLoaded) return;
     static const WLe10State none;
-    const auto* form = version10Form();
-    const WLe10State& state = form ? form->State : none;
+    const WLe10State& state = hostedFormState() ? *hostedFormState() : none;
     ShowViewChanges({m_data, &m_maps->forType(m_data.PanelType), shownFieldWalk(), HostedFormDeriveStep(m_data, state),
                      CurCPName->text()},
                     this);

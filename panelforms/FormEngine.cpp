@@ -417,6 +417,7 @@ void TFormEngine::bindBoxes()
         TParameter* row = m_map->Param(m_state.boundTo.value(it.key(), it.value()));
         box->Parameter = row;
         box->Loaded();  // limits, lists and hints follow what loading set on the row
+        if (row && box->IsLookup()) sizeBox(box);  // a load may give a list longer lines (languages)
     }
 }
 

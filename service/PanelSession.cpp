@@ -8,6 +8,7 @@
 #include "core/MessageTexts.h"
 #include "core/Versions.h"
 #include "core/WLe10Derived.h"
+#include "core/WLe6Derived.h"
 #include "params/DataInfo.h"
 #include "params/ParamMaps.h"
 #include "params/Parameter.h"
@@ -107,6 +108,10 @@ QList<TParameter*> TPanelSession::fields() const
 
 void TPanelSession::packScratchRows()
 {
+    if (m_data.PanelType == ptWLess6 || m_data.PanelType == ptWLess11) {
+        PackEditedDerivedWLe6(m_data);
+        return;
+    }
     if (!FormState || !isVersion10Type(m_data.PanelType)) return;
     PackEditedDerived(m_data, *FormState);
 }
