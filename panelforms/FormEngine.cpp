@@ -417,7 +417,11 @@ void TFormEngine::bindBoxes()
         TParameter* row = m_map->Param(m_state.boundTo.value(it.key(), it.value()));
         box->Parameter = row;
         box->Loaded();  // limits, lists and hints follow what loading set on the row
-        if (row && box->IsLookup()) sizeBox(box);  // a load may give a list longer lines (languages)
+        // A load may give a list other lines (the languages): the box is sized for them again.
+        if (row && box->IsLookup() && m_sizedList.value(box) != row->GetLookUpList()) {
+            sizeBox(box);
+            m_sizedList.insert(box, row->GetLookUpList());
+        }
     }
 }
 

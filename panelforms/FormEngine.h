@@ -165,6 +165,7 @@ protected:
     QHash<QString, QPointer<QWidget>> m_pages;  // a page's name may be a grid's as well ("Zones")
     QHash<QString, QString> m_designRow;        // box -> row of the layout table
     QHash<QGroupBox*, GroupShape> m_groupShapes;
+    QHash<TParEdit*, QStringList> m_sizedList;  // list box -> the lines it was sized for
     QHash<QString, QStringList> m_fittedShape;  // grid -> fixed texts and columns its widths were fitted for
     std::vector<TParEdit*> m_boxes;  // single boxes and grids in layout order, for refreshes
     std::vector<TParamGrid*> m_grids;
