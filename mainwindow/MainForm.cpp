@@ -20,6 +20,7 @@
 #include "mainwindow/ToolIcons.h"
 #include "core/Versions.h"
 #include "core/WLe10Derived.h"
+#include "core/WLe6Derived.h"
 #include "controls/ControlsCommon.h"
 #include "controls/HintWin.h"
 #include "controls/ParEdit.h"
@@ -592,6 +593,8 @@ void TMainForm::hostFormFor(unsigned type)
         };
     }
     if (auto* form = version6Form()) {
+        form->CommandsAllowed = [this] { return Doc.LoggedOn && Action(QStringLiteral("UplLog"))->isEnabled(); };
+        form->SendCommand = [this](const QString& sender) { sendProductCommand(sender); };
         form->RefreshPanel = [this] { RefreshPanelControls(nullptr); };
         form->MainBusy = [this] { return m_directory && m_directory->Notify->NotifyActive(); };
         form->IdentityChanged = [this](bool address) {
@@ -742,6 +745,7 @@ void TMainForm::UpdateEnabling()
     }
     for (QAction* menu : menuBar()->actions()) menu->setEnabled(states.MenusEnabled);
     m_emptyHint->setText(emptyHint(states));
+    if (auto* form = version6Form()) form->UpdateCommandButtons();
     optionsToSession();
     // A file named on the command line opens once File -> Open is allowed; from the event loop,
     // because enabling runs inside other commands and opening asks the user.
@@ -784,6 +788,11 @@ bool TMainForm::OpenFile(const QString& path)
     Doc.ConvertedUnsaved = false;
     Doc.CurrentFilePath = path;
     ShowPanelForm();
+    // A type 6/11 panel keeps its own name (the panel ID of its form): that is the ID shown.
+    if (const auto* form = version6Form(); form && !form->PanelName().isEmpty()) {
+        CurCPName->setText(form->PanelName());
+        UpdateTitle();
+    }
     if (m_monitorLink) m_monitorLink->RebuildPanelInfo();  // the monitor's names follow the open data
     if (m_panelForm) m_panelForm->FocusFirstField();
     return true;
@@ -1037,6 +1046,7 @@ void TMainForm::SetSession(TPanelSession* session, const ParamMapSet* maps)
         return form ? form->PeripheralSerialLines() : TDownloadItems();
     };
     m_session->FormLanguageCode = [this] {
+        if (version6Form()) return WLe6CheckedLanguageCode(m_data, *m_maps);
         const auto* form = version10Form();
         return form ? LanguageCode(m_data, *m_maps, form->State) : -1;
     };
@@ -1200,6 +1210,16 @@ void TMainForm::sendRegisteredNumbers()
     m_session->SendRegisteredNumbers(form->PeripheralSerialLines(),
                                      QByteArray(reinterpret_cast<const char*>(pending.data()) + 1, 10));
     form->RefreshRegisteredDevices();
+    showSessionState();
+}
+
+// A product button of the type 6/11 form: the command goes to the panel, and what an upload
+// brought is shown.
+void TMainForm::sendProductCommand(const QString& sender)
+{
+    if (EditInvalid() || !sessionReady()) return;
+    const TCommandOutcome outcome = m_session->SendProductCommand(sender);
+    if (outcome.succeeded && sender == QLatin1String("UplProd")) RefreshPanelControls(nullptr);
     showSessionState();
 }
 

@@ -180,6 +180,7 @@ private:
     void sessionFacts(TEnablingInputs& in) const;
     TpanWLess_10* version10Form() const;
     TpanWLess_6* version6Form() const;
+    void sendProductCommand(const QString& sender);
     const WLe10State* hostedFormState() const;
     QList<FormField> shownFieldWalk() const;
     void connectPanel();

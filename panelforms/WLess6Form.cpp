@@ -13,7 +13,10 @@
 
 #include <QDesktopServices>
 #include <QFocusEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -31,6 +34,7 @@ TpanWLess_6::TpanWLess_6(const ParamMapSet& maps, TData1& data, QWidget* parent)
     : TFormEngine(FormLayout::WLe6(), maps, maps.wless, data, State, QStringLiteral("panWLess_6"), parent)
 {
     BuildForm();
+    buildCommandButtons();
     // The service address is a link: it opens in the system's browser while no command runs.
     if (auto* link = qobject_cast<QLabel*>(Control(QStringLiteral("CurURL")))) {
         link->setTextFormat(Qt::RichText);
@@ -38,6 +42,45 @@ TpanWLess_6::TpanWLess_6(const ParamMapSet& maps, TData1& data, QWidget* parent)
         link->setAccessibleName(QStringLiteral("Service address"));
         connect(link, &QLabel::linkActivated, this, [this] { openServiceAddress(); });
     }
+}
+
+void TpanWLess_6::buildCommandButtons()
+{
+    const struct {
+        const char* group;
+        QList<std::pair<const char*, const char*>> buttons;  // name, caption
+    } rows[] = {
+        {"ProdGrp", {{"UplProd", "Upload Production Data"}, {"DnlProd", "Download Production Data"}}},
+        {"SMSCeGrp", {{"DnlSMSCe", "Download SMS Centre"}}},
+    };
+    for (const auto& r : rows) {
+        auto* group = qobject_cast<QGroupBox*>(Control(QLatin1String(r.group)));
+        if (!group) continue;
+        auto* line = new QWidget(group);
+        line->setObjectName(QLatin1String(r.group) + QStringLiteral("Buttons"));
+        auto* layout = new QHBoxLayout(line);
+        layout->setContentsMargins(0, 0, 0, 0);
+        for (const auto& [name, caption] : r.buttons) {
+            auto* button = new QPushButton(QLatin1String(caption), line);
+            button->setObjectName(QLatin1String(name));
+            button->setEnabled(false);
+            m_controls.insert(button->objectName(), button);
+            layout->addWidget(button);
+            connect(button, &QPushButton::clicked, this, [this, sender = button->objectName()] {
+                if (SendCommand) SendCommand(sender);
+            });
+        }
+        layout->addStretch();
+        m_groupShapes[group].entries.push_back({nullptr, line, true});
+        stackGroup(group);
+    }
+}
+
+void TpanWLess_6::UpdateCommandButtons()
+{
+    const bool allowed = CommandsAllowed && CommandsAllowed();
+    for (const char* name : {"UplProd", "DnlProd", "DnlSMSCe"})
+        if (QWidget* button = Control(QLatin1String(name))) button->setEnabled(allowed);
 }
 
 void TpanWLess_6::SetUp(int userLevel)
@@ -56,6 +99,12 @@ QString TpanWLess_6::RPAccessCodeText() const
 {
     const TParEdit* code = Box(QStringLiteral("AccCodeRP"));
     return code ? code->text() : QString();
+}
+
+QString TpanWLess_6::PanelName() const
+{
+    const TParEdit* name = Box(QStringLiteral("InUName"));
+    return name ? name->text().trimmed() : QString();
 }
 
 void TpanWLess_6::LoadData(const QString& version)
@@ -86,6 +135,7 @@ void TpanWLess_6::AfterLoad()
     applyLabels();
     for (TParamGrid* grid : m_grids) moveOffDisabledCell(grid);
     fitChangedGrids();
+    UpdateCommandButtons();
 }
 
 WLe6Context TpanWLess_6::rulesContext()

@@ -28,6 +28,17 @@ public:
     // Finishing steps once every field shows its value.
     void AfterLoad();
 
+    // The name the panel keeps for itself (its panel ID box); empty when none.
+    QString PanelName() const;
+
+    // The product buttons ("UplProd", "DnlProd" under the production grid, "DnlSMSCe" with the SMS
+    // centre) send their command through the main window, which runs it on the panel.
+    std::function<void(const QString& sender)> SendCommand;
+    // Whether panel commands may run now (the main window's log upload is enabled); unset: no.
+    std::function<bool()> CommandsAllowed;
+    // Enables the product buttons as CommandsAllowed says.
+    void UpdateCommandButtons();
+
     // The address the service address link opens; empty when it shows none.
     QString ServiceAddress() const { return ServiceAddressTarget(State); }
     // Opens an address with the system's handler (tests replace it).
@@ -39,6 +50,7 @@ protected:
 private:
     WLe6Context rulesContext();
     void openServiceAddress();
+    void buildCommandButtons();
 
     WLe10EditSetup cellSetup(const QString& row, int item) override;
     QString typedRule(const QString& row, const QString& text) override;

@@ -573,6 +573,23 @@ bool TPanelSession::SendRegisteredNumbers(const TDownloadItems& numbers, const Q
     return sent;
 }
 
+TCommandOutcome TPanelSession::SendProductCommand(const QString& sender, int pauseMs)
+{
+    if (EditInvalid || !PanelOnline || m_engine.CommandRunning || !m_data.ParData->hasBuffer()) return {};
+    const TParamMap& map = m_maps.forType(m_data.PanelType);
+    TProductBytes bytes;
+    if (const TParameter* battery = map.Param(QStringLiteral("FaBatType"))) bytes.from = battery->Address;
+    if (const TParameter* smsCentre = map.Param(QStringLiteral("CoSMSCe"))) bytes.smsCentreAddress = smsCentre->Address;
+    std::optional<TPanelCommand> command = ProductCommand(sender, bytes);
+    if (!command) return {};
+    m_engine.CPAccessList.clear();
+    m_engine.LastRelayError.clear();
+    const TCommandOutcome outcome = SendPanelCommand(m_engine, m_engine.Caption, *command, m_data.ParData, pauseMs);
+    if (outcome.succeeded && sender == QLatin1String("UplProd")) m_data.ParData->Modified = true;
+    if (outcome.succeeded && sender == QLatin1String("DnlProd") && command->downloadItems) acknowledge(*command->downloadItems);
+    return outcome;
+}
+
 // ---- End of the connection, log, status
 
 void TPanelSession::Disconnect()

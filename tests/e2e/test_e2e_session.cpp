@@ -688,3 +688,56 @@ TEST_F(SessionE2E, AType11PanelEditedOnItsFormGetsExactlyItsEdits)
     EXPECT_EQ(written("10000004"), expected) << LinesOf(session.LastItems).join(' ').toStdString();
     EXPECT_EQ(session.DownloadChanges(), DownloadOutcome::NoChanges);
 }
+
+// The type 6/11 form's product buttons through the command entry: the product area starts at the
+// battery-type address the form's load gave the map (1547 on this version, where older ones keep
+// the battery type at 4077). An upload reads the panel's bytes there and nothing before; a
+// download sends exactly that area, which the panel then holds.
+TEST_F(SessionE2E, Type11ProductDataRunsFromTheBatteryTypeAddress)
+{
+    ASSERT_TRUE(session.Upload(entryOf("10000004")));
+    if (!data.Temp->hasBuffer()) data.Temp->allocateBuffer();
+    WLe6State state;
+    state.CP01Panel = session.CP01Panel;
+    LoadWLe6(maps, data, state, {.internalMode = true});
+    AfterLoadWLe6(maps, data, state);
+    const int from = maps.wless->Row("FaBatType").Address;
+    ASSERT_EQ(from, 1547);
+
+    // The panel's bytes change inside the area and before it.
+    writePanel("10000004", 2000, QByteArray(1, char(0x5A)));
+    writePanel("10000004", from - 1, QByteArray(1, char(0x33)));
+    sim->control("clear");
+    const QByteArray before = image();
+    data.ParData->Modified = false;
+    const TCommandOutcome upload = session.SendProductCommand(QStringLiteral("UplProd"), 0);
+    ASSERT_TRUE(upload.succeeded);
+    EXPECT_EQ(uint8_t(image()[2000]), 0x5A);
+    EXPECT_EQ(image()[from - 1], before[from - 1]) << "before the area nothing is read";
+    EXPECT_TRUE(data.ParData->Modified);
+    EXPECT_TRUE(written("10000004").isEmpty());
+
+    data.ParData->Buffer()[3000] ^= 0x01;
+    data.ParData->Buffer()[from - 2] ^= 0x01;  // outside the area: stays unsent
+    const TCommandOutcome download = session.SendProductCommand(QStringLiteral("DnlProd"), 0);
+    ASSERT_TRUE(download.succeeded);
+    const QStringList lines = written("10000004");
+    EXPECT_EQ(lines.size(), 4096 - from);
+    EXPECT_EQ(lines.value(0), QStringLiteral("%1=FF").arg(from));
+    EXPECT_EQ(simMemory("10000004").mid(from), image().mid(from));
+    EXPECT_EQ(data.ReferenceImage.mid(from), image().mid(from)) << "the panel holds the area now";
+    EXPECT_NE(data.ReferenceImage[from - 2], image()[from - 2]);
+
+    // The SMS centre goes as its 16 bytes.
+    sim->control("clear");
+    ASSERT_TRUE(session.SendProductCommand(QStringLiteral("DnlSMSCe"), 0).succeeded);
+    const int smsCentre = maps.wless->Row("CoSMSCe").Address;
+    QStringList expected;
+    for (int a = smsCentre; a < smsCentre + 16; ++a) expected << QStringLiteral("%1=FF").arg(a);
+    EXPECT_EQ(written("10000004"), expected);
+
+    session.Disconnect();  // offline: nothing goes
+    sim->control("clear");
+    EXPECT_FALSE(session.SendProductCommand(QStringLiteral("DnlProd"), 0).sent);
+    EXPECT_TRUE(written("10000004").isEmpty());
+}

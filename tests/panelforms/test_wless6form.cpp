@@ -123,8 +123,9 @@ protected:
 // nothing of the one before.
 TEST_F(WLess6Form, EachPanelKindShowsItsOwnLayout)
 {
-    const QByteArray memory = DemoPanelMemory();
-    ASSERT_FALSE(memory.isEmpty());
+    const QByteArray type11 = DemoPanelMemory(), type6 = DemoType6Memory();
+    ASSERT_FALSE(type11.isEmpty());
+    ASSERT_FALSE(type6.isEmpty()) << "the demo installation of a type-6 panel is refused";
     const struct {
         unsigned type;
         const char* version;
@@ -138,7 +139,7 @@ TEST_F(WLess6Form, EachPanelKindShowsItsOwnLayout)
     };
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.version);
-        load(k.type, k.version, memory, k.cp01);
+        load(k.type, k.version, k.type == ptWLess6 ? type6 : type11, k.cp01);
         EXPECT_EQ(form->Panes->count(), FormLayout::WLe6().pages.size());
         EXPECT_FALSE(pageShown("Factory")) << "outside internal mode";
         EXPECT_TRUE(pageShown("Internet"));
@@ -259,8 +260,8 @@ TEST_F(WLess6Form, CP01LimitsReachTheFields)
     EXPECT_EQ(maps.wless->Row("SySDelay").MaxValue, 45);
     EXPECT_EQ(form->Box("SySwing")->Parameter->GetLookUpList(), maps.wless->Row("SySwing").GetLookUpList());
 
-    // A type-6 panel of the same memory has none of it.
-    load(ptWLess6, "S0.40.07", memory, false);
+    // A type-6 panel has none of it.
+    load(ptWLess6, "S0.40.07", DemoType6Memory(), false);
     EXPECT_EQ(maps.wless->Row("GeExTime").MinValue, 0);
     EXPECT_EQ(maps.wless->Row("SySDelay").MaxValue, 63);
     EXPECT_TRUE(form->Box("SyBpEnID")->isEnabled());
@@ -271,7 +272,7 @@ TEST_F(WLess6Form, CP01LimitsReachTheFields)
 TEST_F(WLess6Form, TwinBoxesShowTheSameValue)
 {
     InternalMode = true;
-    load(ptWLess6, "S0.40.07", DemoPanelMemory(), false);
+    load(ptWLess6, "S0.40.07", DemoType6Memory(), false);
     InternalMode = false;
     TParEdit* factory = form->Box("FaBatType");
     TParEdit* system = form->Box("SyBatType");
