@@ -1132,10 +1132,10 @@ TpanWLess_10* TMainForm::version10Form() const { return qobject_cast<TpanWLess_1
 TpanWLess_6* TMainForm::version6Form() const { return qobject_cast<TpanWLess_6*>(m_panelForm); }
 
 // What loading the hosted form decided, when it is built from a layout table; null otherwise.
-const WLe10State* TMainForm::hostedFormState() const
+WLe10State* TMainForm::hostedFormState() const
 {
-    if (const auto* form = version10Form()) return &form->State;
-    if (const auto* form = version6Form()) return &form->State;
+    if (auto* form = version10Form()) return &form->State;
+    if (auto* form = version6Form()) return &form->State;
     return nullptr;
 }
 
@@ -1283,8 +1283,8 @@ void TMainForm::viewChanges()
 ReportDocument TMainForm::ParameterReport()
 {
     WLe10State none;
-    auto* form = version10Form();
-    const QList<ReportLine> lines = ParameterListLines(HostedReportForm(*m_maps, m_data, form ? form->State : none));
+    WLe10State* state = hostedFormState();
+    const QList<ReportLine> lines = ParameterListLines(HostedReportForm(*m_maps, m_data, state ? *state : none));
     if (Doc.TemplateMode)
         return TemplateListReport(lines, m_data.PanelModelName, CurCPName->text(), CurCPVer->text(), TmplMemo->toPlainText());
     return ParameterListReport(lines, m_data.PanelModelName, CurCPName->text(), CurCPVer->text());

@@ -181,7 +181,7 @@ private:
     TpanWLess_10* version10Form() const;
     TpanWLess_6* version6Form() const;
     void sendProductCommand(const QString& sender);
-    const WLe10State* hostedFormState() const;
+    WLe10State* hostedFormState() const;
     QList<FormField> shownFieldWalk() const;
     void connectPanel();
     void endConnection();

@@ -329,6 +329,8 @@ QList<FieldValue> installationValues(const SimPanel& panel)
         setIfShown("CoProt", 2, QStringLiteral("SIA"));
         setIfShown("DeRept", 1, QStringLiteral("REPEATER GARAGE"));
         setIfShown("DeX10", 1, QString(QChar(u'A' + random.below(16))));
+        setIfShown("SyKPadTo1", 1, QStringLiteral("Enabled"));  // key and alarm tones on the keypads
+        setIfShown("SyKPadTo2", 1, QStringLiteral("Enabled"));
     }
     return values;
 }
