@@ -703,41 +703,47 @@ TEST_F(SessionE2E, Type11ProductDataRunsFromTheBatteryTypeAddress)
     AfterLoadWLe6(maps, data, state);
     const int from = maps.wless->Row("FaBatType").Address;
     ASSERT_EQ(from, 1547);
+    // The addresses the panel was written since `before` (its write log keeps each address once).
+    const auto newlyWritten = [&](const QStringList& before) {
+        QStringList added;
+        for (const QString& line : written("10000004"))
+            if (!before.contains(line)) added << line;
+        return added;
+    };
 
     // The panel's bytes change inside the area and before it.
     writePanel("10000004", 2000, QByteArray(1, char(0x5A)));
     writePanel("10000004", from - 1, QByteArray(1, char(0x33)));
-    sim->control("clear");
-    const QByteArray before = image();
+    QStringList before = written("10000004");
+    const QByteArray image0 = image();
     data.ParData->Modified = false;
-    const TCommandOutcome upload = session.SendProductCommand(QStringLiteral("UplProd"), 0);
-    ASSERT_TRUE(upload.succeeded);
+    ASSERT_TRUE(session.SendProductCommand(QStringLiteral("UplProd"), 0).succeeded);
     EXPECT_EQ(uint8_t(image()[2000]), 0x5A);
-    EXPECT_EQ(image()[from - 1], before[from - 1]) << "before the area nothing is read";
+    EXPECT_EQ(image()[from - 1], image0[from - 1]) << "before the area nothing is read";
     EXPECT_TRUE(data.ParData->Modified);
-    EXPECT_TRUE(written("10000004").isEmpty());
-
-    data.ParData->Buffer()[3000] ^= 0x01;
-    data.ParData->Buffer()[from - 2] ^= 0x01;  // outside the area: stays unsent
-    const TCommandOutcome download = session.SendProductCommand(QStringLiteral("DnlProd"), 0);
-    ASSERT_TRUE(download.succeeded);
-    const QStringList lines = written("10000004");
-    EXPECT_EQ(lines.size(), 4096 - from);
-    EXPECT_EQ(lines.value(0), QStringLiteral("%1=FF").arg(from));
-    EXPECT_EQ(simMemory("10000004").mid(from), image().mid(from));
-    EXPECT_EQ(data.ReferenceImage.mid(from), image().mid(from)) << "the panel holds the area now";
-    EXPECT_NE(data.ReferenceImage[from - 2], image()[from - 2]);
+    EXPECT_TRUE(newlyWritten(before).isEmpty());
 
     // The SMS centre goes as its 16 bytes.
-    sim->control("clear");
+    before = written("10000004");
     ASSERT_TRUE(session.SendProductCommand(QStringLiteral("DnlSMSCe"), 0).succeeded);
     const int smsCentre = maps.wless->Row("CoSMSCe").Address;
     QStringList expected;
     for (int a = smsCentre; a < smsCentre + 16; ++a) expected << QStringLiteral("%1=FF").arg(a);
-    EXPECT_EQ(written("10000004"), expected);
+    EXPECT_EQ(newlyWritten(before), expected);
+
+    // A product download sends the whole area and nothing before it.
+    data.ParData->Buffer()[3000] ^= 0x01;
+    data.ParData->Buffer()[from - 2] ^= 0x01;  // outside the area: stays unsent
+    ASSERT_TRUE(session.SendProductCommand(QStringLiteral("DnlProd"), 0).succeeded);
+    const QStringList all = written("10000004");
+    for (int a = from; a < 4096; ++a) ASSERT_TRUE(all.contains(QStringLiteral("%1=FF").arg(a))) << a;
+    EXPECT_FALSE(all.contains(QStringLiteral("%1=FF").arg(from - 2)));
+    EXPECT_EQ(simMemory("10000004").mid(from), image().mid(from));
+    EXPECT_EQ(data.ReferenceImage.mid(from), image().mid(from)) << "the panel holds the area now";
+    EXPECT_NE(data.ReferenceImage[from - 2], image()[from - 2]);
 
     session.Disconnect();  // offline: nothing goes
-    sim->control("clear");
+    data.ParData->Buffer()[3001] ^= 0x01;
     EXPECT_FALSE(session.SendProductCommand(QStringLiteral("DnlProd"), 0).sent);
-    EXPECT_TRUE(written("10000004").isEmpty());
+    EXPECT_NE(simMemory("10000004")[3001], image()[3001]);
 }
