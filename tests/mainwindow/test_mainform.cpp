@@ -346,6 +346,37 @@ TEST_F(MainFormTest, OpenedFileShowsItsIdentity)
     EXPECT_EQ(asked, QStringList{MessageText(49)});
 }
 
+// A type-11 file opens on its own form: the panel's own name is the ID shown, an edit is checked
+// by that form's rules and is what View Changes lists, and the product buttons wait for a
+// connection.
+TEST_F(MainFormTest, AType11FileOpensOnItsOwnForm)
+{
+    writeType11File();
+    ASSERT_TRUE(window->OpenFile(path("Type11.srp")));
+    ASSERT_NE(window->PanelForm(), nullptr);
+    EXPECT_EQ(window->PanelForm()->objectName(), QStringLiteral("panWLess_6"));
+    EXPECT_EQ(window->CurCPName->text(), QStringLiteral("10000005")) << "the name the panel keeps, not the file's";
+    EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("10000005")));
+    EXPECT_TRUE(window->PanelForm()->isAncestorOf(window->DBItems));
+
+    typeInto("IPAddr", QStringLiteral("10.9.8.7"));
+    EXPECT_EQ(box("IPAddr")->text(), QStringLiteral("010.009.008.007"));
+    EXPECT_TRUE(data->ParData->Modified);
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(" | ").toStdString();
+
+    // A malformed address is refused with its message and not written.
+    const QByteArray before(reinterpret_cast<const char*>(data->ParData->Buffer()), 4096);
+    typeInto("IPMask", QStringLiteral("255.0"));
+    EXPECT_EQ(asked, QStringList{MessageText(88)});
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(data->ParData->Buffer()), 4096), before);
+
+    for (const char* name : {"UplProd", "DnlProd", "DnlSMSCe"}) {
+        auto* button = window->PanelForm()->findChild<QPushButton*>(QLatin1String(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_FALSE(button->isEnabled()) << name << " without a connection";
+    }
+}
+
 TEST_F(MainFormTest, WithoutAPanelFormTheIdentityIsShownAlone)
 {
     TData1 bare(nullptr, DataModuleFolders{program, dir.filePath("user")});
