@@ -126,9 +126,16 @@ void TpanWLess_6::LoadData(const QString& version)
 void TpanWLess_6::AfterLoad()
 {
     AfterLoadWLe6(m_maps, m_data, State);
-    // Registration editing decides which registered-number grids take entries.
-    for (TParamGrid* grid : m_grids)
-        if (State.readOnlyCol.contains(grid->objectName())) grid->ReadOnlyCol = State.readOnlyCol.value(grid->objectName());
+    // Registration editing decides which registered-number grids take entries; a grid that had
+    // the focus and takes none now hands it to the keypads' numbers.
+    bool focusLost = false;
+    for (TParamGrid* grid : m_grids) {
+        if (!State.readOnlyCol.contains(grid->objectName())) continue;
+        grid->ReadOnlyCol = State.readOnlyCol.value(grid->objectName());
+        const bool focused = grid->hasFocus() || grid->ParamEditor->hasFocus();
+        focusLost = focusLost || (focused && grid->IsReadOnlyColumn(1));
+    }
+    if (TParamGrid* keypads = GridNamed(QStringLiteral("KPadRN")); focusLost && keypads) keypads->setFocus();
     applyVisibility();
     applyEnabling();
     applyCells();

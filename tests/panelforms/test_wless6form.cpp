@@ -286,3 +286,22 @@ TEST_F(WLess6Form, TwinBoxesShowTheSameValue)
     EXPECT_EQ(system->text(), other);
     EXPECT_TRUE(data->ParData->Modified);
 }
+
+// Registered zones take entries only on panels with feature 4: a reload that makes the focused
+// zone grid read-only hands the focus to the keypads' numbers.
+TEST_F(WLess6Form, AGridThatStopsTakingEntriesGivesUpTheFocus)
+{
+    const QByteArray memory = DemoPanelMemory();
+    load(ptWLess11, "S0.70.11", memory, true);
+    TParamGrid* zones = form->GridNamed("ZoneNum");
+    ASSERT_NE(zones, nullptr);
+    EXPECT_FALSE(zones->IsReadOnlyColumn(1));
+    showPageOf(zones);
+    zones->setFocus();
+    QTest::qWait(5);
+    ASSERT_TRUE(zones->hasFocus() || zones->ParamEditor->hasFocus()) << QApplication::focusWidget();
+    load(ptWLess11, "S0.40.10", memory, true);
+    EXPECT_TRUE(zones->IsReadOnlyColumn(1));
+    TParamGrid* keypads = form->GridNamed("KPadRN");
+    EXPECT_TRUE(keypads->hasFocus() || keypads->ParamEditor->hasFocus());
+}
