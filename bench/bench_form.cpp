@@ -1,4 +1,4 @@
-// The type 10/15 panel form: loading a panel into it, and a refresh of every field where every
+// The panel forms of types 10 and 11: loading a panel into each, and a refresh of every field where every
 // value changed, against setting the same texts into plain Qt widgets of the same shape (a
 // QLineEdit per single field, a QTableWidget with the same cells per grid, on the same pages).
 // Both are timed in turns in one process; the medians of the rounds are printed.
@@ -7,6 +7,7 @@
 #include "core/DataModule.h"
 #include "core/ProgramMaps.h"
 #include "panelforms/WLess10Form.h"
+#include "panelforms/WLess6Form.h"
 #include "params/DataInfo.h"
 
 #include <QApplication>
@@ -36,11 +37,11 @@ struct Shown {
 };
 
 struct Bench {
-    Bench()
+    explicit Bench(unsigned type)
     {
         data = std::make_unique<TData1>(nullptr, DataModuleFolders{.openSettings = false});
-        data->PanelType = 10;
-        data->PanelVersion = QStringLiteral("S5.02.06");
+        data->PanelType = type;
+        data->PanelVersion = type == 11 ? QStringLiteral("S0.70.11") : QStringLiteral("S5.02.06");
         data->SetUpImagesForType();
         data->ParData->allocateBuffer(4096);
         data->Temp->allocateBuffer(4096);
@@ -49,7 +50,13 @@ struct Bench {
             images[0].push_back(uint8_t(i * 37 + 11));
             images[1].push_back(uint8_t(i * 53 + 7));
         }
-        form = std::make_unique<TpanWLess_10>(maps, *data);
+        if (type == 11) {
+            auto wle6 = std::make_unique<TpanWLess_6>(maps, *data);
+            wle6->State.CP01Panel = true;
+            form = std::move(wle6);
+        } else {
+            form = std::make_unique<TpanWLess_10>(maps, *data);
+        }
         form->SetUp(1);
         form->resize(1200, 900);
         form->show();
@@ -67,7 +74,7 @@ struct Bench {
     void load(int k)
     {
         std::copy(images[k].begin(), images[k].end(), data->ParData->Buffer());
-        form->LoadData(data->PanelVersion);
+        form->SetPanelVersion(data->PanelVersion);
         form->RefreshControls();
     }
     Shown capture() const
@@ -127,7 +134,7 @@ struct Bench {
     std::unique_ptr<TData1> data;
     QObject owner;
     ParamMapSet maps{};
-    std::unique_ptr<TpanWLess_10> form;
+    std::unique_ptr<TFormEngine> form;
     std::vector<TParEdit*> boxes;
     std::vector<TParamGrid*> grids;
     Shown shown[2];
@@ -147,21 +154,17 @@ double timed(Work work)
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Times loads, refreshes and the plain widgets of the form of `type` in turns and prints the medians.
+void run(unsigned type, int rounds)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(3, atoi(argv[1])) : 15;
-    Bench b;
+    Bench b(type);
     std::vector<double> loads, refreshes, plains;
     int k = 0;
     for (int round = 0; round < rounds; ++round) {  // in turns, so that all see the same machine
         k ^= 1;
         std::copy(b.images[k].begin(), b.images[k].end(), b.data->ParData->Buffer());
         loads.push_back(timed([&] {
-            b.form->LoadData(b.data->PanelVersion);
+            b.form->SetPanelVersion(b.data->PanelVersion);
             b.form->RefreshControls();
         }));
         k ^= 1;
@@ -176,10 +179,27 @@ int main(int argc, char** argv)
     size_t cells = 0;
     for (const auto& g : b.shown[0].grids) cells += g.size();
     const double load = median(loads), refresh = median(refreshes), plain = median(plains);
-    std::printf("Form of %zu boxes and %zu grids (%zu cells), median of %d rounds:\n"
+    std::printf("Type %u form of %zu boxes and %zu grids (%zu cells), median of %d rounds:\n"
                 "  load and refresh: %.2f ms (budget 100 ms)\n"
                 "  refresh with every value changed: %.2f ms, %.2fx setting the same texts into plain widgets "
-                "(%.2f ms; budget 1.5x)\n",
-                b.boxes.size(), b.grids.size(), cells, rounds, load, refresh, refresh / plain, plain);
+                "(%.2f ms; budget %s)\n",
+                type, b.boxes.size(), b.grids.size(), cells, rounds, load, refresh, refresh / plain, plain,
+                type == 11 ? "2x" : "1.5x");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(3, atoi(argv[1])) : 15;
+    // A type may be named after the rounds; both forms otherwise.
+    if (argc > 2) {
+        run(unsigned(atoi(argv[2])), rounds);
+        return 0;
+    }
+    run(10, rounds);
+    run(11, rounds);
     return 0;
 }

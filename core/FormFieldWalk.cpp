@@ -99,11 +99,13 @@ QList<FormField> ParamListFieldWalk(const TParamMap& map, const TDataInfo& image
 QList<FormField> HostedFormFieldWalk(const ParamMapSet& maps, const TData1& data, const WLe10State& state)
 {
     if (data.PanelType == ptWLe10 || data.PanelType == ptWLe15) return WLe10FieldWalk(*maps.wle10, state);
+    if (data.PanelType == ptWLess6 || data.PanelType == ptWLess11) return LayoutFieldWalk(FormLayout::WLe6(), *maps.wless, state);
     return ParamListFieldWalk(maps.forType(data.PanelType), *data.ParData);
 }
 
 std::function<void(TData1&)> HostedFormDeriveStep(const TData1& data, const WLe10State& state)
 {
+    if (data.PanelType == ptWLess6 || data.PanelType == ptWLess11) return WLe6DeriveStep();
     if (data.PanelType != ptWLe10 && data.PanelType != ptWLe15) return {};
     return [&state](TData1& d) { SpreadDerived(d, state); };
 }

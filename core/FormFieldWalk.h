@@ -1,7 +1,7 @@
 #pragma once
 // The fields of the hosted panel form in tab order, without widgets: what change tracking, marks
-// and the list of changes walk. The type 10/15 form's walk comes from its layout table with the
-// visibility that loading decided; the families shown by the parameter list page (types 6 and 11)
+// and the list of changes walk. The type 10/15 and type 6/11 forms' walks come from their layout
+// tables with the visibility that loading decided; the families shown by the parameter list page
 // walk the rows that page shows. The window and the command-line tool take the same walk, so both
 // collect the same items.
 
@@ -45,13 +45,13 @@ QList<FormField> LayoutFieldWalk(const FormLayout& layout, const TParamMap& map,
 std::function<void(TData1&)> WLe6DeriveStep();
 // The parameter list page's fields: its single settings, then its tables.
 QList<FormField> ParamListFieldWalk(const TParamMap& map, const TDataInfo& image);
-// The walk of the form that hosts `data`'s panel type (`state`: what loading the type 10/15
-// form decided; unused for the other types).
+// The walk of the form that hosts `data`'s panel type (`state`: what loading the type 10/15 or
+// type 6/11 form decided; unused for the other types).
 QList<FormField> HostedFormFieldWalk(const ParamMapSet& maps, const TData1& data, const WLe10State& state);
 
 // The hosted form's own step that fills Temp's scratch values from ParData (TChangeTracker's
-// DeriveTemp): the type 10/15 form's, reading `state`, which must outlive the step; null for the
-// parameter list page, which has none.
+// DeriveTemp): the type 10/15 form's, reading `state`, which must outlive the step; the type 6/11
+// form's; null for the parameter list page, which has none.
 std::function<void(TData1&)> HostedFormDeriveStep(const TData1& data, const WLe10State& state);
 
 // Whether item `item` of `param` is a field of the walk: item 1 of a box, or a row of a grid

@@ -37,18 +37,22 @@ QString ownName(const TParameter& param)
     return param.ParamName.isEmpty() ? param.objectName() : param.ParamName;
 }
 
+// The captions a layout gives its boxes (the text before the line), by box name.
+QHash<QString, QString> captionsOf(const FormLayout& layout)
+{
+    QHash<QString, QString> c;
+    for (const FormLayoutPage& page : layout.pages)
+        for (const FormLayoutGroup& group : page.groups)
+            for (const FormLayoutItem& item : group.items)
+                if (!item.caption.isEmpty() && !item.caption.startsWith(u'~'))
+                    c.insert(item.name, item.caption.section(QStringLiteral(" > "), 0, 0));
+    return c;
+}
+
 // The captions the type 10/15 layout gives its boxes (the text before the line), by box name.
 const QHash<QString, QString>& layoutCaptions()
 {
-    static const QHash<QString, QString> captions = [] {
-        QHash<QString, QString> c;
-        for (const FormLayoutPage& page : FormLayout::WLe10().pages)
-            for (const FormLayoutGroup& group : page.groups)
-                for (const FormLayoutItem& item : group.items)
-                    if (!item.caption.isEmpty() && !item.caption.startsWith(u'~'))
-                        c.insert(item.name, item.caption.section(QStringLiteral(" > "), 0, 0));
-        return c;
-    }();
+    static const QHash<QString, QString> captions = captionsOf(FormLayout::WLe10());
     return captions;
 }
 
@@ -109,6 +113,30 @@ ReportForm wle10Form(const ParamMapSet& maps, TData1& data, WLe10State& state)
         return loaded.isEmpty() ? param->ParamName : loaded;
     };
     form.deriveTemp = [&state](TData1& d) { SpreadDerived(d, state); };
+    return form;
+}
+
+// The type 6/11 form laid out as `state` says: its fields show their stored texts.
+ReportForm wle6Form(const ParamMapSet& maps, WLe10State& state)
+{
+    static const QHash<QString, QString> captions = captionsOf(FormLayout::WLe6());
+    ReportForm form;
+    form.walk = LayoutFieldWalk(FormLayout::WLe6(), *maps.wless, state);
+    form.valueText = storedText;
+    form.caption = [&state](const FormField& field) {
+        if (const QString loaded = state.labelText.value(field.control); !loaded.isEmpty()) return loaded;
+        if (const QString own = captions.value(field.control); !own.isEmpty()) return own;
+        return field.parameters.isEmpty() ? field.control : ownName(*field.parameters.first());
+    };
+    form.rowHeading = [&state](const FormField& field, int row) {
+        const QString fixed = state.fixedColText.value(field.control).value(row);
+        return fixed.isEmpty() ? numberedRow(row) : fixed;
+    };
+    form.columnHeading = [](const FormField& field, int column) {
+        const TParameter* param = field.parameters.value(column - 1);
+        return param ? param->ParamName : QString();
+    };
+    form.deriveTemp = WLe6DeriveStep();
     return form;
 }
 
@@ -201,6 +229,7 @@ const QStringList& RegistrationNumberGrids()
 ReportForm HostedReportForm(const ParamMapSet& maps, TData1& data, WLe10State& state)
 {
     if (data.PanelType == ptWLe10 || data.PanelType == ptWLe15) return wle10Form(maps, data, state);
+    if (data.PanelType == ptWLess6 || data.PanelType == ptWLess11) return wle6Form(maps, state);
     return paramListForm(maps, data);
 }
 

@@ -51,9 +51,9 @@ struct ReportForm {
     QHash<QString, LineBox> timeoutLines;
 };
 
-// The report view of the form that hosts `data`'s panel: the type 10/15 form laid out as `state`
-// says (its display rules read `maps`, `data` and `state`, which must outlive the result), or the
-// parameter list page of the other types.
+// The report view of the form that hosts `data`'s panel: the type 10/15 or type 6/11 form laid
+// out as `state` says (its display rules read `maps`, `data` and `state`, which must outlive the
+// result), or the parameter list page of the other types.
 ReportForm HostedReportForm(const ParamMapSet& maps, TData1& data, WLe10State& state);
 
 // The parameter list: a group line before the first field of each group, one line per box

@@ -1,5 +1,7 @@
 #include "core/WLe6Derived.h"
 
+#include "core/Versions.h"
+
 #include "core/CommFunc.h"
 #include "core/DataModule.h"
 #include "core/IniFile.h"
@@ -129,6 +131,13 @@ int WLe6LanguageClass(const TData1& data, const ParamMapSet& maps)
 {
     const int slot = maps.wless->Row(QStringLiteral("SyLang")).GetIntValue(1) & 3;
     return CharsetClass(byteOf(*data.Names, 5 + slot));
+}
+
+int WLe6CheckedLanguageCode(const TData1& data, const ParamMapSet& maps)
+{
+    if (VersionIndex(data.PanelType, data.PanelVersion) != 2) return -1;
+    const int slot = maps.wless->Row(QStringLiteral("SyLang")).GetIntValue(1) & 3;
+    return byteOf(*data.Names, 5 + slot);
 }
 
 int ApplyWLe6Language(TData1& data, const ParamMapSet& maps, const WLe6State& state)

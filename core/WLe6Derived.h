@@ -29,6 +29,11 @@ const QStringList& WLe6DerivedRows();
 // the language setting selects.
 int WLe6LanguageClass(const TData1& data, const ParamMapSet& maps);
 
+// The display-language code of the loaded panel (the code in the slot the language setting
+// selects), for the character-set check before a download: only for a panel of version index 2
+// (the only type 6/11 panels whose language the check concerns); -1 for any other.
+int WLe6CheckedLanguageCode(const TData1& data, const ParamMapSet& maps);
+
 // While loading: gives every display-text row of the form the allowed characters and conversion
 // of the panel's language (ParamCodePage is left as it is). Returns the language class.
 int ApplyWLe6Language(TData1& data, const ParamMapSet& maps, const WLe6State& state);

@@ -8,6 +8,8 @@
 #include "core/WLe6Lists.h"
 #include "params/ParamMaps.h"
 
+#include <QSet>
+
 using WLe10Lists::LineValue;
 
 namespace {
@@ -225,6 +227,21 @@ bool ApplyCP01Mode(const ParamMapSet& maps, TData1& data, WLe6State& state)
     return true;
 }
 
+void SetWLe6AccessLevel(WLe6State& state, int level)
+{
+    const QString users = QStringLiteral("UManGB");
+    QStringList hidden;
+    switch (level & 0x0F) {
+    case 2: hidden = {users, QStringLiteral("AccCodeRP")}; break;
+    case 4: hidden = WLe6Pages().mid(1) << users; break;
+    default: return;
+    }
+    for (const QString& control : hidden) {
+        state.Show(control, false);
+        state.accessHidden.insert(control);
+    }
+}
+
 void SetRegistrationEditing(const ParamMapSet& maps, WLe6State& state)
 {
     // Smart keys register through a keypad of the newer kind (numbers 0x4500000..0x4CFFFFF).
@@ -234,10 +251,20 @@ void SetRegistrationEditing(const ParamMapSet& maps, WLe6State& state)
         const uint32_t number = keypads.DataInfo ? le32(*keypads.DataInfo, keypads.Address + (k - 1) * keypads.ItemOffset) : 0;
         newKeypad = newKeypad || (number >= 0x4500000 && number <= 0x4CFFFFF);
     }
-    const QString on = QStringLiteral("0"), off = QStringLiteral("1");
-    state.readOnlyCol.insert(QStringLiteral("SKeyRN"), {newKeypad || state.monitorTimeForm ? on : off});
-    state.readOnlyCol.insert(QStringLiteral("KFobRN"), {state.monitorTimeForm ? on : off});
-    state.readOnlyCol.insert(QStringLiteral("ZoneNum"), {state.flags.F(4) ? on : off});
+    // One flag per data column, as the grids read them: the number column as decided, the
+    // columns after it (the device type the number names) never typed.
+    const auto columns = [&](const char* grid, const char* firstRow, bool editable) {
+        QStringList flags{editable ? QStringLiteral("0") : QStringLiteral("1")};
+        QSet<const TParameter*> seen;
+        for (const TParameter* p = rowOf(maps, firstRow).NextColParam; p && !seen.contains(p); p = p->NextColParam) {
+            seen.insert(p);
+            flags << QStringLiteral("1");
+        }
+        state.readOnlyCol.insert(QLatin1String(grid), flags);
+    };
+    columns("SKeyRN", "RNSkey", newKeypad || state.monitorTimeForm);
+    columns("KFobRN", "RNKFob", state.monitorTimeForm);
+    columns("ZoneNum", "RNZone", state.flags.F(4));
     // Where a grid's numbers are editable they take the character range of the smart keys';
     // otherwise their own, which the map leaves empty.
     const QStringList range = rowOf(maps, "RNSkey").Range;

@@ -40,6 +40,10 @@ bool ApplyCP01Mode(const ParamMapSet& maps, TData1& data, WLe6State& state);
 // Whether CP-01 is in force: a CP-01 panel whose CP-01 option is 0.
 bool CP01InForce(const ParamMapSet& maps, const WLe6State& state);
 
+// Hides sections by user level for the whole run: 2 hides the user management and the RP access
+// code, 4 every page but the general one as well.
+void SetWLe6AccessLevel(WLe6State& state, int level);
+
 // Which registered-number grids are editable, and their read-only columns.
 void SetRegistrationEditing(const ParamMapSet& maps, WLe6State& state);
 

@@ -83,9 +83,9 @@ void TMainForm::CompareWithImage(bool print, const QByteArray& otherImage, bool 
     }
     try {
         WLe10State none;
-        auto* form = version10Form();
+        WLe10State* state = hostedFormState();
         const QList<ReportLine> lines =
-            ComparisonLines(HostedReportForm(*m_maps, m_data, form ? form->State : none), m_data, otherImage, scope);
+            ComparisonLines(HostedReportForm(*m_maps, m_data, state ? *state : none), m_data, otherImage, scope);
         if (lines.isEmpty()) {
             ShowMsg(MessageText(99), MsgKind::Information);
             return;

@@ -21,6 +21,7 @@
 #include "mainwindow/ToolIcons.h"
 #include "core/Versions.h"
 #include "core/WLe10Derived.h"
+#include "core/WLe6Derived.h"
 #include "controls/ControlsCommon.h"
 #include "controls/HintWin.h"
 #include "controls/ParEdit.h"
@@ -35,6 +36,7 @@
 #include "panelforms/PanelForm.h"
 #include "panelmonitor/MonitorLink.h"
 #include "panelforms/WLess10Form.h"
+#include "panelforms/WLess6Form.h"
 #include "params/Parameter.h"
 #include "tools/FolderDialogs.h"
 #include "tools/KeyFilterEdit.h"
@@ -604,6 +606,17 @@ void TMainForm::hostFormFor(unsigned type)
             m_session->AddressChanged = m_session->AddressChanged || address;
         };
     }
+    if (auto* form = version6Form()) {
+        form->CommandsAllowed = [this] { return Doc.LoggedOn && Action(QStringLiteral("UplLog"))->isEnabled(); };
+        form->SendCommand = [this](const QString& sender) { sendProductCommand(sender); };
+        form->RefreshPanel = [this] { RefreshPanelControls(nullptr); };
+        form->MainBusy = [this] { return m_directory && m_directory->Notify->NotifyActive(); };
+        form->IdentityChanged = [this](bool address) {
+            if (!m_session) return;
+            m_session->IdentityChanged = true;
+            m_session->AddressChanged = m_session->AddressChanged || address;
+        };
+    }
     m_panelForm->hide();
     m_page->layout()->addWidget(m_panelForm);
 }
@@ -644,6 +657,8 @@ void TMainForm::RefreshPanelControls(QObject* sender)
     auto* version10 = version10Form();
     // Pending registrations belong to the panel: kept when the data came from it.
     if (version10) version10->KeepRegistrationBytes = !Doc.OpenedFromFile && !Doc.TemplateMode;
+    // The CP-01 rules are on for a type 11 panel, whether uploaded or from a file, and for a template.
+    if (auto* version6 = version6Form()) version6->State.CP01Panel = m_data.PanelType == ptWLess11 || Doc.TemplateMode;
     m_panelForm->SetPanelVersion(m_data.PanelVersion);
     m_panelForm->RefreshControls();
     if (m_session) m_session->Has2WRFModule = version10 && version10->Has2WRFModule();
@@ -744,6 +759,7 @@ void TMainForm::UpdateEnabling()
     }
     for (QAction* menu : menuBar()->actions()) menu->setEnabled(states.MenusEnabled);
     m_emptyHint->setText(emptyHint(states));
+    if (auto* form = version6Form()) form->UpdateCommandButtons();
     optionsToSession();
     // A file named on the command line opens once File -> Open is allowed; from the event loop,
     // because enabling runs inside other commands and opening asks the user.
@@ -787,6 +803,11 @@ bool TMainForm::OpenFile(const QString& path)
     Doc.ConvertedUnsaved = false;
     Doc.CurrentFilePath = path;
     ShowPanelForm();
+    // A type 6/11 panel keeps its own name (the panel ID of its form): that is the ID shown.
+    if (const auto* form = version6Form(); form && !form->PanelName().isEmpty()) {
+        CurCPName->setText(form->PanelName());
+        UpdateTitle();
+    }
     if (m_monitorLink) m_monitorLink->RebuildPanelInfo();  // the monitor's names follow the open data
     if (m_panelForm) m_panelForm->FocusFirstField();
     return true;
@@ -1040,6 +1061,7 @@ void TMainForm::SetSession(TPanelSession* session, const ParamMapSet* maps)
         return form ? form->PeripheralSerialLines() : TDownloadItems();
     };
     m_session->FormLanguageCode = [this] {
+        if (version6Form()) return WLe6CheckedLanguageCode(m_data, *m_maps);
         const auto* form = version10Form();
         return form ? LanguageCode(m_data, *m_maps, form->State) : -1;
     };
@@ -1059,8 +1081,7 @@ bool TMainForm::sessionReady(bool needData)
     m_session->EditInvalid = false;  // the command committed the focused entry first
     m_session->PanelIDLabel = CurCPName->text();
     if (m_session->ConnectedVersion.isEmpty()) m_session->ConnectedVersion = m_data.PanelVersion;
-    auto* form = version10Form();
-    m_session->FormState = form ? &form->State : nullptr;
+    m_session->FormState = hostedFormState();
     if (m_directory && m_directory->Engine()) m_directory->Engine()->Caption = windowTitle();
     return true;
 }
@@ -1122,14 +1143,24 @@ void TMainForm::sessionFacts(TEnablingInputs& in) const
 
 // The hosted form when it is the type 10/15 form, else null.
 TpanWLess_10* TMainForm::version10Form() const { return qobject_cast<TpanWLess_10*>(m_panelForm); }
+// The hosted form when it is the type 6/11 form, else null.
+TpanWLess_6* TMainForm::version6Form() const { return qobject_cast<TpanWLess_6*>(m_panelForm); }
+
+// What loading the hosted form decided, when it is built from a layout table; null otherwise.
+WLe10State* TMainForm::hostedFormState() const
+{
+    if (auto* form = version10Form()) return &form->State;
+    if (auto* form = version6Form()) return &form->State;
+    return nullptr;
+}
 
 // The fields the hosted form shows, in its tab order.
 QList<FormField> TMainForm::shownFieldWalk() const
 {
     if (!m_maps) return {};
     static const WLe10State none;
-    const auto* form = version10Form();
-    return HostedFormFieldWalk(*m_maps, m_data, form ? form->State : none);
+    const WLe10State* state = hostedFormState();
+    return HostedFormFieldWalk(*m_maps, m_data, state ? *state : none);
 }
 
 // The connection with the panel ends with the data it belongs to.
@@ -1197,6 +1228,16 @@ void TMainForm::sendRegisteredNumbers()
     showSessionState();
 }
 
+// A product button of the type 6/11 form: the command goes to the panel, and what an upload
+// brought is shown.
+void TMainForm::sendProductCommand(const QString& sender)
+{
+    if (EditInvalid() || !sessionReady()) return;
+    const TCommandOutcome outcome = m_session->SendProductCommand(sender);
+    if (outcome.succeeded && sender == QLatin1String("UplProd")) RefreshPanelControls(nullptr);
+    showSessionState();
+}
+
 void TMainForm::uploadLog()
 {
     if (!sessionReady()) return;
@@ -1247,8 +1288,7 @@ void TMainForm::viewChanges()
 {
     if (!m_maps || !m_data.DataLoaded) return;
     static const WLe10State none;
-    const auto* form = version10Form();
-    const WLe10State& state = form ? form->State : none;
+    const WLe10State& state = hostedFormState() ? *hostedFormState() : none;
     ShowViewChanges({m_data, &m_maps->forType(m_data.PanelType), shownFieldWalk(), HostedFormDeriveStep(m_data, state),
                      CurCPName->text()},
                     this);
@@ -1258,8 +1298,8 @@ void TMainForm::viewChanges()
 ReportDocument TMainForm::ParameterReport()
 {
     WLe10State none;
-    auto* form = version10Form();
-    const QList<ReportLine> lines = ParameterListLines(HostedReportForm(*m_maps, m_data, form ? form->State : none));
+    WLe10State* state = hostedFormState();
+    const QList<ReportLine> lines = ParameterListLines(HostedReportForm(*m_maps, m_data, state ? *state : none));
     if (Doc.TemplateMode)
         return TemplateListReport(lines, m_data.PanelModelName, CurCPName->text(), CurCPVer->text(), TmplMemo->toPlainText());
     return ParameterListReport(lines, m_data.PanelModelName, CurCPName->text(), CurCPVer->text());

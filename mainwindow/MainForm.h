@@ -30,6 +30,8 @@ class TData1;
 class TDirectory;
 class TPanelSession;
 class TpanWLess_10;
+class TpanWLess_6;
+struct WLe10State;
 struct ParamMapSet;
 struct FormField;
 
@@ -177,6 +179,9 @@ private:
     void pollStatus();
     void sessionFacts(TEnablingInputs& in) const;
     TpanWLess_10* version10Form() const;
+    TpanWLess_6* version6Form() const;
+    void sendProductCommand(const QString& sender);
+    WLe10State* hostedFormState() const;
     QList<FormField> shownFieldWalk() const;
     void connectPanel();
     void endConnection();

@@ -11,6 +11,7 @@
 #include "controls/ParGrid.h"
 #include "panelforms/ParamListForm.h"
 #include "panelforms/WLess10Form.h"
+#include "panelforms/WLess6Form.h"
 #include "service/PanelSession.h"
 #include "core/ProgramMaps.h"
 #include "tools/ToolForms.h"
@@ -87,6 +88,7 @@ int main(int argc, char* argv[])
         const ParamMapSet mapSet = CreateParamMaps(&maps, data);
         RegisterParamListForms(data.DynFormServ(), mapSet, data);
         RegisterWLess10Form(data.DynFormServ(), mapSet, data);
+        RegisterWLess6Form(data.DynFormServ(), mapSet, data);
         account.emplace(DataModuleHost(data));
         engine.emplace(*account, data);
         directory.emplace(data, *account);

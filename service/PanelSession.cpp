@@ -8,6 +8,7 @@
 #include "core/MessageTexts.h"
 #include "core/Versions.h"
 #include "core/WLe10Derived.h"
+#include "core/WLe6Derived.h"
 #include "params/DataInfo.h"
 #include "params/ParamMaps.h"
 #include "params/Parameter.h"
@@ -107,6 +108,10 @@ QList<TParameter*> TPanelSession::fields() const
 
 void TPanelSession::packScratchRows()
 {
+    if (m_data.PanelType == ptWLess6 || m_data.PanelType == ptWLess11) {
+        PackEditedDerivedWLe6(m_data);
+        return;
+    }
     if (!FormState || !isVersion10Type(m_data.PanelType)) return;
     PackEditedDerived(m_data, *FormState);
 }
@@ -566,6 +571,23 @@ bool TPanelSession::SendRegisteredNumbers(const TDownloadItems& numbers, const Q
     }
     endNotify();
     return sent;
+}
+
+TCommandOutcome TPanelSession::SendProductCommand(const QString& sender, int pauseMs)
+{
+    if (EditInvalid || !PanelOnline || m_engine.CommandRunning || !m_data.ParData->hasBuffer()) return {};
+    const TParamMap& map = m_maps.forType(m_data.PanelType);
+    TProductBytes bytes;
+    if (const TParameter* battery = map.Param(QStringLiteral("FaBatType"))) bytes.from = battery->Address;
+    if (const TParameter* smsCentre = map.Param(QStringLiteral("CoSMSCe"))) bytes.smsCentreAddress = smsCentre->Address;
+    std::optional<TPanelCommand> command = ProductCommand(sender, bytes);
+    if (!command) return {};
+    m_engine.CPAccessList.clear();
+    m_engine.LastRelayError.clear();
+    const TCommandOutcome outcome = SendPanelCommand(m_engine, m_engine.Caption, *command, m_data.ParData, pauseMs);
+    if (outcome.succeeded && sender == QLatin1String("UplProd")) m_data.ParData->Modified = true;
+    if (outcome.succeeded && sender == QLatin1String("DnlProd") && command->downloadItems) acknowledge(*command->downloadItems);
+    return outcome;
 }
 
 // ---- End of the connection, log, status

@@ -10,6 +10,7 @@
 
 #include "core/DocState.h"
 #include "core/DownloadItem.h"
+#include "service/PanelCommands.h"
 #include "service/PanelUpload.h"
 
 #include <QDateTime>
@@ -134,6 +135,12 @@ public:
     // Once sent they are the panel's (the reference takes them), and the 10 registration bytes
     // `pending` go to 998 of the image, where they tell which slots wait for the panel to enrol.
     bool SendRegisteredNumbers(const TDownloadItems& numbers, const QByteArray& pending);
+    // The type 6/11 form's product buttons ("UplProd", "DnlProd", "DnlSMSCe") through the command
+    // entry's one sequence: the product area runs from the battery-type address the form's load
+    // gave the map to the end of the image; the SMS centre is its 16 bytes. After success an
+    // upload leaves the image modified, and the panel holds what a product download sent (the
+    // reference takes it). Nothing is sent (`sent` false) while a command runs or offline.
+    TCommandOutcome SendProductCommand(const QString& sender, int pauseMs = 1000);
     // The areas of the connected panel that a change download or Download All never writes
     // (lines first-last): the version's download holes, and for Download All without the 2WRF
     // zone parameters the 2WRF module's areas too.

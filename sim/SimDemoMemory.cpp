@@ -11,6 +11,8 @@
 #include "core/ValidImage.h"
 #include "core/WLe10Rules.h"
 #include "core/WLe10State.h"
+#include "core/WLe6Layout.h"
+#include "core/WLe6Rules.h"
 #include "params/DataInfo.h"
 #include "params/Parameter.h"
 
@@ -28,6 +30,7 @@ namespace sim {
 namespace {
 
 bool hasForm10(int type) { return type == 10 || type == 15; }
+bool hasForm6(int type) { return type == 6 || type == 11; }
 
 const QString kNotShown = QStringLiteral("not shown on this panel's form");
 
@@ -50,6 +53,18 @@ public:
         if (data_.Temp->hasBuffer()) data_.Temp->allocateBuffer();
         state_ = WLe10State{};
         LoadFormForValidity(maps_, data_, state_);
+        if (hasForm6(int(data_.PanelType))) {
+            // The type 6/11 form as the program loads it (a type 11 panel is a CP-01 panel); the
+            // values are written as answered past the SSL and port reminder.
+            if (!data_.Temp->hasBuffer()) data_.Temp->allocateBuffer();
+            state6_ = WLe6State{};
+            state6_.CP01Panel = data_.PanelType == 11;
+            LoadWLe6(maps_, data_, state6_, {.internalMode = true});
+            AfterLoadWLe6(maps_, data_, state6_);
+            state6_.sslReminderShown = true;
+            walk_ = HostedFormFieldWalk(maps_, data_, state6_);
+            return;
+        }
         walk_ = HostedFormFieldWalk(maps_, data_, state_);
     }
 
@@ -61,14 +76,16 @@ public:
     struct Snapshot {
         QByteArray image, temp;
         WLe10State state;
+        WLe6State state6;
         QList<FormField> walk;
     };
-    Snapshot snapshot() const { return {image(), bytesOf(*data_.Temp), state_, walk_}; }
+    Snapshot snapshot() const { return {image(), bytesOf(*data_.Temp), state_, state6_, walk_}; }
     void restore(const Snapshot& loaded)
     {
         std::memcpy(data_.ParData->Buffer(), loaded.image.constData(), size_t(kMemorySize));
         if (!loaded.temp.isEmpty()) std::memcpy(data_.Temp->Buffer(), loaded.temp.constData(), size_t(loaded.temp.size()));
         state_ = loaded.state;
+        state6_ = loaded.state6;
         walk_ = loaded.walk;
     }
 
@@ -86,9 +103,14 @@ public:
         }
         FieldEdit edit;
         edit.text = value.text;
-        const WLe10Context rules{maps_, data_, state_};
-        const FieldEditResult result = ApplyFieldEdit(hasForm10(int(data_.PanelType)) ? &rules : nullptr, *param,
-                                                      value.item, edit);
+        FieldEditResult result;
+        if (hasForm6(int(data_.PanelType))) {
+            const WLe6Context rules{maps_, data_, state6_};
+            result = ApplyFieldEdit(&rules, *param, value.item, edit);
+        } else {
+            const WLe10Context rules{maps_, data_, state_};
+            result = ApplyFieldEdit(hasForm10(int(data_.PanelType)) ? &rules : nullptr, *param, value.item, edit);
+        }
         return result.written ? QString() : (result.message.isEmpty() ? QStringLiteral("refused") : result.message);
     }
 
@@ -107,6 +129,7 @@ private:
     TData1 data_;
     ParamMapSet maps_;
     WLe10State state_;
+    WLe6State state6_;  // the type 6/11 form's, for those types
     QList<FormField> walk_;  // the fields the form shows, as loading decided
 };
 
@@ -215,8 +238,8 @@ QList<FieldValue> installationValues(const SimPanel& panel)
     // Each named zone has its wireless detector enrolled: a door a magnetic contact, a smoke zone a
     // smoke detector, the others a motion detector. The low byte of the serial is the zone, so no
     // two detectors share a number.
-    if (form10) {
-        const bool gen5 = WLe10Flags::For(panel.version, unsigned(panel.type)).Gen5;
+    {
+        const bool gen5 = form10 && WLe10Flags::For(panel.version, unsigned(panel.type)).Gen5;
         const uint32_t serialBase = uint32_t(random.below(0x800)) << 8;
         for (int zone = 1; zone <= zones.size(); ++zone) {
             const QString name = QString::fromLatin1(zones[zone - 1].name);
@@ -250,12 +273,14 @@ QList<FieldValue> installationValues(const SimPanel& panel)
     set("SyBaner", 1, panel.lastName.toUpper());
 
     // Times within the usual choices of an installer.
+    // (Within the CP-01 limits on the type 6/11 form: exit 45 and entry 30 at least, a siren
+    // delay of 15 to 45.)
     for (int partition = 1; partition <= (form10 ? 3 : 1); ++partition) {
-        set("GeExTime", partition, pick(random, {30, 45, 60, 90}));
-        set("GeEnTime", partition, pick(random, {15, 20, 30, 45}));
+        set("GeExTime", partition, form10 ? pick(random, {30, 45, 60, 90}) : pick(random, {45, 60, 90}));
+        set("GeEnTime", partition, form10 ? pick(random, {15, 20, 30, 45}) : pick(random, {30, 45}));
     }
     set("SyACLDelay", 1, pick(random, {5, 10, 15, 30}));
-    set("SySDelay", 1, pick(random, {0, 0, 10, 30}));
+    set("SySDelay", 1, form10 ? pick(random, {0, 0, 10, 30}) : pick(random, {15, 30}));
     set("SyTimeFo", 1, random.below(2) ? QStringLiteral("D/M/Y, 24H") : QStringLiteral("D/M/Y, 12H"));
 
     // The monitoring station (a landline), the customer's mobile and a callback number, the dialling
@@ -294,6 +319,18 @@ QList<FieldValue> installationValues(const SimPanel& panel)
         set("Gateway", 1, QStringLiteral("192.168.1.1"));
         set("DNSServ", 1, QStringLiteral("192.168.1.1"));
         set("InUName", 1, panel.cpid);
+        // The service address the panel reports to, the station's protocol and a repeater.
+        set("SiteHead", 1, QStringLiteral("PANELS."));
+        set("SiteTail", 1, QStringLiteral("ORVA.EXAMPLE"));
+        set("ORVAPath", 1, QStringLiteral("/RP/"));
+        set("ORVAFile", 1, QStringLiteral("PANEL"));
+        set("InHTTPPort", 1, pick(random, {443, 8443}));
+        setIfShown("CoProt", 1, QStringLiteral("Contact ID"));
+        setIfShown("CoProt", 2, QStringLiteral("SIA"));
+        setIfShown("DeRept", 1, QStringLiteral("REPEATER GARAGE"));
+        setIfShown("DeX10", 1, QString(QChar(u'A' + random.below(16))));
+        setIfShown("SyKPadTo1", 1, QStringLiteral("Enabled"));  // key and alarm tones on the keypads
+        setIfShown("SyKPadTo2", 1, QStringLiteral("Enabled"));
     }
     return values;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A type 6/11 panel loaded as its form loads it, with the context of the form's field rules. The
-// image is the simulator's demo memory of the type-11 panel (10000004) unless another is given;
-// the demo data has no type-6 panel, so a type-6 panel takes the same memory under type 6.
+// image is the simulator's demo memory of the type-11 panel (10000004) unless another is given.
+// The directory has no type-6 panel (the service reports every panel of the family as type 11);
+// DemoType6Memory is the simulator's demo installation of a type-6 panel.
 
 #include "core/DataModule.h"
 #include "core/ProgramMaps.h"
@@ -10,6 +11,8 @@
 #include "params/DataInfo.h"
 #include "params/Parameter.h"
 #include "sim/SimData.h"
+#include "sim/SimDemoMemory.h"
+#include "sim/SimPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,20 @@ inline QByteArray DemoPanelMemory(const char* cpid = "10000004")
     if (!sim::loadData(QStringLiteral(":/sim/demo"), demo, &error)) return {};
     const sim::SimPanel* panel = demo.panel(QLatin1String(cpid));
     return panel ? panel->memory : QByteArray();
+}
+
+// The simulator's demo installation of a type-6 panel (S0.40.07), written through its form.
+inline QByteArray DemoType6Memory()
+{
+    sim::SimPanel panel;
+    panel.cpid = QStringLiteral("10000600");
+    panel.lastName = QStringLiteral("Hartley");
+    panel.cellPhone = QStringLiteral("+972500000600");
+    panel.accountNumber = QStringLiteral("AC10600");
+    panel.type = 6;
+    panel.version = QStringLiteral("S0.40.07");
+    const sim::DemoMemory demo = sim::demoPanelMemory(panel);
+    return demo.refused.isEmpty() ? demo.memory : QByteArray();
 }
 
 struct LoadedWLe6Panel {

@@ -688,3 +688,62 @@ TEST_F(SessionE2E, AType11PanelEditedOnItsFormGetsExactlyItsEdits)
     EXPECT_EQ(written("10000004"), expected) << LinesOf(session.LastItems).join(' ').toStdString();
     EXPECT_EQ(session.DownloadChanges(), DownloadOutcome::NoChanges);
 }
+
+// The type 6/11 form's product buttons through the command entry: the product area starts at the
+// battery-type address the form's load gave the map (1547 on this version, where older ones keep
+// the battery type at 4077). An upload reads the panel's bytes there and nothing before; a
+// download sends exactly that area, which the panel then holds.
+TEST_F(SessionE2E, Type11ProductDataRunsFromTheBatteryTypeAddress)
+{
+    ASSERT_TRUE(session.Upload(entryOf("10000004")));
+    if (!data.Temp->hasBuffer()) data.Temp->allocateBuffer();
+    WLe6State state;
+    state.CP01Panel = session.CP01Panel;
+    LoadWLe6(maps, data, state, {.internalMode = true});
+    AfterLoadWLe6(maps, data, state);
+    const int from = maps.wless->Row("FaBatType").Address;
+    ASSERT_EQ(from, 1547);
+    // The addresses the panel was written since `before` (its write log keeps each address once).
+    const auto newlyWritten = [&](const QStringList& before) {
+        QStringList added;
+        for (const QString& line : written("10000004"))
+            if (!before.contains(line)) added << line;
+        return added;
+    };
+
+    // The panel's bytes change inside the area and before it.
+    writePanel("10000004", 2000, QByteArray(1, char(0x5A)));
+    writePanel("10000004", from - 1, QByteArray(1, char(0x33)));
+    QStringList before = written("10000004");
+    const QByteArray image0 = image();
+    data.ParData->Modified = false;
+    ASSERT_TRUE(session.SendProductCommand(QStringLiteral("UplProd"), 0).succeeded);
+    EXPECT_EQ(uint8_t(image()[2000]), 0x5A);
+    EXPECT_EQ(image()[from - 1], image0[from - 1]) << "before the area nothing is read";
+    EXPECT_TRUE(data.ParData->Modified);
+    EXPECT_TRUE(newlyWritten(before).isEmpty());
+
+    // The SMS centre goes as its 16 bytes.
+    before = written("10000004");
+    ASSERT_TRUE(session.SendProductCommand(QStringLiteral("DnlSMSCe"), 0).succeeded);
+    const int smsCentre = maps.wless->Row("CoSMSCe").Address;
+    QStringList expected;
+    for (int a = smsCentre; a < smsCentre + 16; ++a) expected << QStringLiteral("%1=FF").arg(a);
+    EXPECT_EQ(newlyWritten(before), expected);
+
+    // A product download sends the whole area and nothing before it.
+    data.ParData->Buffer()[3000] ^= 0x01;
+    data.ParData->Buffer()[from - 2] ^= 0x01;  // outside the area: stays unsent
+    ASSERT_TRUE(session.SendProductCommand(QStringLiteral("DnlProd"), 0).succeeded);
+    const QStringList all = written("10000004");
+    for (int a = from; a < 4096; ++a) ASSERT_TRUE(all.contains(QStringLiteral("%1=FF").arg(a))) << a;
+    EXPECT_FALSE(all.contains(QStringLiteral("%1=FF").arg(from - 2)));
+    EXPECT_EQ(simMemory("10000004").mid(from), image().mid(from));
+    EXPECT_EQ(data.ReferenceImage.mid(from), image().mid(from)) << "the panel holds the area now";
+    EXPECT_NE(data.ReferenceImage[from - 2], image()[from - 2]);
+
+    session.Disconnect();  // offline: nothing goes
+    data.ParData->Buffer()[3001] ^= 0x01;
+    EXPECT_FALSE(session.SendProductCommand(QStringLiteral("DnlProd"), 0).sent);
+    EXPECT_NE(simMemory("10000004")[3001], image()[3001]);
+}

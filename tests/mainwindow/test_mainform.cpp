@@ -13,6 +13,8 @@
 #include "panelforms/PanelForm.h"
 #include "panelforms/ParamListForm.h"
 #include "panelforms/WLess10Form.h"
+#include "panelforms/WLess6Form.h"
+#include "tests/core/LoadedWLe6Panel.h"
 #include "tools/ViewChanges.h"
 #include "core/TemplateFile.h"
 #include "core/ReportDocument.h"
@@ -124,6 +126,7 @@ protected:
         RegisterToolForms(data->DynFormServ());
         RegisterParamListForms(data->DynFormServ(), set, *data);
         RegisterWLess10Form(data->DynFormServ(), set, *data);
+        RegisterWLess6Form(data->DynFormServ(), set, *data);
         window = std::make_unique<TMainForm>(*data);
         window->AskPasscode = [](const QString&, QByteArray&) { return true; };
         window->show();
@@ -153,6 +156,18 @@ protected:
         source.ParData->Buffer()[784] = 30;  // call time-out
         source.ParData->Buffer()[785] = 10;  // acknowledge time-out (1 to 255)
         WriteDataFile(source, path("Site.srp"), "Se7ret", QStringLiteral("Site 42"), false);
+    }
+    // A type-11 data file of the simulator's demo panel 10000005 (S0.70.11).
+    void writeType11File()
+    {
+        TData1 source(nullptr, DataModuleFolders{.openSettings = false});
+        source.PanelType = 11;
+        source.PanelVersion = QStringLiteral("S0.70.11");
+        source.SetUpImagesForType();
+        const QByteArray memory = DemoPanelMemory("10000005");
+        ASSERT_EQ(memory.size(), 4096);
+        source.ParData->setBuffer(reinterpret_cast<const uint8_t*>(memory.constData()), 4096);
+        WriteDataFile(source, path("Type11.srp"), "Se7ret", QStringLiteral("Site 11"), false);
     }
     QString path(const char* name) const { return dir.filePath(QLatin1String(name)); }
     QByteArray fileBytes(const char* name) const
@@ -216,6 +231,38 @@ protected:
         EXPECT_TRUE(clipped.isEmpty()) << name.toStdString() << ": " << clipped.join("; ").toStdString();
     }
 
+    // No label of the hosted form shows a component name, and every field a user can reach from
+    // the keyboard has a name of its own on its page, as a screen reader announces it; `expected`
+    // are among the names.
+    void checkFieldNames(const QStringList& expected)
+    {
+        TPanelForm* form = window->PanelForm();
+        ASSERT_NE(form, nullptr);
+        // Component names are words run together ("CoCountr", "SyBaner") or carry '_'.
+        static const QRegularExpression componentLike(QStringLiteral("[a-z][A-Z]|_"));
+        QStringList raw;
+        for (QLabel* label : form->findChildren<QLabel*>())
+            if (componentLike.match(label->text()).hasMatch() && !label->text().contains(u' ')) raw << label->text();
+        EXPECT_TRUE(raw.isEmpty()) << raw.join(", ").toStdString();
+
+        // Every field a user can reach from the keyboard, as a screen reader announces it.
+        QStringList names, repeated, unnamed;
+        for (QWidget* w : form->findChildren<QWidget*>()) {
+            const auto* edit = qobject_cast<TParEdit*>(w);
+            if ((edit && edit->Grid()) || !(w->focusPolicy() & Qt::TabFocus) || !shownOnItsPage(w)) continue;
+            if (!qobject_cast<TParEdit*>(w) && !qobject_cast<QAbstractItemView*>(w)) continue;
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
+            ASSERT_NE(face, nullptr) << w->objectName().toStdString();
+            const QString name = face->text(QAccessible::Name);
+            if (name.isEmpty()) unnamed << w->objectName();
+            if (names.contains(name)) repeated << name;
+            names << name;
+        }
+        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
+        EXPECT_TRUE(repeated.isEmpty()) << repeated.join(", ").toStdString();
+        for (const QString& name : expected)
+            EXPECT_TRUE(names.contains(name)) << name.toStdString() << " in " << names.join(", ").toStdString();
+    }
     // Whether a control shows when its page does.
     static bool shownOnItsPage(const QWidget* control)
     {
@@ -297,6 +344,37 @@ TEST_F(MainFormTest, OpenedFileShowsItsIdentity)
     broken.close();
     EXPECT_FALSE(window->OpenFile(path("broken.srp")));
     EXPECT_EQ(asked, QStringList{MessageText(49)});
+}
+
+// A type-11 file opens on its own form: the panel's own name is the ID shown, an edit is checked
+// by that form's rules and is what View Changes lists, and the product buttons wait for a
+// connection.
+TEST_F(MainFormTest, AType11FileOpensOnItsOwnForm)
+{
+    writeType11File();
+    ASSERT_TRUE(window->OpenFile(path("Type11.srp")));
+    ASSERT_NE(window->PanelForm(), nullptr);
+    EXPECT_EQ(window->PanelForm()->objectName(), QStringLiteral("panWLess_6"));
+    EXPECT_EQ(window->CurCPName->text(), QStringLiteral("10000005")) << "the name the panel keeps, not the file's";
+    EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("10000005")));
+    EXPECT_TRUE(window->PanelForm()->isAncestorOf(window->DBItems));
+
+    typeInto("IPAddr", QStringLiteral("10.9.8.7"));
+    EXPECT_EQ(box("IPAddr")->text(), QStringLiteral("010.009.008.007"));
+    EXPECT_TRUE(data->ParData->Modified);
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(" | ").toStdString();
+
+    // A malformed address is refused with its message and not written.
+    const QByteArray before(reinterpret_cast<const char*>(data->ParData->Buffer()), 4096);
+    typeInto("IPMask", QStringLiteral("255.0"));
+    EXPECT_EQ(asked, QStringList{MessageText(88)});
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(data->ParData->Buffer()), 4096), before);
+
+    for (const char* name : {"UplProd", "DnlProd", "DnlSMSCe"}) {
+        auto* button = window->PanelForm()->findChild<QPushButton*>(QLatin1String(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_FALSE(button->isEnabled()) << name << " without a connection";
+    }
 }
 
 TEST_F(MainFormTest, WithoutAPanelFormTheIdentityIsShownAlone)
@@ -502,34 +580,24 @@ TEST_F(MainFormTest, OpenDialogOffersExportedFilesAndTemplates)
 // boxes with their choice, check boxes as check boxes.
 TEST_F(MainFormTest, PanelFormNamesEveryField)
 {
+    writeType11File();
+    const struct {
+        const char* file;
+        QStringList names;  // some of the names a screen reader must hear
+    } forms[] = {
+        {"Site.srp",
+         {"Water Restore", "Siren Cut-off (SS)", "Siren Cut-off (MM)", "Exit, Indoor", "Registered Devices Keyfobs",
+          "Devices Keyfobs"}},
+        {"Type11.srp", {"Exit, Indoor", "Inactivity Time (HH)", "Inactivity Time (MM)", "Registered Devices Keyfobs",
+                        "Devices Keyfobs"}},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.file);
+        ASSERT_TRUE(window->OpenFile(path(f.file)));
+        checkFieldNames(f.names);
+    }
     ASSERT_TRUE(window->OpenFile(path("Site.srp")));
     TPanelForm* form = window->PanelForm();
-    // Component names are words run together ("CoCountr", "SyBaner") or carry '_'.
-    static const QRegularExpression componentLike(QStringLiteral("[a-z][A-Z]|_"));
-    QStringList raw;
-    for (QLabel* label : form->findChildren<QLabel*>())
-        if (componentLike.match(label->text()).hasMatch() && !label->text().contains(u' ')) raw << label->text();
-    EXPECT_TRUE(raw.isEmpty()) << raw.join(", ").toStdString();
-
-    // Every field a user can reach from the keyboard, as a screen reader announces it.
-    QStringList names, repeated, unnamed;
-    for (QWidget* w : form->findChildren<QWidget*>()) {
-        const auto* edit = qobject_cast<TParEdit*>(w);
-        if ((edit && edit->Grid()) || !(w->focusPolicy() & Qt::TabFocus) || !shownOnItsPage(w)) continue;
-        if (!qobject_cast<TParEdit*>(w) && !qobject_cast<QAbstractItemView*>(w)) continue;
-        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
-        ASSERT_NE(face, nullptr) << w->objectName().toStdString();
-        const QString name = face->text(QAccessible::Name);
-        if (name.isEmpty()) unnamed << w->objectName();
-        if (names.contains(name)) repeated << name;
-        names << name;
-    }
-    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
-    EXPECT_TRUE(repeated.isEmpty()) << repeated.join(", ").toStdString();
-    for (const char* name : {"Water Restore", "Siren Cut-off (SS)", "Siren Cut-off (MM)", "Exit, Indoor",
-                             "Registered Devices Keyfobs", "Devices Keyfobs"})
-        EXPECT_TRUE(names.contains(QLatin1String(name))) << name << " in " << names.join(", ").toStdString();
-
     for (TParamGrid* g : form->findChildren<TParamGrid*>()) {
         EXPECT_FALSE(g->accessibleName().isEmpty()) << g->objectName().toStdString();
         EXPECT_LT(g->verticalHeader()->width(), g->fontMetrics().horizontalAdvance(QStringLiteral("No.")) * 12)
@@ -1236,6 +1304,18 @@ TEST_F(MainFormTest, Screenshots)
         if (!panes->isTabVisible(page)) continue;
         panes->setCurrentIndex(page);
         const QString name = QStringLiteral("type15-page-%1").arg(panes->tabText(page)).replace(QRegularExpression("[^A-Za-z0-9-]"), "-");
+        save(window.get(), name.toLatin1().constData());
+    }
+
+    // The type 6/11 form with the simulator's demo panel of type 11, every page.
+    writeType11File();
+    ASSERT_TRUE(window->OpenFile(path("Type11.srp")));
+    panes = window->PanelForm()->Panes;
+    ASSERT_EQ(window->PanelForm()->objectName(), QStringLiteral("panWLess_6"));
+    for (int page = 0; page < panes->count(); ++page) {
+        if (!panes->isTabVisible(page)) continue;
+        panes->setCurrentIndex(page);
+        const QString name = QStringLiteral("type11-page-%1").arg(panes->tabText(page)).replace(QRegularExpression("[^A-Za-z0-9-]"), "-");
         save(window.get(), name.toLatin1().constData());
     }
 

@@ -1,6 +1,8 @@
 // The report walks over the form's shown fields: which lines the parameter list and the
 // comparison print, with the texts the form shows.
 #include "../core/LoadedWLe10Panel.h"
+#include "../core/LoadedWLe6Panel.h"
+#include "params/PanelTypes.h"
 #include "core/ReportWalk.h"
 #include "core/WLe10Derived.h"
 
@@ -67,6 +69,23 @@ TEST(ReportWalk, HiddenPageContributesNoLines)
     EXPECT_FALSE(hasHeading(hidden, "Wireless Zones"));
     EXPECT_FALSE(hasHeading(hidden, "Cameras"));
     EXPECT_LT(hidden.size(), shown.size());
+}
+
+// A type 6/11 panel's list walks its own form as its load laid it out: its groups, the users'
+// role texts, not the groups it hid.
+TEST(ReportWalk, Type11ListsItsOwnFormsFields)
+{
+    LoadedWLe6Panel panel(ptWLess11, "S0.70.11", true);
+    const QList<ReportLine> lines = ParameterListLines(HostedReportForm(panel.maps, panel.data, panel.state));
+    EXPECT_TRUE(hasHeading(lines, "Alarm Words"));
+    EXPECT_TRUE(hasHeading(lines, "Service Address"));
+    EXPECT_FALSE(hasHeading(lines, "SMS Centre")) << "hidden by the load";
+    EXPECT_GE(lines.indexOf(ReportLine{"    No. 29 User two-way audio"}), 0);
+    const auto address = std::find_if(lines.begin(), lines.end(), [&](const ReportLine& l) {
+        return l.item == QStringLiteral("    ") + panel.row("IPAddr").ParamName;
+    });
+    ASSERT_NE(address, lines.end());
+    EXPECT_EQ(address->a, panel.text("IPAddr"));
 }
 
 TEST(ReportWalk, ValuesAreTheFormsDisplayTexts)

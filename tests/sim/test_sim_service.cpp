@@ -268,7 +268,7 @@ TEST_F(SimServiceTest, RelayCommandsAnswerWithStatus)
     reply = relayReply(tunnel("10000001", "CPClearLog", {}));
     EXPECT_EQ(reply.childText(u"return"), "CPNoError");
     reply = relayReply(tunnel("10000001", "CPUploadLog", {}));
-    EXPECT_EQ(base64Child(&reply, u"Data").size(), 2 * kLogRecordSize);  // the clear-log event, the trailer
+    EXPECT_EQ(base64Child(&reply, u"Data").size(), kLogRecordSize);  // only the trailer
 
     reply = relayReply(tunnel("10000001", "ECGetStatus", {}));
     EXPECT_EQ(reply.childText(u"ECError"), "CPNoError");

@@ -1,0 +1,202 @@
+#include "panelforms/WLess6Form.h"
+
+#include "controls/ParEdit.h"
+#include "controls/ParGrid.h"
+#include "core/DataModule.h"
+#include "core/DeviceSignature.h"
+#include "core/DynForms.h"
+#include "core/ProgramMaps.h"
+#include "core/WLe6Derived.h"
+#include "core/WLe6Layout.h"
+#include "params/ParamMaps.h"
+#include "params/Parameter.h"
+
+#include <QDesktopServices>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+bool isSslOrPortBox(const QObject* box)
+{
+    return box->objectName() == QLatin1String("SSLEna") || box->objectName() == QLatin1String("HTTPPo");
+}
+
+} // namespace
+
+TpanWLess_6::TpanWLess_6(const ParamMapSet& maps, TData1& data, QWidget* parent)
+    : TFormEngine(FormLayout::WLe6(), maps, maps.wless, data, State, QStringLiteral("panWLess_6"), parent)
+{
+    BuildForm();
+    buildCommandButtons();
+    // The service address is a link: it opens in the system's browser while no command runs.
+    if (auto* link = qobject_cast<QLabel*>(Control(QStringLiteral("CurURL")))) {
+        link->setTextFormat(Qt::RichText);
+        link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        link->setAccessibleName(QStringLiteral("Service address"));
+        connect(link, &QLabel::linkActivated, this, [this] { openServiceAddress(); });
+    }
+}
+
+void TpanWLess_6::buildCommandButtons()
+{
+    const struct {
+        const char* group;
+        QList<std::pair<const char*, const char*>> buttons;  // name, caption
+    } rows[] = {
+        {"ProdGrp", {{"UplProd", "Upload Production Data"}, {"DnlProd", "Download Production Data"}}},
+        {"SMSCeGrp", {{"DnlSMSCe", "Download SMS Centre"}}},
+    };
+    for (const auto& r : rows) {
+        auto* group = qobject_cast<QGroupBox*>(Control(QLatin1String(r.group)));
+        if (!group) continue;
+        auto* line = new QWidget(group);
+        line->setObjectName(QLatin1String(r.group) + QStringLiteral("Buttons"));
+        auto* layout = new QHBoxLayout(line);
+        layout->setContentsMargins(0, 0, 0, 0);
+        for (const auto& [name, caption] : r.buttons) {
+            auto* button = new QPushButton(QLatin1String(caption), line);
+            button->setObjectName(QLatin1String(name));
+            button->setEnabled(false);
+            m_controls.insert(button->objectName(), button);
+            layout->addWidget(button);
+            connect(button, &QPushButton::clicked, this, [this, sender = button->objectName()] {
+                if (SendCommand) SendCommand(sender);
+            });
+        }
+        layout->addStretch();
+        m_groupShapes[group].entries.push_back({nullptr, line, true});
+        stackGroup(group);
+    }
+}
+
+void TpanWLess_6::UpdateCommandButtons()
+{
+    const bool allowed = CommandsAllowed && CommandsAllowed();
+    for (const char* name : {"UplProd", "DnlProd", "DnlSMSCe"})
+        if (QWidget* button = Control(QLatin1String(name))) button->setEnabled(allowed);
+}
+
+void TpanWLess_6::SetUp(int userLevel)
+{
+    TPanelForm::SetUp(userLevel);
+    SetAccessLevel(userLevel);
+}
+
+void TpanWLess_6::SetAccessLevel(int level)
+{
+    SetWLe6AccessLevel(State, level);
+    applyVisibility();
+}
+
+QString TpanWLess_6::RPAccessCodeText() const
+{
+    const TParEdit* code = Box(QStringLiteral("AccCodeRP"));
+    return code ? code->text() : QString();
+}
+
+QString TpanWLess_6::PanelName() const
+{
+    const TParEdit* name = Box(QStringLiteral("InUName"));
+    return name ? name->text().trimmed() : QString();
+}
+
+void TpanWLess_6::LoadData(const QString& version)
+{
+    TPanelForm::SetPanelVersion(version);
+    if (!m_data.Temp->hasBuffer()) m_data.Temp->allocateBuffer();
+    LoadWLe6(m_maps, m_data, State, WLe6LoadOptions{.internalMode = InternalMode, .usEdition = USEdition});
+    m_languageClass = WLe6LanguageClass(m_data, m_maps);
+    m_pendingUpdate = {};
+    applyState();
+    if (ModuleVersionsShown) {
+        QByteArray names;
+        if (m_data.Names->hasBuffer())
+            names = QByteArray(reinterpret_cast<const char*>(m_data.Names->Buffer()), m_data.Names->bufferSize());
+        ModuleVersionsShown(ModuleVersions(names, m_data.PanelType));
+    }
+}
+
+void TpanWLess_6::AfterLoad()
+{
+    AfterLoadWLe6(m_maps, m_data, State);
+    // Registration editing decides which registered-number grids take entries; a grid that had
+    // the focus and takes none now hands it to the keypads' numbers.
+    bool focusLost = false;
+    for (TParamGrid* grid : m_grids) {
+        if (!State.readOnlyCol.contains(grid->objectName())) continue;
+        grid->ReadOnlyCol = State.readOnlyCol.value(grid->objectName());
+        const bool focused = grid->hasFocus() || grid->ParamEditor->hasFocus();
+        focusLost = focusLost || (focused && grid->IsReadOnlyColumn(1));
+    }
+    if (TParamGrid* keypads = GridNamed(QStringLiteral("KPadRN")); focusLost && keypads) keypads->setFocus();
+    applyVisibility();
+    applyEnabling();
+    applyCells();
+    applyLabels();
+    for (TParamGrid* grid : m_grids) moveOffDisabledCell(grid);
+    fitChangedGrids();
+    UpdateCommandButtons();
+}
+
+WLe6Context TpanWLess_6::rulesContext()
+{
+    WLe6Context ctx{m_maps, m_data, State};
+    ctx.languageClass = m_languageClass;
+    ctx.mainBusy = MainBusy && MainBusy();
+    return ctx;
+}
+
+WLe10EditSetup TpanWLess_6::cellSetup(const QString& row, int item) { return SelectCell(rulesContext(), row, item); }
+
+QString TpanWLess_6::typedRule(const QString& row, const QString& text) { return ConvertTyped(rulesContext(), row, text); }
+
+FieldEditResult TpanWLess_6::editRule(TParameter& param, int item, const FieldEdit& edit, const WLe10Asker& ask)
+{
+    const WLe6Context ctx = rulesContext();
+    return ApplyFieldEdit(&ctx, param, item, edit, ask);
+}
+
+QString TpanWLess_6::shownLabel(const QString& name, const QString& text) const
+{
+    if (name != QLatin1String("CurURL")) return text;
+    const QString target = ServiceAddressTarget(State);
+    if (QUrl(target).host().isEmpty()) return text.toHtmlEscaped();  // no site yet: nothing to open
+    return QStringLiteral("<a href=\"%1\">%2</a>").arg(target.toHtmlEscaped(), text.toHtmlEscaped());
+}
+
+void TpanWLess_6::openServiceAddress()
+{
+    if (MainBusy && MainBusy()) return;
+    const QString address = ServiceAddress();
+    if (QUrl(address).host().isEmpty()) return;
+    if (OpenAddress) OpenAddress(address);
+    else QDesktopServices::openUrl(QUrl::fromUserInput(address));
+}
+
+bool TpanWLess_6::eventFilter(QObject* watched, QEvent* event)
+{
+    // Leaving the SSL or the port box ends its visit: the next change attempt reminds again. The
+    // entry the box commits on leaving is still part of the visit, so the visit ends after it,
+    // and only when the box did not keep the focus (a refused entry does). A message box of the
+    // reminder takes the focus for a moment and ends no visit.
+    if (event->type() == QEvent::FocusOut && isSslOrPortBox(watched)) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            QTimer::singleShot(0, this, [this, box = QPointer<QWidget>(qobject_cast<QWidget*>(watched))] {
+                if (!box || !box->hasFocus()) LeaveSslOrPortBox(State);
+            });
+    }
+    return TFormEngine::eventFilter(watched, event);
+}
+
+void RegisterWLess6Form(DynFormService& forms, const ParamMapSet& maps, TData1& data)
+{
+    forms.registerForm(QStringLiteral("panWLess_6"), [maps, &data] { return new TpanWLess_6(maps, data); });
+}

@@ -1,0 +1,307 @@
+// The type 6/11 panel form on the simulator's demo panels, edited with keys as a user does: what
+// its load and rules decide reaches the widgets, and the rules' refusals keep the stored bytes.
+#include "controls/ParEdit.h"
+#include "controls/ParGrid.h"
+#include "core/DataModule.h"
+#include "core/FormLayout.h"
+#include "core/MessageTexts.h"
+#include "core/ProgramMaps.h"
+#include "core/WLe10Lists.h"
+#include "panelforms/WLess6Form.h"
+#include "params/DataInfo.h"
+#include "params/PanelTypes.h"
+#include "params/Parameter.h"
+#include "tests/core/LoadedWLe6Panel.h"
+#include "tests/support/QtPrinters.h"
+#include "ui/MessageBoxes.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class WLess6Form : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetMessageBoxHook([this](const QString& text, int) {
+            shown << text;
+            return int(AnswerNo);
+        });
+        data = std::make_unique<TData1>(nullptr, DataModuleFolders{.openSettings = false});
+        maps = CreateParamMaps(&owner, *data);
+        form = std::make_unique<TpanWLess_6>(maps, *data);
+        form->SetUp(1);
+        form->resize(1000, 700);
+        form->show();
+        QApplication::setActiveWindow(form.get());
+    }
+    void TearDown() override
+    {
+        // Every effect a rule names is one the form carries out.
+        if (form) EXPECT_TRUE(form->UnknownEffects().isEmpty()) << form->UnknownEffects().join(", ").toStdString();
+        form.reset();
+        SetMessageBoxHook({});
+    }
+    // Loads `memory` as a panel of `type` and `version` into the form, as the main window does.
+    void load(unsigned type, const char* version, const QByteArray& memory, bool cp01)
+    {
+        ASSERT_EQ(memory.size(), 4096);
+        data->PanelType = type;
+        data->PanelVersion = QLatin1String(version);
+        data->SetUpImagesForType();
+        data->ParData->setBuffer(reinterpret_cast<const uint8_t*>(memory.constData()), 4096);
+        data->Temp->allocateBuffer();
+        form->State.CP01Panel = cp01;
+        form->LoadData(data->PanelVersion);
+        form->RefreshControls();
+        data->ParData->Modified = false;
+        shown.clear();
+    }
+    void showPageOf(QWidget* w)
+    {
+        for (int page = 0; page < form->Panes->count(); ++page)
+            if (form->Panes->widget(page)->isAncestorOf(w)) form->Panes->setCurrentIndex(page);
+    }
+    bool pageShown(const char* caption) const
+    {
+        for (int page = 0; page < form->Panes->count(); ++page)
+            if (form->Panes->tabText(page) == QLatin1String(caption)) return form->Panes->isTabVisible(page);
+        ADD_FAILURE() << "no page " << caption;
+        return false;
+    }
+    // Types `text` over the box's text and leaves it with Tab (a list box: chooses the line).
+    TParEdit* enter(const char* name, const QString& text)
+    {
+        TParEdit* box = form->Box(QLatin1String(name));
+        EXPECT_NE(box, nullptr) << name;
+        if (!box) return nullptr;
+        showPageOf(box);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Tab);
+        QTest::qWait(5);
+        return box;
+    }
+    // Chooses the line `name` of a list box as from its list and leaves it with Tab.
+    TParEdit* choose(const char* box, const QString& name)
+    {
+        TParEdit* edit = form->Box(QLatin1String(box));
+        EXPECT_NE(edit, nullptr) << box;
+        if (!edit) return nullptr;
+        const QStringList lines = edit->Parameter->GetLookUpList();
+        int line = -1;
+        for (int k = 0; k < lines.size() && line < 0; ++k)
+            if (lines[k].startsWith(name + u'=')) line = k;
+        EXPECT_GE(line, 0) << box << " has no line " << name.toStdString() << " in " << lines.join(", ").toStdString();
+        showPageOf(edit);
+        edit->setFocus();
+        edit->ListIndex = line;
+        edit->setText(name);
+        edit->setModified(true);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QTest::qWait(5);
+        return edit;
+    }
+    uint8_t par(int address) const { return data->ParData->Buffer()[address]; }
+    QByteArray image() const { return QByteArray(reinterpret_cast<const char*>(data->ParData->Buffer()), 4096); }
+
+    QObject owner;
+    std::unique_ptr<TData1> data;
+    ParamMapSet maps{};
+    std::unique_ptr<TpanWLess_6> form;
+    QStringList shown;
+};
+
+} // namespace
+
+// The pages, groups and bindings follow the panel's kind; a kind loaded after another shows
+// nothing of the one before.
+TEST_F(WLess6Form, EachPanelKindShowsItsOwnLayout)
+{
+    const QByteArray type11 = DemoPanelMemory(), type6 = DemoType6Memory();
+    ASSERT_FALSE(type11.isEmpty());
+    ASSERT_FALSE(type6.isEmpty()) << "the demo installation of a type-6 panel is refused";
+    const struct {
+        unsigned type;
+        const char* version;
+        bool cp01;
+        bool batteryOnSystemPage, alarmWords;
+    } kinds[] = {
+        {ptWLess6, "S0.40.07", false, false, false},
+        {ptWLess11, "S0.70.11", true, true, true},
+        {ptWLess11, "S0.40.10", true, true, false},
+        {ptWLess6, "S0.40.07", false, false, false},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.version);
+        load(k.type, k.version, k.type == ptWLess6 ? type6 : type11, k.cp01);
+        EXPECT_EQ(form->Panes->count(), FormLayout::WLe6().pages.size());
+        EXPECT_FALSE(pageShown("Factory")) << "outside internal mode";
+        EXPECT_TRUE(pageShown("Internet"));
+        EXPECT_EQ(!form->Control("SyBatTypeLine")->isHidden(), k.batteryOnSystemPage);
+        EXPECT_EQ(!form->Control("AlWordsGrp")->isHidden(), k.alarmWords);
+        EXPECT_EQ(!form->Control("CP01Grp")->isHidden(), k.cp01);
+        EXPECT_EQ(!form->Control("KPadToGrp")->isHidden(), k.cp01);
+        EXPECT_TRUE(form->Control("SMSCeGrp")->isHidden());
+        // The battery box on the system page is bound to the battery row at its moved address.
+        EXPECT_EQ(form->Box("SyBatType")->Parameter, &maps.wless->Row("FaBatType"));
+        EXPECT_EQ(maps.wless->Row("FaBatType").Address, k.batteryOnSystemPage ? 1547 : 4077);
+        // The CP-01 battery line is offered only on a CP-01 panel.
+        EXPECT_EQ(form->Box("SyBatType")->Parameter->GetLookUpList().size(), k.cp01 ? 6 : 5);
+        EXPECT_EQ(form->GridNamed("Users")->Cell(0, 29), "29 User two-way audio");
+        // Every field shows what its row reads from the image.
+        QString stored;
+        maps.wless->Row("SiteHead").UpdValues(stored, 1, 'R');
+        EXPECT_EQ(form->Box("SiteHead")->text(), stored);
+        EXPECT_TRUE(static_cast<QLabel*>(form->Control("CurURL"))->text().contains(form->ServiceAddress().toHtmlEscaped()));
+    }
+}
+
+// The keypad tones: switching off the last one is refused with its message, the byte unchanged.
+TEST_F(WLess6Form, TheLastKeypadToneStaysOn)
+{
+    QByteArray memory = DemoPanelMemory();
+    memory[4064] = char((uint8_t(memory[4064]) & 0x0F) | 0x10);  // only tone 1 on
+    load(ptWLess11, "S0.70.11", memory, true);
+    const uint8_t before = par(4064);
+    TParEdit* tone = choose("SyKPadTo1", "Disabled");
+    ASSERT_NE(tone, nullptr);
+    EXPECT_EQ(shown, QStringList{MessageText(84)});
+    EXPECT_EQ(par(4064), before);
+    EXPECT_FALSE(data->ParData->Modified);
+    // With a second tone on, the first goes off.
+    choose("SyKPadTo3", "Enabled");
+    choose("SyKPadTo1", "Disabled");
+    EXPECT_EQ(par(4064) & 0xF0, 0x40);
+}
+
+// The SSL/port reminder comes once per visit of the boxes: the first change is cancelled, the
+// second stored; leaving the box makes the next visit remind again. The link follows.
+TEST_F(WLess6Form, TheSslAndPortReminderAndTheServiceAddress)
+{
+    load(ptWLess11, "S0.70.11", DemoPanelMemory(), true);
+    auto* link = static_cast<QLabel*>(form->Control("CurURL"));
+    enter("SiteHead", "PANELS.");
+    enter("SiteTail", "EXAMPLE.TEST");
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(link->text().startsWith("<a href=\"https://PANELS.EXAMPLE.TEST")) << link->text().toStdString();
+    TParEdit* port = form->Box("HTTPPo");
+    ASSERT_NE(port, nullptr);
+    showPageOf(port);
+    port->setFocus();
+    port->selectAll();
+    QTest::keyClicks(port, "8080");
+    QTest::keyClick(port, Qt::Key_Return);
+    QTest::qWait(5);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(maps.wless->Row("InHTTPPort").ParamName)) << shown[0].toStdString();
+    EXPECT_FALSE(form->ServiceAddress().contains(":8080"));
+    // A second attempt in the same visit is stored, and the link shows the port.
+    port->selectAll();
+    QTest::keyClicks(port, "8080");
+    QTest::keyClick(port, Qt::Key_Tab);
+    QTest::qWait(5);
+    EXPECT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(form->ServiceAddress().contains(":8080")) << form->ServiceAddress().toStdString();
+    EXPECT_TRUE(static_cast<QLabel*>(form->Control("CurURL"))->text().contains(":8080"));
+    // The visit ended with Tab: the next change reminds again.
+    enter("HTTPPo", "8081");
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_TRUE(form->ServiceAddress().contains(":8080"));
+
+    // Clicking the link opens the address it shows, but not while a command runs.
+    QStringList opened;
+    form->OpenAddress = [&](const QString& address) { opened << address; };
+    emit link->linkActivated(form->ServiceAddress());
+    bool busy = true;
+    form->MainBusy = [&] { return busy; };
+    emit link->linkActivated(form->ServiceAddress());
+    EXPECT_EQ(opened, QStringList{form->ServiceAddress()});
+}
+
+// IP fields take the four-part form and store it padded; other texts are refused with text 88.
+// The identity and address boxes tell the main window.
+TEST_F(WLess6Form, IpAddressesAndIdentity)
+{
+    load(ptWLess11, "S0.70.11", DemoPanelMemory(), true);
+    QList<bool> identity;
+    form->IdentityChanged = [&](bool address) { identity << address; };
+    enter("IPAddr", "10.1.2.3");
+    EXPECT_EQ(form->Box("IPAddr")->text(), "010.001.002.003");
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(" | ").toStdString();
+    const QByteArray before = image();
+    enter("IPMask", "255.255.0");
+    EXPECT_EQ(shown, QStringList{MessageText(88)});
+    EXPECT_EQ(image(), before);
+    form->Box("IPMask")->setText("255.255.255.0");  // leave the box with a valid entry
+    QTest::keyClick(form->Box("IPMask"), Qt::Key_Tab);
+    enter("InPass", "SECRET1");
+    EXPECT_EQ(identity, (QList<bool>{false})) << "the password is identity, not address";
+}
+
+// The CP-01 rules: in force (option 0) the exit time takes no less than 45; the option on lifts
+// the limit and enables the cancel-alarm box.
+TEST_F(WLess6Form, CP01LimitsReachTheFields)
+{
+    QByteArray memory = DemoPanelMemory();
+    load(ptWLess11, "S0.70.11", memory, true);
+    const bool inForce = maps.wless->Row("FaCP01").GetIntValue(1) == 0;
+    ASSERT_TRUE(inForce) << "the demo type-11 panel keeps the CP-01 option at 0";
+    EXPECT_FALSE(form->Box("CanAlarm")->isEnabled());
+    EXPECT_FALSE(form->Box("SyBpEnID")->isEnabled());
+    TParamGrid* times = form->GridNamed("ExEnTimeGrd");
+    ASSERT_NE(times, nullptr);
+    EXPECT_EQ(maps.wless->Row("GeExTime").MinValue, 45);
+    EXPECT_EQ(maps.wless->Row("SySDelay").MaxValue, 45);
+    EXPECT_EQ(form->Box("SySwing")->Parameter->GetLookUpList(), maps.wless->Row("SySwing").GetLookUpList());
+
+    // A type-6 panel has none of it.
+    load(ptWLess6, "S0.40.07", DemoType6Memory(), false);
+    EXPECT_EQ(maps.wless->Row("GeExTime").MinValue, 0);
+    EXPECT_EQ(maps.wless->Row("SySDelay").MaxValue, 63);
+    EXPECT_TRUE(form->Box("SyBpEnID")->isEnabled());
+}
+
+// The same value in two boxes (the battery type on the system and the factory pages) shows in
+// both after an edit of one.
+TEST_F(WLess6Form, TwinBoxesShowTheSameValue)
+{
+    InternalMode = true;
+    load(ptWLess6, "S0.40.07", DemoType6Memory(), false);
+    InternalMode = false;
+    TParEdit* factory = form->Box("FaBatType");
+    TParEdit* system = form->Box("SyBatType");
+    ASSERT_TRUE(factory && system);
+    EXPECT_TRUE(system->isHidden()) << "type 6 before feature 1 sets the battery on the factory page";
+    const QStringList lines = factory->Parameter->GetLookUpList();
+    ASSERT_GE(lines.size(), 2);
+    const QString other = WLe10Lists::LineName(lines.value(factory->ListIndex == 0 ? 1 : 0));
+    choose("FaBatType", other);
+    EXPECT_EQ(factory->text(), other);
+    EXPECT_EQ(system->text(), other);
+    EXPECT_TRUE(data->ParData->Modified);
+}
+
+// Registered zones take entries only on panels with feature 4: a reload that makes the focused
+// zone grid read-only hands the focus to the keypads' numbers.
+TEST_F(WLess6Form, AGridThatStopsTakingEntriesGivesUpTheFocus)
+{
+    const QByteArray memory = DemoPanelMemory();
+    load(ptWLess11, "S0.70.11", memory, true);
+    TParamGrid* zones = form->GridNamed("ZoneNum");
+    ASSERT_NE(zones, nullptr);
+    EXPECT_FALSE(zones->IsReadOnlyColumn(1));
+    showPageOf(zones);
+    zones->setFocus();
+    QTest::qWait(5);
+    ASSERT_TRUE(zones->hasFocus() || zones->ParamEditor->hasFocus()) << QApplication::focusWidget();
+    load(ptWLess11, "S0.40.10", memory, true);
+    EXPECT_TRUE(zones->IsReadOnlyColumn(1));
+    TParamGrid* keypads = form->GridNamed("KPadRN");
+    EXPECT_TRUE(keypads->hasFocus() || keypads->ParamEditor->hasFocus());
+}
