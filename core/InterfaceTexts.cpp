@@ -195,11 +195,8 @@ QString WindowOfListLine(const QString& line)
     return tilde < 0 ? QString() : line.mid(tilde + 1);
 }
 
-QString TranslatedRangeHint(const QString& hint)
+bool TranslationUtilityAllowed(int userLevel, bool internalMode)
 {
-    for (const int index : {50, 51}) {
-        const QString english = EnglishMessageText(index);
-        if (hint.startsWith(english)) return MessageText(index) + hint.mid(english.size());
-    }
-    return hint;
+    constexpr int supervisorLevel = 1;  // the level bits of the log-on; 0x10 marks the installer variant
+    return internalMode || (userLevel & 0x0F) == supervisorLevel;
 }

@@ -100,6 +100,5 @@ QString WindowListText(const QString& name, const QString& caption);
 // The window name stored in a window-list line ("" for the common translation).
 QString WindowOfListLine(const QString& line);
 
-// A hint that begins with the English "Value Range" or "Character Range" with those words in the
-// current language (texts 50 and 51 of the message table).
-QString TranslatedRangeHint(const QString& hint);
+// Who may open the translation utility: the supervisor level, or anyone in internal mode.
+bool TranslationUtilityAllowed(int userLevel, bool internalMode);
