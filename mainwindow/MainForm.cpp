@@ -1371,6 +1371,8 @@ void TMainForm::nameMenus()
 void TMainForm::SetTranslation(TLanguage* language)
 {
     m_language = language;
+    // Collected now, before the panel form borrows the identity labels.
+    if (language) language->Collect(this);
     setActionVisible("Lang", language != nullptr);
     connectLanguageNotice();
 }

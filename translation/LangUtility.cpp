@@ -72,6 +72,7 @@ TspeLang::TspeLang(TLanguage& language, QWidget* parent) : QDialog(parent), m_la
     connect(OkButton, &QPushButton::clicked, this, &TspeLang::accept);
     connect(CancelButton, &QPushButton::clicked, this, &TspeLang::reject);
     Grid->installEventFilter(this);
+    Grid->viewport()->installEventFilter(this);
     auto* exportAll = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_A), this);
     connect(exportAll, &QShortcut::activated, this, [this] { ExportAllTexts(); });
 
@@ -90,6 +91,7 @@ bool TspeLang::Prepare()
         ShowMsg(QStringLiteral("Wrong Language Files."), MsgKind::Information);
         return false;
     }
+    m_language.Apply(this, m_language.OtherLanguage());
     m_working = m_language.Table;
     m_changed = false;
     const QString chosen = WindowList->currentData().toString();
@@ -241,6 +243,7 @@ void TspeLang::reject()
 
 bool TspeLang::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == Grid->viewport() && event->type() == QEvent::Resize) fitColumns();
     if (watched == Grid && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_A && key->modifiers() == Qt::ControlModifier) {
@@ -252,11 +255,12 @@ bool TspeLang::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TspeLang::resizeEvent(QResizeEvent* event)
+void TspeLang::fitColumns()
 {
-    QDialog::resizeEvent(event);
-    const int textWidth = std::max(40, (Grid->width() - 40) / 2);
-    Grid->setColumnWidth(MarkerColumn, 10);
+    // The marker column is narrow; the two text columns share the rest of the visible width.
+    const int marker = 10;
+    const int textWidth = std::max(40, (Grid->viewport()->width() - marker) / 2);
+    Grid->setColumnWidth(MarkerColumn, marker);
     Grid->setColumnWidth(DefaultColumn, textWidth);
     Grid->setColumnWidth(AlternativeColumn, textWidth);
 }

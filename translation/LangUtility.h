@@ -48,12 +48,12 @@ public:
     void accept() override;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     // Ctrl+A in the grid exports the texts instead of selecting every cell.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fillGrid();
+    void fitColumns();
     void cellEdited(int row, int column);
     // True when the utility may close; saves or discards on the user's answer.
     bool mayClose();

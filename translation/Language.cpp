@@ -2,6 +2,7 @@
 
 #include "controls/ControlsCommon.h"
 #include "controls/ParEdit.h"
+#include "controls/ParGrid.h"
 #include "core/DataModule.h"
 #include "core/MessageTexts.h"
 #include "core/SaveFile.h"
@@ -112,7 +113,9 @@ void TLanguage::Apply(QWidget* window, bool other)
     ApplyWindowTexts(window, *defaults, Table, other);
     // Standard buttons (OK, Cancel, Yes, No, Close) read the message table, as on activation.
     CaptionStandardButtons(window);
-    // The boxes' range hints follow the message table's words.
+    // Grids show their new headings; the boxes' range hints follow the message table's words.
+    for (TParamGrid* grid : window->findChildren<TParamGrid*>())
+        if (!grid->ColParams.empty()) grid->SetText();
     for (TParEdit* box : window->findChildren<TParEdit*>()) box->SetHint(box->Hint());
     if (const int number = m_data.DynFormServ().numberOf(window->objectName()))
         m_data.DynFormServ().setTranslated(number, other);

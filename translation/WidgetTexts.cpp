@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QStyle>
 #include <QHash>
 #include <QLabel>
 #include <QListWidget>
@@ -24,6 +26,8 @@ namespace {
 
 // The texts last set by a translation, per key, kept on the component that holds them.
 const char* const AppliedProperty = "translationApplied";
+// The window a widget was collected for.
+const char* const OwnerProperty = "translationWindow";
 
 bool startsWith(const QObject* object, const char* prefix)
 {
@@ -40,7 +44,9 @@ bool isFormBoundary(const QWidget* widget, const QWidget* window)
     return false;
 }
 
-bool shown(const QWidget* widget, const QWidget* window) { return widget == window || widget->isVisibleTo(window); }
+// Visible as a setting of the widget itself (not hidden on purpose), whether or not its window or a
+// container is showing just now: a box on a page not yet shown is still a box of the window.
+bool shown(const QWidget* widget, const QWidget* window) { return widget == window || !widget->isHidden(); }
 
 QString joinLines(const QStringList& lines) { return lines.join(u'\n'); }
 
@@ -182,19 +188,28 @@ void addWidget(QList<TranslatableComponent>& out, QWidget* w, const QWidget* win
     }
 }
 
-void walk(QList<TranslatableComponent>& out, QObject* object, QWidget* window)
+// Inside a hosted window only the widgets collected for `window` count.
+void walk(QList<TranslatableComponent>& out, QObject* object, QWidget* window, bool foreign)
 {
     for (QObject* child : object->children()) {
+        const qsizetype before = out.size();
+        bool inForeign = foreign;
         if (auto* w = qobject_cast<QWidget*>(child)) {
-            if (isFormBoundary(w, window)) continue;
-            addWidget(out, w, window);
+            inForeign = foreign || isFormBoundary(w, window);
+            if (!inForeign || w->property(OwnerProperty).toString() == window->objectName()) addWidget(out, w, window);
+        } else if (foreign) {
+            // actions and parameters of a hosted window are its own
         } else if (auto* action = qobject_cast<QAction*>(child)) {
             addAction(out, action);
         } else if (auto* parameter = qobject_cast<TParameter*>(child)) {
             if (!parameter->objectName().isEmpty() && !startsWith(parameter, "std"))
                 out.append({parameter->objectName(), QStringLiteral("TParameter"), parameter, {lookupAccess(parameter)}});
         }
-        walk(out, child, window);
+        for (qsizetype i = before; i < out.size(); ++i)
+            if (!out[i].source) out[i].source = child;
+        // Child windows (dialogs owned by this one) are windows of their own.
+        if (auto* w = qobject_cast<QWidget*>(child); w && w->isWindow() && !qobject_cast<QMenu*>(w)) continue;
+        walk(out, child, window, inForeign);
     }
 }
 
@@ -208,17 +223,20 @@ QList<TranslatableComponent> TranslatableComponents(QWidget* window)
         out.append({FormCaptionKey, QStringLiteral("TForm"), window,
                     {{KindCaption, [window] { return window->windowTitle(); },
                       [window](const QString& t) { window->setWindowTitle(t); }}}});
-    walk(out, window, window);
+    walk(out, window, window, false);
     return out;
 }
 
 CollectedWindow CollectWindowTexts(QWidget* window)
 {
     CollectedWindow collected{window->objectName(), window->windowTitle(), {}};
-    for (const TranslatableComponent& component : TranslatableComponents(window))
+    for (const TranslatableComponent& component : TranslatableComponents(window)) {
+        if (component.source && component.source != window && component.source->property(OwnerProperty).isNull())
+            component.source->setProperty(OwnerProperty, window->objectName());
         for (const TextAccess& access : component.texts)
             for (const TextLine& line : TranslatableLines(access.get(), access.kind))
                 collected.texts.append({component.name, component.className, access.kind, line});
+    }
     return collected;
 }
 

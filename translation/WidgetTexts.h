@@ -40,16 +40,21 @@ struct TranslatableComponent {
     QString className;
     QObject* holder;  // whose text it is (a shared parameter for boxes and grid columns)
     QList<TextAccess> texts;
+    QObject* source = nullptr;  // the widget or object of the walk (holder when unset)
 };
 
-// The components of `window` that carry texts, in widget-tree order.
+// The components of `window` that carry texts, in widget-tree order. Widgets that were collected
+// for `window` and have since moved into a hosted window (the identity labels the main window lends
+// to the panel form) still belong to it.
 QList<TranslatableComponent> TranslatableComponents(QWidget* window);
 
-// The window's texts as they are now (its default texts when called on a new window).
+// The window's texts as they are now (its default texts when called on a new window). Marks each
+// widget found as belonging to the window.
 CollectedWindow CollectWindowTexts(QWidget* window);
 
 // Sets every collected line of `window` to its text in the other language of `table` (`other`),
 // or back to the default. A line that shows neither its default, nor its translation, nor the text
 // last set has been changed by the program since (a text filled at run time) and is left as it is;
-// lines a list no longer has are not made up.
+// lines a list no longer has are not made up. Parameter grids show their new headings once they
+// read their cells again (SetText).
 void ApplyWindowTexts(QWidget* window, const CollectedWindow& defaults, const LangTable& table, bool other);

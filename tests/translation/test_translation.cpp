@@ -2,6 +2,7 @@
 // the whole program to another language and back, message boxes, the choice across a restart,
 // and the translation utility.
 #include "controls/ControlsCommon.h"
+#include "controls/ParGrid.h"
 #include "core/DataFile.h"
 #include "core/DataModule.h"
 #include "core/MessageTexts.h"
@@ -26,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -36,6 +38,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 #include <gtest/gtest.h>
 
 // Texts in failure messages as text.
@@ -53,8 +56,23 @@ QStringList textsOf(QWidget* window)
     return texts;
 }
 
-// A German-like translation: longer than the English, with umlauts.
+// A translation that is easy to recognise: much longer than the English, with umlauts.
 QString longer(const QString& text) { return QStringLiteral("Übersetzt ") + QString(text).remove(u'&') + QStringLiteral(" länger"); }
+
+// German-like lengths: 40 % longer than the English (German runs 30 % longer on average), with
+// umlauts, and the first letter marked so that a picture shows what was translated.
+QString germanLength(const QString& text)
+{
+    const QString plain = QString(text).remove(u'&');
+    return u'Ü' + plain + QString(int(std::ceil(plain.size() * 0.4)), u'ä');
+}
+
+// Hebrew, right to left, 40 % longer.
+QString hebrewLength(const QString& text)
+{
+    const QString plain = QString(text).remove(u'&');
+    return QString::fromUtf8("ת") + plain + QString(int(std::ceil(plain.size() * 0.4)), QChar(0x05D0));
+}
 
 struct SmallWindow {
     QDialog window;
@@ -210,11 +228,11 @@ protected:
         WriteDataFile(source, dir.filePath("Site.srp"), "Se7ret", QStringLiteral("Site 42"), false);
     }
     // The shipped language file translating every collected text.
-    void writeFullTranslation()
+    void writeFullTranslation(const std::function<QString(const QString&)>& translate = longer)
     {
         language->CollectAll();
         LangTable table;
-        for (const QString& text : language->Texts.distinctTexts()) table.setCommonAlternative(text, longer(text));
+        for (const QString& text : language->Texts.distinctTexts()) table.setCommonAlternative(text, translate(text));
         table.setWindowEntry("MainForm", "NS43\\1\\0", "Jawohl");
         QFile file(QDir(program).filePath(LangFileName));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -426,28 +444,66 @@ TEST_F(TranslationTest, ClosingWithChangesAsks)
     EXPECT_FALSE(QFile::exists(QDir(user).filePath(LangFileName))) << "No discards";
 }
 
-// Pictures of the utility and of translated windows, with German-like and Hebrew texts, at 96 and
-// 144 dots per inch; every text must fit its widget.
+// Headings of parameter grids narrower than their columns, as "grid: heading".
+QStringList ClippedGridHeadings(const QWidget* root)
+{
+    QStringList clipped;
+    for (const TParamGrid* grid : root->findChildren<TParamGrid*>()) {
+        if (!grid->isVisibleTo(root) || !grid->model()) continue;
+        const QFontMetrics metrics(grid->horizontalHeader()->font());
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            const QString heading = grid->model()->headerData(c, Qt::Horizontal).toString();
+            if (metrics.horizontalAdvance(heading) > grid->horizontalHeader()->sectionSize(c))
+                clipped << grid->objectName() + ": " + heading;
+        }
+    }
+    return clipped;
+}
+
+// Pictures of the utility and of translated windows, with German-like and Hebrew texts (the
+// test runs again at 144 dpi); every text must fit its widget.
 TEST_F(TranslationTest, TranslatedWindowsShowTheirWholeTexts)
 {
+    const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", "1");
     ASSERT_TRUE(window->OpenFile(dir.filePath("Site.srp")));
-    writeFullTranslation();
-    window->UpdateEnabling();
-    window->Action("LngOther")->trigger();
     QDir().mkpath(SCREENSHOT_DIR);
-    window->resize(1100, 700);
-    QTest::qWait(20);
-    window->grab().save(SCREENSHOT_DIR "/main-german.png");
-    if (window->PanelForm()) window->PanelForm()->grab().save(SCREENSHOT_DIR "/panel-german.png");
-    const QStringList clipped = ClippedTexts(window.get());
-    EXPECT_TRUE(clipped.isEmpty()) << clipped.join('\n').toStdString();
+    const QList<std::pair<QString, std::function<QString(const QString&)>>> languages{
+        {"german", germanLength},
+        {"hebrew", hebrewLength},
+    };
+    for (const auto& [name, translate] : languages) {
+        writeFullTranslation(translate);
+        window->UpdateEnabling();
+        window->Action("LngOther")->trigger();
+        ASSERT_TRUE(window->Action("LngOther")->isChecked());
+        window->resize(1100, 700);
+        QTest::qWait(20);
+        window->grab().save(QStringLiteral(SCREENSHOT_DIR "/main-%1-%2.png").arg(name, scale));
+        EXPECT_TRUE(ClippedTexts(window.get()).isEmpty()) << name.toStdString() << ClippedTexts(window.get()).join('\n').toStdString();
+        EXPECT_TRUE(ClippedGridHeadings(window.get()).isEmpty())
+            << name.toStdString() << ClippedGridHeadings(window.get()).join('\n').toStdString();
 
-    TspeLang utility(*language, window.get());
-    ASSERT_TRUE(utility.Prepare());
-    utility.show();
-    QTest::qWait(20);
-    utility.grab().save(SCREENSHOT_DIR "/utility.png");
-    EXPECT_TRUE(ClippedTexts(&utility).isEmpty()) << ClippedTexts(&utility).join('\n').toStdString();
+        TspeLang utility(*language, window.get());
+        ASSERT_TRUE(utility.Prepare());
+        utility.show();
+        QTest::qWait(20);
+        utility.grab().save(QStringLiteral(SCREENSHOT_DIR "/utility-%1-%2.png").arg(name, scale));
+        EXPECT_TRUE(ClippedTexts(&utility).isEmpty()) << ClippedTexts(&utility).join('\n').toStdString();
+        utility.hide();
+
+        // A message box in the language.
+        SetMessageBoxHook({});
+        QTimer::singleShot(50, [&, name = name] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                box->grab().save(QStringLiteral(SCREENSHOT_DIR "/box-%1-%2.png").arg(name, scale));
+                EXPECT_TRUE(ClippedTexts(box).isEmpty()) << ClippedTexts(box).join('\n').toStdString();
+                box->close();
+            }
+        });
+        AskMsg(MessageText(41), MsgButtonsYesNo | MsgTypeConfirmation);
+        SetMessageBoxHook([](const QString&, int) { return int(AnswerOk); });
+        window->Action("LngEng")->trigger();
+    }
 }
 
 int main(int argc, char** argv)
