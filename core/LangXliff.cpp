@@ -9,6 +9,16 @@ namespace {
 
 const QString XliffNamespace = QStringLiteral("urn:oasis:names:tc:xliff:document:1.2");
 const QString ContextType = QStringLiteral("x-trolltech-linguist-context");
+// Window units are named "w\" + window + "\" + entry key.
+const QString WindowUnitPrefix = QStringLiteral("w\\");
+
+// The entry key of a window unit, from its resname or else its id; empty for a common unit.
+QString windowKeyOf(const QString& resname, const QString& id, const QString& window)
+{
+    if (!resname.isEmpty()) return resname;
+    const QString prefix = WindowUnitPrefix + window + u'\\';
+    return id.startsWith(prefix) ? id.mid(prefix.size()) : QString();
+}
 
 bool xmlSafe(const QString& text)
 {
@@ -97,10 +107,10 @@ QByteArray LangToXliff(const LangFileContent& content, const XliffOptions& optio
     for (const LangSection& section : content.sections) {
         checkSafe(section.window);
         startGroup(xml, QStringLiteral("w%1").arg(++group), section.window);
-        int entry = 0;
         for (const LangEntry& e : section.entries) {
             const QString english = options.defaultOf ? options.defaultOf(section.window, e.key) : QString();
-            writeUnit(xml, QStringLiteral("w%1.%2").arg(group).arg(++entry), e.key, english.isEmpty() ? e.value : english,
+            // The key is in the id as well: translation tools keep ids, not every tool keeps resname.
+            writeUnit(xml, WindowUnitPrefix + section.window + u'\\' + e.key, e.key, english.isEmpty() ? e.value : english,
                       e.value, QStringLiteral("Only in window %1 (%2)").arg(section.window, e.key));
         }
         xml.writeEndElement();
@@ -138,6 +148,7 @@ XliffReadResult XliffToLang(const QByteArray& bytes)
             groups.append(xml.attributes().value(QStringLiteral("resname")).toString());
         } else if (name == QLatin1String("trans-unit")) {
             const QString resname = xml.attributes().value(QStringLiteral("resname")).toString();
+            const QString id = xml.attributes().value(QStringLiteral("id")).toString();
             QString source, target;
             while (xml.readNextStartElement()) {
                 if (xml.name() == QLatin1String("source"))
@@ -149,7 +160,8 @@ XliffReadResult XliffToLang(const QByteArray& bytes)
             }
             if (target.isEmpty()) continue;
             const QString window = groups.isEmpty() ? QString() : groups.last();
-            if (window.isEmpty() || window == XliffCommonGroup || resname.isEmpty()) {
+            const QString key = windowKeyOf(resname, id, window);
+            if (window.isEmpty() || window == XliffCommonGroup || key.isEmpty()) {
                 if (!source.isEmpty()) content.common.append({source, target});
                 continue;
             }
@@ -159,7 +171,7 @@ XliffReadResult XliffToLang(const QByteArray& bytes)
                 content.sections.append({window, {}});
                 section = content.sections.end() - 1;
             }
-            section->entries.append({resname, target});
+            section->entries.append({key, target});
         }
     }
     if (xml.hasError()) {
