@@ -7,6 +7,7 @@
 #include "core/MessageTexts.h"
 #include "core/SaveFile.h"
 #include "core/ValueAcceptance.h"
+#include "reports/PreviewWindow.h"
 #include "translation/WidgetTexts.h"
 #include "ui/MessageBoxes.h"
 
@@ -44,7 +45,51 @@ bool isProgramWindow(const QWidget* widget)
 
 } // namespace
 
-TLanguage::TLanguage(TData1& data, QWidget* mainWindow) : m_data(data), m_mainWindow(mainWindow) {}
+TLanguage::TLanguage(TData1& data, QWidget* mainWindow) : m_data(data), m_mainWindow(mainWindow)
+{
+    SetReportTranslator([this](const ReportDocument& document) { return TranslateReport(document); });
+}
+
+TLanguage::~TLanguage() { SetReportTranslator({}); }
+
+namespace {
+
+const QString ReportLabelPrefix = QStringLiteral("QRLabel");
+
+// The labels of a report in a fixed order: caption, page header, title, the title band's labels,
+// the column headings.
+QStringList reportLabels(const ReportDocument& document)
+{
+    QStringList labels{document.caption, document.pageHeader, document.title};
+    for (const auto& field : document.fields) labels << field.first;
+    return labels + document.columns;
+}
+
+ReportDocument withReportLabels(ReportDocument document, const QStringList& labels)
+{
+    document.caption = labels.value(0);
+    document.pageHeader = labels.value(1);
+    document.title = labels.value(2);
+    qsizetype i = 3;
+    for (auto& field : document.fields) field.first = labels.value(i++);
+    for (QString& column : document.columns) column = labels.value(i++);
+    return document;
+}
+
+// Empty reports of each kind, for their labels.
+QList<ReportDocument> sampleReports()
+{
+    return {ParameterListReport({}, {}, {}, {}), TemplateListReport({}, {}, {}, {}, {}),
+            ComparisonReport({}, {}, {}, {}, {}), LogListReport({}, {}, {}, {}, {}, {})};
+}
+
+} // namespace
+
+ReportDocument TLanguage::TranslateReport(const ReportDocument& document) const
+{
+    if (!m_other || document.form.isEmpty()) return document;
+    return withReportLabels(document, TranslatedMessageTable(document.form, ReportLabelPrefix, reportLabels(document), &Table));
+}
 
 QString TLanguage::FileToRead() const { return LangFileToRead(m_data.UserFolder, m_data.DataFolder); }
 
@@ -101,6 +146,8 @@ void TLanguage::CollectAll()
     }
     for (QWidget* window : QApplication::topLevelWidgets())
         if (isProgramWindow(window)) Collect(window);
+    for (const ReportDocument& report : sampleReports())
+        Texts.add({report.form, report.caption, MessageTableTexts(ReportLabelPrefix, QStringLiteral("TQRLabel"), reportLabels(report))});
     m_allCollected = true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/InterfaceTexts.h"
 #include "core/LangFile.h"
+#include "core/ReportDocument.h"
 #include "ui/AppUi.h"
 
 #include <QObject>
@@ -19,7 +20,9 @@ class QWidget;
 class TLanguage : public QObject {
     Q_OBJECT
 public:
+    // Reports previewed and printed take their labels in the chosen language while it lives.
     TLanguage(TData1& data, QWidget* mainWindow);
+    ~TLanguage() override;
 
     // ---- State
     bool OtherLanguage() const { return m_other; }
@@ -50,6 +53,10 @@ public:
     // ones that were not open before; the main window too. Done once.
     void CollectAll();
     bool AllCollected() const { return m_allCollected; }
+
+    // ---- Reports
+    // A report's labels (caption, title, title-band labels, column headings) in the chosen language.
+    ReportDocument TranslateReport(const ReportDocument& document) const;
 
     // ---- Switching
     // Sets the texts of `window` in the given language.

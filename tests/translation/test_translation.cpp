@@ -7,6 +7,7 @@
 #include "core/DataModule.h"
 #include "core/MessageTexts.h"
 #include "core/ProgramMaps.h"
+#include "core/ReportDocument.h"
 #include "mainwindow/MainForm.h"
 #include "panelforms/ParamListForm.h"
 #include "panelforms/WLess10Form.h"
@@ -285,12 +286,18 @@ TEST_F(TranslationTest, EveryWindowSwitchesToTheOtherLanguageAndBackUnchanged)
     EXPECT_EQ(MessageText(TextCancel), "Übersetzt Cancel länger");
     EXPECT_EQ(ParEditMsg(0), longer(DefaultParEditMsgs().value(0))) << "the edit box's messages switch too";
 
+    // Reports take their labels in the language too.
+    const ReportDocument report = language->TranslateReport(ParameterListReport({}, "WL-10", "Site 42", "S5.02.06"));
+    EXPECT_EQ(report.fields.value(0), std::make_pair(longer("Customer:"), QString("Site 42")));
+    EXPECT_EQ(report.title, longer("RP Parameters"));
+
     // A window made now comes up translated.
     data->ShowDynForm("frmExpTFile", DynFormService::Destroy);
     data->ShowDynForm("frmExpTFile", DynFormService::CreateOnly);
     EXPECT_EQ(qobject_cast<QWidget*>(data->DynFormServ().form("frmExpTFile"))->windowTitle(), "Übersetzt Choose Folder länger");
 
     window->Action("LngEng")->trigger();
+    EXPECT_EQ(language->TranslateReport(ParameterListReport({}, "WL-10", "Site 42", "S5.02.06")).title, "RP Parameters");
     const QMap<QString, QStringList> back = everyText();
     for (auto it = english.cbegin(); it != english.cend(); ++it) {
         const QStringList now = back.value(it.key());
