@@ -13,6 +13,7 @@
 #include "panelforms/WLess10Form.h"
 #include "params/Parameter.h"
 #include "tests/support/ClippedTexts.h"
+#include "tools/FolderDialogs.h"
 #include "tools/ToolForms.h"
 #include "translation/LangUtility.h"
 #include "translation/Language.h"
@@ -429,6 +430,40 @@ TEST_F(TranslationTest, UtilityEditsCommonAndWindowTextsAndSaves)
     const QStringList lines = DecodeLangText(texts.readAll())->split("\r\n", Qt::SkipEmptyParts);
     EXPECT_EQ(lines.count("OK"), 1);
     EXPECT_EQ(lines.size(), language->Texts.distinctTexts().size());
+}
+
+TEST_F(TranslationTest, TranslationFilesAreExportedFromTheUsersCopy)
+{
+    window->ExportTranslationFiles();
+    EXPECT_EQ(asked, QStringList{MessageText(103)});
+
+    QDir().mkpath(user);
+    QFile file(QDir(user).filePath(LangFileName));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(SerializeLangFile({{{"OK", "Gut"}}, {}}));
+    file.close();
+    const QString target = dir.filePath("export");
+    QDir().mkpath(target);
+    QFile old(QDir(target).filePath(LangFileName));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    asked.clear();
+    SetMessageBoxHook([this](const QString& text, int) {
+        asked << text;
+        return int(AnswerYes);
+    });
+    QTimer::singleShot(50, [&] {
+        if (auto* chooser = qobject_cast<TfrmExpTFile*>(QApplication::activeModalWidget())) {
+            chooser->setCurrentFolder(target);
+            chooser->findChild<QPushButton*>("Ok")->click();
+        }
+    });
+    window->ExportTranslationFiles();
+    EXPECT_EQ(asked, QStringList{MessageText(41)}) << "the file there is replaced only when confirmed";
+    QFile copied(QDir(target).filePath(LangFileName));
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), SerializeLangFile({{{"OK", "Gut"}}, {}}));
 }
 
 TEST_F(TranslationTest, ClosingWithChangesAsks)
