@@ -67,6 +67,7 @@ TspeLang::TspeLang(TLanguage& language, QWidget* parent) : QDialog(parent), m_la
     layout->addWidget(Grid, 1);
     layout->addLayout(buttons);
 
+    Grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the columns share the width
     connect(WindowList, &QComboBox::currentIndexChanged, this, &TspeLang::ChooseWindow);
     connect(Grid, &QTableWidget::cellChanged, this, &TspeLang::cellEdited);
     connect(OkButton, &QPushButton::clicked, this, &TspeLang::accept);
@@ -258,9 +259,10 @@ bool TspeLang::eventFilter(QObject* watched, QEvent* event)
 void TspeLang::fitColumns()
 {
     // The marker column is narrow; the two text columns share the rest of the visible width.
-    const int marker = 10;
+    Grid->horizontalHeader()->setMinimumSectionSize(0);
+    Grid->setColumnWidth(MarkerColumn, 10);
+    const int marker = Grid->columnWidth(MarkerColumn);
     const int textWidth = std::max(40, (Grid->viewport()->width() - marker) / 2);
-    Grid->setColumnWidth(MarkerColumn, marker);
     Grid->setColumnWidth(DefaultColumn, textWidth);
     Grid->setColumnWidth(AlternativeColumn, textWidth);
 }
