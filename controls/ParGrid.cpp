@@ -403,7 +403,8 @@ void TParamGrid::AdjCellArea(bool fit)
 void TParamGrid::fitHeadings(std::vector<int>& widths) const
 {
     // A heading wider than its column (a translated one, say) takes the room it lacks from columns
-    // that have more than their own heading and cells need; the total width stays as it is.
+    // that have more than their own heading and cells need; the total width stays as it is, so a
+    // heading may still be cut when no column has room to spare.
     const int pad = ScaledPx(12, DpiScale(this));
     const QFontMetrics headerMetrics(horizontalHeader()->font());
     std::vector<int> heading(widths.size()), least(widths.size());
@@ -417,15 +418,21 @@ void TParamGrid::fitHeadings(std::vector<int>& widths) const
     for (size_t c = 0; c < widths.size(); ++c)
         for (int r = 1; r < m_rowCount; ++r)
             least[c] = std::max(least[c], fontMetrics().horizontalAdvance(Cell(int(c), r)) + pad);
-    for (size_t c = 0; c < widths.size() && lacking > 0; ++c) {
-        const int spare = widths[c] - least[c];
-        if (spare <= 0) continue;
-        const int given = std::min(spare, lacking);
-        widths[c] -= given;
-        lacking -= given;
+    int spare = 0;
+    for (size_t c = 0; c < widths.size(); ++c) spare += std::max(0, widths[c] - least[c]);
+    // The columns keep filling the grid: a heading gets only as much as the others can give.
+    int give = std::min(spare, lacking);
+    for (size_t c = 0; c < widths.size() && give > 0; ++c) {
+        const int taken = std::min(std::max(0, widths[c] - least[c]), give);
+        widths[c] -= taken;
+        give -= taken;
     }
-    // Whatever could not be found elsewhere is added: the grid scrolls rather than cut a heading.
-    for (size_t c = 0; c < widths.size(); ++c) widths[c] = std::max(widths[c], heading[c]);
+    give = std::min(spare, lacking);
+    for (size_t c = 0; c < widths.size() && give > 0; ++c) {
+        const int added = std::min(std::max(0, heading[c] - widths[c]), give);
+        widths[c] += added;
+        give -= added;
+    }
 }
 
 // ---- Filling

@@ -1258,25 +1258,25 @@ ReportDocument TMainForm::ParameterReport()
 
 void TMainForm::setLanguage(bool other)
 {
-    if (EditInvalid()) return;
     QAction* english = Action(QStringLiteral("LngEng"));
     QAction* alternative = Action(QStringLiteral("LngOther"));
-    if (!other && english->isChecked() && !(m_language && m_language->OtherLanguage())) return;
+    // A click has toggled the entry already: the marks show the language in use.
+    auto showChoice = [&] {
+        english->setChecked(!m_otherLanguage);
+        alternative->setChecked(m_otherLanguage);
+    };
+    if (EditInvalid() || other == m_otherLanguage) return showChoice();
     if (m_language) {
         // The switch rewrites the boxes' texts: template marks are kept in the images meanwhile.
         if (Doc.TemplateMode) StoreTemplateMarks();
         const bool switched = m_language->SwitchAll(other, true);
         if (Doc.TemplateMode) showMarksFromReference();
-        if (!switched) {
-            english->setChecked(!m_language->OtherLanguage());  // the click ticked it already
-            alternative->setChecked(m_language->OtherLanguage());
-            return;
-        }
+        if (!switched) return showChoice();
         if (m_panelForm) RefreshPanelControls(nullptr);
         UpdateTitle();
     }
-    english->setChecked(!other);
-    alternative->setChecked(other);
+    m_otherLanguage = other;
+    showChoice();
     if (!m_data.Settings) return;
     try {
         m_data.Settings->WriteString(kConfiguration, QStringLiteral("Language"), other ? QStringLiteral("2") : QStringLiteral("1"));

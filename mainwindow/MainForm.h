@@ -225,6 +225,7 @@ private:
     QLabel* m_emptyHint;
     QPointer<QLineEdit> m_focusLine;
     TLanguage* m_language = nullptr;
+    bool m_otherLanguage = false;  // "&Other Language" is the language in use
     QPointer<TspeLang> m_translationUtility;
     std::unique_ptr<THintWin> m_hintWin;  // the focused text box, whose selection the edit commands follow
 };
