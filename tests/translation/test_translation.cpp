@@ -2,6 +2,7 @@
 // the whole program to another language and back, message boxes, the choice across a restart,
 // and the translation utility.
 #include "controls/ControlsCommon.h"
+#include "controls/ParEdit.h"
 #include "controls/ParGrid.h"
 #include "core/DataFile.h"
 #include "core/DataModule.h"
@@ -308,6 +309,26 @@ TEST_F(TranslationTest, EveryWindowSwitchesToTheOtherLanguageAndBackUnchanged)
     }
     EXPECT_EQ(MessageText(TextOk), EnglishMessageText(TextOk));
     EXPECT_EQ(window->menuBar()->actions().first()->text(), "&File");
+}
+
+TEST_F(TranslationTest, TemplateMarksSurviveASwitch)
+{
+    window->SetSession(nullptr, &mapSet);  // the maps, without a panel session
+    ASSERT_TRUE(window->OpenFile(dir.filePath("Site.srp")));
+    writeFullTranslation();
+    window->NewTmpClick("EnabMark");
+    ASSERT_TRUE(window->Doc.TemplateMode);
+    auto box = [this](const char* name) { return window->PanelForm()->findChild<TParEdit*>(name); };
+    ASSERT_TRUE(box("CoCallTOut") && box("CoAckTOut"));
+    box("CoCallTOut")->Marked = true;
+    window->UpdateEnabling();
+    window->Action("LngOther")->trigger();
+    ASSERT_TRUE(window->Action("LngOther")->isChecked());
+    EXPECT_TRUE(box("CoCallTOut")->Marked);
+    EXPECT_FALSE(box("CoAckTOut")->Marked);
+    window->Action("LngEng")->trigger();
+    EXPECT_TRUE(box("CoCallTOut")->Marked);
+    EXPECT_FALSE(box("CoAckTOut")->Marked);
 }
 
 TEST_F(TranslationTest, TranslatedMessageBoxShowsTranslatedButtons)
