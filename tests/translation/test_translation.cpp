@@ -9,7 +9,11 @@
 #include "core/MessageTexts.h"
 #include "core/ProgramMaps.h"
 #include "core/ReportDocument.h"
+#include "directory/Directory.h"
 #include "mainwindow/MainForm.h"
+#include "service/AccountRequests.h"
+#include "service/CommandEngine.h"
+#include "service/PanelSession.h"
 #include "panelforms/ParamListForm.h"
 #include "panelforms/WLess10Form.h"
 #include "params/Parameter.h"
@@ -309,6 +313,32 @@ TEST_F(TranslationTest, EveryWindowSwitchesToTheOtherLanguageAndBackUnchanged)
     }
     EXPECT_EQ(MessageText(TextOk), EnglishMessageText(TextOk));
     EXPECT_EQ(window->menuBar()->actions().first()->text(), "&File");
+}
+
+// With the panel directory and a session (no service behind them), the windows they register are
+// collected too: the monitor, the log viewer, add panel by ID; and nothing is asked on the way.
+TEST_F(TranslationTest, WindowsOfTheDirectoryAndTheSessionAreCollected)
+{
+    TAccountService service(DataModuleHost(*data));
+    TCommandEngine engine(service, *data);
+    TDirectory directory(*data, service);
+    directory.SetEngine(&engine);
+    directory.RegisterForms(data->DynFormServ());
+    TPanelSession session(engine, *data, mapSet);
+    window->SetDirectory(&directory);
+    window->SetSession(&session, &mapSet);
+
+    language->CollectAll();
+    QStringList windows;
+    for (const CollectedWindow& w : language->Texts.windows())
+        if (!w.texts.isEmpty()) windows << w.name;
+    for (const char* name : {"MainForm", "monWLess_6", "lgvWLess_6", "frmAddCPID", "frmExpTFile", "panWLess_10", "frmEnter", "frmFind"})
+        EXPECT_TRUE(windows.contains(name)) << name << " not collected: " << windows.join(' ').toStdString();
+    for (const char* name : {"monWLess_6", "lgvWLess_6", "frmAddCPID"})
+        EXPECT_FALSE(data->DynFormServ().form(name)) << name << " made for collecting and left open";
+    EXPECT_TRUE(asked.isEmpty()) << asked.join('\n').toStdString();
+    window->SetSession(nullptr, nullptr);
+    window->SetDirectory(nullptr);
 }
 
 TEST_F(TranslationTest, TemplateMarksSurviveASwitch)
