@@ -5,7 +5,11 @@
 // printed with their ratios.
 #include "core/DataModule.h"
 #include "core/ProgramMaps.h"
+#include "directory/Directory.h"
 #include "mainwindow/MainForm.h"
+#include "service/AccountRequests.h"
+#include "service/CommandEngine.h"
+#include "service/PanelSession.h"
 #include "panelforms/ParamListForm.h"
 #include "panelforms/WLess10Form.h"
 #include "tools/ToolForms.h"
@@ -42,6 +46,15 @@ struct Program {
         RegisterParamListForms(data->DynFormServ(), maps, *data);
         RegisterWLess10Form(data->DynFormServ(), maps, *data);
         window = std::make_unique<TMainForm>(*data);
+        // The directory's and the session's windows (monitor, log viewer, ...) with no service behind.
+        service = std::make_unique<TAccountService>(DataModuleHost(*data));
+        engine = std::make_unique<TCommandEngine>(*service, *data);
+        directory = std::make_unique<TDirectory>(*data, *service);
+        directory->SetEngine(engine.get());
+        directory->RegisterForms(data->DynFormServ());
+        session = std::make_unique<TPanelSession>(*engine, *data, maps);
+        window->SetDirectory(directory.get());
+        window->SetSession(session.get(), &maps);
         language = std::make_unique<TLanguage>(*data, window.get());
         language->NoticeMilliseconds = 0;
         host.setLanguage(language.get());
@@ -49,6 +62,8 @@ struct Program {
     }
     ~Program()
     {
+        window->SetSession(nullptr, nullptr);
+        window->SetDirectory(nullptr);
         window.reset();
         language.reset();
     }
@@ -57,6 +72,10 @@ struct Program {
     ParamMapSet maps;
     TranslatingFormHost host;
     std::unique_ptr<TMainForm> window;
+    std::unique_ptr<TAccountService> service;
+    std::unique_ptr<TCommandEngine> engine;
+    std::unique_ptr<TDirectory> directory;
+    std::unique_ptr<TPanelSession> session;
     std::unique_ptr<TLanguage> language;
 };
 
