@@ -38,10 +38,10 @@ if [ -n "$fuzz_seconds" ]; then
   CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_CORE_ONLY=ON \
     -DVANTOR_FUZZ=ON -DVANTOR_BENCH=OFF
   cmake --build build-fuzz -j"$jobs" --target fuzz_datafile fuzz_template fuzz_eventlog fuzz_service_reply fuzz_sim_request fuzz_kelvix_steps \
-    fuzz_kelvix_ini fuzz_passcode_file make_fuzz_seeds
+    fuzz_kelvix_ini fuzz_passcode_file fuzz_langfile make_fuzz_seeds
   build-fuzz/tests/fuzz/make_fuzz_seeds build-fuzz/seeds
   for target in fuzz_datafile fuzz_template fuzz_eventlog fuzz_service_reply fuzz_sim_request fuzz_kelvix_steps \
-    fuzz_kelvix_ini fuzz_passcode_file; do
+    fuzz_kelvix_ini fuzz_passcode_file fuzz_langfile; do
     mkdir -p "build-fuzz/corpus/$target"
     seeds=()
     for dir in "build-fuzz/seeds/$target" "tests/fuzz/seeds/$target"; do [ -d "$dir" ] && seeds+=("$dir"); done

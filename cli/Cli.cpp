@@ -12,7 +12,7 @@ const std::vector<CliCommand>& commands()
 {
     static const std::vector<CliCommand> all = [] {
         std::vector<CliCommand> list;
-        for (auto group : {FileCommands, TemplateCommands, ConvertCommands, MapCommands, ServiceCommands, BackupCommands, ChangeCommands, SessionCommands, ReportCommands, LogCommands, MonitorCommands})
+        for (auto group : {FileCommands, TemplateCommands, ConvertCommands, MapCommands, ServiceCommands, BackupCommands, ChangeCommands, SessionCommands, ReportCommands, LogCommands, MonitorCommands, TranslationCommands})
             for (CliCommand& command : group()) list.push_back(std::move(command));
         return list;
     }();
@@ -60,9 +60,12 @@ QString commandHelp(const CliCommand& command)
 QString overallHelp()
 {
     QString text = QStringLiteral("Usage: %1 COMMAND ARGUMENTS... [OPTIONS]\nCommands:\n").arg(kProgram);
+    // The summaries start in one column, a blank after the longest name.
+    qsizetype width = 9;
+    for (const CliCommand& command : commands()) width = std::max(width, command.name.size() + 1);
     for (const CliCommand& command : commands())
-        text += QStringLiteral("  %1%2\n").arg(command.name.leftJustified(10), command.description.section(u'\n', 0, 0));
-    text += QStringLiteral("  %1%2\n").arg(QStringLiteral("help").leftJustified(10), QStringLiteral("This list, or with a command name that command's help."));
+        text += QStringLiteral("  %1%2\n").arg(command.name.leftJustified(width), command.description.section(u'\n', 0, 0));
+    text += QStringLiteral("  %1%2\n").arg(QStringLiteral("help").leftJustified(width), QStringLiteral("This list, or with a command name that command's help."));
     return text + QStringLiteral("\"%1 help COMMAND\" or \"%1 COMMAND --help\" shows the arguments and options of a command.\n"
                                  "Pass codes of data files are read from --passcode-file F (first line) or asked on the terminal.\n"
                                  "Exit codes: 0 done, 1 the files differ (diff) or the service failed (list, count, upload,\n"

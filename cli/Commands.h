@@ -70,3 +70,4 @@ struct TDecodedLog;
 TDecodedLog DecodedFileLog(OpenFile& file);
 std::vector<CliCommand> MonitorCommands();  // status, command
 std::vector<CliCommand> ReportCommands();   // report, compare
+std::vector<CliCommand> TranslationCommands();  // translation

@@ -303,8 +303,9 @@ void TParEdit::SetLimits(const FieldLimits& limits)
 void TParEdit::SetHint(const QString& hint)
 {
     m_hint = hint;
-    setStatusTip(hint);
-    setAccessibleDescription(hint);
+    // The range words follow the interface language; the hint itself stays as built.
+    setStatusTip(TranslatedRangeHint(hint));
+    setAccessibleDescription(TranslatedRangeHint(hint));
 }
 
 // ---- Showing and writing

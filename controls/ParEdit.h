@@ -92,6 +92,8 @@ public:
     bool IsCheckBox() const { return m_isCheckBox; }
     bool ListOpen() const;
     QString Hint() const { return m_hint; }
+    // Shows the parameter's name again in the box's labels (after a translation changed it).
+    void RefreshLabels() { refreshLabels(); }
     void SetHint(const QString& hint);
     QLabel* Label() const { return m_label; }
     QLabel* TopLabelControl() const { return m_topLabel; }

@@ -387,18 +387,58 @@ void TParamGrid::AdjCellArea(bool fit)
     for (int c = 0; c + 1 < m_colCount; ++c) widths.push_back(columnWidth(c));
     long q = 0;
     for (int width : widths) q += width;
-    if (q <= 0 || q == w || w <= 0) return;
-    long a = 0, b = 0;
+    if (q > 0 && q != w && w > 0) {
+        long a = 0, b = 0;
+        for (size_t c = 0; c < widths.size(); ++c) {
+            a += widths[c];
+            const int width = int(a * w / q - b);
+            b += width;
+            widths[c] = width;
+        }
+    }
+    fitHeadings(widths);
     for (size_t c = 0; c < widths.size(); ++c) {
-        a += widths[c];
-        const int width = int(a * w / q - b);
-        b += width;
         if (c == 0)
-            verticalHeader()->setFixedWidth(width);
+            verticalHeader()->setFixedWidth(widths[c]);
         else
-            setColumnWidth(int(c) - 1, width);
+            setColumnWidth(int(c) - 1, widths[c]);
     }
     placeEditor();
+}
+
+void TParamGrid::fitHeadings(std::vector<int>& widths) const
+{
+    // A heading wider than its column (a translated one, say) takes the room it lacks from columns
+    // that have more than their own heading and cells need; the total width stays as it is, so a
+    // heading may still be cut when no column has room to spare.
+    const int pad = ScaledPx(12, DpiScale(this));
+    const QFontMetrics headerMetrics(horizontalHeader()->font());
+    std::vector<int> heading(widths.size()), least(widths.size());
+    int lacking = 0;
+    for (size_t c = 0; c < widths.size(); ++c) {
+        heading[c] = headerMetrics.horizontalAdvance(Cell(int(c), 0)) + pad;
+        least[c] = heading[c];
+        lacking += std::max(0, heading[c] - widths[c]);
+    }
+    if (lacking == 0) return;
+    for (size_t c = 0; c < widths.size(); ++c)
+        for (int r = 1; r < m_rowCount; ++r)
+            least[c] = std::max(least[c], fontMetrics().horizontalAdvance(Cell(int(c), r)) + pad);
+    int spare = 0;
+    for (size_t c = 0; c < widths.size(); ++c) spare += std::max(0, widths[c] - least[c]);
+    // The columns keep filling the grid: a heading gets only as much as the others can give.
+    int give = std::min(spare, lacking);
+    for (size_t c = 0; c < widths.size() && give > 0; ++c) {
+        const int taken = std::min(std::max(0, widths[c] - least[c]), give);
+        widths[c] -= taken;
+        give -= taken;
+    }
+    give = std::min(spare, lacking);
+    for (size_t c = 0; c < widths.size() && give > 0; ++c) {
+        const int added = std::min(std::max(0, heading[c] - widths[c]), give);
+        widths[c] += added;
+        give -= added;
+    }
 }
 
 // ---- Filling

@@ -126,6 +126,7 @@ private:
     // Binds the editor to column `col`; for reading cells only what reading needs.
     void bindEditor(int col, bool forReading = false);
     void placeEditor();
+    void fitHeadings(std::vector<int>& widths) const;
     void nameEditor();
     void hideEditor();
     void setTabStop(bool on);

@@ -49,7 +49,7 @@ constexpr TMainCommand kCommands[] = {
     {"LangMenu", nullptr},
     {"LngEng", nullptr},
     {"LngOther", nullptr},
-    {"Lang", "no window yet: translation utility"},
+    {"Lang", nullptr},
     {"ExpTFiles", nullptr},
     {"HEXConvertor1", nullptr},
     {"AddPanelbyID", nullptr},

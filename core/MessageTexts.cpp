@@ -245,3 +245,12 @@ QPoint CentreOver(const std::optional<QRect>& reference, QSize screen, QSize win
 {
     return placeBox(reference, screen, window, 0);
 }
+
+QString TranslatedRangeHint(const QString& hint)
+{
+    for (const int index : {50, 51}) {
+        const QString english = EnglishMessageText(index);
+        if (hint.startsWith(english)) return MessageText(index) + hint.mid(english.size());
+    }
+    return hint;
+}

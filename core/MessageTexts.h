@@ -27,6 +27,10 @@ QString EnglishMessageText(int index);
 // Puts the English texts back into every entry of MessageTexts.
 void RestoreEnglishTexts();
 
+// A hint that begins with the English "Value Range" or "Character Range" (texts 50 and 51), with
+// those words as the table holds them now.
+QString TranslatedRangeHint(const QString& hint);
+
 // Indexes of the texts used as captions of the standard buttons.
 enum MessageTextIndex : int {
     TextOk = 43,

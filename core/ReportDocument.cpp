@@ -20,6 +20,7 @@ ReportDocument ParameterListReport(const QList<ReportLine>& lines, const QString
                                    const QString& version)
 {
     ReportDocument document = twoColumnReport(lines);
+    document.form = QStringLiteral("repWLess");
     document.caption = QStringLiteral("WLess Parameter List").replace(QStringLiteral("WLess"), model);
     document.title = QStringLiteral("RP Parameters");
     document.fields = {{QStringLiteral("Customer:"), customer},
@@ -32,6 +33,7 @@ ReportDocument TemplateListReport(const QList<ReportLine>& lines, const QString&
                                   const QString& version, const QString& comment)
 {
     ReportDocument document = twoColumnReport(lines);
+    document.form = QStringLiteral("repTempl");
     document.caption = QStringLiteral("Template Parameter List");
     document.title = QStringLiteral("RP Template");
     document.fields = {{QStringLiteral("Template:"), templateName},
@@ -45,6 +47,7 @@ ReportDocument ComparisonReport(const QList<ReportLine>& lines, const QString& m
                                 const QString& other, const QString& contains)
 {
     ReportDocument document;
+    document.form = QStringLiteral("repCompWL");
     document.caption = QStringLiteral("Compare List");
     document.title = QStringLiteral("RP Parameters");
     document.fields = {{QStringLiteral("Current File (A):"), current.isEmpty() ? QStringLiteral("Untitled") : current},
@@ -77,6 +80,7 @@ ReportDocument LogListReport(const QList<LogListRow>& rows, const LogListRow& he
                              const QString& customer, const QString& version, const QString& uploaded)
 {
     ReportDocument document;
+    document.form = QStringLiteral("repLogList");
     document.caption = model + QStringLiteral(" Log List");
     document.pageHeader = document.caption + uploaded;
     document.title = QStringLiteral("RP Log List");

@@ -18,6 +18,7 @@ struct ReportRow {
 };
 
 struct ReportDocument {
+    QString form;        // the report window's name (its labels are translated under it)
     QString caption;     // the title of the title band and of every page header
     QString pageHeader;  // the page header's text when it differs from the caption
     QString title;    // the report's own title, the document title of a PDF

@@ -1,4 +1,8 @@
 #include "mainwindow/MainForm.h"
+#include "core/InterfaceTexts.h"
+#include "core/LangFile.h"
+#include "translation/Language.h"
+#include "translation/LangUtility.h"
 
 #include "ui/AppUi.h"
 #include "core/CommandEnabling.h"
@@ -114,6 +118,7 @@ TMainForm::TMainForm(TData1& data, QWidget* parent) : QMainWindow(parent), m_dat
 
     createIdentityPanel();
     createActionsAndMenus();
+    nameMenus();
     registerConvertDialog();
     createStatusBar();
     createTimers();
@@ -413,7 +418,7 @@ void TMainForm::createActionsAndMenus()
     english->setCheckable(true);
     english->setChecked(true);
     other->setCheckable(true);
-    addAction(language, "Lang", QStringLiteral("&Translation Utility..."))->setVisible(false);
+    addAction(language, "Lang", QStringLiteral("&Translation Utility..."), {}, [this] { OpenTranslationUtility(); })->setVisible(false);
     addAction(language, "ExpTFiles", QStringLiteral("E&xport Translation Files"), {}, [this] { ExportTranslationFiles(); });
     addAction(tools, "HEXConvertor1", QStringLiteral("&HEX Converter..."), QKeySequence(QStringLiteral("Ctrl+R")),
               [this] { m_data.ShowDynForm(QStringLiteral("frmConvert"), 1); });
@@ -697,9 +702,9 @@ TEnablingInputs TMainForm::enablingInputs() const
     in.ImageAbsent = m_data.ImageAbsent;
     in.PeriphSNTicked = Action(QStringLiteral("PeriphSN"))->isChecked();
     in.LogViewerVisible = shown("lgvWLess_6");
-    in.TranslationUtilityVisible = shown("speLang");
+    in.TranslationUtilityVisible = m_translationUtility && m_translationUtility->isVisible();
     in.Version6FormExists = m_data.DynFormServ().form(QStringLiteral("panWLess_6")) != nullptr;
-    in.LanguageFileExists = QFile::exists(QDir(m_data.DataFolder).filePath(QStringLiteral("Lang.olt.uni")));
+    in.LanguageFileExists = !LangFileToRead(m_data.UserFolder, m_data.DataFolder).isEmpty();
     if (m_session) sessionFacts(in);
     const auto* line = qobject_cast<const QLineEdit*>(QApplication::focusWidget());
     const auto* box = qobject_cast<const TParEdit*>(line);
@@ -989,6 +994,7 @@ void TMainForm::takeActivation()
 void TMainForm::SetDirectory(TDirectory* directory)
 {
     m_directory = directory;
+    connectLanguageNotice();
     if (!directory) return;
     // Logging on anew ends the current panel session first: a session must not outlive the
     // log-on it was opened under.
@@ -1307,11 +1313,25 @@ ReportDocument TMainForm::ParameterReport()
 
 void TMainForm::setLanguage(bool other)
 {
-    if (EditInvalid()) return;
     QAction* english = Action(QStringLiteral("LngEng"));
     QAction* alternative = Action(QStringLiteral("LngOther"));
-    english->setChecked(!other);
-    alternative->setChecked(other);
+    // A click has toggled the entry already: the marks show the language in use.
+    auto showChoice = [&] {
+        english->setChecked(!m_otherLanguage);
+        alternative->setChecked(m_otherLanguage);
+    };
+    if (EditInvalid() || other == m_otherLanguage) return showChoice();
+    if (m_language) {
+        // The switch rewrites the boxes' texts: template marks are kept in the images meanwhile.
+        if (Doc.TemplateMode) StoreTemplateMarks();
+        const bool switched = m_language->SwitchAll(other, true);
+        if (Doc.TemplateMode) showMarksFromReference();
+        if (!switched) return showChoice();
+        if (m_panelForm) RefreshPanelControls(nullptr);
+        UpdateTitle();
+    }
+    m_otherLanguage = other;
+    showChoice();
     if (!m_data.Settings) return;
     try {
         m_data.Settings->WriteString(kConfiguration, QStringLiteral("Language"), other ? QStringLiteral("2") : QStringLiteral("1"));
@@ -1347,7 +1367,9 @@ void TMainForm::showHelp()
 
 void TMainForm::ExportTranslationFiles()
 {
-    const QString source = QDir(m_data.DataFolder).filePath(QStringLiteral("Lang.olt.uni"));
+    // The user's copy when there is one (the one the utility writes), else the shipped one.
+    QString source = QDir(m_data.UserFolder).filePath(LangFileName);
+    if (!QFile::exists(source)) source = QDir(m_data.DataFolder).filePath(LangFileName);
     if (!QFile::exists(source)) return ShowMsg(MessageText(103));
     m_data.ShowDynForm(QStringLiteral("frmExpTFile"), 2);
     auto* chooser = qobject_cast<TfrmExpTFile*>(m_data.DynFormServ().form(QStringLiteral("frmExpTFile")));
@@ -1356,13 +1378,14 @@ void TMainForm::ExportTranslationFiles()
     chooser->setWindowTitle(QStringLiteral("Export Translation Files"));
     if (m_data.ShowDynForm(QStringLiteral("frmExpTFile"), 1) != 1) return;
     const QString target = QDir::cleanPath(m_data.ExportFolder);
-    if (target.compare(QDir::cleanPath(m_data.DataFolder), Qt::CaseInsensitive) == 0) return;
+    if (target.compare(QFileInfo(source).absolutePath(), Qt::CaseInsensitive) == 0) return;
     const QString copy = QDir(target).filePath(QStringLiteral("Lang.olt.uni"));
     if (QFile::exists(copy)) {
         if (AskMsg(MessageText(41), MsgButtonsYesNo | MsgTypeConfirmation) != AnswerYes) return;
         if (!QFile::remove(copy)) return ShowMsg(MessageText(63));
     }
-    QFile::copy(source, copy);
+    if (!QFile::copy(source, copy))
+        ShowMsg(QStringLiteral("%1 could not be copied to %2.").arg(LangFileName, QDir::toNativeSeparators(target)), MsgKind::Error);
 }
 
 // ---- Events
@@ -1387,4 +1410,49 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
             return true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- Translation
+
+void TMainForm::nameMenus()
+{
+    // Menus and their entries are translated by name, like every other component.
+    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it)
+        if (it.value()->objectName().isEmpty()) it.value()->setObjectName(it.key());
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+        if (menu->objectName().isEmpty()) menu->setObjectName(QString(menu->title()).remove(u'&') + QStringLiteral("1"));
+}
+
+void TMainForm::SetTranslation(TLanguage* language)
+{
+    m_language = language;
+    // Collected now, before the panel form borrows the identity labels.
+    if (language) language->Collect(this);
+    setActionVisible("Lang", language != nullptr);
+    connectLanguageNotice();
+}
+
+void TMainForm::connectLanguageNotice()
+{
+    if (!m_language || !m_directory) return;
+    TspeNotify* notify = m_directory->Notify;
+    m_language->ShowNotice = [notify](const QString& caption, const QString& text) { notify->ShowNotify(caption, text, false); };
+    m_language->HideNotice = [notify] { notify->HideNotify(); };
+}
+
+void TMainForm::OpenTranslationUtility()
+{
+    if (!m_language) return;
+    if (!TranslationUtilityAllowed(m_data.UserLevel, InternalMode)) return ShowMsg(MessageText(60), MsgKind::Information);
+    if (!m_translationUtility) m_translationUtility = new TspeLang(*m_language, this);
+    if (Doc.TemplateMode) StoreTemplateMarks();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool prepared = m_translationUtility->Prepare();
+    QApplication::restoreOverrideCursor();
+    if (prepared) {
+        UpdateEnabling();
+        m_translationUtility->exec();
+    }
+    if (Doc.TemplateMode) showMarksFromReference();
+    UpdateEnabling();
 }

@@ -7,6 +7,7 @@
 #include "core/ReportWalk.h"
 #include "core/TemplateMode.h"
 #include "panelforms/PanelForm.h"
+#include "translation/LangUtility.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -37,6 +38,7 @@ struct FormField;
 
 class THintWin;
 class TParEdit;
+class TLanguage;
 class ThrTimer;
 
 class TMainForm : public QMainWindow {
@@ -137,6 +139,11 @@ public:
     std::function<QString()> ChooseTemplateFile;
     std::function<bool(TemplateDialogMemory&, unsigned& type, QString& version)> AskNewTemplate;
     void ExportTranslationFiles();
+    // The interface language; without it the language menu only records the choice.
+    void SetTranslation(TLanguage* language);
+    // "&Translation Utility...": refused (text 60) below the supervisor level outside internal mode.
+    void OpenTranslationUtility();
+    TspeLang* TranslationUtility() const { return m_translationUtility; }
 
     // Where the window asks the user; tests replace them. Each returns an empty text or false
     // when the user cancels.
@@ -197,6 +204,8 @@ private:
     void dropPanelForm();
     void showHelp();
     void setLanguage(bool other);
+    void nameMenus();
+    void connectLanguageNotice();
     void restoreFromReference();
     // Puts the marks of the reference images on the hosted form's controls.
     void showMarksFromReference();
@@ -220,5 +229,8 @@ private:
     QWidget* m_page;
     QLabel* m_emptyHint;
     QPointer<QLineEdit> m_focusLine;
+    TLanguage* m_language = nullptr;
+    bool m_otherLanguage = false;  // "&Other Language" is the language in use
+    QPointer<TspeLang> m_translationUtility;
     std::unique_ptr<THintWin> m_hintWin;  // the focused text box, whose selection the edit commands follow
 };

@@ -8,6 +8,7 @@
 #include "ui/FormScaling.h"
 #include "mainwindow/MainForm.h"
 #include "ui/Splash.h"
+#include "translation/Language.h"
 #include "controls/ParGrid.h"
 #include "panelforms/ParamListForm.h"
 #include "panelforms/WLess10Form.h"
@@ -54,7 +55,7 @@ int main(int argc, char* argv[])
         std::unique_ptr<TspeLogoBMap> splash;
         if (data.WantsSplash()) splash = ShowSplash(TData1::SplashMilliseconds, data.DataFolder);
 
-        WidgetFormHost host;
+        TranslatingFormHost host;
         data.DynFormServ().setHost(&host);
         ActiveFormTracker tracker;
         TParamGrid::InstallScaling();
@@ -68,6 +69,9 @@ int main(int argc, char* argv[])
 
         TMainForm window(data);
         host.setMainWindow(&window);
+        TLanguage language(data, &window);
+        host.setLanguage(&language);
+        window.SetTranslation(&language);
         SetMainWindow(&window);
         InitProgramFont(&window);
         RegisterToolForms(data.DynFormServ());

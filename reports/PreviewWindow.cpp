@@ -243,10 +243,23 @@ void TfrmPreview::closed()
     if (PageCount() > 0) ShowPage(1);
 }
 
+namespace {
+std::function<ReportDocument(const ReportDocument&)> g_reportTranslator;
+ReportDocument translated(const ReportDocument& document)
+{
+    return g_reportTranslator ? g_reportTranslator(document) : document;
+}
+} // namespace
+
+void SetReportTranslator(std::function<ReportDocument(const ReportDocument&)> translator)
+{
+    g_reportTranslator = std::move(translator);
+}
+
 void ShowReportPreview(const ReportDocument& document, QWidget* owner)
 {
     QWidget* window = owner ? owner->window() : nullptr;
-    TfrmPreview preview(document, window);
+    TfrmPreview preview(translated(document), window);
     if (window) window->setEnabled(false);
     preview.setEnabled(true);  // a child of the disabled owner stays usable
     preview.setWindowState(Qt::WindowMaximized);
@@ -264,8 +277,9 @@ void ShowReportPreview(const ReportDocument& document, QWidget* owner)
     }
 }
 
-bool PrintReport(const ReportDocument& document, QWidget* owner)
+bool PrintReport(const ReportDocument& report, QWidget* owner)
 {
+    const ReportDocument document = translated(report);
     if (QPrinterInfo::availablePrinters().isEmpty()) {
         ShowMsg(MessageText(16), MsgKind::Error);
         return false;

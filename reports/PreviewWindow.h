@@ -5,6 +5,8 @@
 
 #include "core/ReportDocument.h"
 
+#include <functional>
+
 #include <QDialog>
 #include <QPointer>
 #include <memory>
@@ -72,6 +74,9 @@ private:
 // Shows `document` in the preview window, modally, with `owner` disabled meanwhile; the focus
 // returns to the owner afterwards.
 void ShowReportPreview(const ReportDocument& document, QWidget* owner);
+// What previews and prints see of a report: the interface translation sets its labels in the
+// chosen language. Unset: the report as built.
+void SetReportTranslator(std::function<ReportDocument(const ReportDocument&)> translator);
 
 // The shared print operation: message 16 when no printer is installed; otherwise the print dialog
 // (one copy, all pages, pages 1 to the page count) and printing. True when printed.

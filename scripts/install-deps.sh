@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build ccache pkg-config g++ clang
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-l10n-tools
   libcurl4-openssl-dev libssl-dev openssl libgsf-1-dev libxml2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus-daemon at-spi2-core

@@ -29,7 +29,8 @@ InProcessRun runCli(const QStringList& args, const CliPrompts& prompts = {})
 }
 
 const QStringList kCommands{"show",  "get",   "set",    "diff",    "new",    "template", "convert",
-                            "maps",  "list",  "count",  "upload",  "changes", "download", "backup", "log"};
+                            "maps",  "list",  "count",  "upload",  "changes", "download", "backup", "log",
+                            "translation"};
 
 } // namespace
 
@@ -74,6 +75,9 @@ TEST(CliHelp, WrongCallsNameTheProblemAndShowTheHelp)
         {{"template"}, "Missing arguments", "Usage: vantor-cli template"},
         {{"list", "http://127.0.0.1:1"}, "--user NAME is required", "Usage: vantor-cli list"},
         {{"count", "http://127.0.0.1:1", "--online"}, "--user NAME is required", "Usage: vantor-cli count"},
+        {{"translation", "export", "Lang.olt.uni"}, "--xliff OUT.xlf is required", "Usage: vantor-cli translation"},
+        {{"translation", "import", "In.xlf"}, "-o Lang.olt.uni is required", "Usage: vantor-cli translation"},
+        {{"translation", "merge", "In.xlf"}, "unknown action merge: export or import", "Usage: vantor-cli translation"},
     };
     for (const auto& c : cases) {
         const InProcessRun run = runCli(c.args);
@@ -86,6 +90,27 @@ TEST(CliHelp, WrongCallsNameTheProblemAndShowTheHelp)
 }
 
 class CliInProcess : public CliFixture {};
+
+TEST_F(CliInProcess, TranslationRefusesFilesItCannotUse)
+{
+    QFile broken(path("broken.olt.uni"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray("\xFF\xFE\x41", 3));  // odd length
+    broken.close();
+    const InProcessRun exported = runCli({"translation", "export", path("broken.olt.uni"), "--xliff", path("out.xlf")});
+    EXPECT_EQ(exported.code, int(CliExit::Refused));
+    EXPECT_TRUE(exported.err.contains("odd number of bytes")) << exported.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("out.xlf")));
+
+    QFile html(path("page.xlf"));
+    ASSERT_TRUE(html.open(QIODevice::WriteOnly));
+    html.write("<html><body/></html>");
+    html.close();
+    const InProcessRun imported = runCli({"translation", "import", path("page.xlf"), "-o", path("Lang.olt.uni")});
+    EXPECT_EQ(imported.code, int(CliExit::Refused));
+    EXPECT_TRUE(imported.err.contains("not XLIFF")) << imported.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("Lang.olt.uni")));
+}
 
 TEST_F(CliInProcess, PasscodesComeFromThePromptWithoutAFile)
 {

@@ -24,9 +24,9 @@ QStringList sorted(QStringList list)
 }
 
 // Enabled whatever the state (no focus, no translation file, no log viewer).
-const QStringList kAlways{"ViewLog", "FileLog", "FileExitItem", "LangMenu", "LngEng", "ExpTFiles", "HEXConvertor1", "VErrCount", "Help", "AboutRP"};
+const QStringList kAlways{"ViewLog", "FileLog", "FileExitItem", "LangMenu", "LngEng", "Lang", "ExpTFiles", "HEXConvertor1", "VErrCount", "Help", "AboutRP"};
 // Allowed whatever the state, but still without their window.
-const QStringList kWaitingAlways{"Lang"};
+const QStringList kWaitingAlways{};
 
 TEnablingInputs base(int level)
 {

@@ -1,0 +1,333 @@
+#include "core/LangFile.h"
+
+#include "params/CodePage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <algorithm>
+
+namespace {
+
+constexpr char16_t Tab = u'\t';
+
+// A file without byte-order mark is taken for UTF-16 LE when it has an even length and most of
+// its high bytes (odd positions) in the first 256 bytes are zero, as Latin text in UTF-16 LE has.
+bool looksLikeUtf16Le(const QByteArray& bytes)
+{
+    if (bytes.size() < 2 || bytes.size() % 2 != 0) return false;
+    const qsizetype pairs = std::min<qsizetype>(bytes.size() / 2, 128);
+    qsizetype zeroHigh = 0;
+    for (qsizetype i = 0; i < pairs; ++i)
+        if (bytes[2 * i + 1] == 0) ++zeroHigh;
+    return zeroHigh * 2 > pairs;
+}
+
+std::optional<QString> decodeStrict(QStringConverter::Encoding encoding, QByteArrayView bytes)
+{
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    // The UTF-16 decoder passes unpaired surrogates through; they are broken text all the same.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (text[i].isSurrogate()) return std::nullopt;
+    }
+    return text;
+}
+
+} // namespace
+
+std::optional<QString> DecodeLangText(const QByteArray& bytes, QString* problemOut)
+{
+    QString ignored;
+    QString& problem = problemOut ? *problemOut : ignored;
+    using E = QStringConverter::Encoding;
+    QByteArrayView view(bytes);
+    E encoding = E::Utf16LE;
+    bool utf16 = false;
+    if (view.startsWith("\xFF\xFE")) {
+        view = view.sliced(2);
+        utf16 = true;
+    } else if (view.startsWith("\xFE\xFF")) {
+        view = view.sliced(2);
+        encoding = E::Utf16BE;
+        utf16 = true;
+    } else if (view.startsWith("\xEF\xBB\xBF")) {
+        if (auto text = decodeStrict(E::Utf8, view.sliced(3))) return text;
+        problem = QStringLiteral("the file is not valid UTF-8");
+        return std::nullopt;
+    } else if (looksLikeUtf16Le(bytes)) {
+        utf16 = true;
+    }
+    if (utf16) {
+        if (view.size() % 2 != 0) {
+            problem = QStringLiteral("the UTF-16 text has an odd number of bytes");
+            return std::nullopt;
+        }
+        if (auto text = decodeStrict(encoding, view)) return text;
+        problem = QStringLiteral("the UTF-16 text holds an unpaired surrogate");
+        return std::nullopt;
+    }
+    // Without a mark: UTF-8 when it is valid, else the 8-bit ANSI text of older files.
+    if (auto text = decodeStrict(E::Utf8, view)) return text;
+    return CodePage::toUnicode(CodePage::Ansi, view.constData(), view.size());
+}
+
+namespace {
+
+QString lineSafe(QString text)
+{
+    for (QChar& c : text)
+        if (c == u'\t' || c == u'\r' || c == u'\n') c = u' ';
+    return text;
+}
+
+} // namespace
+
+LangReadResult ParseLangFile(const QByteArray& bytes)
+{
+    LangReadResult result;
+    if (bytes.size() > LangFileMaxBytes) {
+        result.problem = QStringLiteral("the file is larger than %1 bytes").arg(LangFileMaxBytes);
+        return result;
+    }
+    const std::optional<QString> text = DecodeLangText(bytes, &result.problem);
+    if (!text) return result;
+
+    LangFileContent content;
+    bool inCommon = true;
+    LangSection* current = nullptr;
+    qsizetype start = 0;
+    int lineNumber = 0;
+    while (start < text->size()) {
+        qsizetype end = text->indexOf(u'\n', start);
+        if (end < 0) end = text->size();
+        QStringView line = QStringView(*text).sliced(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (line.endsWith(u'\r')) line.chop(1);
+        if (line.size() > LangLineMaxChars) {
+            result.problem = QStringLiteral("line %1 is longer than %2 characters").arg(lineNumber).arg(LangLineMaxChars);
+            return result;
+        }
+        if (inCommon) {
+            if (line.isEmpty()) {
+                inCommon = false;
+                continue;
+            }
+            const qsizetype tab = line.indexOf(Tab);
+            if (tab <= 0) continue;  // no default text: nothing to translate
+            content.common.append({line.first(tab).toString(), line.sliced(tab + 1).toString()});
+            continue;
+        }
+        if (line.isEmpty()) continue;
+        if (line.startsWith(u'[') && line.endsWith(u']') && line.size() > 2) {
+            const QString window = line.sliced(1, line.size() - 2).toString();
+            auto same = std::find_if(content.sections.begin(), content.sections.end(), [&](const LangSection& s) {
+                return s.window.compare(window, Qt::CaseInsensitive) == 0;
+            });
+            if (same == content.sections.end()) {
+                content.sections.append({window, {}});
+                current = &content.sections.last();
+            } else {
+                current = &*same;
+            }
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (!current || equals <= 0) continue;
+        current->entries.append({line.first(equals).toString(), line.sliced(equals + 1).toString()});
+    }
+    result.content = std::move(content);
+    return result;
+}
+
+QByteArray SerializeLangFile(const LangFileContent& content)
+{
+    QString text;
+    for (const LangCommonPair& pair : content.common)
+        text += lineSafe(pair.defaultText) + Tab + lineSafe(pair.alternative) + QStringLiteral("\r\n");
+    for (const LangSection& section : content.sections) {
+        text += QStringLiteral("\r\n[") + lineSafe(section.window) + QStringLiteral("]\r\n");
+        for (const LangEntry& entry : section.entries)
+            text += lineSafe(entry.key) + u'=' + lineSafe(entry.value) + QStringLiteral("\r\n");
+    }
+    return EncodeLangText(text);
+}
+
+QByteArray EncodeLangText(const QString& text)
+{
+    QByteArray bytes("\xFF\xFE", 2);
+    bytes.reserve(2 + text.size() * 2);
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        bytes.append(char(unit & 0xFF));
+        bytes.append(char(unit >> 8));
+    }
+    return bytes;
+}
+
+LangReadResult ReadLangFile(const QString& path)
+{
+    LangReadResult result;
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        result.content = LangFileContent{};
+        return result;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.problem = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return result;
+    }
+    if (file.size() > LangFileMaxBytes) {
+        result.problem = QStringLiteral("the file is larger than %1 bytes").arg(LangFileMaxBytes);
+        return result;
+    }
+    return ParseLangFile(file.read(LangFileMaxBytes + 1));
+}
+
+QString LangFileToRead(const QString& userFolder, const QString& programFolder)
+{
+    for (const QString& folder : {userFolder, programFolder}) {
+        if (folder.isEmpty()) continue;
+        for (const QString& name : {LangFileName, OldLangFileName}) {
+            const QString path = QDir(folder).filePath(name);
+            if (QFileInfo(path).isFile()) return path;
+        }
+    }
+    return {};
+}
+
+QString LangFileToWrite(const QString& userFolder) { return QDir(userFolder).filePath(LangFileName); }
+
+// ---- LangTable
+
+void LangTable::clear()
+{
+    m_defaults.clear();
+    m_alternatives.clear();
+    m_sections.clear();
+}
+
+void LangTable::load(const LangFileContent& content)
+{
+    clear();
+    for (const LangCommonPair& pair : content.common)
+        if (indexOf(pair.defaultText) < 0) setCommonAlternative(pair.defaultText, pair.alternative);
+    for (const LangSection& read : content.sections)
+        for (const LangEntry& entry : read.entries)
+            if (!hasWindowEntry(read.window, entry.key)) setWindowEntry(read.window, entry.key, entry.value);
+}
+
+int LangTable::lowerBound(const QString& text) const
+{
+    const auto it = std::lower_bound(m_defaults.cbegin(), m_defaults.cend(), text, [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    return int(it - m_defaults.cbegin());
+}
+
+int LangTable::indexOf(const QString& defaultText) const
+{
+    for (int i = lowerBound(defaultText); i < m_defaults.size(); ++i) {
+        if (m_defaults[i].compare(defaultText, Qt::CaseInsensitive) != 0) break;
+        if (m_defaults[i] == defaultText) return i;
+    }
+    return -1;
+}
+
+QString LangTable::commonAlternative(const QString& defaultText) const
+{
+    const int i = indexOf(defaultText);
+    return i < 0 ? QString() : m_alternatives[i];
+}
+
+void LangTable::setCommonAlternative(const QString& defaultText, const QString& alternative)
+{
+    if (defaultText.isEmpty()) return;
+    const int i = indexOf(defaultText);
+    if (i >= 0) {
+        m_alternatives[i] = alternative;
+        return;
+    }
+    // After the texts equal ignoring case, so that equal texts keep the order they came in.
+    int at = lowerBound(defaultText);
+    while (at < m_defaults.size() && m_defaults[at].compare(defaultText, Qt::CaseInsensitive) == 0) ++at;
+    m_defaults.insert(at, defaultText);
+    m_alternatives.insert(at, alternative);
+}
+
+const LangSection* LangTable::section(const QString& window) const
+{
+    for (const LangSection& s : m_sections)
+        if (s.window.compare(window, Qt::CaseInsensitive) == 0) return &s;
+    return nullptr;
+}
+
+bool LangTable::hasWindowEntry(const QString& window, const QString& key) const
+{
+    if (const LangSection* s = section(window))
+        for (const LangEntry& entry : s->entries)
+            if (entry.key.compare(key, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+QString LangTable::windowEntry(const QString& window, const QString& key) const
+{
+    if (const LangSection* s = section(window))
+        for (const LangEntry& entry : s->entries)
+            if (entry.key.compare(key, Qt::CaseInsensitive) == 0) return entry.value;
+    return {};
+}
+
+void LangTable::setWindowEntry(const QString& window, const QString& key, const QString& value)
+{
+    auto s = std::find_if(m_sections.begin(), m_sections.end(),
+                          [&](const LangSection& each) { return each.window.compare(window, Qt::CaseInsensitive) == 0; });
+    if (s == m_sections.end()) {
+        if (value.isEmpty()) return;
+        m_sections.append({window, {}});
+        s = m_sections.end() - 1;
+    }
+    auto entry = std::find_if(s->entries.begin(), s->entries.end(),
+                              [&](const LangEntry& each) { return each.key.compare(key, Qt::CaseInsensitive) == 0; });
+    if (value.isEmpty()) {
+        if (entry != s->entries.end()) s->entries.erase(entry);
+        if (s->entries.isEmpty()) m_sections.erase(s);
+        return;
+    }
+    if (entry == s->entries.end())
+        s->entries.append({key, value});
+    else
+        entry->value = value;
+}
+
+QString LangTable::alternativeFor(const QString& window, const QString& key, const QString& defaultText) const
+{
+    const QString own = windowEntry(window, key);
+    if (!own.isEmpty()) return own;
+    const QString common = commonAlternative(defaultText);
+    return common.isEmpty() ? defaultText : common;
+}
+
+LangFileContent LangTable::content(const QSet<QString>& knownTexts) const
+{
+    LangFileContent content;
+    for (int i = 0; i < m_defaults.size(); ++i)
+        if (!m_alternatives[i].isEmpty() && knownTexts.contains(m_defaults[i]))
+            content.common.append({m_defaults[i], m_alternatives[i]});
+    content.sections = m_sections;
+    return content;
+}
+
+void SortCommonPairs(LangFileContent& content)
+{
+    std::stable_sort(content.common.begin(), content.common.end(), [](const LangCommonPair& a, const LangCommonPair& b) {
+        return a.defaultText.compare(b.defaultText, Qt::CaseInsensitive) < 0;
+    });
+}

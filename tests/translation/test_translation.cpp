@@ -1,0 +1,608 @@
+// Interface translation on real windows, offscreen: which widget texts are collected, switching
+// the whole program to another language and back, message boxes, the choice across a restart,
+// and the translation utility.
+#include "controls/ControlsCommon.h"
+#include "controls/ParEdit.h"
+#include "controls/ParGrid.h"
+#include "core/DataFile.h"
+#include "core/DataModule.h"
+#include "core/MessageTexts.h"
+#include "core/ProgramMaps.h"
+#include "core/ReportDocument.h"
+#include "directory/Directory.h"
+#include "mainwindow/MainForm.h"
+#include "service/AccountRequests.h"
+#include "service/CommandEngine.h"
+#include "service/PanelSession.h"
+#include "panelforms/ParamListForm.h"
+#include "panelforms/WLess10Form.h"
+#include "params/Parameter.h"
+#include "tests/support/ClippedTexts.h"
+#include "tools/FolderDialogs.h"
+#include "tools/ToolForms.h"
+#include "translation/LangUtility.h"
+#include "translation/Language.h"
+#include "translation/WidgetTexts.h"
+#include "ui/AppUi.h"
+#include "ui/MessageBoxes.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+#include <gtest/gtest.h>
+
+// Texts in failure messages as text.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+// Every text of every component of `window`, by component, kind: what a switch may touch.
+QStringList textsOf(QWidget* window)
+{
+    QStringList texts;
+    for (const TranslatableComponent& component : TranslatableComponents(window))
+        for (const TextAccess& access : component.texts)
+            texts << component.name + u'\\' + QString::number(access.kind) + u'=' + access.get();
+    return texts;
+}
+
+// A translation that is easy to recognise: much longer than the English, with umlauts.
+QString longer(const QString& text) { return QStringLiteral("Übersetzt ") + QString(text).remove(u'&') + QStringLiteral(" länger"); }
+
+// German-like lengths: 40 % longer than the English (German runs 30 % longer on average), with
+// umlauts, and the first letter marked so that a picture shows what was translated.
+QString germanLength(const QString& text)
+{
+    const QString plain = QString(text).remove(u'&');
+    return u'Ü' + plain + QString(int(std::ceil(plain.size() * 0.4)), u'ä');
+}
+
+// Hebrew, right to left, 40 % longer.
+QString hebrewLength(const QString& text)
+{
+    const QString plain = QString(text).remove(u'&');
+    return QString::fromUtf8("ת") + plain + QString(int(std::ceil(plain.size() * 0.4)), QChar(0x05D0));
+}
+
+struct SmallWindow {
+    QDialog window;
+    QLabel* label;
+    QLabel* runtime;
+    QPushButton* button;
+    QComboBox* combo;
+    TParameter* lookup;
+    QTabWidget* tabs;
+    QDialog* child;
+
+    SmallWindow()
+    {
+        window.setObjectName("frmSample");
+        window.setWindowTitle("Sample");
+        auto* layout = new QVBoxLayout(&window);
+        label = new QLabel("  Zone name  \n10:30\nEntry delay", &window);
+        label->setObjectName("NameLbl");
+        runtime = new QLabel("Filled later", &window);
+        runtime->setObjectName("CurValue");  // "Cur": filled at run time, never collected
+        button = new QPushButton("&Apply", &window);
+        button->setObjectName("ApplyBtn");
+        auto* hidden = new QPushButton("Hidden", &window);
+        hidden->setObjectName("HiddenBtn");
+        hidden->hide();
+        auto* standard = new QPushButton("OK", &window);
+        standard->setObjectName("stdOKBtn");
+        auto* unnamed = new QLabel("No name", &window);
+        combo = new QComboBox(&window);
+        combo->setObjectName("ModeBox");
+        combo->addItems({"Home", "125", "Away"});
+        auto* group = new QGroupBox("Options", &window);
+        group->setObjectName("OptGrp");
+        auto* check = new QCheckBox("Beep", group);
+        check->setObjectName("BeepChk");
+        check->setToolTip("Sound on arming");
+        tabs = new QTabWidget(&window);
+        tabs->setObjectName("Pages");
+        auto* page = new QWidget;
+        page->setObjectName("ZonesPage");
+        tabs->addTab(page, "Zones");
+        lookup = new TParameter(&window, "ArmMode");
+        lookup->SetLookUpList({"Disarmed=0", "Full Armed=1", "+/-=2"});
+        auto* action = new QAction("&Refresh", &window);
+        action->setObjectName("RefreshAct");
+        action->setStatusTip("Reads again");
+        window.addAction(action);
+        // A window of its own inside: walked as itself, not as part of this one.
+        child = new QDialog(&window);
+        child->setObjectName("frmInner");
+        auto* inner = new QLabel("Inner text", child);
+        inner->setObjectName("InnerLbl");
+        for (QWidget* w : std::initializer_list<QWidget*>{label, runtime, button, hidden, standard, unnamed, combo, group, tabs})
+            layout->addWidget(w);
+    }
+};
+
+} // namespace
+
+TEST(WidgetTexts, CollectsTheVisibleNamedTextsByKeyAndKind)
+{
+    SmallWindow sample;
+    const CollectedWindow collected = CollectWindowTexts(&sample.window);
+    QStringList keys;
+    for (const CollectedText& text : collected.texts) keys << text.key() + u'=' + text.line.text;
+    EXPECT_EQ(keys, (QStringList{"FormCap\\1\\0=Sample", "NameLbl\\1\\0=Zone name", "NameLbl\\1\\2=Entry delay",
+                                 "ApplyBtn\\1\\0=&Apply", "ModeBox\\1\\0=Home", "ModeBox\\1\\2=Away", "OptGrp\\1\\0=Options",
+                                 "BeepChk\\1\\0=Beep", "BeepChk\\2\\0=Sound on arming", "ZonesPage\\1\\0=Zones",
+                                 "ArmMode\\5\\0=Disarmed", "ArmMode\\5\\1=Full Armed", "RefreshAct\\1\\0=&Refresh",
+                                 "RefreshAct\\2\\0=Reads again"}));
+}
+
+TEST(WidgetTexts, OtherLanguageAndBackRestoresEveryTextAndSparesRunTimeTexts)
+{
+    SmallWindow sample;
+    const QStringList english = textsOf(&sample.window);
+    const CollectedWindow defaults = CollectWindowTexts(&sample.window);
+    LangTable table;
+    for (const CollectedText& text : defaults.texts) table.setCommonAlternative(text.line.text, longer(text.line.text));
+    table.setWindowEntry("frmSample", "ApplyBtn\\1\\0", "&Anwenden");
+
+    ApplyWindowTexts(&sample.window, defaults, table, true);
+    EXPECT_EQ(sample.window.windowTitle(), "Übersetzt Sample länger");
+    EXPECT_EQ(sample.label->text(), "Übersetzt Zone name länger\n10:30\nÜbersetzt Entry delay länger");
+    EXPECT_EQ(sample.button->text(), "&Anwenden") << "the window's own entry wins";
+    EXPECT_EQ(sample.lookup->LookUpList(), (QStringList{"Übersetzt Disarmed länger=0", "Übersetzt Full Armed länger=1", "+/-=2"}));
+    EXPECT_EQ(sample.combo->itemText(1), "125");
+    EXPECT_EQ(sample.runtime->text(), "Filled later");
+
+    // The program fills the combo's first item itself while translated: that text is its own.
+    sample.combo->setItemText(0, "Custom");
+    ApplyWindowTexts(&sample.window, defaults, table, false);
+    EXPECT_EQ(sample.combo->itemText(0), "Custom");
+    sample.combo->setItemText(0, "Home");
+    EXPECT_EQ(textsOf(&sample.window), english);
+}
+
+class TranslationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InternalMode = false;
+        program = dir.filePath("prog");
+        user = dir.filePath("user");
+        QDir().mkpath(program);
+        writeDataFile();
+        start();
+        SetMessageBoxHook([this](const QString& text, int) {
+            asked << text;
+            return int(AnswerOk);
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHook({});
+        stop();
+        RestoreEnglishTexts();
+    }
+    void start()
+    {
+        data = std::make_unique<TData1>(nullptr, DataModuleFolders{program, user});
+        data->UserLevel = ulSupervisor;
+        data->DynFormServ().setHost(&host);
+        maps = std::make_unique<QObject>();
+        mapSet = CreateParamMaps(maps.get(), *data);
+        RegisterToolForms(data->DynFormServ());
+        RegisterParamListForms(data->DynFormServ(), mapSet, *data);
+        RegisterWLess10Form(data->DynFormServ(), mapSet, *data);
+        window = std::make_unique<TMainForm>(*data);
+        window->AskPasscode = [](const QString&, QByteArray&) { return true; };
+        language = std::make_unique<TLanguage>(*data, window.get());
+        language->NoticeMilliseconds = 0;
+        host.setLanguage(language.get());
+        window->SetTranslation(language.get());
+        window->show();
+        window->FirstActivation();
+    }
+    void stop()
+    {
+        window.reset();
+        language.reset();
+        maps.reset();
+        data.reset();
+    }
+    void writeDataFile()
+    {
+        TData1 source(nullptr, DataModuleFolders{.openSettings = false});
+        source.PanelType = 10;
+        source.PanelVersion = QStringLiteral("S5.02.06");
+        source.SetUpImagesForType();
+        source.ParData->allocateBuffer(4096);
+        source.ParData->Buffer()[785] = 10;
+        WriteDataFile(source, dir.filePath("Site.srp"), "Se7ret", QStringLiteral("Site 42"), false);
+    }
+    // The shipped language file translating every collected text.
+    void writeFullTranslation(const std::function<QString(const QString&)>& translate = longer)
+    {
+        language->CollectAll();
+        LangTable table;
+        for (const QString& text : language->Texts.distinctTexts()) table.setCommonAlternative(text, translate(text));
+        table.setWindowEntry("MainForm", "NS43\\1\\0", "Jawohl");
+        QFile file(QDir(program).filePath(LangFileName));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(SerializeLangFile(table.content(language->Texts.textSet())));
+    }
+    QList<QWidget*> programWindows() const
+    {
+        QList<QWidget*> windows{window.get()};
+        for (const DynFormInfo& info : DynFormTable())
+            if (auto* form = qobject_cast<QWidget*>(data->DynFormServ().form(QLatin1String(info.name)))) windows << form;
+        return windows;
+    }
+    QMap<QString, QStringList> everyText() const
+    {
+        QMap<QString, QStringList> texts;
+        for (QWidget* w : programWindows()) texts[w->objectName()] = textsOf(w);
+        return texts;
+    }
+
+    QTemporaryDir dir;
+    QString program, user;
+    TranslatingFormHost host;
+    std::unique_ptr<TData1> data;
+    std::unique_ptr<QObject> maps;
+    ParamMapSet mapSet;
+    std::unique_ptr<TMainForm> window;
+    std::unique_ptr<TLanguage> language;
+    QStringList asked;
+};
+
+TEST_F(TranslationTest, EveryWindowSwitchesToTheOtherLanguageAndBackUnchanged)
+{
+    ASSERT_TRUE(window->OpenFile(dir.filePath("Site.srp")));  // the version-10 form is hosted
+    data->ShowDynForm("All", DynFormService::CreateOnly);     // every window stays open
+    writeFullTranslation();
+    const QMap<QString, QStringList> english = everyText();
+    ASSERT_GT(english.size(), 5);
+
+    QElapsedTimer timer;
+    timer.start();
+    window->UpdateEnabling();
+    window->Action("LngOther")->trigger();
+    ASSERT_TRUE(window->Action("LngOther")->isChecked()) << asked.join('\n').toStdString();
+    const QMap<QString, QStringList> other = everyText();
+    for (auto it = english.cbegin(); it != english.cend(); ++it)
+        if (!language->Texts.window(it.key())->texts.isEmpty())
+            EXPECT_NE(other.value(it.key()), it.value()) << it.key().toStdString() << " was not translated";
+    EXPECT_EQ(window->menuBar()->actions().first()->text(), "Übersetzt File länger");
+    EXPECT_EQ(MessageText(TextOk), "Jawohl");
+    EXPECT_EQ(MessageText(TextCancel), "Übersetzt Cancel länger");
+    EXPECT_EQ(ParEditMsg(0), longer(DefaultParEditMsgs().value(0))) << "the edit box's messages switch too";
+
+    // Reports take their labels in the language too.
+    const ReportDocument report = language->TranslateReport(ParameterListReport({}, "WL-10", "Site 42", "S5.02.06"));
+    EXPECT_EQ(report.fields.value(0), std::make_pair(longer("Customer:"), QString("Site 42")));
+    EXPECT_EQ(report.title, longer("RP Parameters"));
+
+    // A window made now comes up translated.
+    data->ShowDynForm("frmExpTFile", DynFormService::Destroy);
+    data->ShowDynForm("frmExpTFile", DynFormService::CreateOnly);
+    EXPECT_EQ(qobject_cast<QWidget*>(data->DynFormServ().form("frmExpTFile"))->windowTitle(), "Übersetzt Choose Folder länger");
+
+    window->Action("LngEng")->trigger();
+    EXPECT_EQ(language->TranslateReport(ParameterListReport({}, "WL-10", "Site 42", "S5.02.06")).title, "RP Parameters");
+    const QMap<QString, QStringList> back = everyText();
+    for (auto it = english.cbegin(); it != english.cend(); ++it) {
+        const QStringList now = back.value(it.key());
+        ASSERT_EQ(now.size(), it.value().size()) << it.key().toStdString();
+        for (int i = 0; i < now.size(); ++i)
+            EXPECT_EQ(now[i], it.value()[i]) << it.key().toStdString() << " not restored";
+    }
+    EXPECT_EQ(MessageText(TextOk), EnglishMessageText(TextOk));
+    EXPECT_EQ(window->menuBar()->actions().first()->text(), "&File");
+}
+
+// With the panel directory and a session (no service behind them), the windows they register are
+// collected too: the monitor, the log viewer, add panel by ID; and nothing is asked on the way.
+TEST_F(TranslationTest, WindowsOfTheDirectoryAndTheSessionAreCollected)
+{
+    TAccountService service(DataModuleHost(*data));
+    TCommandEngine engine(service, *data);
+    TDirectory directory(*data, service);
+    directory.SetEngine(&engine);
+    directory.RegisterForms(data->DynFormServ());
+    TPanelSession session(engine, *data, mapSet);
+    window->SetDirectory(&directory);
+    window->SetSession(&session, &mapSet);
+
+    language->CollectAll();
+    QStringList windows;
+    for (const CollectedWindow& w : language->Texts.windows())
+        if (!w.texts.isEmpty()) windows << w.name;
+    for (const char* name : {"MainForm", "monWLess_6", "lgvWLess_6", "frmAddCPID", "frmExpTFile", "panWLess_10", "frmEnter", "frmFind"})
+        EXPECT_TRUE(windows.contains(name)) << name << " not collected: " << windows.join(' ').toStdString();
+    for (const char* name : {"monWLess_6", "lgvWLess_6", "frmAddCPID"})
+        EXPECT_FALSE(data->DynFormServ().form(name)) << name << " made for collecting and left open";
+    EXPECT_TRUE(asked.isEmpty()) << asked.join('\n').toStdString();
+    window->SetSession(nullptr, nullptr);
+    window->SetDirectory(nullptr);
+}
+
+TEST_F(TranslationTest, TemplateMarksSurviveASwitch)
+{
+    window->SetSession(nullptr, &mapSet);  // the maps, without a panel session
+    ASSERT_TRUE(window->OpenFile(dir.filePath("Site.srp")));
+    writeFullTranslation();
+    window->NewTmpClick("EnabMark");
+    ASSERT_TRUE(window->Doc.TemplateMode);
+    auto box = [this](const char* name) { return window->PanelForm()->findChild<TParEdit*>(name); };
+    ASSERT_TRUE(box("CoCallTOut") && box("CoAckTOut"));
+    box("CoCallTOut")->Marked = true;
+    window->UpdateEnabling();
+    window->Action("LngOther")->trigger();
+    ASSERT_TRUE(window->Action("LngOther")->isChecked());
+    EXPECT_TRUE(box("CoCallTOut")->Marked);
+    EXPECT_FALSE(box("CoAckTOut")->Marked);
+    window->Action("LngEng")->trigger();
+    EXPECT_TRUE(box("CoCallTOut")->Marked);
+    EXPECT_FALSE(box("CoAckTOut")->Marked);
+}
+
+TEST_F(TranslationTest, TranslatedMessageBoxShowsTranslatedButtons)
+{
+    writeFullTranslation();
+    window->UpdateEnabling();
+    window->Action("LngOther")->trigger();
+    SetMessageBoxHook({});
+    QStringList buttons;
+    QTimer::singleShot(50, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        for (QAbstractButton* button : box->buttons()) buttons << button->text().remove(u'&');
+        box->reject();
+    });
+    AskMsg(EnglishMessageText(41), MsgButtonsYesNo | MsgTypeConfirmation);
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{longer("No"), longer("Yes")}));
+}
+
+TEST_F(TranslationTest, TheChoiceAndTheTextsSurviveARestart)
+{
+    writeFullTranslation();
+    window->UpdateEnabling();
+    window->Action("LngOther")->trigger();
+    EXPECT_EQ(IniFile(program + "/Vantor.ini").ReadString("Configuration", "Language"), "2");
+    stop();
+    RestoreEnglishTexts();
+    start();
+    EXPECT_TRUE(window->Action("LngOther")->isChecked());
+    EXPECT_EQ(window->menuBar()->actions().first()->text(), "Übersetzt File länger");
+    EXPECT_EQ(MessageText(TextOk), "Jawohl");
+}
+
+TEST_F(TranslationTest, AnUnusableFileLeavesTheEnglishTexts)
+{
+    QFile file(QDir(program).filePath(LangFileName));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("\xFF\xFE", 2) + QByteArray(3, 'x'));  // odd length: broken UTF-16
+    file.close();
+    const QStringList english = textsOf(window.get());
+    window->UpdateEnabling();
+    window->Action("LngOther")->trigger();
+    EXPECT_EQ(asked, QStringList{"Wrong Language Files."});
+    EXPECT_FALSE(window->Action("LngOther")->isChecked());
+    EXPECT_EQ(textsOf(window.get()), english);
+
+    asked.clear();
+    window->OpenTranslationUtility();
+    EXPECT_EQ(asked, QStringList{"Wrong Language Files."});
+    EXPECT_FALSE(window->TranslationUtility()->isVisible());
+}
+
+TEST_F(TranslationTest, UtilityIsForSupervisorsOrInternalMode)
+{
+    data->UserLevel = ulOperator;
+    window->OpenTranslationUtility();
+    EXPECT_EQ(asked, QStringList{MessageText(60)});
+    EXPECT_FALSE(window->TranslationUtility());
+}
+
+TEST_F(TranslationTest, UtilityEditsCommonAndWindowTextsAndSaves)
+{
+    TspeLang utility(*language, window.get());
+    ASSERT_TRUE(utility.Prepare());
+    const QStringList windows = [&] {
+        QStringList lines;
+        for (int i = 0; i < utility.WindowList->count(); ++i) lines << utility.WindowList->itemText(i);
+        return lines;
+    }();
+    EXPECT_EQ(windows.value(0), "Common Translation");
+    EXPECT_TRUE(windows.contains("Application"));
+    EXPECT_TRUE(windows.contains("Choose Folder")) << "a window of the dynamic-form service";
+    EXPECT_TRUE(windows.contains("10 Panes"));
+    EXPECT_FALSE(data->DynFormServ().form("frmExpTFile")) << "windows made for collecting are gone again";
+
+    // Common: every text once, sorted; "OK" is on many windows.
+    QStringList defaults;
+    for (int r = 0; r < utility.Grid->rowCount(); ++r) defaults << utility.Grid->item(r, 1)->text();
+    EXPECT_EQ(defaults.count("OK"), 1);
+    EXPECT_FALSE(defaults.contains("10:30"));
+    const int ok = defaults.indexOf("OK");
+    utility.EditAlternative(ok, "Gut");
+    const int cancel = defaults.indexOf("Cancel");
+    utility.EditAlternative(cancel, "Abbrechen");
+    EXPECT_TRUE(utility.Changed());
+
+    // One window: its own entry overrides the common text there only.
+    utility.WindowList->setCurrentIndex(windows.indexOf("Choose Folder"));
+    int row = -1;
+    for (int r = 0; r < utility.Grid->rowCount(); ++r)
+        if (utility.Grid->item(r, 1)->text() == "OK") row = r;
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(utility.Grid->item(row, 2)->text(), "Gut");
+    utility.EditAlternative(row, "Fertig");
+    EXPECT_EQ(utility.Grid->item(row, 0)->text(), "*");
+    utility.EditAlternative(row, "");
+    EXPECT_EQ(utility.Grid->item(row, 0)->text(), "") << "cleared: the common text again";
+    EXPECT_EQ(utility.Grid->item(row, 2)->text(), "Gut");
+    utility.EditAlternative(row, "Fertig");
+
+    // Saving writes the user's file; an emptied common text leaves it.
+    utility.WindowList->setCurrentIndex(0);
+    utility.EditAlternative(cancel, "");
+    ASSERT_TRUE(utility.SaveChanges());
+    const LangReadResult saved = ReadLangFile(QDir(user).filePath(LangFileName));
+    ASSERT_TRUE(saved.content);
+    EXPECT_EQ(saved.content->common, (QList<LangCommonPair>{{"OK", "Gut"}}));
+    ASSERT_EQ(saved.content->sections.size(), 1);
+    EXPECT_EQ(saved.content->sections[0].window, "frmExpTFile");
+    EXPECT_EQ(saved.content->sections[0].entries.size(), 1);
+    EXPECT_EQ(saved.content->sections[0].entries[0].value, "Fertig");
+    EXPECT_FALSE(QFile::exists(QDir(program).filePath(LangFileName))) << "the program's folder is not written";
+
+    // Ctrl+A lists every text once.
+    utility.show();
+    QTest::keyClick(utility.Grid, Qt::Key_A, Qt::ControlModifier);
+    QFile texts(QDir(user).filePath(AppTextsFileName));
+    ASSERT_TRUE(texts.open(QIODevice::ReadOnly));
+    const QStringList lines = DecodeLangText(texts.readAll())->split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.count("OK"), 1);
+    EXPECT_EQ(lines.size(), language->Texts.distinctTexts().size());
+}
+
+TEST_F(TranslationTest, TranslationFilesAreExportedFromTheUsersCopy)
+{
+    window->ExportTranslationFiles();
+    EXPECT_EQ(asked, QStringList{MessageText(103)});
+
+    QDir().mkpath(user);
+    QFile file(QDir(user).filePath(LangFileName));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(SerializeLangFile({{{"OK", "Gut"}}, {}}));
+    file.close();
+    const QString target = dir.filePath("export");
+    QDir().mkpath(target);
+    QFile old(QDir(target).filePath(LangFileName));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    asked.clear();
+    SetMessageBoxHook([this](const QString& text, int) {
+        asked << text;
+        return int(AnswerYes);
+    });
+    QTimer::singleShot(50, [&] {
+        if (auto* chooser = qobject_cast<TfrmExpTFile*>(QApplication::activeModalWidget())) {
+            chooser->setCurrentFolder(target);
+            chooser->findChild<QPushButton*>("Ok")->click();
+        }
+    });
+    window->ExportTranslationFiles();
+    EXPECT_EQ(asked, QStringList{MessageText(41)}) << "the file there is replaced only when confirmed";
+    QFile copied(QDir(target).filePath(LangFileName));
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), SerializeLangFile({{{"OK", "Gut"}}, {}}));
+}
+
+TEST_F(TranslationTest, ClosingWithChangesAsks)
+{
+    TspeLang utility(*language, window.get());
+    ASSERT_TRUE(utility.Prepare());
+    int answer = AnswerCancel, asks = 0;
+    utility.AskSave = [&] {
+        ++asks;
+        return answer;
+    };
+    utility.show();
+    utility.EditAlternative(0, "Eins");
+    utility.reject();
+    EXPECT_TRUE(utility.isVisible()) << "Cancel keeps the utility open";
+    answer = AnswerNo;
+    utility.reject();
+    EXPECT_FALSE(utility.isVisible());
+    EXPECT_EQ(asks, 2);
+    EXPECT_FALSE(QFile::exists(QDir(user).filePath(LangFileName))) << "No discards";
+}
+
+// Headings of parameter grids narrower than their columns, as "grid: heading".
+QStringList ClippedGridHeadings(const QWidget* root)
+{
+    QStringList clipped;
+    for (const TParamGrid* grid : root->findChildren<TParamGrid*>()) {
+        if (!grid->isVisibleTo(root) || !grid->model()) continue;
+        const QFontMetrics metrics(grid->horizontalHeader()->font());
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            const QString heading = grid->model()->headerData(c, Qt::Horizontal).toString();
+            if (metrics.horizontalAdvance(heading) > grid->horizontalHeader()->sectionSize(c))
+                clipped << grid->objectName() + ": " + heading;
+        }
+    }
+    return clipped;
+}
+
+// Pictures of the utility and of translated windows, with German-like and Hebrew texts (the
+// test runs again at 144 dpi); every text must fit its widget.
+TEST_F(TranslationTest, TranslatedWindowsShowTheirWholeTexts)
+{
+    const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", "1");
+    ASSERT_TRUE(window->OpenFile(dir.filePath("Site.srp")));
+    QDir().mkpath(SCREENSHOT_DIR);
+    const QList<std::pair<QString, std::function<QString(const QString&)>>> languages{
+        {"german", germanLength},
+        {"hebrew", hebrewLength},
+    };
+    for (const auto& [name, translate] : languages) {
+        writeFullTranslation(translate);
+        window->UpdateEnabling();
+        window->Action("LngOther")->trigger();
+        ASSERT_TRUE(window->Action("LngOther")->isChecked());
+        window->resize(1100, 700);
+        QTest::qWait(20);
+        window->grab().save(QStringLiteral(SCREENSHOT_DIR "/main-%1-%2.png").arg(name, scale));
+        EXPECT_TRUE(ClippedTexts(window.get()).isEmpty()) << name.toStdString() << ClippedTexts(window.get()).join('\n').toStdString();
+        EXPECT_TRUE(ClippedGridHeadings(window.get()).isEmpty())
+            << name.toStdString() << ClippedGridHeadings(window.get()).join('\n').toStdString();
+
+        TspeLang utility(*language, window.get());
+        ASSERT_TRUE(utility.Prepare());
+        utility.show();
+        QTest::qWait(20);
+        utility.grab().save(QStringLiteral(SCREENSHOT_DIR "/utility-%1-%2.png").arg(name, scale));
+        EXPECT_TRUE(ClippedTexts(&utility).isEmpty()) << ClippedTexts(&utility).join('\n').toStdString();
+        utility.hide();
+
+        // A message box in the language.
+        SetMessageBoxHook({});
+        QTimer::singleShot(50, [&, name = name] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                box->grab().save(QStringLiteral(SCREENSHOT_DIR "/box-%1-%2.png").arg(name, scale));
+                EXPECT_TRUE(ClippedTexts(box).isEmpty()) << ClippedTexts(box).join('\n').toStdString();
+                box->close();
+            }
+        });
+        AskMsg(MessageText(41), MsgButtonsYesNo | MsgTypeConfirmation);
+        SetMessageBoxHook([](const QString&, int) { return int(AnswerOk); });
+        window->Action("LngEng")->trigger();
+    }
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
