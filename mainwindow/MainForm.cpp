@@ -64,6 +64,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
@@ -983,8 +984,9 @@ void TMainForm::StartUpLogOn()
     UpdateEnabling();
 }
 
-// The main window takes the keyboard back once the log-on dialog and its notice are gone; a
-// desktop without a window manager would leave it inactive, and the first keys would go nowhere.
+// The main window takes the keyboard back once the log-on dialog and its notice, or the panel
+// list, are gone; a desktop without a window manager would leave it inactive, and the first keys
+// would go nowhere.
 void TMainForm::takeActivation()
 {
     raise();
@@ -1026,6 +1028,8 @@ void TMainForm::uploadParameters()
     find.Mode = fmUpload;
     find.PanelType = m_data.PanelType;
     find.PanelVersion = m_data.PanelVersion;
+    // The keyboard comes back once the panel list and the upload's notice are gone.
+    const auto back = qScopeGuard([this] { takeActivation(); });
     if (find.exec() != QDialog::Accepted) return;
     const TCPListNodes& list = m_directory->Service.CPListNodes;
     if (list.Selected < 0 || list.Selected >= int(list.Nodes.size())) return;
@@ -1217,6 +1221,7 @@ void TMainForm::distribute(bool language)
         return done;
     };
     find.exec();
+    takeActivation();
     find.Send = nullptr;
     showSessionState();
 }

@@ -19,9 +19,19 @@ namespace {
 // reader never meets an unnamed area.
 class PageControl : public QTabWidget {
 public:
-    explicit PageControl(QWidget* parent = nullptr) : QTabWidget(parent) { ExposePageTabs(tabBar()); }
+    explicit PageControl(QWidget* parent = nullptr) : QTabWidget(parent)
+    {
+        ExposePageTabs(tabBar());
+        connect(this, &QTabWidget::currentChanged, this, [this] { keepTabsFromTheirStart(); });
+    }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QTabWidget::resizeEvent(event);
+        keepTabsFromTheirStart();
+    }
+
     // A scrolling page is named, and it is no stop of its own in the tab chain: Tab goes from
     // the page tabs straight to the page's first control.
     void tabInserted(int index) override
@@ -31,6 +41,23 @@ protected:
             if (area->accessibleName().isEmpty()) area->setAccessibleName(tabText(index).remove(u'&'));
             area->setFocusPolicy(Qt::NoFocus);
         }
+    }
+
+private:
+    // While the last tab is hidden, a tab bar too narrow for its tabs pushes them to the right
+    // when a page is chosen, leaving a blank start and hiding the later tabs: it measures the free
+    // space after the hidden tab's empty place. Showing that tab for a moment makes the bar place
+    // its tabs again from a real one.
+    void keepTabsFromTheirStart()
+    {
+        QTabBar* bar = tabBar();
+        const int last = bar->count() - 1;
+        if (last < 1 || bar->isTabVisible(last)) return;
+        int first = 0;
+        while (first < last && !bar->isTabVisible(first)) ++first;
+        if (bar->tabRect(first).x() <= 0) return;
+        bar->setTabVisible(last, true);
+        bar->setTabVisible(last, false);
     }
 };
 

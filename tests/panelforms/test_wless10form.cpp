@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -478,6 +479,26 @@ TEST_F(WLess10Form, HiddenPagesCannotBeReached)
         form->StepPage(1);
         EXPECT_TRUE(panes->isTabVisible(panes->currentIndex())) << panes->tabText(panes->currentIndex()).toStdString();
     }
+}
+
+// In a window too narrow for every tab, with the last page hidden, choosing a page keeps the tabs
+// from their start: the chosen tab in view, no blank space before the first tab.
+TEST_F(WLess10Form, TabsStayInPlaceWithTheLastPageHidden)
+{
+    load(ptWLe10, kGen5);
+    QTabWidget* panes = form->Panes;
+    ASSERT_FALSE(panes->isTabVisible(panes->count() - 1));
+    form->resize(600, 500);
+    QApplication::processEvents();
+    QTabBar* bar = panes->tabBar();
+    for (int step = 0; step < panes->count(); ++step) {
+        form->StepPage(1);
+        QApplication::processEvents();
+        const QRect chosen = bar->tabRect(panes->currentIndex());
+        EXPECT_LE(bar->tabRect(0).x(), 0) << panes->tabText(panes->currentIndex()).toStdString();
+        EXPECT_TRUE(chosen.left() >= 0 && chosen.right() < bar->width()) << panes->tabText(panes->currentIndex()).toStdString();
+    }
+    form->resize(1000, 700);
 }
 
 // What loading and the rules decide reaches the form's widgets, on each panel kind: grids and
