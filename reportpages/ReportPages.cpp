@@ -48,9 +48,10 @@ public:
         startPage();
         titleBand();
         columnHeadings();
-        for (const ReportRow& row : m_doc.rows) {
+        for (qsizetype i = 0; i < m_doc.rows.size(); ++i) {
+            const ReportRow& row = m_doc.rows[i];
             const qreal height = rowHeight(row);
-            if (m_y + height > m_bottom) {
+            if (m_y + keptTogether(i) > m_bottom) {
                 m_device.newPage();
                 startPage();
                 columnHeadings();
@@ -68,6 +69,18 @@ private:
         m_p.setFont(font);
         return m_p.boundingRect(QRectF(0, 0, width - m_gap, 1e6), kTextFlags, text.isEmpty() ? QStringLiteral(" ") : text)
             .height();
+    }
+
+    // The room row `first` needs on its page: a group heading stays with the headings under it
+    // and their first detail line, rather than stand alone at the foot of a page.
+    qreal keptTogether(qsizetype first) const
+    {
+        qreal height = 0;
+        for (qsizetype i = first; i < m_doc.rows.size(); ++i) {
+            height += rowHeight(m_doc.rows[i]);
+            if (!m_doc.rows[i].heading) break;
+        }
+        return height;
     }
 
     qreal rowHeight(const ReportRow& row) const

@@ -64,6 +64,24 @@ TEST(ReportPages, PdfReadsBackAsTheReportsLines)
     EXPECT_EQ(lines.filter(QRegularExpression("^Row \\d+ \\d+ 0$")).size(), 150);
 }
 
+// Wherever a page ends, a group heading is followed on its page by its first line.
+TEST(ReportPages, AGroupHeadingIsNeverLeftAtTheFootOfAPage)
+{
+    QTemporaryDir dir;
+    for (int before = 30; before <= 75; ++before) {
+        QList<ReportLine> lines;
+        for (int r = 1; r <= before; ++r) lines << ReportLine{QStringLiteral("Row %1").arg(r), QString::number(r), "0"};
+        lines << ReportLine{"Keyfobs", {}, {}, true} << ReportLine{"    Keyfob 1", "1", "2"};
+        const ReportDocument document = ComparisonReport(lines, "Tarvex", {}, "b.srp", CompareScopeText(CompareScope::OnlyDifferences));
+        const QString pdf = dir.filePath(QStringLiteral("keep-%1.pdf").arg(before));
+        ASSERT_EQ(WriteReportPdf(document, pdf, QDateTime(QDate(2026, 12, 13), QTime(9, 30))), QString());
+        const QStringList read = pdfLines(pdf);
+        const qsizetype heading = read.indexOf(QStringLiteral("Keyfobs"));
+        ASSERT_GE(heading, 0) << before;
+        EXPECT_EQ(read.value(heading + 1), QStringLiteral("Keyfob 1 1 2")) << before << " rows before the heading";
+    }
+}
+
 TEST(ReportPages, FontsAreEmbeddedAndLongTextsWrap)
 {
     QTemporaryDir dir;
