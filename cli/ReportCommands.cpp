@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/OpenFile.h"
 #include "core/EventLog.h"
+#include "core/MessageTexts.h"
 #include "core/ReportDocument.h"
 #include "core/ReportWalk.h"
 #include "core/Versions.h"
@@ -46,9 +47,14 @@ CliExit report(const QString& path, const QString& kind, const ReportOutput& out
     OpenFile file;
     file.open(path, PasscodeSource(call.option(kPasscodeFile), call.prompts));
     if (kind == QLatin1String("log")) {
+        const TDecodedLog log = DecodedFileLog(file);
+        if (log.isEmpty()) {  // as the viewer, which offers no list of an empty log
+            call.err << MessageText(52) << '\n';
+            return CliExit::Ok;
+        }
         const QStringList titles = LogColumnTitles();
         const LogListRow headings{titles[0], titles[1], titles[2], titles[3], titles[4]};
-        return writeReport(LogListReport(LogListRowsOf(DecodedFileLog(file)), headings, file.data.PanelModelName,
+        return writeReport(LogListReport(LogListRowsOf(log), headings, file.data.PanelModelName,
                                          file.info.panelId, file.data.PanelVersion, {}),
                            output, call);
     }

@@ -50,6 +50,12 @@ TEST_F(CliReportTest, ParameterListAsTextAndPdf)
                                  "User Name FRONT DOOR"})
         EXPECT_TRUE(read.contains(QLatin1String(expected))) << expected;
 
+    // A file without log records says so and writes no empty list.
+    const CliRun log = cli({"report", path("a.srp"), "--kind", "log", "-o", path("log.pdf")});
+    EXPECT_EQ(log.code, 0);
+    EXPECT_TRUE(log.err.contains(MessageText(52))) << log.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("log.pdf")));
+
     EXPECT_EQ(cli({"report", path("a.srp"), "--kind", "zones"}).code, 2);
     EXPECT_EQ(cli({"report", path("a.srp"), "--text", "-o", path("x.pdf")}).code, 2);
 }
