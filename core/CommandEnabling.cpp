@@ -149,8 +149,11 @@ TCommandStates MainCommandStates(const TEnablingInputs& in)
         sendCommand.enabled = sendCommand.enabled || state.enabled;
     }
 
+    states.FormProductButtons = doc.LoggedOn && canEdit && uploadLog;
+
     // While the event log viewer is shown, nothing else can be started.
     if (in.LogViewerVisible) {
+        states.FormProductButtons = false;
         for (TCommandState& state : states.commands) state.allowed = state.enabled = false;
         states.MenusEnabled = false;
     }

@@ -33,6 +33,7 @@
 #include "panelforms/FormMarks.h"
 #include "panelforms/PanelForm.h"
 #include "panelmonitor/MonitorLink.h"
+#include "panelforms/WLess10Commands.h"
 #include "panelforms/WLess10Form.h"
 #include "params/Parameter.h"
 #include "tools/FolderDialogs.h"
@@ -582,8 +583,16 @@ void TMainForm::hostFormFor(unsigned type)
         form->RefreshPanel = [this] { RefreshPanelControls(nullptr); };
         form->MainBusy = [this] { return m_directory && m_directory->Notify->NotifyActive(); };
         form->LogUploadAllowed = [this] { return Action(QStringLiteral("UplLog"))->isEnabled(); };
-        if (auto* button = qobject_cast<QAbstractButton*>(form->Control(QStringLiteral("DNloadRN"))))
-            connect(button, &QAbstractButton::clicked, this, [this] { sendRegisteredNumbers(); });
+        // The form's commands to the panel (registered numbers, product data) go through the monitor.
+        if (TWLess10Commands* commands = form->Commands()) {
+            commands->MonitorExists = [this] { return m_monitorLink && m_monitorLink->Monitor(); };
+            commands->MaySend = [this] { return !EditInvalid() && sessionReady(); };
+            commands->SendCommand = [this](const QString& sender, const TPanelCommand& command) {
+                const TCommandOutcome outcome = m_monitorLink ? m_monitorLink->FormCommand(sender, command) : TCommandOutcome{};
+                showSessionState();
+                return outcome;
+            };
+        }
         form->IdentityChanged = [this](bool address) {
             if (!m_session) return;
             m_session->IdentityChanged = true;
@@ -730,6 +739,8 @@ void TMainForm::UpdateEnabling()
     }
     for (QAction* menu : menuBar()->actions()) menu->setEnabled(states.MenusEnabled);
     m_emptyHint->setText(emptyHint(states));
+    if (auto* form = version10Form())
+        if (TWLess10Commands* commands = form->Commands()) commands->UpdateEnabling(states.FormProductButtons);
     optionsToSession();
     // A file named on the command line opens once File -> Open is allowed; from the event loop,
     // because enabling runs inside other commands and opening asks the user.
@@ -1166,19 +1177,6 @@ void TMainForm::distribute(bool language)
     };
     find.exec();
     find.Send = nullptr;
-    showSessionState();
-}
-
-// The form's DNloadRN: the marked registered numbers go to the panel, then the marks are
-// worked out again.
-void TMainForm::sendRegisteredNumbers()
-{
-    auto* form = version10Form();
-    if (!form || EditInvalid() || !sessionReady()) return;
-    const auto& pending = form->State.registrationCopy;
-    m_session->SendRegisteredNumbers(form->PeripheralSerialLines(),
-                                     QByteArray(reinterpret_cast<const char*>(pending.data()) + 1, 10));
-    form->RefreshRegisteredDevices();
     showSessionState();
 }
 

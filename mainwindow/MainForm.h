@@ -184,7 +184,6 @@ private:
     bool download(bool all);
     void uploadLog();
     void viewLog(bool fromMenu);
-    void sendRegisteredNumbers();
     void distribute(bool language);
     void viewChanges();
     void showModuleLabels(const struct ModuleVersionTable& table);

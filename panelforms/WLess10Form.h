@@ -21,6 +21,7 @@ class QTableWidget;
 class TData1;
 class TParamGrid;
 class TParEdit;
+class TWLess10Commands;
 
 class TpanWLess_10 : public TPanelForm {
     Q_OBJECT
@@ -84,6 +85,8 @@ public:
     QStringList ControlNames() const { return m_controls.keys(); }
     // Effects the rules named that the form has nothing for (a grid, field or rule it lacks).
     QStringList UnknownEffects() const { return m_unknownEffects; }
+    // The commands the form sends to the panel through the monitor.
+    TWLess10Commands* Commands() const { return m_commands; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -162,6 +165,7 @@ private:
     QHash<QString, QList<int>> m_registrationMarks;  // registered-number grid -> marked rows
     TDownloadItems m_peripheralLines;
     QStringList m_unknownEffects;
+    TWLess10Commands* m_commands = nullptr;
 };
 
 class DynFormService;

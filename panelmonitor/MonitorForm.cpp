@@ -770,6 +770,17 @@ TCommandOutcome TmonWLess_6::SendMainCommand(TCommandSource source, TPanelComman
     return outcome;
 }
 
+TCommandOutcome TmonWLess_6::SendFormCommand(const QString& senderName, TPanelCommand command)
+{
+    const int number = CommandNumber(TCommandSource::Control, senderName);
+    if (m_engine.CommandRunning || !m_session.PanelOnline || (number != 13 && number != 14)) return {};
+    command.number = number;
+    const TCommandOutcome outcome =
+        SendPanelCommand(m_engine, windowTitle(), command, m_data.ParData, PauseMs, [this] { EnableCommands(); });
+    afterCommand(senderName, command.number, command, outcome);
+    return outcome;
+}
+
 void TmonWLess_6::afterCommand(const QString& name, int number, const TPanelCommand& command, const TCommandOutcome& outcome)
 {
     if (!outcome.sent) return;

@@ -53,6 +53,9 @@ public:
     TCommandOutcome Cmd8Click(QObject* sender);
     // The main window's commands that go through the monitor.
     TCommandOutcome SendMainCommand(TCommandSource source, TPanelCommand command);
+    // A panel form's registration grid or product button, by the control's name. Nothing is
+    // sent while the panel is offline.
+    TCommandOutcome SendFormCommand(const QString& senderName, TPanelCommand command);
     void ApplyStatus();
     void ShowStatus();
     void RefreshControls();

@@ -131,3 +131,10 @@ TCommandOutcome TMonitorLink::Trace(bool on)
     if (!monitor) return {};
     return monitor->SendMainCommand(on ? TCommandSource::TraceOn : TCommandSource::TraceOff, TraceCommand(on));
 }
+
+TCommandOutcome TMonitorLink::FormCommand(const QString& senderName, const TPanelCommand& command)
+{
+    TmonWLess_6* monitor = Monitor();
+    if (!monitor) return {};
+    return monitor->SendFormCommand(senderName, command);
+}

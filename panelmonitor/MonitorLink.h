@@ -44,6 +44,8 @@ public:
     TCommandOutcome Snapshot(int code);
     TCommandOutcome LimitedCode(int user);
     TCommandOutcome Trace(bool on);
+    // A panel form's registration grid or product button (its name) sending `command`.
+    TCommandOutcome FormCommand(const QString& senderName, const TPanelCommand& command);
 
 private:
     TData1& m_data;

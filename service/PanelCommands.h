@@ -103,6 +103,19 @@ struct TProductBytes {
 };
 std::optional<TPanelCommand> ProductCommand(const QString& senderName, const TProductBytes& bytes);
 
+class TParamMap;
+// The product ranges of the type 10/15 map over `image`: from the byte before the clear-log
+// setting to the end, the SMS centre's 16 bytes, and the language and default-set bytes with
+// their current bits. `registeredNumbers` is left for the caller.
+TProductBytes WLe10ProductBytes(const TParamMap& map, const QByteArray& image);
+
+// After a successful product or registration command the panel holds what was sent: the
+// reference image (what the panel is known to hold) takes the written items from `image`, so
+// change tracking does not offer them again. "UplProd" brought bytes into the image: it counts
+// as modified. After "DNloadRN" the 10 pending-registration bytes go to 998 of the image.
+void AfterFormCommand(const QString& senderName, const TPanelCommand& command, TDataInfo& image, QByteArray& reference,
+                      const QByteArray& pendingRegistrations = {});
+
 // ---- Sending
 // Runs the relay call of a command (no window, no waiting): the range list or download items are
 // set first; Image and ImageBytes take `parameterImage`. True on success.

@@ -130,10 +130,6 @@ public:
     // Sends the changes of `withImage` (or, without, everything) to the current panel or to
     // every line of DistributionList. A panel without the form's character set asks first.
     bool DownloadToPanels(bool withImage);
-    // Sends the marked registered numbers (runs of their serial numbers) to the connected panel.
-    // Once sent they are the panel's (the reference takes them), and the 10 registration bytes
-    // `pending` go to 998 of the image, where they tell which slots wait for the panel to enrol.
-    bool SendRegisteredNumbers(const TDownloadItems& numbers, const QByteArray& pending);
     // The areas of the connected panel that a change download or Download All never writes
     // (lines first-last): the version's download holes, and for Download All without the 2WRF
     // zone parameters the 2WRF module's areas too.
