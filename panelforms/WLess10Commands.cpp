@@ -84,9 +84,21 @@ void TWLess10Commands::UpdateEnabling(bool productButtons)
     const bool monitor = MonitorExists && MonitorExists();
     for (const char* name : kProductButtons)
         if (QWidget* button = m_form.findChild<QPushButton*>(QLatin1String(name))) button->setEnabled(productButtons && monitor);
-    const QString hint = RegistrationKeysActive() ? msges(28) : QString();
-    for (const char* name : kKeyGrids)
-        if (TParamGrid* grid = m_form.GridNamed(QLatin1String(name))) grid->setToolTip(hint);
+    // A monitor made after the form was loaded (connecting to the open data) opens the numbers
+    // of older panels for R and W at once, and closing it shuts them again.
+    const WLe10Flags& flags = m_form.State.flags;
+    const bool olderPanel = m_data.DataLoaded && (flags.type == ptWLe10 || flags.type == ptWLe15) && !flags.Gen5 && !flags.Type15;
+    const bool active = RegistrationKeysActive();
+    for (const char* name : kKeyGrids) {
+        TParamGrid* grid = m_form.GridNamed(QLatin1String(name));
+        if (!grid) continue;
+        grid->setToolTip(active ? msges(28) : QString());
+        const QString numbersReadOnly = active ? QStringLiteral("0") : QStringLiteral("1");
+        if (olderPanel && grid->ReadOnlyCol.size() == 2 && grid->ReadOnlyCol[0] != numbersReadOnly) {
+            grid->ReadOnlyCol[0] = numbersReadOnly;
+            grid->UpdateROnly();
+        }
+    }
 }
 
 bool TWLess10Commands::RegistrationKeysActive() const

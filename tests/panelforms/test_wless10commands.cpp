@@ -184,6 +184,12 @@ TEST_F(WLess10Commands, RegistrationKeysRemoveAndWriteOneNumberAtThePanel)
     answer = true;
     monitor = false;
     EXPECT_FALSE(commands->RegistrationKeysActive());
+    commands->UpdateEnabling(false);
+    EXPECT_TRUE(keyfobs->IsReadOnlyColumn(1)) << "the monitor is gone";
+    monitor = true;
+    commands->UpdateEnabling(false);
+    EXPECT_FALSE(keyfobs->IsReadOnlyColumn(1)) << "a monitor made after the load";
+    monitor = false;
     EXPECT_FALSE(commands->RegistrationKey("KFobRN", u'R').sent);
     monitor = true;
     load(10, "S5.04.04");  // the newer registration sends its numbers with DNloadRN
