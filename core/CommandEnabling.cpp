@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr const char* kNoSession = "no panel session yet";
-
 constexpr TMainCommand kCommands[] = {
     // File
     {"FileLog", nullptr},
@@ -34,10 +32,10 @@ constexpr TMainCommand kCommands[] = {
     {"ClearLog", nullptr},
     {"ViewLog", nullptr},
     {"SendCPCmd", nullptr},  // submenu, enabled by its entries
-    {"MakeSnapShot", kNoSession},
+    {"MakeSnapShot", nullptr},
     {"CmdQReg", nullptr},
     {"CmdServMode", nullptr},
-    {"SLimCode", kNoSession},
+    {"SLimCode", nullptr},
     {"CompCommMI", nullptr},
     {"ViewChg", nullptr},
     {"DistChg", nullptr},

@@ -33,6 +33,7 @@
 #include "panelforms/FormMarks.h"
 #include "panelforms/PanelForm.h"
 #include "panelmonitor/MonitorLink.h"
+#include "controls/ParGrid.h"
 #include "panelforms/WLess10Commands.h"
 #include "panelforms/WLess10Form.h"
 #include "params/Parameter.h"
@@ -366,10 +367,15 @@ void TMainForm::createActionsAndMenus()
             showSessionState();
         };
     };
-    addAction(commands, "MakeSnapShot", QStringLiteral("Make Snap Shot"));
+    addAction(commands, "MakeSnapShot", QStringLiteral("Make Snap Shot"), {}, [this, snapshot] {
+        const auto* form = version10Form();
+        const int code = form && form->Commands() ? form->Commands()->SnapshotCode() : 0;
+        if (code > 0) snapshot(code)();
+    }, true);
     addAction(commands, "CmdQReg", QStringLiteral("&Quick Registration Mode"), {}, snapshot(128), true);
     addAction(commands, "CmdServMode", QStringLiteral("&Service Mode"), {}, snapshot(129), true);
-    addAction(commands, "SLimCode", USEdition ? QStringLiteral("&Set Default User Codes") : QStringLiteral("Set &Limited Code"));
+    addAction(commands, "SLimCode", USEdition ? QStringLiteral("&Set Default User Codes") : QStringLiteral("Set &Limited Code"),
+              {}, [this] { setLimitedCode(); }, true);
     // The communicator trace (internal mode): two exchanges with the panel through the monitor.
     QMenu* tracer = comm->addMenu(QStringLiteral("Turn EC &Tracer"));
     tracer->setObjectName(QStringLiteral("TurnECTacer"));
@@ -1112,8 +1118,31 @@ void TMainForm::sessionFacts(TEnablingInputs& in) const
     facts.LanguageFeature = VersionHasFeature(session.ConnectedVersion, 19, m_data.PanelType);
     if (const auto* form = version10Form()) {
         in.form.TwoWayRF = form->Has2WRFModule();
+        in.form.ReceiverModule = form->Has2WRFModule();  // the 2WRF receiver
         in.form.DeviceChanges = form->RegisteredDeviceChanges();
+        in.form.SnapshotCommand = form->Commands() && form->Commands()->SnapshotCode() > 0;
     }
+    in.form.LimitedCode = limitedCodeUser() > 0;
+}
+
+// The user whose limited code the hosted form's users grid offers (0: none).
+int TMainForm::limitedCodeUser() const
+{
+    const auto* users = m_panelForm ? m_panelForm->findChild<TParamGrid*>(QStringLiteral("Users")) : nullptr;
+    return users && m_data.DataLoaded ? LimitedCodeUser(users->Row()) : 0;
+}
+
+// Set Limited Code: the chosen user's code and name go to the panel through the monitor; the US
+// edition restores the default user codes instead.
+void TMainForm::setLimitedCode()
+{
+    if (!sessionReady()) return;
+    if (USEdition) {
+        m_session->RestoreDefaultUserCodes(m_data.ProgramFolder, m_maps->forType(m_data.PanelType).Param(QStringLiteral("UserCode")));
+    } else if (const int user = limitedCodeUser(); user > 0 && m_monitorLink) {
+        m_monitorLink->LimitedCode(user);
+    }
+    showSessionState();
 }
 
 // The hosted form when it is the type 10/15 form, else null.

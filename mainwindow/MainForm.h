@@ -175,6 +175,8 @@ private:
     void showSessionState();
     void optionsToSession();
     void pollStatus();
+    int limitedCodeUser() const;
+    void setLimitedCode();
     void sessionFacts(TEnablingInputs& in) const;
     TpanWLess_10* version10Form() const;
     QList<FormField> shownFieldWalk() const;

@@ -108,6 +108,15 @@ bool TWLess10Commands::RegistrationKeysActive() const
     return m_data.DataLoaded && wireless10 && !flags.Gen5 && !flags.Type15 && MonitorExists && MonitorExists();
 }
 
+int TWLess10Commands::SnapshotCode() const
+{
+    const TParamGrid* cameras = m_form.GridNamed(QStringLiteral("CamerasGrd"));
+    if (!cameras || !m_data.DataLoaded || cameras->isHidden()) return 0;
+    const int camera = cameras->Row();
+    const auto& held = m_form.State.cameraBytes;
+    return camera >= 1 && camera < int(held.size()) && held[size_t(camera)] != 0xFF ? camera : 0;
+}
+
 bool TWLess10Commands::ask(const QString& question) const
 {
     if (Ask) return Ask(question);

@@ -42,6 +42,10 @@ public:
     // the older registration (neither the 2WRF generation nor type 15).
     bool RegistrationKeysActive() const;
 
+    // The snapshot the form offers: the camera of the cameras grid's current row when a zone holds
+    // it (1..8), else 0.
+    int SnapshotCode() const;
+
     // ---- Commands (each returns what the monitor reported; `sent` false when nothing went)
     TCommandOutcome ProductClick(const QString& buttonName);
     TCommandOutcome SendRegisteredNumbers();

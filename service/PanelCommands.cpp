@@ -139,6 +139,8 @@ TPanelCommand LimitedCodeCommand(unsigned panelType, int user, quint16 code, con
     return withBytes(7, rcSetLimCode, bytes);
 }
 
+int LimitedCodeUser(int usersGridRow) { return usersGridRow == 26 || usersGridRow == 27 ? usersGridRow : 0; }
+
 TPanelCommand ClearLogCommand() { return command(12, rcClearLog); }
 
 TPanelCommand SnapshotCommand(int code)

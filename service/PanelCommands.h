@@ -85,6 +85,9 @@ TPanelCommand PGMCommand(bool on);
 // `partition` is given (types 10 and 15 in the per-partition model).
 TPanelCommand LimitedCodeCommand(unsigned panelType, int user, quint16 code, const QByteArray& name16,
                                  std::optional<int> partition);
+// The user whose limited code the users grid's current row offers: users 26 and 27 hold the
+// limited codes; any other row offers none (0).
+int LimitedCodeUser(int usersGridRow);
 TPanelCommand ClearLogCommand();
 TPanelCommand SnapshotCommand(int code);  // 128 or 129 end the panel's session
 TPanelCommand TraceCommand(bool on);      // number 16 or 17; the procedure list comes back in `list`

@@ -1021,6 +1021,50 @@ TEST_F(MainFormTest, MonitorFromTheMenuWatchesTheUploadedPanel)
     EXPECT_EQ(data->DynFormServ().form(QStringLiteral("monWLess_6")), nullptr);
 }
 
+// Communication > Send CP Command: Set Limited Code sends the limited user chosen in the users
+// grid through the monitor, which need not be shown; Service Mode takes the panel out of the
+// session, which then ends.
+TEST_F(MainFormTest, LimitedCodeAndServiceModeGoThroughTheHiddenMonitor)
+{
+    SimSession stack(*data, mapSet, *window);
+    ASSERT_TRUE(stack.loggedOn) << stack.service.LastAccountError.toStdString();
+    SimProcess& sim = stack.sim;
+    uploadFromList(stack.directory, QStringLiteral("10000001"));
+    ASSERT_TRUE(stack.session.PanelConnected);
+    auto* form = qobject_cast<TpanWLess_10*>(window->PanelForm());
+    ASSERT_NE(form, nullptr);
+    TParamGrid* users = form->GridNamed("Users");
+    ASSERT_NE(users, nullptr);
+
+    ASSERT_TRUE(users->MoveTo(1, 3));
+    window->UpdateEnabling();
+    EXPECT_FALSE(window->Action("SLimCode")->isEnabled()) << "user 3 has no limited code";
+    ASSERT_TRUE(users->MoveTo(1, 26));
+    window->UpdateEnabling();
+    ASSERT_TRUE(window->Action("SLimCode")->isEnabled());
+    TParameter& code = mapSet.wle10->Row(QStringLiteral("UserCode"));
+    QString text = QStringLiteral("4321");
+    code.UpdValues(text, 26, 'W');
+    const int at = code.Address + 25 * code.ItemOffset;
+    const QByteArray ours(reinterpret_cast<const char*>(data->ParData->Buffer()) + at, 2);
+    ASSERT_NE(QByteArray::fromHex(sim.control("memory 10000001").trimmed()).mid(at, 2), ours);
+    window->Action("SLimCode")->trigger();
+    EXPECT_EQ(QByteArray::fromHex(sim.control("memory 10000001").trimmed()).mid(at, 2), ours);
+    EXPECT_FALSE(data->DynFormServ().form(QStringLiteral("monWLess_6"))->property("visible").toBool());
+    window->UpdateEnabling();
+    EXPECT_FALSE(window->Action("CmdServMode")->isVisible()) << "no 2WRF receiver on this panel";
+
+    window->Action("FileCloseMI")->trigger();
+    uploadFromList(stack.directory, QStringLiteral("10000002"));
+    ASSERT_TRUE(stack.session.PanelConnected);
+    window->UpdateEnabling();
+    ASSERT_TRUE(window->Action("CmdServMode")->isEnabled());
+    window->Action("CmdServMode")->trigger();
+    EXPECT_FALSE(stack.session.PanelConnected) << "the panel left the session";
+    EXPECT_EQ(sim.control("session 10000002"), QByteArray("closed"));
+    EXPECT_EQ(data->DynFormServ().form(QStringLiteral("monWLess_6")), nullptr);
+}
+
 TEST_F(MainFormTest, LogOnEndsThePanelSessionFirst)
 {
     SimSession stack(*data, mapSet, *window);
