@@ -646,11 +646,6 @@ bool TPanelSession::IsPanelLanguageSupported() const
     return false;
 }
 
-bool TPanelSession::PeriodicRefresh()
-{
-    return StatusPollEnabled && m_engine.PeriodicRefresh(PanelConnected, MonitorShown && MonitorShown());
-}
-
 QString TPanelSession::TitleSuffix() const { return DataTitleSuffix(m_data, PanelIDLabel); }
 
 // ---- Default user codes

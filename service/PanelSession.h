@@ -106,8 +106,6 @@ public:
     std::function<bool()> RegisteredDeviceChanges;
     std::function<TDownloadItems()> PeripheralSerialLines;
     std::function<void()> RefreshRegisteredDevices;
-    // The monitor window is shown: the periodic refresh only asks for the status it shows.
-    std::function<bool()> MonitorShown;
 
     // ---- Operations
     // Uploads the panel of `entry` (the find dialog's selection). A failed upload that brought
@@ -150,9 +148,6 @@ public:
     bool ReadHWInfoBlock(TParameter& parameter, bool fromPanel);
     // Puts the service's offline parameters and log into the images when they fit.
     bool ViewOfflineData();
-    // The status poll's refresh: while connected and the monitor is shown, the panel's status
-    // buffers are renewed from the service. True when they were.
-    bool PeriodicRefresh();
 
     // What the window's title adds to its base while data is open (DataTitleSuffix).
     QString TitleSuffix() const;

@@ -23,6 +23,7 @@
 #include "service/CommandEngine.h"
 #include "service/PanelCommands.h"
 #include "service/PanelSession.h"
+#include "service/StatusPoll.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -628,13 +629,17 @@ TEST_F(SessionE2E, TheStatusPollRenewsTheStatusOnlyWhileTheMonitorShowsIt)
 {
     ASSERT_TRUE(session.Upload(entryOf("10000002")));
     service.GeneralStatusBuf.fill(0);
-    EXPECT_FALSE(session.PeriodicRefresh());  // no monitor
-    EXPECT_EQ(service.GeneralStatusBuf.count('\0'), service.GeneralStatusBuf.size());
-    session.MonitorShown = [] { return true; };
-    EXPECT_TRUE(session.PeriodicRefresh());
+    TStatusPoll poll(engine);
+    EXPECT_FALSE(poll.Start(session.PanelConnected, false, {}));  // no monitor shown
+    std::optional<bool> renewed;
+    ASSERT_TRUE(poll.Start(session.PanelConnected, true, [&](bool ok) { renewed = ok; }));
+    QElapsedTimer timer;
+    timer.start();
+    while (!renewed && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(renewed.value_or(false));
     EXPECT_NE(service.GeneralStatusBuf.count('\0'), service.GeneralStatusBuf.size());
     session.Disconnect();
-    EXPECT_FALSE(session.PeriodicRefresh());
+    EXPECT_FALSE(poll.Start(session.PanelConnected, true, {}));
 }
 
 // The form's registered-number download through the command entry: only the numbers go, the
