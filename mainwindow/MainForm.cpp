@@ -789,7 +789,10 @@ bool TMainForm::OpenFile(const QString& path)
     Doc.ConvertedUnsaved = false;
     Doc.CurrentFilePath = path;
     ShowPanelForm();
-    if (m_monitorLink) m_monitorLink->RebuildPanelInfo();  // the monitor's names follow the open data
+    if (m_monitorLink) {
+        m_monitorLink->RebuildPanelInfo();  // the monitor's names follow the open data
+        m_monitorLink->FileOpened();
+    }
     if (m_panelForm) m_panelForm->FocusFirstField();
     return true;
 }
@@ -1052,6 +1055,13 @@ void TMainForm::SetSession(TPanelSession* session, const ParamMapSet* maps)
         StatusPollTimer->setHandler([this] { QMetaObject::invokeMethod(this, [this] { pollStatus(); }, Qt::QueuedConnection); });
     if (m_directory && m_directory->Engine())
         m_monitorLink = std::make_unique<TMonitorLink>(m_data, *maps, *m_directory->Engine(), *session, this);
+    if (m_monitorLink) {
+        m_monitorLink->Type15BForm = [this] {
+            const auto* form = version10Form();
+            return form && form->State.flags.Type15B;
+        };
+        m_monitorLink->CategoryHeadings = [this] { return registrationHeadings(); };
+    }
 }
 
 // The session works on what the window shows: the panel ID label and the caption go in first.
@@ -1123,6 +1133,23 @@ void TMainForm::sessionFacts(TEnablingInputs& in) const
         in.form.SnapshotCommand = form->Commands() && form->Commands()->SnapshotCode() > 0;
     }
     in.form.LimitedCode = limitedCodeUser() > 0;
+}
+
+// The headings of the hosted form's registration grids (zones, keyfobs, keypads, smart keys,
+// repeaters, zone expanders); a grid's generic number heading names no category.
+QStringList TMainForm::registrationHeadings() const
+{
+    if (!m_panelForm) return {};
+    const bool v10 = version10Form() != nullptr;
+    const QStringList grids = v10 ? QStringList{"ZoneNum", "KFobRN", "KPadRN", "SKeyRN", "WLRep", "WZExpRN"}
+                                  : QStringList{"ZoneNum", "KFobRN", "KPadRN", "SKeyRN", "ReptRN"};
+    QStringList headings;
+    for (const QString& name : grids) {
+        const auto* grid = m_panelForm->findChild<TParamGrid*>(name);
+        const QString heading = grid ? grid->Cell(0, 0) : QString();
+        headings << (heading == ParEditMsg(PemNumberHeading) ? QString() : heading);
+    }
+    return headings;
 }
 
 // The user whose limited code the hosted form's users grid offers (0: none).

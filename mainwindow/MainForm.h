@@ -175,6 +175,7 @@ private:
     void showSessionState();
     void optionsToSession();
     void pollStatus();
+    QStringList registrationHeadings() const;
     int limitedCodeUser() const;
     void setLimitedCode();
     void sessionFacts(TEnablingInputs& in) const;
