@@ -245,6 +245,7 @@ void TmonWLess_6::buildPanelPage()
     StaHour = spin("StaHour", 0, 23, QStringLiteral("Hour"), 3);
     StaMin = spin("StaMin", 0, 59, QStringLiteral("Minute"), 4);
     dtLayout->addWidget(commandButton(DTimeGrp, "Cmd4", QStringLiteral("Download &Time/Date")), 3, 0, 1, 5);
+    dtLayout->setRowStretch(4, 1);  // a taller group keeps its rows together at the top
     grid->addWidget(DTimeGrp, 1, 1);
 
     auto* zones = new QGroupBox(QStringLiteral("Zones"), PanelPage);
@@ -289,6 +290,7 @@ void TmonWLess_6::buildPanelPage()
     grid->addWidget(labels, 2, 1);
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
+    grid->setRowStretch(2, 1);  // the zones' extra height goes under the labels, not into the clock group
     Pages->addTab(PanelPage, QStringLiteral("Panel"));
 
     for (QPushButton* button : PanelPage->findChildren<QPushButton*>())
@@ -459,6 +461,9 @@ void TmonWLess_6::layOutHA()
     Pages->setTabText(Pages->indexOf(HAPage), m_extendedHA ? Msges()[11] + u'/' + Msges()[10] : Msges()[11]);
     HAGrd->setRowCount(m_haUnits);
     showHA();
+    // The units' names are known now; they change only with the data.
+    HAGrd->resizeColumnToContents(0);
+    HAGrd->resizeColumnToContents(1);
 }
 
 void TmonWLess_6::closeEvent(QCloseEvent* event) { QDialog::closeEvent(event); }

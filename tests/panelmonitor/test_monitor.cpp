@@ -367,7 +367,16 @@ TEST_F(MonitorTest, Screenshots)
             const QPixmap picture = monitor->grab();
             const QString name = QStringLiteral("monitor-%1-%2-x%3.png").arg(look, pages->tabText(page).remove(u' ').remove(u'/'), scale);
             EXPECT_TRUE(picture.save(folder + u'/' + name));
-            const QStringList clipped = ClippedTexts(monitor);
+            QStringList clipped = ClippedTexts(monitor);
+            // Grid cells too: a name cut short to "..." is as unreadable as a clipped label.
+            for (QTableWidget* grid : monitor->findChildren<QTableWidget*>()) {
+                if (!grid->isVisible()) continue;
+                for (int row = 0; row < grid->rowCount(); ++row)
+                    for (int col = 0; col + 1 < grid->columnCount(); ++col)  // the last column stretches
+                        if (const QTableWidgetItem* item = grid->item(row, col);
+                            item && grid->fontMetrics().horizontalAdvance(item->text()) + 6 > grid->columnWidth(col))
+                            clipped << grid->objectName() + u':' + item->text();
+            }
             EXPECT_TRUE(clipped.isEmpty()) << name.toStdString() << ": " << clipped.join("; ").toStdString();
         }
         pages->setCurrentIndex(0);
