@@ -211,10 +211,10 @@ TEST_F(MonitorTest, ArmDisarmHAAndClock)
     EXPECT_EQ(monitor->findChild<QSpinBox*>("StaHour")->text(), "07");
     EXPECT_EQ(monitor->findChild<QSpinBox*>("StaMin")->text(), "08");
     QTest::mouseClick(button("Cmd4"), Qt::LeftButton);
-    const QDateTime clock = QDateTime::fromString(simStatus("10000001", "clock"), "yyyy-MM-ddTHH:mm");
-    EXPECT_LE(std::abs(clock.secsTo(QDateTime(QDate(2031, 5, 6), QTime(7, 8)))), 60);
+    EXPECT_EQ(simStatus("10000001", "clock"), "2031-05-06T07:08");
     poll();
     EXPECT_TRUE(monitor->GetSysDTime().contains("2031")) << monitor->GetSysDTime().toStdString();
+    EXPECT_TRUE(monitor->GetSysDTime().endsWith("07:08")) << monitor->GetSysDTime().toStdString();
 }
 
 TEST_F(MonitorTest, ClearLogGoesThroughTheHiddenMonitor)
