@@ -53,6 +53,7 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
@@ -1063,6 +1064,98 @@ TEST_F(MainFormTest, LimitedCodeAndServiceModeGoThroughTheHiddenMonitor)
     EXPECT_FALSE(stack.session.PanelConnected) << "the panel left the session";
     EXPECT_EQ(sim.control("session 10000002"), QByteArray("closed"));
     EXPECT_EQ(data->DynFormServ().form(QStringLiteral("monWLess_6")), nullptr);
+}
+
+// What a new user does with a connected panel, all from the window: the monitor from the menu
+// sees a zone open at the site and close again on the next polls, the zone is marked with Space
+// and bypassed, the panel armed and disarmed, a home-automation unit switched on and the clock
+// set; then the log is cleared from the menu.
+TEST_F(MainFormTest, ANewUserWatchesAndCommandsThePanelFromTheWindow)
+{
+    SimSession stack(*data, mapSet, *window);
+    ASSERT_TRUE(stack.loggedOn) << stack.service.LastAccountError.toStdString();
+    SimProcess& sim = stack.sim;
+    uploadFromList(stack.directory, QStringLiteral("10000001"));
+    ASSERT_TRUE(stack.session.PanelConnected);
+    ASSERT_TRUE(window->StatusPollTimer->isEnabled()) << "the poll drives the monitor";
+    const auto simStatus = [&](const QString& name) {
+        for (const QString& line : QString::fromUtf8(sim.control("status 10000001")).split(u'\n'))
+            if (line.startsWith(name + u'=')) return line.section(u'=', 1);
+        return QString();
+    };
+    ASSERT_EQ(sim.control("zone 10000001 7 open"), QByteArray("ok"));
+
+    auto* monitor = qobject_cast<QDialog*>(data->DynFormServ().form(QStringLiteral("monWLess_6")));
+    ASSERT_NE(monitor, nullptr);
+    const auto button = [&](const char* name) { return monitor->findChild<QPushButton*>(QLatin1String(name)); };
+    QStringList done;
+    int step = 0;
+    bool acting = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (acting || !monitor->isVisible() || stack.engine.CommandRunning || stack.directory.Notify->NotifyActive()) return;
+        acting = true;
+        auto* zones = monitor->findChild<QTableWidget*>(QStringLiteral("ZoneGrd"));
+        auto* pages = monitor->findChild<QTabWidget*>(QStringLiteral("Pages"));
+        const QString zone7 = zones && zones->item(6, 2) ? zones->item(6, 2)->text() : QString();
+        switch (step) {
+        case 0:  // the zone opened at the site
+            if (zone7 == u"Open") {
+                done << "open";
+                sim.control("zone 10000001 7 closed");
+                ++step;
+            }
+            break;
+        case 1:  // ... and closed again, seen on a later poll
+            if (zone7 == u"Normal") {
+                done << "closed";
+                ++step;
+            }
+            break;
+        case 2:
+            zones->setFocus();
+            zones->setCurrentCell(6, 1);
+            QTest::keyClick(zones, Qt::Key_Space);
+            QTest::mouseClick(button("Cmd5"), Qt::LeftButton);
+            if (simStatus("bypassed") == u"7") done << "bypassed";
+            QTest::mouseClick(button("CmdArm"), Qt::LeftButton);
+            if (simStatus("armed") == u"yes") done << "armed";
+            QTest::mouseClick(button("Cmd8"), Qt::LeftButton);
+            if (simStatus("armed") == u"no") done << "disarmed";
+            ++step;
+            break;
+        case 3: {
+            pages->setCurrentWidget(monitor->findChild<QWidget*>(QStringLiteral("HAPage")));
+            auto* units = monitor->findChild<QTableWidget*>(QStringLiteral("HAGrd"));
+            units->setFocus();
+            units->setCurrentCell(1, 1);
+            QTest::keyClick(units, Qt::Key_Space);
+            QTest::mouseClick(button("Cmd20"), Qt::LeftButton);
+            if (simStatus("ha-on") == u"2") done << "ha on";
+            pages->setCurrentIndex(0);
+            ++step;
+            break;
+        }
+        case 4:
+            monitor->findChild<QSpinBox*>(QStringLiteral("StaYear"))->setValue(2031);
+            monitor->findChild<QSpinBox*>(QStringLiteral("StaHour"))->setValue(9);
+            monitor->findChild<QSpinBox*>(QStringLiteral("StaMin"))->setValue(5);
+            QTest::mouseClick(button("Cmd4"), Qt::LeftButton);
+            if (simStatus("clock").startsWith(u"2031-") && simStatus("clock").endsWith(u"T09:05")) done << "clock";
+            monitor->reject();
+            break;
+        }
+        acting = false;
+    });
+    user.start(50);
+    QTimer::singleShot(20000, monitor, [&] { monitor->reject(); });  // a stuck walk ends the test, failing
+    window->Action("CommMon")->trigger();
+    user.stop();
+    EXPECT_EQ(done, QStringList({"open", "closed", "bypassed", "armed", "disarmed", "ha on", "clock"}));
+
+    answer = AnswerYes;
+    window->Action("ClearLog")->trigger();
+    EXPECT_TRUE(sim.control("status 10000001").contains("\nlog=1\n")) << "only the clearing's own event is left";
 }
 
 TEST_F(MainFormTest, LogOnEndsThePanelSessionFirst)
