@@ -581,6 +581,7 @@ void TMainForm::hostFormFor(unsigned type)
         return;  // this family has no form yet: the identity is shown on its own
     }
     m_panelForm = qobject_cast<TPanelForm*>(m_data.DynFormServ().form(m_hostedFormName));
+    m_usersGrid = m_panelForm ? m_panelForm->findChild<TParamGrid*>(QStringLiteral("Users")) : nullptr;
     if (!m_panelForm) return;
     m_panelForm->SetUp(m_data.UserLevel & 0xF);
     m_panelForm->PlaceIdentity(DBItems);
@@ -1155,8 +1156,7 @@ QStringList TMainForm::registrationHeadings() const
 // The user whose limited code the hosted form's users grid offers (0: none).
 int TMainForm::limitedCodeUser() const
 {
-    const auto* users = m_panelForm ? m_panelForm->findChild<TParamGrid*>(QStringLiteral("Users")) : nullptr;
-    return users && m_data.DataLoaded ? LimitedCodeUser(users->Row()) : 0;
+    return m_usersGrid && m_data.DataLoaded ? LimitedCodeUser(m_usersGrid->Row()) : 0;
 }
 
 // Set Limited Code: the chosen user's code and name go to the panel through the monitor; the US

@@ -15,6 +15,7 @@
 #include <memory>
 
 class TMonitorLink;
+class TParamGrid;
 
 struct TEnablingInputs;
 struct ReportDocument;
@@ -205,6 +206,9 @@ private:
     TData1& m_data;
     QHash<QString, QAction*> m_actions;
     QPointer<TPanelForm> m_panelForm;
+    // The hosted form's users grid, kept when the form is hosted: enabling runs while the form's
+    // children are being destroyed, when searching them is not safe.
+    QPointer<TParamGrid> m_usersGrid;
     QString m_hostedFormName;
     unsigned m_hostedType = 0;
     bool m_firstActivationDone = false;
