@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr const char* kNoSession = "no panel session yet";
-
 constexpr TMainCommand kCommands[] = {
     // File
     {"FileLog", nullptr},
@@ -34,10 +32,10 @@ constexpr TMainCommand kCommands[] = {
     {"ClearLog", nullptr},
     {"ViewLog", nullptr},
     {"SendCPCmd", nullptr},  // submenu, enabled by its entries
-    {"MakeSnapShot", kNoSession},
+    {"MakeSnapShot", nullptr},
     {"CmdQReg", nullptr},
     {"CmdServMode", nullptr},
-    {"SLimCode", kNoSession},
+    {"SLimCode", nullptr},
     {"CompCommMI", nullptr},
     {"ViewChg", nullptr},
     {"DistChg", nullptr},
@@ -149,8 +147,11 @@ TCommandStates MainCommandStates(const TEnablingInputs& in)
         sendCommand.enabled = sendCommand.enabled || state.enabled;
     }
 
+    states.FormProductButtons = doc.LoggedOn && canEdit && uploadLog;
+
     // While the event log viewer is shown, nothing else can be started.
     if (in.LogViewerVisible) {
+        states.FormProductButtons = false;
         for (TCommandState& state : states.commands) state.allowed = state.enabled = false;
         states.MenusEnabled = false;
     }

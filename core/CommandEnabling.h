@@ -76,6 +76,9 @@ struct TCommandState {
 struct TCommandStates {
     QHash<QString, TCommandState> commands;
     bool MenusEnabled = true;  // false while the event log viewer is shown
+    // The panel form's product buttons (upload and download of production data, SMS centre,
+    // language and default set).
+    bool FormProductButtons = false;
 
     bool enabled(const QString& name) const { return commands.value(name).enabled; }
     bool allowed(const QString& name) const { return commands.value(name).allowed; }

@@ -162,6 +162,24 @@ QStringList PartitionArmTypeLines()
     return lines;
 }
 
+std::optional<QString> CellularLevelText(const QByteArray& general, std::optional<uint8_t> module15B, const QString& engine)
+{
+    if (general.size() <= 13) return std::nullopt;
+    const uint8_t level = uint8_t(general[13]);
+    QString text = QString::number(level & 0x1F);
+    const uint8_t b = module15B.value_or(0);
+    if (b == 1) text = QStringLiteral("N.A.");
+    if (b >= 2) {
+        const int reported = (level >> 5) + 2;
+        const int own = (b & 0x02) ? 2 : (b & 0x04) ? 3 : b;
+        text += u'(' + QString::number(reported) + (own != reported ? u'/' + QString::number(own) : QString()) + QStringLiteral("G)");
+    }
+    if (b != 0)
+        text += u'/' + ((b & 0x01) && general.size() > 16 ? QString::number(uint8_t(general[16])) : QStringLiteral("N.A."));
+    if (!engine.isEmpty()) text += QStringLiteral("; Engine: ") + engine;
+    return text;
+}
+
 TBellStopText BellStopText(int value, unsigned panelType)
 {
     const int seconds = value * (typeWithFourStateBits(panelType) ? 10 : 1);

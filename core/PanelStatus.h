@@ -91,6 +91,15 @@ struct TBellStopText {
 };
 TBellStopText BellStopText(int value, unsigned panelType);
 
+// The cellular label: the signal level (general byte 13, bits 0..4); none when the buffer holds
+// 13 bytes or fewer. `module15B` is the cellular module byte b of a type 15 panel with the newer
+// module report: 0 leaves the level, 1 shows "N.A." in its place, 2 or more add the reported
+// generation ("(4G)", or "(4/3G)" when the module's own differs); any non-zero b then adds "/"
+// and the second level (byte 16, when b bit 0 is set and the buffer holds it) or "N.A.". An
+// engine text adds "; Engine: " and the text.
+std::optional<QString> CellularLevelText(const QByteArray& general, std::optional<uint8_t> module15B = {},
+                                         const QString& engine = {});
+
 // A typed reading of the status image and the general buffer.
 struct TZoneStatus {
     int zone = 0;  // 1-based

@@ -39,6 +39,8 @@
 #include "panelforms/FormMarks.h"
 #include "panelforms/PanelForm.h"
 #include "panelmonitor/MonitorLink.h"
+#include "controls/ParGrid.h"
+#include "panelforms/WLess10Commands.h"
 #include "panelforms/WLess10Form.h"
 #include "panelforms/WLess6Form.h"
 #include "params/Parameter.h"
@@ -387,10 +389,15 @@ void TMainForm::createActionsAndMenus()
             showSessionState();
         };
     };
-    addAction(commands, "MakeSnapShot", QStringLiteral("Make Snap Shot"));
+    addAction(commands, "MakeSnapShot", QStringLiteral("Make Snap Shot"), {}, [this, snapshot] {
+        const auto* form = version10Form();
+        const int code = form && form->Commands() ? form->Commands()->SnapshotCode() : 0;
+        if (code > 0) snapshot(code)();
+    }, true);
     addAction(commands, "CmdQReg", QStringLiteral("&Quick Registration Mode"), {}, snapshot(128), true);
     addAction(commands, "CmdServMode", QStringLiteral("&Service Mode"), {}, snapshot(129), true);
-    addAction(commands, "SLimCode", USEdition ? QStringLiteral("&Set Default User Codes") : QStringLiteral("Set &Limited Code"));
+    addAction(commands, "SLimCode", USEdition ? QStringLiteral("&Set Default User Codes") : QStringLiteral("Set &Limited Code"),
+              {}, [this] { setLimitedCode(); }, true);
     // The communicator trace (internal mode): two exchanges with the panel through the monitor.
     QMenu* tracer = comm->addMenu(QStringLiteral("Turn EC &Tracer"));
     tracer->setObjectName(QStringLiteral("TurnECTacer"));
@@ -596,6 +603,7 @@ void TMainForm::hostFormFor(unsigned type)
         return;  // this family has no form yet: the identity is shown on its own
     }
     m_panelForm = qobject_cast<TPanelForm*>(m_data.DynFormServ().form(m_hostedFormName));
+    m_usersGrid = m_panelForm ? m_panelForm->findChild<TParamGrid*>(QStringLiteral("Users")) : nullptr;
     if (!m_panelForm) return;
     m_panelForm->SetUp(m_data.UserLevel & 0xF);
     m_panelForm->PlaceIdentity(DBItems);
@@ -604,8 +612,16 @@ void TMainForm::hostFormFor(unsigned type)
         form->RefreshPanel = [this] { RefreshPanelControls(nullptr); };
         form->MainBusy = [this] { return m_directory && m_directory->Notify->NotifyActive(); };
         form->LogUploadAllowed = [this] { return Action(QStringLiteral("UplLog"))->isEnabled(); };
-        if (auto* button = qobject_cast<QAbstractButton*>(form->Control(QStringLiteral("DNloadRN"))))
-            connect(button, &QAbstractButton::clicked, this, [this] { sendRegisteredNumbers(); });
+        // The form's commands to the panel (registered numbers, product data) go through the monitor.
+        if (TWLess10Commands* commands = form->Commands()) {
+            commands->MonitorExists = [this] { return m_monitorLink && m_monitorLink->Monitor(); };
+            commands->MaySend = [this] { return !EditInvalid() && sessionReady(); };
+            commands->SendCommand = [this](const QString& sender, const TPanelCommand& command) {
+                const TCommandOutcome outcome = m_monitorLink ? m_monitorLink->FormCommand(sender, command) : TCommandOutcome{};
+                showSessionState();
+                return outcome;
+            };
+        }
         form->IdentityChanged = [this](bool address) {
             if (!m_session) return;
             m_session->IdentityChanged = true;
@@ -766,6 +782,8 @@ void TMainForm::UpdateEnabling()
     for (QAction* menu : menuBar()->actions()) menu->setEnabled(states.MenusEnabled);
     m_emptyHint->setText(emptyHint(states));
     if (auto* form = version6Form()) form->UpdateCommandButtons();
+    if (auto* form = version10Form())
+        if (TWLess10Commands* commands = form->Commands()) commands->UpdateEnabling(states.FormProductButtons);
     optionsToSession();
     // A file named on the command line opens once File -> Open is allowed; from the event loop,
     // because enabling runs inside other commands and opening asks the user.
@@ -814,7 +832,10 @@ bool TMainForm::OpenFile(const QString& path)
         CurCPName->setText(form->PanelName());
         UpdateTitle();
     }
-    if (m_monitorLink) m_monitorLink->RebuildPanelInfo();  // the monitor's names follow the open data
+    if (m_monitorLink) {
+        m_monitorLink->RebuildPanelInfo();  // the monitor's names follow the open data
+        m_monitorLink->FileOpened();
+    }
     if (m_panelForm) m_panelForm->FocusFirstField();
     return true;
 }
@@ -1082,6 +1103,13 @@ void TMainForm::SetSession(TPanelSession* session, const ParamMapSet* maps)
         StatusPollTimer->setHandler([this] { QMetaObject::invokeMethod(this, [this] { pollStatus(); }, Qt::QueuedConnection); });
     if (m_directory && m_directory->Engine())
         m_monitorLink = std::make_unique<TMonitorLink>(m_data, *maps, *m_directory->Engine(), *session, this);
+    if (m_monitorLink) {
+        m_monitorLink->Type15BForm = [this] {
+            const auto* form = version10Form();
+            return form && form->State.flags.Type15B;
+        };
+        m_monitorLink->CategoryHeadings = [this] { return registrationHeadings(); };
+    }
 }
 
 // The session works on what the window shows: the panel ID label and the caption go in first.
@@ -1147,8 +1175,47 @@ void TMainForm::sessionFacts(TEnablingInputs& in) const
     facts.LanguageFeature = VersionHasFeature(session.ConnectedVersion, 19, m_data.PanelType);
     if (const auto* form = version10Form()) {
         in.form.TwoWayRF = form->Has2WRFModule();
+        in.form.ReceiverModule = form->Has2WRFModule();  // the 2WRF receiver
         in.form.DeviceChanges = form->RegisteredDeviceChanges();
+        in.form.SnapshotCommand = form->Commands() && form->Commands()->SnapshotCode() > 0;
     }
+    in.form.LimitedCode = limitedCodeUser() > 0;
+}
+
+// The headings of the hosted form's registration grids (zones, keyfobs, keypads, smart keys,
+// repeaters, zone expanders); a grid's generic number heading names no category.
+QStringList TMainForm::registrationHeadings() const
+{
+    if (!m_panelForm) return {};
+    const bool v10 = version10Form() != nullptr;
+    const QStringList grids = v10 ? QStringList{"ZoneNum", "KFobRN", "KPadRN", "SKeyRN", "WLRep", "WZExpRN"}
+                                  : QStringList{"ZoneNum", "KFobRN", "KPadRN", "SKeyRN", "ReptRN"};
+    QStringList headings;
+    for (const QString& name : grids) {
+        const auto* grid = m_panelForm->findChild<TParamGrid*>(name);
+        const QString heading = grid ? grid->Cell(0, 0) : QString();
+        headings << (heading == ParEditMsg(PemNumberHeading) ? QString() : heading);
+    }
+    return headings;
+}
+
+// The user whose limited code the hosted form's users grid offers (0: none).
+int TMainForm::limitedCodeUser() const
+{
+    return m_usersGrid && m_data.DataLoaded ? LimitedCodeUser(m_usersGrid->Row()) : 0;
+}
+
+// Set Limited Code: the chosen user's code and name go to the panel through the monitor; the US
+// edition restores the default user codes instead.
+void TMainForm::setLimitedCode()
+{
+    if (!sessionReady()) return;
+    if (USEdition) {
+        m_session->RestoreDefaultUserCodes(m_data.ProgramFolder, m_maps->forType(m_data.PanelType).Param(QStringLiteral("UserCode")));
+    } else if (const int user = limitedCodeUser(); user > 0 && m_monitorLink) {
+        m_monitorLink->LimitedCode(user);
+    }
+    showSessionState();
 }
 
 // The hosted form when it is the type 10/15 form, else null.
@@ -1223,19 +1290,6 @@ void TMainForm::distribute(bool language)
     find.exec();
     takeActivation();
     find.Send = nullptr;
-    showSessionState();
-}
-
-// The form's DNloadRN: the marked registered numbers go to the panel, then the marks are
-// worked out again.
-void TMainForm::sendRegisteredNumbers()
-{
-    auto* form = version10Form();
-    if (!form || EditInvalid() || !sessionReady()) return;
-    const auto& pending = form->State.registrationCopy;
-    m_session->SendRegisteredNumbers(form->PeripheralSerialLines(),
-                                     QByteArray(reinterpret_cast<const char*>(pending.data()) + 1, 10));
-    form->RefreshRegisteredDevices();
     showSessionState();
 }
 

@@ -16,6 +16,7 @@
 #include <memory>
 
 class TMonitorLink;
+class TParamGrid;
 
 struct TEnablingInputs;
 struct ReportDocument;
@@ -184,6 +185,9 @@ private:
     void showSessionState();
     void optionsToSession();
     void pollStatus();
+    QStringList registrationHeadings() const;
+    int limitedCodeUser() const;
+    void setLimitedCode();
     void sessionFacts(TEnablingInputs& in) const;
     TpanWLess_10* version10Form() const;
     TpanWLess_6* version6Form() const;
@@ -196,7 +200,6 @@ private:
     bool download(bool all);
     void uploadLog();
     void viewLog(bool fromMenu);
-    void sendRegisteredNumbers();
     void distribute(bool language);
     void viewChanges();
     void showModuleLabels(const struct ModuleVersionTable& table);
@@ -217,6 +220,9 @@ private:
     TData1& m_data;
     QHash<QString, QAction*> m_actions;
     QPointer<TPanelForm> m_panelForm;
+    // The hosted form's users grid, kept when the form is hosted: enabling runs while the form's
+    // children are being destroyed, when searching them is not safe.
+    QPointer<TParamGrid> m_usersGrid;
     QString m_hostedFormName;
     unsigned m_hostedType = 0;
     bool m_firstActivationDone = false;

@@ -1,4 +1,5 @@
 #include "panelforms/WLess10Form.h"
+#include "panelforms/WLess10Commands.h"
 
 #include "controls/ControlsCommon.h"
 #include "controls/ParEdit.h"
@@ -64,6 +65,7 @@ TpanWLess_10::TpanWLess_10(const ParamMapSet& maps, TData1& data, QWidget* paren
     BuildForm();
     connectFormFields();
     buildRegistrationButton();
+    m_commands = new TWLess10Commands(*this, m_maps, m_data);
 }
 
 // The "Disable" button of an arming schedule clears its days.
@@ -118,7 +120,8 @@ void TpanWLess_10::LoadData(const QString& version)
     TPanelForm::SetPanelVersion(version);
     LoadWLe10(m_maps, m_data, State,
               WLe10LoadOptions{.internalMode = InternalMode, .usEdition = USEdition,
-                               .keepRegistrationBytes = KeepRegistrationBytes});
+                               .keepRegistrationBytes = KeepRegistrationBytes,
+                               .liveMonitor = m_commands && m_commands->MonitorExists && m_commands->MonitorExists()});
     m_languageClass = LanguageClass(m_data, m_maps, State);
     m_pendingUpdate = {};
     applyState();

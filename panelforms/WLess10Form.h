@@ -21,6 +21,7 @@ class QTableWidget;
 class TData1;
 class TParamGrid;
 class TParEdit;
+class TWLess10Commands;
 
 class TpanWLess_10 : public TFormEngine {
     Q_OBJECT
@@ -69,6 +70,9 @@ public:
     // before a load.
     bool Has2WRFModule() const { return State.flags.Gen5; }
 
+    // The commands the form sends to the panel through the monitor.
+    TWLess10Commands* Commands() const { return m_commands; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -105,6 +109,7 @@ private:
     QSet<std::pair<int, int>> m_notApplicableCells;  // wireless zone cells disabled after an "N/A"
     QHash<QString, QList<int>> m_registrationMarks;  // registered-number grid -> marked rows
     TDownloadItems m_peripheralLines;
+    TWLess10Commands* m_commands = nullptr;
 };
 
 class DynFormService;

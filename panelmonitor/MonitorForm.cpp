@@ -104,6 +104,15 @@ QString readItem(TParameter* parameter, int item)
 
 bool fourStateType(unsigned type) { return type == ptWLe10 || type == ptWLe15; }
 
+// Hours and minutes read as a clock does: two digits, "07:05" rather than "7:5".
+class TwoDigitSpinBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QString textFromValue(int value) const override { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
+};
+
 // A descriptor as a grid shows it: control characters of an unset name left out.
 QString shownName(QString text)
 {
@@ -220,7 +229,7 @@ void TmonWLess_6::buildPanelPage()
     CurDT->setMinimumWidth(CurDT->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00")) + 12);
     dtLayout->addWidget(CurDT, 0, 0, 1, 5);
     const auto spin = [&](const char* name, int min, int max, const QString& label, int col) {
-        auto* box = new QSpinBox(DTimeGrp);
+        auto* box = max <= 59 && min == 0 ? new TwoDigitSpinBox(DTimeGrp) : new QSpinBox(DTimeGrp);
         box->setObjectName(QLatin1String(name));
         box->setRange(min, max);
         box->setAccessibleName(label);
@@ -236,6 +245,7 @@ void TmonWLess_6::buildPanelPage()
     StaHour = spin("StaHour", 0, 23, QStringLiteral("Hour"), 3);
     StaMin = spin("StaMin", 0, 59, QStringLiteral("Minute"), 4);
     dtLayout->addWidget(commandButton(DTimeGrp, "Cmd4", QStringLiteral("Download &Time/Date")), 3, 0, 1, 5);
+    dtLayout->setRowStretch(4, 1);  // a taller group keeps its rows together at the top
     grid->addWidget(DTimeGrp, 1, 1);
 
     auto* zones = new QGroupBox(QStringLiteral("Zones"), PanelPage);
@@ -259,6 +269,7 @@ void TmonWLess_6::buildPanelPage()
     RSSILbl = new QLabel(labels);
     RSSILbl->setObjectName(QStringLiteral("RSSILbl"));
     CMCapLbl = new QLabel(QStringLiteral("CM Version:"), labels);
+    CMCapLbl->setObjectName(QStringLiteral("CMCapLbl"));
     CMVerLbl = new QLabel(Msges()[1], labels);
     CMVerLbl->setObjectName(QStringLiteral("CMVerLbl"));
     HACapLbl = new QLabel(Msges()[14] + u':', labels);
@@ -279,6 +290,7 @@ void TmonWLess_6::buildPanelPage()
     grid->addWidget(labels, 2, 1);
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
+    grid->setRowStretch(2, 1);  // the zones' extra height goes under the labels, not into the clock group
     Pages->addTab(PanelPage, QStringLiteral("Panel"));
 
     for (QPushButton* button : PanelPage->findChildren<QPushButton*>())
@@ -372,7 +384,9 @@ void TmonWLess_6::setUpForPanel()
     if (m_zoneRows <= 0) m_zoneRows = 32;
     RSSILbl->setVisible(v10 && feature(8));
     m_cellularInfo = v10 && !(type == ptWLe10 && feature(5));
-    CMCapLbl->setText(m_cellularInfo ? Msges()[0] : QStringLiteral("CM Version:"));
+    CMCapLbl->setText(!m_cellularInfo                     ? QStringLiteral("CM Version:")
+                      : Type15BForm && Type15BForm() ? Msges()[15]
+                                                     : Msges()[0]);
     CMVerLbl->setText(Msges()[1]);
     HACapLbl->setVisible(type != ptWLe15);
     HAVerLbl->setVisible(type != ptWLe15);
@@ -447,6 +461,9 @@ void TmonWLess_6::layOutHA()
     Pages->setTabText(Pages->indexOf(HAPage), m_extendedHA ? Msges()[11] + u'/' + Msges()[10] : Msges()[11]);
     HAGrd->setRowCount(m_haUnits);
     showHA();
+    // The units' names are known now; they change only with the data.
+    HAGrd->resizeColumnToContents(0);
+    HAGrd->resizeColumnToContents(1);
 }
 
 void TmonWLess_6::closeEvent(QCloseEvent* event) { QDialog::closeEvent(event); }
@@ -510,7 +527,12 @@ void TmonWLess_6::ApplyStatus()
         }
     }
     const QByteArray& g = service.GeneralStatusBuf;
-    if (m_cellularInfo && g.size() > 13) CMVerLbl->setText(QString::number(uint8_t(g[13]) & 0x1F));
+    if (m_cellularInfo) {
+        std::optional<uint8_t> module;
+        const TDataInfo* names = m_data.Names;
+        if (Type15BForm && Type15BForm() && names && names->hasBuffer() && names->bufferSize() > 524) module = names->Buffer()[524];
+        if (const auto text = CellularLevelText(g, module)) CMVerLbl->setText(*text);
+    }
     if (RSSILbl->isVisibleTo(this) && g.size() > 15) RSSILbl->setText(QString::number(uint8_t(g[15]) & 0x0F));
 }
 
@@ -770,6 +792,17 @@ TCommandOutcome TmonWLess_6::SendMainCommand(TCommandSource source, TPanelComman
     return outcome;
 }
 
+TCommandOutcome TmonWLess_6::SendFormCommand(const QString& senderName, TPanelCommand command)
+{
+    const int number = CommandNumber(TCommandSource::Control, senderName);
+    if (m_engine.CommandRunning || !m_session.PanelOnline || (number != 13 && number != 14)) return {};
+    command.number = number;
+    const TCommandOutcome outcome =
+        SendPanelCommand(m_engine, windowTitle(), command, m_data.ParData, PauseMs, [this] { EnableCommands(); });
+    afterCommand(senderName, command.number, command, outcome);
+    return outcome;
+}
+
 void TmonWLess_6::afterCommand(const QString& name, int number, const TPanelCommand& command, const TCommandOutcome& outcome)
 {
     if (!outcome.sent) return;
@@ -846,6 +879,12 @@ void TmonWLess_6::LoadDeviceCategoryNames()
 {
     m_categoryNames = {QStringLiteral("Zone"), QStringLiteral("Keyfob"), QStringLiteral("Keypad"), QStringLiteral("Smartkey"),
                        Msges()[9], QStringLiteral("Repeater"), QStringLiteral("Zone Expander")};
+    if (!CategoryHeadings) return;
+    // Sirens keep the window's own name; the form names the others.
+    static constexpr size_t kCategory[] = {0, 1, 2, 3, 5, 6};
+    const QStringList headings = CategoryHeadings();
+    for (size_t i = 0; i < std::size(kCategory); ++i)
+        if (!headings.value(int(i)).trimmed().isEmpty()) m_categoryNames[kCategory[i]] = headings.value(int(i)).trimmed();
 }
 
 bool TmonWLess_6::UploadDeviceDescriptors()

@@ -44,6 +44,12 @@ public:
     // ---- What the main window plugs in
     // Shows "RT: " and the panel time in the main window's status bar.
     std::function<void(const QString& text)> ShowPanelTime;
+    // The open panel form is the type 15 form of the newer module report: the cellular label
+    // shows the module's generation and second level.
+    std::function<bool()> Type15BForm;
+    // The headings of the open panel form's registration grids, in the order zones, keyfobs,
+    // keypads, smart keys, repeaters, zone expanders (empty: that category keeps its name).
+    std::function<QStringList()> CategoryHeadings;
     // The milliseconds the notification window stays after a command (tests shorten it).
     int PauseMs = 1000;
 
@@ -53,10 +59,17 @@ public:
     TCommandOutcome Cmd8Click(QObject* sender);
     // The main window's commands that go through the monitor.
     TCommandOutcome SendMainCommand(TCommandSource source, TPanelCommand command);
+    // A panel form's registration grid or product button, by the control's name. Nothing is
+    // sent while the panel is offline.
+    TCommandOutcome SendFormCommand(const QString& senderName, TPanelCommand command);
     void ApplyStatus();
     void ShowStatus();
     void RefreshControls();
     QString GetSysDTime() const;
+    // The device category names of the registered-devices page: the registration grids'
+    // headings of the open form, else "Zone", "Keyfob", "Keypad", "Smartkey" and the rest.
+    void LoadDeviceCategoryNames();
+    const std::array<QString, 7>& CategoryNames() const { return m_categoryNames; }
     bool EnableCommands();
     // The periodic refresh: starts a status poll off the interface thread while the window is
     // visible; the status is decoded and shown when it arrives.
@@ -97,7 +110,6 @@ private:
     // The device pages' operations.
     bool UploadDeviceDescriptors();
     void FillRegisteredDevices();
-    void LoadDeviceCategoryNames();
     void showBellStop();
     void styleClock();
     QString zoneName(int zone) const;

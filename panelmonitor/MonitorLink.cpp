@@ -58,6 +58,9 @@ void TMonitorLink::MonitorWindow(int mode)
                 MarkHAModuleAbsent(m_data);
             m_data.ShowDynForm(kMonitor, 2);
             if (TmonWLess_6* monitor = Monitor()) {
+                monitor->Type15BForm = Type15BForm;
+                monitor->CategoryHeadings = CategoryHeadings;
+                monitor->LoadDeviceCategoryNames();
                 monitor->ShowPanelTime = [this](const QString& text) {
                     auto* window = qobject_cast<QMainWindow*>(m_mainWindow);
                     if (!window) return;
@@ -130,4 +133,16 @@ TCommandOutcome TMonitorLink::Trace(bool on)
     TmonWLess_6* monitor = Monitor();
     if (!monitor) return {};
     return monitor->SendMainCommand(on ? TCommandSource::TraceOn : TCommandSource::TraceOff, TraceCommand(on));
+}
+
+TCommandOutcome TMonitorLink::FormCommand(const QString& senderName, const TPanelCommand& command)
+{
+    TmonWLess_6* monitor = Monitor();
+    if (!monitor) return {};
+    return monitor->SendFormCommand(senderName, command);
+}
+
+void TMonitorLink::FileOpened()
+{
+    if (TmonWLess_6* monitor = Monitor()) monitor->LoadDeviceCategoryNames();
 }

@@ -29,6 +29,11 @@ public:
     TMonitorLink& operator=(const TMonitorLink&) = delete;
 
     TmonWLess_6* Monitor() const;
+    // Handed to the monitor when it is made (see TmonWLess_6).
+    std::function<bool()> Type15BForm;
+    std::function<QStringList()> CategoryHeadings;
+    // A file was opened: the monitor's device category names follow its form.
+    void FileOpened();
     // 1: create (hidden) for the wireless panel types, with the status and name images set up;
     // 2: show modally; 3: destroy when it exists and is hidden (mode 2 does so afterwards only
     // when no panel is connected).
@@ -44,6 +49,8 @@ public:
     TCommandOutcome Snapshot(int code);
     TCommandOutcome LimitedCode(int user);
     TCommandOutcome Trace(bool on);
+    // A panel form's registration grid or product button (its name) sending `command`.
+    TCommandOutcome FormCommand(const QString& senderName, const TPanelCommand& command);
 
 private:
     TData1& m_data;

@@ -651,17 +651,3 @@ void TCommandEngine::appendLogTrailer(TDataInfo& log)
         record[2] = uint8_t(ok ? number >> 8 : 0);
     }
 }
-
-bool TCommandEngine::PeriodicRefresh(bool panelConnected, bool monitorShown)
-{
-    const int type = Service().DetectedPanelType;
-    if (!panelConnected || CommandRunning || AccountBusy || !monitorShown || (type != ptWLe10 && type != ptWLe15))
-        return false;
-    RefreshRunning = true;
-    QByteArray signature, cpid = CurrentCPID.toUtf8(), timer("Timer");
-    Service().SignatureTarget = &signature;
-    const bool renewed = Service().RunAccountRequest(akGetCPList, cpid, timer);
-    Service().SignatureTarget = nullptr;
-    RefreshRunning = false;
-    return renewed;
-}

@@ -139,11 +139,6 @@ public:
     static QString RelayErrorText(int code, const QString& cpName);
     void ShowRelayError(int code, const QString& cpName);
 
-    // The periodic status refresh: while a panel of type 10 or 15 is connected, no command or
-    // account wait runs and the monitor shows the status, the status buffers are renewed from
-    // the service (directly on this thread). True when they were.
-    bool PeriodicRefresh(bool panelConnected, bool monitorShown);
-
 private:
     struct RelayData {
         TDataInfo* image = nullptr;

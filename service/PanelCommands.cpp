@@ -2,6 +2,8 @@
 
 #include "core/MessageTexts.h"
 #include "params/DataInfo.h"
+#include "params/ParamMap.h"
+#include "params/Parameter.h"
 #include "service/CommandEngine.h"
 #include "service/PanelSession.h"
 
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <QThread>
 #include <QtEndian>
+#include <cstring>
 
 namespace {
 
@@ -136,6 +139,8 @@ TPanelCommand LimitedCodeCommand(unsigned panelType, int user, quint16 code, con
     return withBytes(7, rcSetLimCode, bytes);
 }
 
+int LimitedCodeUser(int usersGridRow) { return usersGridRow == 26 || usersGridRow == 27 ? usersGridRow : 0; }
+
 TPanelCommand ClearLogCommand() { return command(12, rcClearLog); }
 
 TPanelCommand SnapshotCommand(int code)
@@ -173,6 +178,53 @@ std::optional<TPanelCommand> ProductCommand(const QString& senderName, const TPr
     else if (senderName == u"DNloadRN") c.downloadItems = bytes.registeredNumbers;
     else return std::nullopt;
     return c;
+}
+
+namespace {
+
+// The bits a mask text ("00001111", most significant bit first) selects; no text: the whole byte.
+uint8_t maskOf(const QByteArray& text)
+{
+    if (text.isEmpty()) return 0xFF;
+    uint8_t mask = 0;
+    for (char bit : text.right(8)) mask = uint8_t(mask << 1 | (bit == '1' ? 1 : 0));
+    return mask;
+}
+
+} // namespace
+
+TProductBytes WLe10ProductBytes(const TParamMap& map, const QByteArray& image)
+{
+    TProductBytes bytes;
+    if (const TParameter* clearLog = map.Param(QStringLiteral("FaClrLog"))) bytes.from = clearLog->Address - 1;
+    if (const TParameter* sms = map.Param(QStringLiteral("CoSMSCe"))) bytes.smsCentreAddress = sms->Address;
+    for (const char* name : {"SyLangNew", "FaCurDefault"}) {
+        const TParameter* p = map.Param(QLatin1String(name));
+        if (!p || p->Address < 0 || p->Address >= image.size()) continue;
+        const uint8_t mask = maskOf(p->BoolinMask());
+        bytes.languageBytes << TDownloadItem::Bits(p->Address, uint8_t(image[p->Address]) & mask, mask);
+    }
+    return bytes;
+}
+
+void AfterFormCommand(const QString& senderName, const TPanelCommand& command, TDataInfo& image, QByteArray& reference,
+                      const QByteArray& pendingRegistrations)
+{
+    constexpr int PendingAddress = 998;
+    if (senderName == u"UplProd") {
+        image.Modified = true;
+        return;
+    }
+    if (!image.hasBuffer()) return;
+    const QByteArray bytes(reinterpret_cast<const char*>(image.Buffer()), image.bufferSize());
+    if (reference.size() != bytes.size()) reference = QByteArray(bytes.size(), char(0));
+    if (command.downloadItems)
+        for (const TDownloadItem& item : *command.downloadItems) ApplyDownloadItem(item, bytes, reference);
+    if (command.number == 13 && command.kind == rcUpdRegistrNum && command.rangeList)
+        for (const QString& line : *command.rangeList)
+            if (const auto item = TDownloadItem::FromLine(line)) ApplyDownloadItem(*item, bytes, reference);
+    if (senderName == u"DNloadRN" && image.bufferSize() >= PendingAddress + 10)
+        std::memcpy(image.Buffer() + PendingAddress, pendingRegistrations.leftJustified(10, '\0', true).constData(), 10);
 }
 
 // ---------------------------------------------------------------- sending

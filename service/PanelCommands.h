@@ -85,6 +85,9 @@ TPanelCommand PGMCommand(bool on);
 // `partition` is given (types 10 and 15 in the per-partition model).
 TPanelCommand LimitedCodeCommand(unsigned panelType, int user, quint16 code, const QByteArray& name16,
                                  std::optional<int> partition);
+// The user whose limited code the users grid's current row offers: users 26 and 27 hold the
+// limited codes; any other row offers none (0).
+int LimitedCodeUser(int usersGridRow);
 TPanelCommand ClearLogCommand();
 TPanelCommand SnapshotCommand(int code);  // 128 or 129 end the panel's session
 TPanelCommand TraceCommand(bool on);      // number 16 or 17; the procedure list comes back in `list`
@@ -102,6 +105,19 @@ struct TProductBytes {
     TDownloadItems registeredNumbers;
 };
 std::optional<TPanelCommand> ProductCommand(const QString& senderName, const TProductBytes& bytes);
+
+class TParamMap;
+// The product ranges of the type 10/15 map over `image`: from the byte before the clear-log
+// setting to the end, the SMS centre's 16 bytes, and the language and default-set bytes with
+// their current bits. `registeredNumbers` is left for the caller.
+TProductBytes WLe10ProductBytes(const TParamMap& map, const QByteArray& image);
+
+// After a successful product or registration command the panel holds what was sent: the
+// reference image (what the panel is known to hold) takes the written items from `image`, so
+// change tracking does not offer them again. "UplProd" brought bytes into the image: it counts
+// as modified. After "DNloadRN" the 10 pending-registration bytes go to 998 of the image.
+void AfterFormCommand(const QString& senderName, const TPanelCommand& command, TDataInfo& image, QByteArray& reference,
+                      const QByteArray& pendingRegistrations = {});
 
 // ---- Sending
 // Runs the relay call of a command (no window, no waiting): the range list or download items are

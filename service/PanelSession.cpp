@@ -549,30 +549,6 @@ DownloadOutcome TPanelSession::Distribute(const QStringList& targets)
     return ok ? DownloadOutcome::Sent : DownloadOutcome::Failed;
 }
 
-bool TPanelSession::SendRegisteredNumbers(const TDownloadItems& numbers, const QByteArray& pending)
-{
-    constexpr int PendingAddress = 998;
-    TDataInfo& parData = *m_data.ParData;
-    if (EditInvalid || numbers.isEmpty() || !PanelOnline || m_engine.CommandRunning || parData.bufferSize() < PendingAddress + 10)
-        return false;
-    TNotifier& notifier = m_engine.Notifier();
-    notifier.ShowNotify(m_engine.Caption, MessageText(70), true);
-    m_engine.CommandRunning = true;
-    m_engine.CPAccessList.clear();
-    m_engine.LastRelayError.clear();
-    // The panel form's DNloadRN command of the command table.
-    std::optional<TPanelCommand> command = ProductCommand(QStringLiteral("DNloadRN"), {.registeredNumbers = numbers});
-    const bool sent = command && RunPanelCommand(m_engine, *command, &parData) && m_engine.LastRelayError.isEmpty();
-    m_engine.CommandRunning = false;
-    if (sent) {
-        LastItems = numbers;
-        acknowledge(numbers);
-        std::memcpy(parData.Buffer() + PendingAddress, pending.leftJustified(10, '\0', true).constData(), 10);
-    }
-    endNotify();
-    return sent;
-}
-
 TCommandOutcome TPanelSession::SendProductCommand(const QString& sender, int pauseMs)
 {
     if (EditInvalid || !PanelOnline || m_engine.CommandRunning || !m_data.ParData->hasBuffer()) return {};
@@ -690,11 +666,6 @@ bool TPanelSession::IsPanelLanguageSupported() const
     for (int i = 11; i <= 13 && i < info.size(); ++i)
         if (uint8_t(info[i]) == code) return true;
     return false;
-}
-
-bool TPanelSession::PeriodicRefresh()
-{
-    return StatusPollEnabled && m_engine.PeriodicRefresh(PanelConnected, MonitorShown && MonitorShown());
 }
 
 QString TPanelSession::TitleSuffix() const { return DataTitleSuffix(m_data, PanelIDLabel); }

@@ -107,8 +107,6 @@ public:
     std::function<bool()> RegisteredDeviceChanges;
     std::function<TDownloadItems()> PeripheralSerialLines;
     std::function<void()> RefreshRegisteredDevices;
-    // The monitor window is shown: the periodic refresh only asks for the status it shows.
-    std::function<bool()> MonitorShown;
 
     // ---- Operations
     // Uploads the panel of `entry` (the find dialog's selection). A failed upload that brought
@@ -131,10 +129,6 @@ public:
     // Sends the changes of `withImage` (or, without, everything) to the current panel or to
     // every line of DistributionList. A panel without the form's character set asks first.
     bool DownloadToPanels(bool withImage);
-    // Sends the marked registered numbers (runs of their serial numbers) to the connected panel.
-    // Once sent they are the panel's (the reference takes them), and the 10 registration bytes
-    // `pending` go to 998 of the image, where they tell which slots wait for the panel to enrol.
-    bool SendRegisteredNumbers(const TDownloadItems& numbers, const QByteArray& pending);
     // The type 6/11 form's product buttons ("UplProd", "DnlProd", "DnlSMSCe") through the command
     // entry's one sequence: the product area runs from the battery-type address the form's load
     // gave the map to the end of the image; the SMS centre is its 16 bytes. After success an
@@ -161,9 +155,6 @@ public:
     bool ReadHWInfoBlock(TParameter& parameter, bool fromPanel);
     // Puts the service's offline parameters and log into the images when they fit.
     bool ViewOfflineData();
-    // The status poll's refresh: while connected and the monitor is shown, the panel's status
-    // buffers are renewed from the service. True when they were.
-    bool PeriodicRefresh();
 
     // What the window's title adds to its base while data is open (DataTitleSuffix).
     QString TitleSuffix() const;

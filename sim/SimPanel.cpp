@@ -125,7 +125,7 @@ QByteArray SimPanel::communicatorStatus() const
     return online ? QByteArray("ONLINE 4G") : QByteArray("OFFLINE");
 }
 
-QDateTime SimPanel::panelTime() const { return QDateTime::currentDateTime().addSecs(clockOffsetSecs); }
+QDateTime SimPanel::panelTime() const { return QDateTime::currentDateTime().addMSecs(clockOffsetMs); }
 
 QByteArray SimPanel::statusNow() const
 {
@@ -280,7 +280,7 @@ CPError SimPanel::setDebug(const QByteArray& desKey, const QList<DebugProc>& pro
         const double days = qFromLittleEndian<double>(desKey.constData());
         if (!(days > 0 && days < 200000)) return CPError::InvalidReq;
         const QDateTime set = QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(qint64(days * 86400000.0 + 0.5));
-        clockOffsetSecs = QDateTime::currentDateTime().secsTo(set);
+        clockOffsetMs = QDateTime::currentDateTime().msecsTo(set);
         addEvent(47);
         return CPError::NoError;
     }

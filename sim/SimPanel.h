@@ -78,7 +78,7 @@ struct SimPanel {
     QByteArray languages, defaults, versions;
     QByteArray wirelessDevices;  // device information block
     QList<DebugProc> debugProcs;
-    qint64 clockOffsetSecs = 0;
+    qint64 clockOffsetMs = 0;  // the panel clock ahead of the host's, to the millisecond
     bool sessionOpen = false;
     QByteArray offlineParams, offlineLog;  // stored when the panel was last seen
     // The bits of memory that relay requests have written, one mask byte per memory byte

@@ -134,10 +134,9 @@ TEST(CommandEnabling, PanelAndFormFactsRefineTheCommunicationRules)
         QStringList expected = online + c.allowedNow;
         for (const QString& name : c.notAllowedNow) expected.removeAll(name);
         EXPECT_EQ(names(states, &TCommandState::allowed), sorted(expected));
-        // Those still without their session or window stay disabled, whatever the rule says;
-        // adding a panel has its window.
+        // Those still without their window stay disabled, whatever the rule says.
         for (const QString& name : c.allowedNow)
-            EXPECT_EQ(states.enabled(name), name == QLatin1String("AddPanelbyID")) << name.toStdString();
+            EXPECT_EQ(states.enabled(name), name != QLatin1String("EnAllGrpsMi")) << name.toStdString();
     }
 }
 
@@ -241,4 +240,23 @@ TEST(CommandEnabling, OtherLanguageNeedsTheTranslationFile)
     EXPECT_TRUE(MainCommandStates(in).enabled("LngOther"));
     in.TranslationUtilityVisible = true;
     EXPECT_FALSE(MainCommandStates(in).enabled("LangMenu"));
+}
+
+// The panel form's production buttons: logged on, data that may be edited, and the panel's log
+// can be uploaded (online, same type); never while the log viewer is shown.
+TEST(CommandEnabling, FormProductButtonsFollowLogUploadAndEditing)
+{
+    EXPECT_TRUE(MainCommandStates(uploadedAndOnline(ulSupervisor)).FormProductButtons);
+    const std::pair<const char*, void (*)(TEnablingInputs&)> refusing[] = {
+        {"offline", [](TEnablingInputs& in) { in.session.PanelOnline = false; }},
+        {"another type", [](TEnablingInputs& in) { in.session.SameTypeAsPanel = false; }},
+        {"operator", [](TEnablingInputs& in) { in.UserLevel = ulOperator; }},
+        {"logged off", [](TEnablingInputs& in) { in.doc.LoggedOn = false; }},
+        {"log viewer shown", [](TEnablingInputs& in) { in.LogViewerVisible = true; }},
+    };
+    for (const auto& [name, change] : refusing) {
+        TEnablingInputs in = uploadedAndOnline(ulSupervisor);
+        change(in);
+        EXPECT_FALSE(MainCommandStates(in).FormProductButtons) << name;
+    }
 }

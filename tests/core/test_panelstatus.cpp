@@ -246,3 +246,25 @@ TEST(ApplyStatus, HAPageHiddenForType15AndAMissingModuleWithoutPGM)
 }
 
 } // namespace
+
+// The cellular label by the module byte of a newer type 15 panel: the level, its generation as
+// reported and as the module says, and the second level.
+TEST(ApplyStatus, CellularLevelTextByModuleByte)
+{
+    QByteArray general(22, 0);
+    general[13] = char(2 << 5 | 17);  // 4G reported, level 17
+    general[16] = 9;
+    struct Case {
+        std::optional<uint8_t> module;
+        const char* text;
+    };
+    const Case cases[] = {
+        {std::nullopt, "17"}, {0, "17"}, {1, "N.A./9"}, {3, "17(4/2G)/9"}, {4, "17(4/3G)/N.A."}, {5, "17(4/3G)/9"},
+        {0x0E, "17(4/2G)/N.A."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CellularLevelText(general, c.module), QString::fromLatin1(c.text)) << int(c.module.value_or(255));
+    EXPECT_EQ(CellularLevelText(general.left(16), uint8_t(1)), QStringLiteral("N.A./N.A.")) << "no second level";
+    EXPECT_EQ(CellularLevelText(general, {}, "EC25"), QStringLiteral("17; Engine: EC25"));
+    EXPECT_FALSE(CellularLevelText(general.left(13)));
+}

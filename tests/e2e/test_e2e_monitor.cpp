@@ -130,9 +130,9 @@ TEST_F(MonitorE2E, HAUnitsPGMAndTheClock)
     EXPECT_EQ(simStatus("10000001", "ha-on"), "none");
 
     ASSERT_EQ(cli({"command", "set-time", "2030-01-02T03:04", "--panel", "10000001"}), 0) << run.err.toStdString();
-    // The simulated clock keeps whole seconds from the moment it was set: within a minute.
-    const QDateTime clock = QDateTime::fromString(simStatus("10000001", "clock"), "yyyy-MM-ddTHH:mm");
-    EXPECT_LE(std::abs(clock.secsTo(QDateTime(QDate(2030, 1, 2), QTime(3, 4)))), 60) << run.out.toStdString();
+    // The panel shows the minute that was set, not the one before it.
+    EXPECT_EQ(simStatus("10000001", "clock"), "2030-01-02T03:04");
+    EXPECT_TRUE(run.out.contains("Clock: 2030-01-02 03:04")) << run.out.toStdString();
     EXPECT_EQ(cli({"command", "set-time", "tomorrow", "--panel", "10000001"}), 2);
 }
 

@@ -21,7 +21,9 @@
 #include "params/DataInfo.h"
 #include "params/Parameter.h"
 #include "service/CommandEngine.h"
+#include "service/PanelCommands.h"
 #include "service/PanelSession.h"
+#include "service/StatusPoll.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -627,31 +629,48 @@ TEST_F(SessionE2E, TheStatusPollRenewsTheStatusOnlyWhileTheMonitorShowsIt)
 {
     ASSERT_TRUE(session.Upload(entryOf("10000002")));
     service.GeneralStatusBuf.fill(0);
-    EXPECT_FALSE(session.PeriodicRefresh());  // no monitor
-    EXPECT_EQ(service.GeneralStatusBuf.count('\0'), service.GeneralStatusBuf.size());
-    session.MonitorShown = [] { return true; };
-    EXPECT_TRUE(session.PeriodicRefresh());
+    TStatusPoll poll(engine);
+    EXPECT_FALSE(poll.Start(session.PanelConnected, false, {}));  // no monitor shown
+    std::optional<bool> renewed;
+    ASSERT_TRUE(poll.Start(session.PanelConnected, true, [&](bool ok) { renewed = ok; }));
+    QElapsedTimer timer;
+    timer.start();
+    while (!renewed && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(renewed.value_or(false));
     EXPECT_NE(service.GeneralStatusBuf.count('\0'), service.GeneralStatusBuf.size());
     session.Disconnect();
-    EXPECT_FALSE(session.PeriodicRefresh());
+    EXPECT_FALSE(poll.Start(session.PanelConnected, true, {}));
 }
 
+// The form's registered-number download through the command entry: only the numbers go, the
+// reference takes them, the pending bytes land at 998; a failed send changes neither.
 TEST_F(SessionE2E, RegisteredNumbersGoAloneAndWaitAsPendingForThePanel)
 {
     ASSERT_TRUE(session.Upload(entryOf("10000002")));
     data.ParData->Buffer()[2825] ^= 0x11;  // zone 3's number
     data.ParData->Buffer()[addressOf("InLanIP")] ^= 0x01;  // an ordinary change stays unsent
     const QByteArray pending("\x04\0\0\0\0\0\0\0\0\0", 10);
-    ASSERT_TRUE(session.SendRegisteredNumbers({TDownloadItem::Run(2824, 4)}, pending));
+    const auto send = [&] {
+        TPanelCommand command = *ProductCommand(QStringLiteral("DNloadRN"), {.registeredNumbers = {TDownloadItem::Run(2824, 4)}});
+        const TCommandOutcome outcome = SendPanelCommand(engine, QStringLiteral("Monitor"), command, data.ParData, 0);
+        if (outcome.succeeded) AfterFormCommand(QStringLiteral("DNloadRN"), command, *data.ParData, data.ReferenceImage, pending);
+        return outcome.succeeded;
+    };
+    ASSERT_TRUE(send());
     EXPECT_EQ(written("10000002"), QStringList({"2824=FF", "2825=FF", "2826=FF", "2827=FF"}));
     EXPECT_EQ(data.ReferenceImage.mid(2824, 4), image().mid(2824, 4));  // the panel's now
     EXPECT_NE(data.ReferenceImage[addressOf("InLanIP")], image()[addressOf("InLanIP")]);
     EXPECT_EQ(image().mid(998, 10), pending);
 
-    session.Disconnect();  // offline: nothing goes
+    // Refused by the panel: the reference keeps its bytes and 998 is not touched.
     sim->control("clear");
-    EXPECT_FALSE(session.SendRegisteredNumbers({TDownloadItem::Run(2824, 4)}, pending));
-    EXPECT_TRUE(written("10000002").isEmpty());
+    ASSERT_EQ(sim->control("fault CPDownloadChgs tcperror CPError"), "ok");
+    data.ParData->Buffer()[2825] ^= 0x22;
+    const QByteArray referenceBefore = data.ReferenceImage;
+    data.ParData->Buffer()[998] = 0;
+    EXPECT_FALSE(send());
+    EXPECT_EQ(data.ReferenceImage, referenceBefore);
+    EXPECT_EQ(image()[998], 0);
 }
 
 // A type-11 panel uploaded from the simulator, edited through its own form's rules on two pages

@@ -55,6 +55,7 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
@@ -1088,6 +1089,142 @@ TEST_F(MainFormTest, MonitorFromTheMenuWatchesTheUploadedPanel)
 
     window->Action("FileCloseMI")->trigger();
     EXPECT_EQ(data->DynFormServ().form(QStringLiteral("monWLess_6")), nullptr);
+}
+
+// Communication > Send CP Command: Set Limited Code sends the limited user chosen in the users
+// grid through the monitor, which need not be shown; Service Mode takes the panel out of the
+// session, which then ends.
+TEST_F(MainFormTest, LimitedCodeAndServiceModeGoThroughTheHiddenMonitor)
+{
+    SimSession stack(*data, mapSet, *window);
+    ASSERT_TRUE(stack.loggedOn) << stack.service.LastAccountError.toStdString();
+    SimProcess& sim = stack.sim;
+    uploadFromList(stack.directory, QStringLiteral("10000001"));
+    ASSERT_TRUE(stack.session.PanelConnected);
+    auto* form = qobject_cast<TpanWLess_10*>(window->PanelForm());
+    ASSERT_NE(form, nullptr);
+    TParamGrid* users = form->GridNamed("Users");
+    ASSERT_NE(users, nullptr);
+
+    ASSERT_TRUE(users->MoveTo(1, 3));
+    window->UpdateEnabling();
+    EXPECT_FALSE(window->Action("SLimCode")->isEnabled()) << "user 3 has no limited code";
+    ASSERT_TRUE(users->MoveTo(1, 26));
+    window->UpdateEnabling();
+    ASSERT_TRUE(window->Action("SLimCode")->isEnabled());
+    TParameter& code = mapSet.wle10->Row(QStringLiteral("UserCode"));
+    QString text = QStringLiteral("4321");
+    code.UpdValues(text, 26, 'W');
+    const int at = code.Address + 25 * code.ItemOffset;
+    const QByteArray ours(reinterpret_cast<const char*>(data->ParData->Buffer()) + at, 2);
+    ASSERT_NE(QByteArray::fromHex(sim.control("memory 10000001").trimmed()).mid(at, 2), ours);
+    window->Action("SLimCode")->trigger();
+    EXPECT_EQ(QByteArray::fromHex(sim.control("memory 10000001").trimmed()).mid(at, 2), ours);
+    EXPECT_FALSE(data->DynFormServ().form(QStringLiteral("monWLess_6"))->property("visible").toBool());
+    window->UpdateEnabling();
+    EXPECT_FALSE(window->Action("CmdServMode")->isVisible()) << "no 2WRF receiver on this panel";
+
+    window->Action("FileCloseMI")->trigger();
+    uploadFromList(stack.directory, QStringLiteral("10000002"));
+    ASSERT_TRUE(stack.session.PanelConnected);
+    window->UpdateEnabling();
+    ASSERT_TRUE(window->Action("CmdServMode")->isEnabled());
+    window->Action("CmdServMode")->trigger();
+    EXPECT_FALSE(stack.session.PanelConnected) << "the panel left the session";
+    EXPECT_EQ(sim.control("session 10000002"), QByteArray("closed"));
+    EXPECT_EQ(data->DynFormServ().form(QStringLiteral("monWLess_6")), nullptr);
+}
+
+// What a new user does with a connected panel, all from the window: the monitor from the menu
+// sees a zone open at the site and close again on the next polls, the zone is marked with Space
+// and bypassed, the panel armed and disarmed, a home-automation unit switched on and the clock
+// set; then the log is cleared from the menu.
+TEST_F(MainFormTest, ANewUserWatchesAndCommandsThePanelFromTheWindow)
+{
+    SimSession stack(*data, mapSet, *window);
+    ASSERT_TRUE(stack.loggedOn) << stack.service.LastAccountError.toStdString();
+    SimProcess& sim = stack.sim;
+    uploadFromList(stack.directory, QStringLiteral("10000001"));
+    ASSERT_TRUE(stack.session.PanelConnected);
+    ASSERT_TRUE(window->StatusPollTimer->isEnabled()) << "the poll drives the monitor";
+    const auto simStatus = [&](const QString& name) {
+        for (const QString& line : QString::fromUtf8(sim.control("status 10000001")).split(u'\n'))
+            if (line.startsWith(name + u'=')) return line.section(u'=', 1);
+        return QString();
+    };
+    ASSERT_EQ(sim.control("zone 10000001 7 open"), QByteArray("ok"));
+
+    auto* monitor = qobject_cast<QDialog*>(data->DynFormServ().form(QStringLiteral("monWLess_6")));
+    ASSERT_NE(monitor, nullptr);
+    const auto button = [&](const char* name) { return monitor->findChild<QPushButton*>(QLatin1String(name)); };
+    QStringList done;
+    int step = 0;
+    bool acting = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (acting || !monitor->isVisible() || stack.engine.CommandRunning || stack.directory.Notify->NotifyActive()) return;
+        acting = true;
+        auto* zones = monitor->findChild<QTableWidget*>(QStringLiteral("ZoneGrd"));
+        auto* pages = monitor->findChild<QTabWidget*>(QStringLiteral("Pages"));
+        const QString zone7 = zones && zones->item(6, 2) ? zones->item(6, 2)->text() : QString();
+        switch (step) {
+        case 0:  // the zone opened at the site
+            if (zone7 == u"Open") {
+                done << "open";
+                sim.control("zone 10000001 7 closed");
+                ++step;
+            }
+            break;
+        case 1:  // ... and closed again, seen on a later poll
+            if (zone7 == u"Normal") {
+                done << "closed";
+                ++step;
+            }
+            break;
+        case 2:
+            zones->setFocus();
+            zones->setCurrentCell(6, 1);
+            QTest::keyClick(zones, Qt::Key_Space);
+            QTest::mouseClick(button("Cmd5"), Qt::LeftButton);
+            if (simStatus("bypassed") == u"7") done << "bypassed";
+            QTest::mouseClick(button("CmdArm"), Qt::LeftButton);
+            if (simStatus("armed") == u"yes") done << "armed";
+            QTest::mouseClick(button("Cmd8"), Qt::LeftButton);
+            if (simStatus("armed") == u"no") done << "disarmed";
+            ++step;
+            break;
+        case 3: {
+            pages->setCurrentWidget(monitor->findChild<QWidget*>(QStringLiteral("HAPage")));
+            auto* units = monitor->findChild<QTableWidget*>(QStringLiteral("HAGrd"));
+            units->setFocus();
+            units->setCurrentCell(1, 1);
+            QTest::keyClick(units, Qt::Key_Space);
+            QTest::mouseClick(button("Cmd20"), Qt::LeftButton);
+            if (simStatus("ha-on") == u"2") done << "ha on";
+            pages->setCurrentIndex(0);
+            ++step;
+            break;
+        }
+        case 4:
+            monitor->findChild<QSpinBox*>(QStringLiteral("StaYear"))->setValue(2031);
+            monitor->findChild<QSpinBox*>(QStringLiteral("StaHour"))->setValue(9);
+            monitor->findChild<QSpinBox*>(QStringLiteral("StaMin"))->setValue(5);
+            QTest::mouseClick(button("Cmd4"), Qt::LeftButton);
+            if (simStatus("clock").startsWith(u"2031-") && simStatus("clock").endsWith(u"T09:05")) done << "clock";
+            monitor->reject();
+            break;
+        }
+        acting = false;
+    });
+    user.start(50);
+    QTimer::singleShot(20000, monitor, [&] { monitor->reject(); });  // a stuck walk ends the test, failing
+    window->Action("CommMon")->trigger();
+    user.stop();
+    EXPECT_EQ(done, QStringList({"open", "closed", "bypassed", "armed", "disarmed", "ha on", "clock"}));
+
+    answer = AnswerYes;
+    window->Action("ClearLog")->trigger();
+    EXPECT_TRUE(sim.control("status 10000001").contains("\nlog=0\n"));
 }
 
 // File > Log On ends the panel session first: after a log-on that fails, nothing is offered

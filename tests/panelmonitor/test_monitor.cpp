@@ -208,11 +208,13 @@ TEST_F(MonitorTest, ArmDisarmHAAndClock)
     monitor->findChild<QSpinBox*>("StaDay")->setValue(6);
     monitor->findChild<QSpinBox*>("StaHour")->setValue(7);
     monitor->findChild<QSpinBox*>("StaMin")->setValue(8);
+    EXPECT_EQ(monitor->findChild<QSpinBox*>("StaHour")->text(), "07");
+    EXPECT_EQ(monitor->findChild<QSpinBox*>("StaMin")->text(), "08");
     QTest::mouseClick(button("Cmd4"), Qt::LeftButton);
-    const QDateTime clock = QDateTime::fromString(simStatus("10000001", "clock"), "yyyy-MM-ddTHH:mm");
-    EXPECT_LE(std::abs(clock.secsTo(QDateTime(QDate(2031, 5, 6), QTime(7, 8)))), 60);
+    EXPECT_EQ(simStatus("10000001", "clock"), "2031-05-06T07:08");
     poll();
     EXPECT_TRUE(monitor->GetSysDTime().contains("2031")) << monitor->GetSysDTime().toStdString();
+    EXPECT_TRUE(monitor->GetSysDTime().endsWith("07:08")) << monitor->GetSysDTime().toStdString();
 }
 
 TEST_F(MonitorTest, ClearLogGoesThroughTheHiddenMonitor)
@@ -313,6 +315,38 @@ TEST_F(MonitorTest, APanelWithoutHAPageListsNoHAModule)
     EXPECT_TRUE(moduleSlots().contains(ModuleSlot(65)));
 }
 
+// The registered-devices page names its categories as the open form's registration grids are
+// headed, the rest keep their own names; opening a file names them again.
+TEST_F(MonitorTest, DeviceCategoriesTakeTheFormsHeadings)
+{
+    QStringList headings{"Zona", "", "Teclado"};
+    link->CategoryHeadings = [&] { return headings; };
+    connect("10000001");
+    const auto& names = monitor->CategoryNames();
+    EXPECT_EQ(names[0], "Zona");
+    EXPECT_EQ(names[1], "Keyfob");
+    EXPECT_EQ(names[2], "Teclado");
+    EXPECT_EQ(names[4], "Wireless Siren");
+    headings = QStringList{"", "Llavero"};
+    link->FileOpened();
+    EXPECT_EQ(names[0], "Zone");
+    EXPECT_EQ(names[1], "Llavero");
+}
+
+// A type 15 panel with the newer module report: the cellular label is captioned for GSM and
+// WiFi and shows the module's generation and second level.
+TEST_F(MonitorTest, Type15BCellularLabelShowsTheModulesGeneration)
+{
+    link->Type15BForm = [] { return true; };
+    connect("10000006");
+    EXPECT_EQ(monitor->findChild<QLabel*>("CMCapLbl")->text(), "GSM/WiFi Level:");
+    ASSERT_TRUE(data.Names->hasBuffer() && data.Names->bufferSize() > 524);
+    data.Names->Buffer()[524] = 5;  // a 3G module, second level reported
+    poll();
+    const QString text = monitor->findChild<QLabel*>("CMVerLbl")->text();
+    EXPECT_TRUE(text.contains("/3G)/")) << text.toStdString();
+}
+
 TEST_F(MonitorTest, Screenshots)
 {
     connect("10000001");
@@ -333,7 +367,16 @@ TEST_F(MonitorTest, Screenshots)
             const QPixmap picture = monitor->grab();
             const QString name = QStringLiteral("monitor-%1-%2-x%3.png").arg(look, pages->tabText(page).remove(u' ').remove(u'/'), scale);
             EXPECT_TRUE(picture.save(folder + u'/' + name));
-            const QStringList clipped = ClippedTexts(monitor);
+            QStringList clipped = ClippedTexts(monitor);
+            // Grid cells too: a name cut short to "..." is as unreadable as a clipped label.
+            for (QTableWidget* grid : monitor->findChildren<QTableWidget*>()) {
+                if (!grid->isVisible()) continue;
+                for (int row = 0; row < grid->rowCount(); ++row)
+                    for (int col = 0; col + 1 < grid->columnCount(); ++col)  // the last column stretches
+                        if (const QTableWidgetItem* item = grid->item(row, col);
+                            item && grid->fontMetrics().horizontalAdvance(item->text()) + 6 > grid->columnWidth(col))
+                            clipped << grid->objectName() + u':' + item->text();
+            }
             EXPECT_TRUE(clipped.isEmpty()) << name.toStdString() << ": " << clipped.join("; ").toStdString();
         }
         pages->setCurrentIndex(0);
