@@ -6,6 +6,7 @@
 #include "core/ProgramMaps.h"
 #include "panelforms/WLess10Commands.h"
 #include "panelforms/WLess10Form.h"
+#include "tests/panelforms/PanelFormTest.h"
 #include "params/DataInfo.h"
 #include "service/CommandEngine.h"
 #include "tests/support/QtPrinters.h"
@@ -18,32 +19,13 @@
 
 namespace {
 
-class WLess10Commands : public ::testing::Test {
+class WLess10Commands : public PanelFormTest<TpanWLess_10> {
 protected:
-    void SetUp() override
-    {
-        SetMessageBoxHook([this](const QString& text, int) {
-            shown << text;
-            return int(AnswerNo);
-        });
-        data = std::make_unique<TData1>(nullptr, DataModuleFolders{.openSettings = false});
-        maps = CreateParamMaps(&owner, *data);
-    }
-    void TearDown() override
-    {
-        InternalMode = false;
-        form.reset();
-        SetMessageBoxHook({});
-    }
     // A panel loaded into a new form whose commands go to `sent`; `monitor` says whether a
     // monitor exists when the form loads.
     void load(unsigned type, const char* version)
     {
-        data->PanelType = type;
-        data->PanelVersion = QLatin1String(version);
-        data->SetUpImagesForType();
-        data->ParData->allocateBuffer(4096);
-        data->Temp->allocateBuffer();
+        prepareImages(type, version);
         data->ReferenceImage = QByteArray(4096, 0);
         data->DataLoaded = 1;
         form = std::make_unique<TpanWLess_10>(maps, *data);
@@ -58,24 +40,14 @@ protected:
             sent.push_back(command);
             return TCommandOutcome{.sent = true, .succeeded = panelAccepts};
         };
-        form->SetUp(1);
-        form->resize(1000, 700);
-        form->show();
-        QApplication::setActiveWindow(form.get());
-        form->LoadData(data->PanelVersion);
-        form->RefreshControls();
-        data->ParData->Modified = false;
+        showForm();
+        loadForm();
     }
     uint8_t* image() { return data->ParData->Buffer(); }
-    QByteArray bytes(int at, int n) const { return QByteArray(reinterpret_cast<const char*>(data->ParData->Buffer()) + at, n); }
 
-    QObject owner;
-    std::unique_ptr<TData1> data;
-    ParamMapSet maps;
-    std::unique_ptr<TpanWLess_10> form;
     TWLess10Commands* commands = nullptr;
     bool monitor = true, answer = true, panelAccepts = true;
-    QStringList shown, asked, senders;
+    QStringList asked, senders;
     std::vector<TPanelCommand> sent;
 };
 

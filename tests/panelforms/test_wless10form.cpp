@@ -9,6 +9,7 @@
 #include "core/MessageTexts.h"
 #include "core/ProgramMaps.h"
 #include "panelforms/WLess10Form.h"
+#include "tests/panelforms/PanelFormTest.h"
 #include "tools/SensorDialogs.h"
 #include "params/DataInfo.h"
 #include "tests/support/QtPrinters.h"
@@ -32,70 +33,22 @@ constexpr const char* kGen5 = "S5.04.04";
 constexpr const char* kType15A = "S4.01.45";
 constexpr const char* kType15B = "S4.10.02";
 
-class WLess10Form : public ::testing::Test {
+class WLess10Form : public PanelFormTest<TpanWLess_10> {
 protected:
-    void SetUp() override
-    {
-        SetMessageBoxHook([this](const QString& text, int) {
-            shown << text;
-            return int(AnswerNo);
-        });
-        data = std::make_unique<TData1>(nullptr, DataModuleFolders{.openSettings = false});
-        maps = CreateParamMaps(&owner, *data);
-    }
-    void TearDown() override
-    {
-        // Every effect a rule names is one the form carries out.
-        if (form) EXPECT_TRUE(form->UnknownEffects().isEmpty()) << form->UnknownEffects().join(", ").toStdString();
-        form.reset();
-        SetMessageBoxHook({});
-    }
     // Loads a zeroed image of the panel into a new form, as the main window does.
     void load(unsigned type, const char* version)
     {
-        data->PanelType = type;
-        data->PanelVersion = QLatin1String(version);
-        data->SetUpImagesForType();
-        data->ParData->allocateBuffer(4096);
-        data->Temp->allocateBuffer();
+        prepareImages(type, version);
         form = std::make_unique<TpanWLess_10>(maps, *data);
-        form->SetUp(1);
-        form->resize(1000, 700);
-        form->show();
-        QApplication::setActiveWindow(form.get());
-        form->LoadData(data->PanelVersion);
-        form->RefreshControls();
-        data->ParData->Modified = false;
-    }
-    bool pageShown(const char* caption) const
-    {
-        for (int page = 0; page < form->Panes->count(); ++page)
-            if (form->Panes->tabText(page) == QLatin1String(caption)) return form->Panes->isTabVisible(page);
-        ADD_FAILURE() << "no page " << caption;
-        return false;
-    }
-    // Shows the page of `name`, types `text` over the box's text and leaves it with Tab.
-    TParEdit* enter(const char* name, const QString& text)
-    {
-        TParEdit* box = form->Box(QLatin1String(name));
-        EXPECT_NE(box, nullptr) << name;
-        if (!box) return nullptr;
-        for (int page = 0; page < form->Panes->count(); ++page)
-            if (form->Panes->widget(page)->isAncestorOf(box)) form->Panes->setCurrentIndex(page);
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClicks(box, text);
-        QTest::keyClick(box, Qt::Key_Tab);
-        QTest::qWait(5);
-        return box;
+        showForm();
+        loadForm();
     }
     // Types `text` into cell (col, row) of a grid and enters it with Return.
     void enterCell(const char* gridName, int col, int row, const QString& text)
     {
         TParamGrid* grid = form->GridNamed(QLatin1String(gridName));
         ASSERT_NE(grid, nullptr) << gridName;
-        for (int page = 0; page < form->Panes->count(); ++page)
-            if (form->Panes->widget(page)->isAncestorOf(grid)) form->Panes->setCurrentIndex(page);
+        showPageOf(grid);
         grid->setFocus();
         ASSERT_TRUE(grid->MoveTo(col, row)) << gridName;
         grid->ParamEditor->setFocus();
@@ -104,16 +57,6 @@ protected:
         QTest::keyClick(grid->ParamEditor, Qt::Key_Return);
         QTest::qWait(10);
     }
-    QByteArray bytes(int address, int count) const
-    {
-        return QByteArray(reinterpret_cast<const char*>(data->ParData->Buffer()) + address, count);
-    }
-
-    QObject owner;
-    std::unique_ptr<TData1> data;
-    ParamMapSet maps{};
-    std::unique_ptr<TpanWLess_10> form;
-    QStringList shown;
 };
 
 } // namespace

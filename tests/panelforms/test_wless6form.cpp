@@ -8,6 +8,7 @@
 #include "core/ProgramMaps.h"
 #include "core/WLe10Lists.h"
 #include "panelforms/WLess6Form.h"
+#include "tests/panelforms/PanelFormTest.h"
 #include "params/DataInfo.h"
 #include "params/PanelTypes.h"
 #include "params/Parameter.h"
@@ -23,69 +24,23 @@
 
 namespace {
 
-class WLess6Form : public ::testing::Test {
+class WLess6Form : public PanelFormTest<TpanWLess_6> {
 protected:
     void SetUp() override
     {
-        SetMessageBoxHook([this](const QString& text, int) {
-            shown << text;
-            return int(AnswerNo);
-        });
-        data = std::make_unique<TData1>(nullptr, DataModuleFolders{.openSettings = false});
-        maps = CreateParamMaps(&owner, *data);
+        PanelFormTest::SetUp();
         form = std::make_unique<TpanWLess_6>(maps, *data);
-        form->SetUp(1);
-        form->resize(1000, 700);
-        form->show();
-        QApplication::setActiveWindow(form.get());
-    }
-    void TearDown() override
-    {
-        // Every effect a rule names is one the form carries out.
-        if (form) EXPECT_TRUE(form->UnknownEffects().isEmpty()) << form->UnknownEffects().join(", ").toStdString();
-        form.reset();
-        SetMessageBoxHook({});
+        showForm();
     }
     // Loads `memory` as a panel of `type` and `version` into the form, as the main window does.
     void load(unsigned type, const char* version, const QByteArray& memory, bool cp01)
     {
         ASSERT_EQ(memory.size(), 4096);
-        data->PanelType = type;
-        data->PanelVersion = QLatin1String(version);
-        data->SetUpImagesForType();
+        prepareImages(type, version);
         data->ParData->setBuffer(reinterpret_cast<const uint8_t*>(memory.constData()), 4096);
-        data->Temp->allocateBuffer();
         form->State.CP01Panel = cp01;
-        form->LoadData(data->PanelVersion);
-        form->RefreshControls();
-        data->ParData->Modified = false;
+        loadForm();
         shown.clear();
-    }
-    void showPageOf(QWidget* w)
-    {
-        for (int page = 0; page < form->Panes->count(); ++page)
-            if (form->Panes->widget(page)->isAncestorOf(w)) form->Panes->setCurrentIndex(page);
-    }
-    bool pageShown(const char* caption) const
-    {
-        for (int page = 0; page < form->Panes->count(); ++page)
-            if (form->Panes->tabText(page) == QLatin1String(caption)) return form->Panes->isTabVisible(page);
-        ADD_FAILURE() << "no page " << caption;
-        return false;
-    }
-    // Types `text` over the box's text and leaves it with Tab (a list box: chooses the line).
-    TParEdit* enter(const char* name, const QString& text)
-    {
-        TParEdit* box = form->Box(QLatin1String(name));
-        EXPECT_NE(box, nullptr) << name;
-        if (!box) return nullptr;
-        showPageOf(box);
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClicks(box, text);
-        QTest::keyClick(box, Qt::Key_Tab);
-        QTest::qWait(5);
-        return box;
     }
     // Chooses the line `name` of a list box as from its list and leaves it with Tab.
     TParEdit* choose(const char* box, const QString& name)
@@ -108,13 +63,7 @@ protected:
         return edit;
     }
     uint8_t par(int address) const { return data->ParData->Buffer()[address]; }
-    QByteArray image() const { return QByteArray(reinterpret_cast<const char*>(data->ParData->Buffer()), 4096); }
-
-    QObject owner;
-    std::unique_ptr<TData1> data;
-    ParamMapSet maps{};
-    std::unique_ptr<TpanWLess_6> form;
-    QStringList shown;
+    QByteArray image() const { return bytes(0, 4096); }
 };
 
 } // namespace
