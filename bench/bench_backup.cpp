@@ -2,6 +2,7 @@
 // four panels at a time against one at a time, in interleaved rounds (the order alternating),
 // the median wall time of each, and their ratio. The goal is four at a time at least three
 // times faster; the exit code is 1 when it is missed. Argument: the number of rounds (3).
+#include "BenchTiming.h"
 #include "cli/Cli.h"
 #include "tests/e2e/SimProcess.h"
 
@@ -17,13 +18,6 @@
 namespace {
 
 constexpr double Goal = 3.0;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
 
 // One backup into a fresh folder; its wall time in seconds, or a negative number on failure.
 double backupSeconds(const SimProcess& sim, int jobs, int& panels)

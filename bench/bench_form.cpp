@@ -2,6 +2,7 @@
 // value changed, against setting the same texts into plain Qt widgets of the same shape (a
 // QLineEdit per single field, a QTableWidget with the same cells per grid, on the same pages).
 // Both are timed in turns in one process; the medians of the rounds are printed.
+#include "BenchTiming.h"
 #include "controls/ParEdit.h"
 #include "controls/ParGrid.h"
 #include "core/DataModule.h"
@@ -23,12 +24,6 @@
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // The texts the form showed for one image: single boxes in order, then every grid cell.
 struct Shown {
@@ -142,17 +137,6 @@ struct Bench {
     std::vector<QLineEdit*> plainBoxes;
     std::vector<QTableWidget*> plainGrids;
 };
-
-// Milliseconds of `work`, with the repaints it asked for.
-template <typename Work>
-double timed(Work work)
-{
-    QElapsedTimer clock;
-    clock.start();
-    work();
-    QCoreApplication::processEvents();
-    return double(clock.nsecsElapsed()) / 1e6;
-}
 
 // Times loads, refreshes and the plain widgets of the form of `type` in turns and prints the medians.
 void run(unsigned type, int rounds)

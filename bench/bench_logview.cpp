@@ -2,6 +2,7 @@
 // filling a plain QTableWidget with the same texts; the longest pause of the event loop while the
 // long log decodes; and the memory the decoded log takes against the size of its texts. The
 // viewer and the plain table are timed in turns in one process; medians of the rounds are printed.
+#include "BenchTiming.h"
 #include "core/DataModule.h"
 #include "core/EventLog.h"
 #include "core/ProgramMaps.h"
@@ -25,12 +26,6 @@
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // A type 10 log of `records` records (the last the trailer) of varied events.
 QByteArray makeLog(int records)

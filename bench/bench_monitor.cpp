@@ -4,6 +4,7 @@
 // the tiles). Both are timed in turns in one process; the medians of the rounds are printed.
 // Then the longest gap of the event loop while a status poll against orva-sim runs (its request
 // is off the interface thread).
+#include "BenchTiming.h"
 #include "core/DataModule.h"
 #include "core/PanelStatus.h"
 #include "core/ProgramMaps.h"
@@ -31,22 +32,6 @@
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-template <typename Work>
-double timed(Work work)
-{
-    QElapsedTimer clock;
-    clock.start();
-    work();
-    QCoreApplication::processEvents();
-    return double(clock.nsecsElapsed()) / 1e6;
-}
 
 // Two statuses that differ in every value the window shows.
 struct Statuses {

@@ -1,6 +1,8 @@
 // Start-up of Vantor in internal mode (no splash) up to its shown main window, against a minimal
 // Qt Widgets program that shows one empty window, both run as processes side by side.
 // Usage: bench_startup VANTOR MINIMAL [runs]
+#include "BenchTiming.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,12 +26,6 @@ double runOnce(const QString& program, const QStringList& arguments = {})
     process.start(program, arguments);
     if (!process.waitForFinished(30000) || process.exitCode() != 0) return -1;
     return double(clock.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // them; and switching every open window to the other language and back, against setting the same
 // number of texts into plain labels. Timed in turns in one process; the medians of the rounds are
 // printed with their ratios.
+#include "BenchTiming.h"
 #include "core/DataModule.h"
 #include "core/ProgramMaps.h"
 #include "directory/Directory.h"
@@ -28,12 +29,6 @@
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 struct Program {
     explicit Program(const QString& folder)

@@ -3,6 +3,7 @@
 #include "core/CommFunc.h"
 #include "core/DataModule.h"
 #include "core/IniFile.h"
+#include "core/PackedBits.h"
 #include "core/WLe10Lists.h"
 #include "params/CodePage.h"
 #include "params/Convert.h"
@@ -17,26 +18,7 @@ namespace {
 
 // ---- Packed panel bytes and their scratch rows
 
-// One bit of a packed panel byte and the scratch bit that shows it.
-struct BitLink {
-    int par;
-    int parBit;
-    int temp;
-    int tempBit;
-};
-
-// Every byte access is checked: an image without the byte reads 0 and is not written.
-uint8_t byteOf(const TDataInfo& image, int address)
-{
-    return address >= 0 && address < image.bufferSize() ? image.Buffer()[address] : 0;
-}
-
-void setBit(TDataInfo& image, int address, int bit, bool on)
-{
-    if (address < 0 || address >= image.bufferSize()) return;
-    uint8_t& b = image.Buffer()[address];
-    b = on ? uint8_t(b | (1u << bit)) : uint8_t(b & ~(1u << bit));
-}
+using namespace PackedBits;
 
 int le16(const TDataInfo& image, int address) { return byteOf(image, address) | byteOf(image, address + 1) << 8; }
 
@@ -44,13 +26,6 @@ void putLe16(TDataInfo& image, int address, int value)
 {
     for (int k = 0; k < 2; ++k)
         for (int bit = 0; bit < 8; ++bit) setBit(image, address + k, bit, (value >> (8 * k + bit)) & 1);
-}
-
-bool isEventGroupRow(const QString& row, int first, int last)
-{
-    for (int n = first; n <= last; ++n)
-        if (row == QStringLiteral("CoEvGO%1").arg(n)) return true;
-    return false;
 }
 
 // The partition pairs: byte base + j holds two 3-bit values, shown in scratch bytes

@@ -5,6 +5,7 @@
 #include "core/CommFunc.h"
 #include "core/DataModule.h"
 #include "core/IniFile.h"
+#include "core/PackedBits.h"
 #include "core/WLe10Derived.h"
 #include "core/WLe6Lists.h"
 #include "core/WLe6State.h"
@@ -18,32 +19,7 @@
 
 namespace {
 
-// One bit of a packed panel byte and the scratch bit that shows it.
-struct BitLink {
-    int par;
-    int parBit;
-    int temp;
-    int tempBit;
-};
-
-uint8_t byteOf(const TDataInfo& image, int address)
-{
-    return image.hasBuffer() && address >= 0 && address < image.bufferSize() ? image.Buffer()[address] : 0;
-}
-
-void setBit(TDataInfo& image, int address, int bit, bool on)
-{
-    if (!image.hasBuffer() || address < 0 || address >= image.bufferSize()) return;
-    uint8_t& b = image.Buffer()[address];
-    b = on ? uint8_t(b | (1u << bit)) : uint8_t(b & ~(1u << bit));
-}
-
-bool isEventGroupRow(const QString& row)
-{
-    for (int n = 1; n <= 8; ++n)
-        if (row == QStringLiteral("CoEvGO%1").arg(n)) return true;
-    return false;
-}
+using namespace PackedBits;
 
 // The bits of the packed group that `row` belongs to; empty for other rows.
 std::vector<BitLink> linksOf(const QString& row)
@@ -63,7 +39,7 @@ std::vector<BitLink> linksOf(const QString& row)
         for (int k = 0; k < 8; ++k) links.push_back({1552, k, 3 + k, 1});
     } else if (row == u"DeSKType") {
         for (int k = 0; k < 16; ++k) links.push_back({1550 + k / 8, k % 8, 3 + k, 2});
-    } else if (isEventGroupRow(row)) {
+    } else if (isEventGroupRow(row, 1, 8)) {
         for (int k = 0; k < 8; ++k) {
             links.push_back({97, k, 7 + k, 4});
             links.push_back({1555, k, 7 + k, 3});

@@ -47,12 +47,7 @@ void TMainForm::CompMIClick()
     DataFileInfo info;
     DataFileReadResult read;
     try {
-        read = ReadDataFile(file, path, 2,
-                            [this](const QByteArray& stored) {
-                                QByteArray code = stored;
-                                return AskPasscode(MessageText(40), code);
-                            },
-                            &info);
+        read = ReadDataFile(file, path, 2, filePasscodeCheck(), &info);
     } catch (const EFileError& error) {
         ShowMsg(QString::fromUtf8(error.what()), MsgKind::Error);
         return;

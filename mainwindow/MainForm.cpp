@@ -795,19 +795,22 @@ void TMainForm::UpdateEnabling()
 
 // ---- Files
 
+// A data file opens once the user has given its pass code (text 40).
+PasscodeCheck TMainForm::filePasscodeCheck()
+{
+    return [this](const QByteArray& stored) {
+        QByteArray code = stored;
+        return AskPasscode(MessageText(40), code);
+    };
+}
+
 bool TMainForm::OpenFile(const QString& path)
 {
     if (!path.toUpper().endsWith(QStringLiteral(".SRP"))) return false;
     DataFileInfo info;
     DataFileRead result;
     try {
-        result = ReadDataFile(m_data, path, 1,
-                              [this](const QByteArray& stored) {
-                                  QByteArray code = stored;
-                                  return AskPasscode(MessageText(40), code);
-                              },
-                              &info)
-                     .status;
+        result = ReadDataFile(m_data, path, 1, filePasscodeCheck(), &info).status;
     } catch (const EFileError& error) {
         ShowMsg(QString::fromUtf8(error.what()), MsgKind::Error);
         return false;

@@ -3,6 +3,7 @@
 // tool bar and the status bar, decides which commands are available, and opens, saves and
 // closes exported data files.
 
+#include "core/DataFile.h"
 #include "core/DocState.h"
 #include "core/ReportWalk.h"
 #include "core/TemplateMode.h"
@@ -192,6 +193,7 @@ private:
     TpanWLess_10* version10Form() const;
     TpanWLess_6* version6Form() const;
     void sendProductCommand(const QString& sender);
+    PasscodeCheck filePasscodeCheck();
     WLe10State* hostedFormState() const;
     QList<FormField> shownFieldWalk() const;
     void connectPanel();

@@ -207,6 +207,14 @@ TProductBytes WLe10ProductBytes(const TParamMap& map, const QByteArray& image)
     return bytes;
 }
 
+TProductBytes WLe6ProductBytes(const TParamMap& map)
+{
+    TProductBytes bytes;
+    if (const TParameter* battery = map.Param(QStringLiteral("FaBatType"))) bytes.from = battery->Address;
+    if (const TParameter* sms = map.Param(QStringLiteral("CoSMSCe"))) bytes.smsCentreAddress = sms->Address;
+    return bytes;
+}
+
 void AfterFormCommand(const QString& senderName, const TPanelCommand& command, TDataInfo& image, QByteArray& reference,
                       const QByteArray& pendingRegistrations)
 {

@@ -111,6 +111,9 @@ class TParamMap;
 // setting to the end, the SMS centre's 16 bytes, and the language and default-set bytes with
 // their current bits. `registeredNumbers` is left for the caller.
 TProductBytes WLe10ProductBytes(const TParamMap& map, const QByteArray& image);
+// The product ranges of the type 6/11 map: from the battery-type address its form's load gave
+// the map to the end, and the SMS centre's 16 bytes.
+TProductBytes WLe6ProductBytes(const TParamMap& map);
 
 // After a successful product or registration command the panel holds what was sent: the
 // reference image (what the panel is known to hold) takes the written items from `image`, so

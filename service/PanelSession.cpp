@@ -552,17 +552,12 @@ DownloadOutcome TPanelSession::Distribute(const QStringList& targets)
 TCommandOutcome TPanelSession::SendProductCommand(const QString& sender, int pauseMs)
 {
     if (EditInvalid || !PanelOnline || m_engine.CommandRunning || !m_data.ParData->hasBuffer()) return {};
-    const TParamMap& map = m_maps.forType(m_data.PanelType);
-    TProductBytes bytes;
-    if (const TParameter* battery = map.Param(QStringLiteral("FaBatType"))) bytes.from = battery->Address;
-    if (const TParameter* smsCentre = map.Param(QStringLiteral("CoSMSCe"))) bytes.smsCentreAddress = smsCentre->Address;
-    std::optional<TPanelCommand> command = ProductCommand(sender, bytes);
+    std::optional<TPanelCommand> command = ProductCommand(sender, WLe6ProductBytes(m_maps.forType(m_data.PanelType)));
     if (!command) return {};
     m_engine.CPAccessList.clear();
     m_engine.LastRelayError.clear();
     const TCommandOutcome outcome = SendPanelCommand(m_engine, m_engine.Caption, *command, m_data.ParData, pauseMs);
-    if (outcome.succeeded && sender == QLatin1String("UplProd")) m_data.ParData->Modified = true;
-    if (outcome.succeeded && sender == QLatin1String("DnlProd") && command->downloadItems) acknowledge(*command->downloadItems);
+    if (outcome.succeeded) AfterFormCommand(sender, *command, *m_data.ParData, m_data.ReferenceImage);
     return outcome;
 }
 

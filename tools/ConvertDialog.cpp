@@ -58,11 +58,9 @@ TfrmWLConvert::TfrmWLConvert(TData1& data, const ConvertHost& host, QWidget* par
     version->addWidget(minorVersion);
     version->addStretch();
     auto* buttons = new QDialogButtonBox(this);
-    stdOKBtn = AddOkButton(buttons);
-    stdOKBtn->setObjectName(QStringLiteral("stdOKBtn"));
+    stdOKBtn = AddOkButton(buttons, "stdOKBtn");
     stdOKBtn->setDefault(true);
-    stdCancelBtn = AddCancelButton(buttons);
-    stdCancelBtn->setObjectName(QStringLiteral("stdCancelBtn"));
+    stdCancelBtn = AddCancelButton(buttons, "stdCancelBtn");
     layout->addWidget(caption);
     layout->addLayout(version);
     layout->addSpacing(8);

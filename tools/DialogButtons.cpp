@@ -11,9 +11,12 @@ QPushButton* AddButton(QDialogButtonBox* box, const QString& text, QDialogButton
     return button;
 }
 
-QPushButton* AddOkButton(QDialogButtonBox* box) { return AddButton(box, MessageText(43), QDialogButtonBox::AcceptRole, "Ok"); }
-
-QPushButton* AddCancelButton(QDialogButtonBox* box)
+QPushButton* AddOkButton(QDialogButtonBox* box, const char* name)
 {
-    return AddButton(box, MessageText(44), QDialogButtonBox::RejectRole, "Cancel");
+    return AddButton(box, MessageText(43), QDialogButtonBox::AcceptRole, name);
+}
+
+QPushButton* AddCancelButton(QDialogButtonBox* box, const char* name)
+{
+    return AddButton(box, MessageText(44), QDialogButtonBox::RejectRole, name);
 }

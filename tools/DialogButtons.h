@@ -8,5 +8,6 @@
 class QPushButton;
 
 QPushButton* AddButton(QDialogButtonBox* box, const QString& text, QDialogButtonBox::ButtonRole role, const char* name);
-QPushButton* AddOkButton(QDialogButtonBox* box);
-QPushButton* AddCancelButton(QDialogButtonBox* box);
+// `name` is one the window layer relabels: "Ok"/"Cancel" or "stdOKBtn"/"stdCancelBtn".
+QPushButton* AddOkButton(QDialogButtonBox* box, const char* name = "Ok");
+QPushButton* AddCancelButton(QDialogButtonBox* box, const char* name = "Cancel");

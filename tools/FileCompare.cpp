@@ -27,8 +27,7 @@ TfrmCompare::TfrmCompare(QWidget* parent) : QDialog(parent)
     Select = AddButton(buttons, QStringLiteral("Preview"), QDialogButtonBox::AcceptRole, "Select");
     Select->setDefault(true);
     PrintBtn = AddButton(buttons, QStringLiteral("&Print"), QDialogButtonBox::AcceptRole, "PrintBtn");
-    stdCancelBtn = AddCancelButton(buttons);
-    stdCancelBtn->setObjectName(QStringLiteral("stdCancelBtn"));
+    stdCancelBtn = AddCancelButton(buttons, "stdCancelBtn");
     layout->addWidget(buttons);
     for (QPushButton* button : {Select, PrintBtn})
         connect(button, &QPushButton::clicked, this, [this, button] { SelectClick(button); });

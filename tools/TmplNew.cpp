@@ -72,11 +72,9 @@ TfrmTmplNew::TfrmTmplNew(TParameter& cpNames, TemplateDialogMemory& memory, QWid
     if (CPVers->Label()) CPVers->Label()->hide();
 
     auto* buttons = new QDialogButtonBox(this);
-    stdOKBtn = AddOkButton(buttons);
-    stdOKBtn->setObjectName(QStringLiteral("stdOKBtn"));
+    stdOKBtn = AddOkButton(buttons, "stdOKBtn");
     stdOKBtn->setDefault(true);
-    stdCancelBtn = AddCancelButton(buttons);
-    stdCancelBtn->setObjectName(QStringLiteral("stdCancelBtn"));
+    stdCancelBtn = AddCancelButton(buttons, "stdCancelBtn");
     buttons->setGeometry(ScaledPx(8, s), ScaledPx(76, s), ScaledPx(312, s), ScaledPx(30, s));
     connect(stdOKBtn, &QPushButton::clicked, this, &TfrmTmplNew::stdOKBtnClick);
     connect(stdCancelBtn, &QPushButton::clicked, this, &QDialog::reject);

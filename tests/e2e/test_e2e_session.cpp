@@ -744,11 +744,13 @@ TEST_F(SessionE2E, Type11ProductDataRunsFromTheBatteryTypeAddress)
 
     // The SMS centre goes as its 16 bytes.
     before = written("10000004");
-    ASSERT_TRUE(session.SendProductCommand(QStringLiteral("DnlSMSCe"), 0).succeeded);
     const int smsCentre = maps.wless->Row("CoSMSCe").Address;
+    data.ReferenceImage[smsCentre] = char(~image()[smsCentre]);  // not yet known to the panel
+    ASSERT_TRUE(session.SendProductCommand(QStringLiteral("DnlSMSCe"), 0).succeeded);
     QStringList expected;
     for (int a = smsCentre; a < smsCentre + 16; ++a) expected << QStringLiteral("%1=FF").arg(a);
     EXPECT_EQ(newlyWritten(before), expected);
+    EXPECT_EQ(data.ReferenceImage.mid(smsCentre, 16), image().mid(smsCentre, 16)) << "the panel holds the SMS centre now";
 
     // A product download sends the whole area and nothing before it.
     data.ParData->Buffer()[3000] ^= 0x01;
