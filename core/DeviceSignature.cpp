@@ -217,3 +217,60 @@ ModuleVersionTable ModuleVersions(const QByteArray& names, unsigned panelType)
     }
     return table;
 }
+
+namespace {
+
+constexpr int HAModuleSlot = 4;
+constexpr int CommunicatorSlot = 13;  // where the three-module signatures put the communicator
+
+// The two prefix bytes of a slot's record in the identity memory, or empty.
+QByteArray namesPrefix(const QByteArray& names, int slot)
+{
+    const int at = NamesModuleOffset + ModuleRecordLength * slot;
+    return names.size() >= at + 2 ? names.mid(at, 2) : QByteArray();
+}
+
+// A version reported in the identity bytes: the word at `word` (low byte first) and the
+// hardware byte at `hardware`.
+QString identityVersionText(const QByteArray& info, int word, int hardware, const QByteArray& prefix)
+{
+    if (info.size() <= std::max(word + 1, hardware)) return {};
+    const uint16_t version = uint16_t(byteAt(info, word) | byteAt(info, word + 1) << 8);
+    // Blank memory (0xFF) reports no module as much as zero does.
+    if (version == 0 || version == 0xFFFF) return {};
+    return ModuleVersionText(prefix, version, byteAt(info, hardware));
+}
+
+} // namespace
+
+QString ModuleVersionText(const QByteArray& prefix, uint16_t version, uint8_t hardware)
+{
+    QString text;
+    for (const char c : prefix)
+        if (c >= 0x20 && c < 0x7F) text += QLatin1Char(c);
+    const QString digits = QStringLiteral("%1").arg(version, 4, 16, QLatin1Char('0')).toUpper();
+    return text + u' ' + digits.left(2) + u'.' + digits.mid(2) + u'H' + hex2(hardware);
+}
+
+QString HAModuleVersionText(const QByteArray& deviceInfoBytes, const QByteArray& names)
+{
+    return identityVersionText(deviceInfoBytes, 5, 8, namesPrefix(names, HAModuleSlot));
+}
+
+QString CommunicatorVersionText(const QByteArray& deviceInfoBytes, const QByteArray& names)
+{
+    return identityVersionText(deviceInfoBytes, 3, 7, namesPrefix(names, CommunicatorSlot));
+}
+
+QString CommunicatorVersionText(const QByteArray& hwVerInfo)
+{
+    for (const int slot : {ModuleSlot(CommunicationModule), CommunicatorSlot}) {
+        const QByteArray record = hwVerInfo.mid(ModuleRecordLength * slot, ModuleRecordLength);
+        if (record.size() < ModuleRecordLength) continue;
+        const auto* r = reinterpret_cast<const uint8_t*>(record.constData());
+        const bool blank = std::all_of(r, r + ModuleRecordLength, [](uint8_t b) { return b == 0xFF; }) ||
+                           std::all_of(r, r + ModuleRecordLength, [](uint8_t b) { return b == 0; });
+        if (!blank) return ModuleVersionText(record.left(2), uint16_t(r[2] << 8 | r[3]), r[11]);
+    }
+    return {};
+}

@@ -53,3 +53,21 @@ struct ModuleVersionTable {
     QString gridHint;                    // the panel's hardware text
 };
 ModuleVersionTable ModuleVersions(const QByteArray& names, unsigned panelType);
+
+// The version of one module as the monitor's version labels show it: the module's two-letter
+// prefix, a blank, the version word as four hexadecimal digits with a point after the second,
+// "H" and the hardware byte in hexadecimal ("HA 01.02H01"). Prefix bytes that are not printable
+// are left out.
+QString ModuleVersionText(const QByteArray& prefix, uint16_t version, uint8_t hardware);
+
+// The home-automation module's version from the identity bytes of the last device signature,
+// with its prefix from the identity memory `names`; empty when the signature carried none.
+QString HAModuleVersionText(const QByteArray& deviceInfoBytes, const QByteArray& names);
+// The communication module's version of a type 6 or 11 panel, from the same bytes; empty when
+// the signature carried none.
+QString CommunicatorVersionText(const QByteArray& deviceInfoBytes, const QByteArray& names);
+// The communication module's version of a type 10 or 15 panel, from its record in the hardware
+// version image (the cellular module's own record, else the communicator's of older
+// signatures); empty when neither is present.
+QString CommunicatorVersionText(const QByteArray& hwVerInfo);
+

@@ -2,6 +2,7 @@
 
 #include "core/CommFunc.h"
 #include "core/DataModule.h"
+#include "core/DeviceSignature.h"
 #include "core/MessageTexts.h"
 #include "core/RegisteredDevices.h"
 #include "ui/MessageBoxes.h"
@@ -383,11 +384,17 @@ void TmonWLess_6::setUpForPanel()
     m_zoneRows = std::min(MonitorZoneCount, m_maps.wless->Row(QStringLiteral("StaZLCD")).ItemCount);
     if (m_zoneRows <= 0) m_zoneRows = 32;
     RSSILbl->setVisible(v10 && feature(8));
-    m_cellularInfo = v10 && !(type == ptWLe10 && feature(5));
+    // A type 10 panel whose communicator is supervised as a GSM module reports its version
+    // rather than its signal levels.
+    m_cellularInfo = v10 && !(type == ptWLe10 && feature(5) && gsmSupervised());
     CMCapLbl->setText(!m_cellularInfo                     ? QStringLiteral("CM Version:")
                       : Type15BForm && Type15BForm() ? Msges()[15]
                                                      : Msges()[0]);
     CMVerLbl->setText(Msges()[1]);
+    if (!m_cellularInfo) {
+        const QString version = communicatorVersion();
+        if (!version.isEmpty()) CMVerLbl->setText(version);
+    }
     HACapLbl->setVisible(type != ptWLe15);
     HAVerLbl->setVisible(type != ptWLe15);
     Pages->setTabVisible(Pages->indexOf(RivuzidaPage), !v10);
@@ -518,7 +525,7 @@ void TmonWLess_6::ApplyStatus()
     uint8_t* status = statusBytes();
     const bool general = ApplyStatusBuffers(service.GeneralStatusBuf, service.BypassStatusBuf, status, m_zoneRows, m_memory);
     if (general) {
-        if (!PGMPanel->isVisible()) HAVerLbl->setText(status[0] & 0x20 ? Msges()[2] : Msges()[1]);
+        if (!PGMPanel->isVisible()) HAVerLbl->setText(haModuleVersion(status[0] & 0x20));
         if (const auto expanders = ExpanderStatusBytes(service.GeneralStatusBuf)) {
             TDataInfo& devices = *m_maps.wless->WDevInfo;
             const int at = m_maps.wless->Row(QStringLiteral("ZoExpCmn")).Address;
@@ -534,6 +541,39 @@ void TmonWLess_6::ApplyStatus()
         if (const auto text = CellularLevelText(g, module)) CMVerLbl->setText(*text);
     }
     if (RSSILbl->isVisibleTo(this) && g.size() > 15) RSSILbl->setText(QString::number(uint8_t(g[15]) & 0x0F));
+}
+
+bool TmonWLess_6::gsmSupervised() const
+{
+    TParameter& supervision = m_maps.wle10->Row(QStringLiteral("FaSvGSM"));
+    return supervision.DataInfo && supervision.DataInfo->hasBuffer() && supervision.GetIntValue(1) != 0;
+}
+
+// The identity memory's bytes: the module prefixes the version labels show.
+QByteArray TmonWLess_6::namesBytes() const
+{
+    const TDataInfo* names = m_data.Names;
+    if (!names || !names->hasBuffer()) return {};
+    return QByteArray(reinterpret_cast<const char*>(names->Buffer()), names->bufferSize());
+}
+
+// "Module is missing" when the panel reports no HA module, else its version from the last
+// device signature, else "Unknown".
+QString TmonWLess_6::haModuleVersion(bool moduleMissing) const
+{
+    if (moduleMissing) return Msges()[2];
+    const QString version = HAModuleVersionText(m_engine.DeviceInfoBytes, namesBytes());
+    return version.isEmpty() ? Msges()[1] : version;
+}
+
+// The communication module's version: for types 10 and 15 from the hardware version image, for
+// the others from the last device signature; empty when not known.
+QString TmonWLess_6::communicatorVersion() const
+{
+    if (!fourStateType(panelType())) return CommunicatorVersionText(m_engine.DeviceInfoBytes, namesBytes());
+    const TDataInfo* image = m_maps.wle10 ? m_maps.wle10->HWVerInfo : nullptr;
+    if (!image || !image->hasBuffer()) return {};
+    return CommunicatorVersionText(QByteArray(reinterpret_cast<const char*>(image->Buffer()), image->bufferSize()));
 }
 
 QString TmonWLess_6::GetSysDTime() const

@@ -112,6 +112,10 @@ private:
     void FillRegisteredDevices();
     void showBellStop();
     void styleClock();
+    bool gsmSupervised() const;
+    QByteArray namesBytes() const;
+    QString haModuleVersion(bool moduleMissing) const;
+    QString communicatorVersion() const;
     QString zoneName(int zone) const;
     QString haName(int unit) const;
     uint8_t* statusBytes();

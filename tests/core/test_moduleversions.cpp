@@ -45,3 +45,31 @@ TEST(ModuleVersions, RowsOfReportedModules)
     EXPECT_EQ(ModuleVersions(namesWith({{0, panel}}), 6).rows[0].cells[7], "1A23");
     EXPECT_TRUE(ModuleVersions(QByteArray(991, char(0xFF)), 10).rows.empty());
 }
+
+// The monitor's version labels: prefix, version word with a point, "H" and the hardware byte.
+// Three-module signatures give the communicator and HA versions in the identity bytes; the
+// newer panels' communicator comes from its record in the hardware version image.
+TEST(ModuleVersions, VersionLabelTexts)
+{
+    QByteArray info(22, 0);
+    info[3] = 0x05, info[4] = 0x01, info[7] = 0x02;              // communicator 01.05, hardware 02
+    info[5] = 0x34, info[6] = 0x12, info[8] = char(0xAB);        // HA 12.34, hardware AB
+    const QByteArray names = namesWith({{4, record({'H', 'A'})}, {13, record({'E', 'C'})}});
+    EXPECT_EQ(HAModuleVersionText(info, names), "HA 12.34HAB");
+    EXPECT_EQ(CommunicatorVersionText(info, names), "EC 01.05H02");
+    EXPECT_EQ(ModuleVersionText(QByteArray("\xFFX", 2), 0x0A0B, 0), "X 0A.0BH00") << "unprintable prefix bytes left out";
+
+    info[5] = info[6] = char(0xFF);
+    EXPECT_EQ(HAModuleVersionText(info, names), "") << "blank memory reports no module";
+    info[5] = info[6] = 0;
+    EXPECT_EQ(HAModuleVersionText(info, names), "");
+    EXPECT_EQ(HAModuleVersionText(QByteArray(4, 1), names), "") << "short identity bytes";
+
+    QByteArray image(480, char(0xFF));
+    EXPECT_EQ(CommunicatorVersionText(image), "");
+    image.replace(15 * 13, 15, record({'E', 'C', 0x02, 0x10, 0x00, 0, 0, 0, 0, 0, 0, 0x07, 0, 0, 0}));
+    EXPECT_EQ(CommunicatorVersionText(image), "EC 02.10H07");
+    image.replace(15 * ModuleSlot(242), 15, record({'C', 'M', 0x03, 0x01, 0x00, 0, 0, 0, 0, 0, 0, 0x09, 0, 0, 0}));
+    EXPECT_EQ(CommunicatorVersionText(image), "CM 03.01H09") << "the cellular module's own record first";
+}
+

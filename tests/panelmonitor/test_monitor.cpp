@@ -347,6 +347,30 @@ TEST_F(MonitorTest, Type15BCellularLabelShowsTheModulesGeneration)
     EXPECT_TRUE(text.contains("/3G)/")) << text.toStdString();
 }
 
+// The module version labels read the versions of the last device signature, with the
+// module's prefix from the identity memory; a module the signature leaves blank is "Unknown".
+TEST_F(MonitorTest, ModuleVersionLabelsShowTheReportedVersions)
+{
+    const auto label = [&](const char* name) { return monitor->findChild<QLabel*>(name)->text(); };
+    connect("10000001");  // type 10 with the HA module; its communicator reports signal levels
+    EXPECT_EQ(label("HAVerLbl"), "HA 01.02H01");
+    EXPECT_NE(label("CMVerLbl"), "EC 01.05H02");
+    // With its GSM supervision set the same panel's communicator shows its version instead.
+    monitor->hide();
+    TParameter& supervision = maps.wle10->Row("FaSvGSM");
+    QByteArray mask;
+    const int at = supervision.GetAddress(1, mask);
+    supervision.DataInfo->Buffer()[at] |= uint8_t(mask[0]);
+    monitor->show();
+    EXPECT_EQ(label("CMVerLbl"), "EC 01.05H02");
+    monitor->hide();
+    link->MonitorWindow(3);
+    session.Disconnect();
+    connect("10000004");  // type 11 without the HA module
+    EXPECT_EQ(label("CMVerLbl"), "EC 01.05H02");
+    EXPECT_EQ(label("HAVerLbl"), "Unknown");
+}
+
 TEST_F(MonitorTest, Screenshots)
 {
     connect("10000001");
