@@ -149,7 +149,7 @@ TEST_P(ServiceE2E, TunnelledUploadReturnsThePanelsMemory)
     EXPECT_EQ(whole.DataArray[0].Address, 0);
     ASSERT_EQ(memory.size(), 4096);
     EXPECT_EQ(memory.mid(1536, 13), "MAIN ENTRANCE");  // this panel's own zone names
-    EXPECT_EQ(memory.mid(1552, 10), "PATIO DOOR");
+    EXPECT_EQ(memory.mid(1552, 9), "SIDE DOOR");
     EXPECT_FALSE(whole.CPStatus.GeneralStatus.isEmpty());
 
     // A change written through the tunnel is there on the next upload; the rest stays.
