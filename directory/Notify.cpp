@@ -101,6 +101,7 @@ void TspeNotify::ShowNotify(const QString& caption, const QString& message, bool
     QWidget* active = QApplication::activeWindow();
     if (!m_disabledWindow && active && active != this) {
         m_disabledWindow = active;
+        m_focusBefore = active->focusWidget();
         active->setEnabled(false);
     }
     // Over a modal dialog (the log-on's) the window is modal itself: the dialog's modality would
@@ -196,8 +197,8 @@ void TspeNotify::closeEvent(QCloseEvent* event)
     if (m_closing) {
         if (m_disabledWindow) {
             m_disabledWindow->setEnabled(true);
-            m_disabledWindow->activateWindow();
-            m_disabledWindow->setFocus();
+            GiveKeyboardBack(m_disabledWindow, m_focusBefore);
+            m_focusBefore = nullptr;
             m_disabledWindow = nullptr;
         } else if (QWidget* main = MainWindow(); main && main->isMinimized()) {
             main->showNormal();

@@ -59,6 +59,7 @@ private:
     void cancelClick();
 
     QPointer<QWidget> m_disabledWindow;  // the window disabled behind this one
+    QPointer<QWidget> m_focusBefore;     // its focused control, which gets the keys back
     bool m_cancelled = true;
     bool m_closing = false;
     QElapsedTimer m_shown;

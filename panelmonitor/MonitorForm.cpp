@@ -29,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -148,6 +149,14 @@ TmonWLess_6::TmonWLess_6(TData1& data, const ParamMapSet& maps, TCommandEngine& 
     connect(refresh, &QPushButton::clicked, this, [this] { Cmd30Click(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(Pages, &QTabWidget::currentChanged, this, [this](int index) { pageChanging(index); });
+    // The page keys work from anywhere in the window, also from a grid, which would otherwise
+    // take Ctrl+Tab to leave itself.
+    const std::pair<QKeySequence, int> pageKeys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1}, {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+        {QKeySequence(Qt::CTRL | Qt::Key_Backtab), -1}};
+    for (const auto& [keys, delta] : pageKeys)
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, delta = delta] { stepPage(delta); });
     LoadDeviceCategoryNames();
 
     // The HA and zone expander pages show once the panel says they apply.
@@ -267,6 +276,8 @@ void TmonWLess_6::buildPanelPage()
 
     auto* labels = new QWidget(PanelPage);
     auto* labelLayout = new QFormLayout(labels);
+    RSSICapLbl = new QLabel(QStringLiteral("RSSI level:"), labels);
+    RSSICapLbl->setObjectName(QStringLiteral("RSSICapLbl"));
     RSSILbl = new QLabel(labels);
     RSSILbl->setObjectName(QStringLiteral("RSSILbl"));
     CMCapLbl = new QLabel(QStringLiteral("CM Version:"), labels);
@@ -276,7 +287,7 @@ void TmonWLess_6::buildPanelPage()
     HACapLbl = new QLabel(Msges()[14] + u':', labels);
     HAVerLbl = new QLabel(labels);
     HAVerLbl->setObjectName(QStringLiteral("HAVerLbl"));
-    labelLayout->addRow(QStringLiteral("RSSI level:"), RSSILbl);
+    labelLayout->addRow(RSSICapLbl, RSSILbl);
     labelLayout->addRow(CMCapLbl, CMVerLbl);
     labelLayout->addRow(HACapLbl, HAVerLbl);
     PGMPanel = new QWidget(labels);
@@ -383,6 +394,7 @@ void TmonWLess_6::setUpForPanel()
     const bool v10 = fourStateType(type);
     m_zoneRows = std::min(MonitorZoneCount, m_maps.wless->Row(QStringLiteral("StaZLCD")).ItemCount);
     if (m_zoneRows <= 0) m_zoneRows = 32;
+    RSSICapLbl->setVisible(v10 && feature(8));
     RSSILbl->setVisible(v10 && feature(8));
     // A type 10 panel whose communicator is supervised as a GSM module reports its version
     // rather than its signal levels.
@@ -737,6 +749,13 @@ void TmonWLess_6::showRivuzidaStatus()
         setCell(RivInet, row, 2, r.FlashInetSet.value(row));
         setCell(RivInet, row, 3, r.RamInetSet.value(row));
     }
+    // The three addresses of a setting side by side are the point of the table: it takes the
+    // room to show its columns whole, the URL list beside it gives way.
+    QHeaderView* header = RivInet->horizontalHeader();
+    header->setStretchLastSection(false);
+    RivInet->resizeColumnsToContents();
+    RivInet->setMinimumWidth(header->length() + 2 * RivInet->frameWidth());
+    header->setStretchLastSection(true);
     QStringList urls = r.URLs;
     if (!fourStateType(panelType()) && !urls.isEmpty()) {
         QString& last = urls.last();
@@ -896,6 +915,19 @@ void TmonWLess_6::Cmd30Click()
     EnableCommands();
 }
 
+// The next shown page in the direction of `delta`, round the end.
+void TmonWLess_6::stepPage(int delta)
+{
+    const int count = Pages->count();
+    for (int step = 1; step < count; ++step) {
+        const int index = ((Pages->currentIndex() + delta * step) % count + count) % count;
+        if (Pages->isTabVisible(index) && Pages->isTabEnabled(index)) {
+            Pages->setCurrentIndex(index);
+            return;
+        }
+    }
+}
+
 void TmonWLess_6::pageChanging(int index)
 {
     if (m_changingPage) return;
@@ -1020,6 +1052,9 @@ void TmonWLess_6::FillRegisteredDevices()
         }
     }
     RegDev->resizeColumnsToContents();
+    // Fitting the columns shrank the last one too; it takes the rest of the row again.
+    RegDev->horizontalHeader()->setStretchLastSection(false);
+    RegDev->horizontalHeader()->setStretchLastSection(true);
 }
 
 bool TmonWLess_6::PeriodicRefresh()

@@ -102,6 +102,7 @@ private:
     void setUpForPanel();
     void activate();
     void layOutHA();
+    void stepPage(int delta);
     void pageChanging(int index);
     void showZones();
     void showHA();
@@ -168,6 +169,7 @@ private:
     QSpinBox* StaYear = nullptr;
     QSpinBox* StaHour = nullptr;
     QSpinBox* StaMin = nullptr;
+    QLabel* RSSICapLbl = nullptr;
     QLabel* RSSILbl = nullptr;
     QLabel* CMCapLbl = nullptr;
     QLabel* CMVerLbl = nullptr;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -118,8 +119,22 @@ int AskMsgOver(const QString& text, int flags, QWidget* over, const QString& cap
                       grid->rowCount(), 0, 1, grid->columnCount());
     }
     placeBox(box, over);
+    QWidget* const active = QApplication::activeWindow();
+    const QPointer<QWidget> wasActive = active;
+    const QPointer<QWidget> focusBefore = active ? active->focusWidget() : nullptr;
     box.exec();
+    if (wasActive && wasActive->isVisible() && !QApplication::activeWindow()) GiveKeyboardBack(wasActive, focusBefore);
     return AskMsgAnswer(pressedButton(box.standardButton(box.clickedButton())));
+}
+
+void GiveKeyboardBack(QWidget* window, QWidget* focusBefore)
+{
+    if (!window) return;
+    window->activateWindow();
+    QWidget* target = focusBefore && focusBefore->isVisible() && focusBefore->window() == window ? focusBefore : nullptr;
+    for (QWidget* w = window->nextInFocusChain(); !target && w && w != window; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) target = w;
+    (target ? target : window)->setFocus();
 }
 
 void ShowMsg(const QString& text, MsgKind kind) { AskMsg(text, flagsOfKind(kind)); }

@@ -20,6 +20,7 @@
 #include "service/StatusPoll.h"
 #include "tests/e2e/SimProcess.h"
 #include "tests/support/ClippedTexts.h"
+#include "tests/support/NextModalWindow.h"
 #include "tests/support/QtPrinters.h"
 #include "ui/AppUi.h"
 #include "ui/MessageBoxes.h"
@@ -27,9 +28,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -238,7 +241,10 @@ TEST_F(MonitorTest, InstantArmIsOffForType11AndTheMonitorClosesForAnOfflinePanel
     pages->setCurrentWidget(rivuzida);
     EXPECT_TRUE(monitor->findChild<QLabel*>("RivGeneral")->text().contains("00:1B:C5:0A:00:04"))
         << monitor->findChild<QLabel*>("RivGeneral")->text().toStdString();
-    EXPECT_EQ(monitor->findChild<QTableWidget*>("RivInet")->item(0, 1)->text(), "192.168.1.14");
+    auto* settings = monitor->findChild<QTableWidget*>("RivInet");
+    EXPECT_EQ(settings->item(0, 1)->text(), "192.168.1.14");
+    QTest::qWait(5);  // laid out again for the new minimum width
+    EXPECT_LE(settings->horizontalHeader()->length(), settings->viewport()->width()) << "the three addresses show whole";
     pages->setCurrentIndex(0);
     monitor->hide();
     session.PanelOnline = false;
@@ -295,6 +301,30 @@ TEST_F(MonitorTest, RegisteredDevicesAskBeforeTheUploadAndNoGoesBack)
     pages->setCurrentWidget(devices);
     EXPECT_EQ(asked.size(), 2) << "asked once more only until an upload succeeded";
     SetMessageBoxHook({});
+}
+
+// Keyboard only: Ctrl+Tab onto the registered devices, Return to the question, and Ctrl+Tab goes
+// on to the next page.
+TEST_F(MonitorTest, PagesGoOnByKeyboardAfterTheDevicesQuestion)
+{
+    connect("10000004");
+    monitor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(monitor));
+    auto* pages = monitor->findChild<QTabWidget*>("Pages");
+    pages->setCurrentIndex(0);
+    button("CmdArm")->setFocus();
+    OnNextModalWindow<QMessageBox>(monitor, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+    const auto ctrlTab = [] {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        ASSERT_NE(target, nullptr) << "the keyboard goes nowhere";
+        QTest::keyClick(target, Qt::Key_Tab, Qt::ControlModifier);
+    };
+    ctrlTab();
+    ASSERT_EQ(pages->currentWidget(), monitor->findChild<QWidget*>("DevicesPage"));
+    waitUntil([&] { return !engine.CommandRunning; });
+    QTest::qWait(20);
+    ctrlTab();
+    EXPECT_EQ(pages->currentWidget(), monitor->findChild<QWidget*>("HAPage"));
 }
 
 TEST_F(MonitorTest, APanelWithoutHAPageListsNoHAModule)
@@ -369,6 +399,7 @@ TEST_F(MonitorTest, ModuleVersionLabelsShowTheReportedVersions)
     connect("10000004");  // type 11 without the HA module
     EXPECT_EQ(label("CMVerLbl"), "EC 01.05H02");
     EXPECT_EQ(label("HAVerLbl"), "Unknown");
+    EXPECT_FALSE(monitor->findChild<QLabel*>("RSSICapLbl")->isVisible()) << "no RSSI caption without its level";
 }
 
 TEST_F(MonitorTest, Screenshots)
