@@ -1358,7 +1358,10 @@ TEST_F(MainFormTest, ASessionFromUploadToDistribution)
     chooser.setInterval(50);
     QObject::connect(&chooser, &QTimer::timeout, [&] {
         TfrmFind& find = *directory.Find;
-        if (!find.isVisible() || directory.Notify->NotifyActive() || find.CPList->topLevelItemCount() < 3) return;
+        if (!find.isVisible() || directory.Notify->NotifyActive()) return;
+        // The list may still be filling on a loaded machine: choose once every target is in it.
+        for (const QString& cpid : targets)
+            if (find.CPList->findItems(cpid, Qt::MatchExactly).isEmpty()) return;
         chooser.stop();
         find.CPList->clearSelection();
         for (const QString& cpid : targets)
