@@ -7,6 +7,7 @@
 #include "core/WLe10Derived.h"
 #include "core/WLe10Rules.h"
 #include "core/WLe10State.h"
+#include "core/WLeSharedRules.h"
 #include "params/DataInfo.h"
 #include "params/PanelTypes.h"
 #include "params/ParamMaps.h"
@@ -122,7 +123,11 @@ ReportForm wle6Form(const ParamMapSet& maps, WLe10State& state)
     static const QHash<QString, QString> captions = captionsOf(FormLayout::WLe6());
     ReportForm form;
     form.walk = LayoutFieldWalk(FormLayout::WLe6(), *maps.wless, state);
-    form.valueText = storedText;
+    form.valueText = [](TParameter& param, int item) {  // what the form shows
+        const QString stored = storedText(param, item);
+        const QString shown = FactoryDisplayText(param.objectName(), item, stored);
+        return shown.isNull() ? stored : shown;
+    };
     form.caption = [&state](const FormField& field) {
         if (const QString loaded = state.labelText.value(field.control); !loaded.isEmpty()) return loaded;
         if (const QString own = captions.value(field.control); !own.isEmpty()) return own;

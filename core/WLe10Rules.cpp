@@ -7,6 +7,7 @@
 #include "core/MessageTexts.h"
 #include "core/ValueAcceptance.h"
 #include "core/WLe10Lists.h"
+#include "core/WLeSharedRules.h"
 #include "params/CodePage.h"
 #include "params/DataInfo.h"
 #include "params/ParamMaps.h"
@@ -747,11 +748,7 @@ WLe10EditSetup SelectCell(const WLe10Context& ctx, const QString& row, int item)
     } else if (row == QLatin1String("AccCodeRP")) {
         setup.parEditMsgs.insert(PemTooShort, msges(0));
     } else if (row == QLatin1String("CoAccount")) {
-        setup.parEditMsgs.insert(PemTooShort, msges(2));
-        const int protocol = rawValue(ctx.row("CoProt"), item);
-        const QString first = (protocol == 3 || protocol == 7) ? QStringLiteral("[0-9],[B-F]") : QStringLiteral("[0-9],[A-F]");
-        setup.limits.firstRange = first;
-        setup.hint = QStringLiteral("Character Range: ") + first;
+        setup = AccountCellSetup(rawValue(ctx.row("CoProt"), item));
     } else if (row == QLatin1String("DeKFB1") || row == QLatin1String("DeKFB2")) {
         if (ctx.state.IsVisible(QStringLiteral("ZE_PGM")))
             setup.hint = QStringLiteral("Value Range: [0 - 16],30") + (f.Gen5 ? QStringLiteral(",31") : QString());
@@ -781,8 +778,7 @@ WLe10EditSetup SelectCell(const WLe10Context& ctx, const QString& row, int item)
         setup.hint = b >= 2 ? QStringLiteral("Value Range: ") + channelRangeText(b) : valueRangeHint(low, high);
         setup.ownCheck = true;
     } else if (row == QLatin1String("PrRTON")) {
-        setup.ownCheck = true;
-        setup.hint = item <= 6 ? valueRangeHint(0, 255) : QStringLiteral("Character Range: [0-9],[A-F],[a-f]");
+        setup = ProductionCellSetup(item);
     } else if (row == QLatin1String("ZoCaZoAsn") || row == QLatin1String("DeHASch") ||
                row == QLatin1String("SyTeRaMax") || row == QLatin1String("SyTeRaMin")) {
         setup.ownCheck = true;
@@ -965,18 +961,7 @@ WLe10Verdict BeforeUpdate(const WLe10Context& ctx, const QString& row, int item,
         verdict.storedByRule = true;  // the stored index may lie outside the channel limits
         return verdict;
     }
-    if (row == QLatin1String("PrRTON")) {
-        static const QRegularExpression dec(QStringLiteral("^[0-9]{1,3}$")), hex(QStringLiteral("^[0-9A-Fa-f]{1,2}$"));
-        if (item <= 6) {
-            if (!dec.match(text).hasMatch() || text.toInt() > 255)
-                return refuse(FillMarks(DefaultParEditMsgs()[PemBadValue], {text, "0", "255"}));
-            text = QStringLiteral("%1").arg(text.toInt(), 2, 16, QLatin1Char('0')).toUpper();
-        } else if (!hex.match(text).hasMatch()) {
-            return refuse(FillMarks(DefaultParEditMsgs()[PemBadChar], {text, QStringLiteral("[0-9],[A-F],[a-f]")}));
-        }
-        text = text.toUpper().rightJustified(2, u'0');
-        return {};
-    }
+    if (row == QLatin1String("PrRTON")) return ProductionBeforeUpdate(item, text);
     if (row == QLatin1String("DeHASch")) {
         static const QRegularExpression days(QStringLiteral("^[1-7]{0,7}$"));
         if (!days.match(text).hasMatch())
@@ -1381,12 +1366,11 @@ QString DisplayText(const WLe10Context& ctx, const QString& row, int item, const
         QByteArray unused;
         return weekdayDigits(parByte(ctx, ctx.row(row).GetAddress(item, unused)));
     }
-    if (row == QLatin1String("PrRTON") && item <= 6)
-        return stored.isEmpty() ? QStringLiteral("0") : QString::number(stored.toInt(nullptr, 16));
+    if (IsFactoryDisplayRow(row)) {
+        const QString shown = FactoryDisplayText(row, item, stored);
+        return shown.isNull() ? stored : shown;
+    }
     if (stored.isEmpty()) {
-        if (row == QLatin1String("PrRTON") || row == QLatin1String("FaRfFrOff")) return QStringLiteral("00");
-        if (row == QLatin1String("FaPin")) return QStringLiteral("0000");
-        if (row == QLatin1String("FaSN")) return QStringLiteral("000000");
         if (row == QLatin1String("CoAccount") && !ctx.state.IsVisible(QStringLiteral("SMSCeGrp")))
             return QStringLiteral("00000000");
         if (row.startsWith(QLatin1String("CoEvGO"))) return ctx.row(row).GetLookUpName(2);

@@ -6,6 +6,7 @@
 #include "core/WLe6Derived.h"
 #include "core/WLe6Layout.h"
 #include "core/WLe6Lists.h"
+#include "core/WLeSharedRules.h"
 #include "params/CodePage.h"
 #include "params/ParamMaps.h"
 
@@ -111,8 +112,12 @@ WLe10EditSetup SelectCell(const WLe6Context& ctx, const QString& row, int item)
         setup.limits.maxValue = (item == 1 || item == 32) ? 9999 : 0;
     } else if (row == QLatin1String("AccCodeRP")) {
         setup.parEditMsgs.insert(PemTooShort, msges(0));
+    } else if (row == QLatin1String("CoProt") || row == QLatin1String("CoInterf")) {
+        SelectCommunProtocol(ctx);
     } else if (row == QLatin1String("CoAccount")) {
-        setup.parEditMsgs.insert(PemTooShort, msges(2));
+        setup = AccountCellSetup(rawValue(ctx.row("CoProt"), item));
+    } else if (row == QLatin1String("PrRTON")) {
+        setup = ProductionCellSetup(item);
     } else if (!gridOfRow(row).isEmpty()) {
         setup.parEditMsgs.insert(PemTooShort, msges(5));
         setup.parEditMsgs.insert(PemDuplicate, MessageText(95));
@@ -149,6 +154,7 @@ WLe10Verdict BeforeUpdate(const WLe6Context& ctx, const QString& row, int item, 
     if (ctx.state.Loading) return {};
 
     if (!gridOfRow(row).isEmpty()) return registeredNumber(ctx, row, text);
+    if (row == QLatin1String("PrRTON")) return ProductionBeforeUpdate(item, text);
 
     for (const char* tone : kKeypadTones) {
         if (row != QLatin1String(tone)) continue;
@@ -217,6 +223,36 @@ void AfterUpdate(const WLe6Context& ctx, const QString& row, int item, WLe10Effe
     } else if (row == QLatin1String("IPAddr")) {
         out.addressChanged = true;
     }
+}
+
+void SelectCommunProtocol(const WLe6Context& ctx)
+{
+    if (ctx.state.Loading) return;
+    // Every row offers the panel's own protocols (none is renamed by row here), and its
+    // interface list as loading made it: the line interface and LAN, with no module to hide.
+    TParameter& protocol = ctx.row("CoProt");
+    protocol.LookUpGet = nullptr;
+    protocol.SetLookUpList(WLe6Lists::CoProt());
+}
+
+bool HasDisplayRuleWLe6(const QString& row) { return IsFactoryDisplayRow(row); }
+
+QString DisplayText(const WLe6Context& ctx, const QString& row, int item, const QString& stored)
+{
+    if (ctx.state.Loading || !IsFactoryDisplayRow(row)) return stored;
+    const QString shown = FactoryDisplayText(row, item, stored);
+    return shown.isNull() ? stored : shown;
+}
+
+QString RegisteredKeyfobHint(const WLe6Context& ctx) { return RegisteredNumberHint(ctx.row("RNKFob")); }
+
+WLe10Effects RefreshedField(const WLe6Context& ctx, const QString& row)
+{
+    WLe10Effects effects;
+    // The panel's address box shown anew outside a load may show an address the panel was not
+    // given yet (a file or a data operation put it there): the next download asks about it.
+    if (!ctx.state.Loading && row == QLatin1String("IPAddr")) effects.addressChanged = true;
+    return effects;
 }
 
 void LeaveSslOrPortBox(WLe6State& state) { state.sslReminderShown = false; }

@@ -39,6 +39,23 @@ WLe10Verdict BeforeUpdate(const WLe6Context& ctx, const QString& row, int item, 
 // Follow-up rules after item `item` of `row` was written.
 void AfterUpdate(const WLe6Context& ctx, const QString& row, int item, WLe10Effects& out);
 
+// What a field shows for a stored text (the production grid's decimal rows, the factory's
+// numbers with their zeros); HasDisplayRuleWLe6 tells the rows where it can differ.
+QString DisplayText(const WLe6Context& ctx, const QString& row, int item, const QString& stored);
+bool HasDisplayRuleWLe6(const QString& row);
+
+// The protocol rule of the communication grid, run when a protocol or interface cell is selected
+// and once after a load for the current row: the protocol list is the panel's own again.
+void SelectCommunProtocol(const WLe6Context& ctx);
+
+// The hint of the registered keyfob numbers' editor: their character range, empty while they
+// take no entries.
+QString RegisteredKeyfobHint(const WLe6Context& ctx);
+
+// What showing a field anew outside an edit changes besides its text: the panel's address box
+// marks the address changed.
+WLe10Effects RefreshedField(const WLe6Context& ctx, const QString& row);
+
 // The focus left the SSL or the port box: the next change attempt reminds again.
 void LeaveSslOrPortBox(WLe6State& state);
 

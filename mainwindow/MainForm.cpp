@@ -638,6 +638,9 @@ void TMainForm::hostFormFor(unsigned type)
             m_session->IdentityChanged = true;
             m_session->AddressChanged = m_session->AddressChanged || address;
         };
+        form->AddressChanged = [this] {
+            if (m_session) m_session->AddressChanged = true;
+        };
     }
     m_panelForm->hide();
     m_page->layout()->addWidget(m_panelForm);

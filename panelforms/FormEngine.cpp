@@ -670,14 +670,36 @@ void TFormEngine::fieldSet(QObject* sender)
     const auto* grid = qobject_cast<TParamGrid*>(sender);
     if (grid && grid->Busy()) return;
     TParEdit* box = editorOf(sender);
-    if (!box || !box->Parameter || m_pendingUpdate.box != box) return;
+    if (!box || !box->Parameter) return;
+    if (m_pendingUpdate.box != box) {
+        fieldRefreshed(box);
+        return;
+    }
     m_pendingUpdate = {};
     const WLe10Effects effects = std::exchange(m_pendingEffects, {});
     for (TParEdit* twin : m_boxes)  // another box of the same row shows the new value too
         if (twin != box && twin->Parameter == box->Parameter && !twin->Grid()) twin->SetText();
     fieldWritten(sender, effects);
-    if (effects.identityChanged && IdentityChanged) IdentityChanged(effects.addressChanged);
+    reportIdentity(effects);
     applyEffects(effects.refresh);
+}
+
+void TFormEngine::reportIdentity(const WLe10Effects& effects)
+{
+    if (effects.identityChanged) {
+        if (IdentityChanged) IdentityChanged(effects.addressChanged);
+    } else if (effects.addressChanged && AddressChanged) {
+        AddressChanged();
+    }
+}
+
+void TFormEngine::selectColumnOfCurrentRow(TParamGrid* grid, int col)
+{
+    if (m_state.Loading || !grid || col < 1 || col > int(grid->ColParams.size())) return;
+    const TParameter* column = grid->ColParams[size_t(col - 1)];
+    if (!column) return;
+    const WLe10EditSetup setup = cellSetup(column->objectName(), grid->Row());
+    if (grid->Col() == col) applySetup(grid->ParamEditor, setup);
 }
 
 void TFormEngine::applyEffects(const QStringList& refresh)

@@ -37,6 +37,8 @@ public:
     std::function<bool()> MainBusy;
     // The panel's identity (its service ID or password) was edited; `address` when the ID.
     std::function<void(bool address)> IdentityChanged;
+    // The panel's address changed without its identity: its address box was edited or shown anew.
+    std::function<void()> AddressChanged;
     // Reloads the whole form when an edit changes its shape; without it the form reloads itself.
     std::function<void()> RefreshPanel;
 
@@ -87,6 +89,8 @@ protected:
         (void)sender;
         (void)effects;
     }
+    // A field showed its value anew outside an edit (a refresh after the load).
+    virtual void fieldRefreshed(TParEdit* box) { (void)box; }
     // A button of the table was clicked.
     virtual void layoutButton(const FormLayoutItem& item, QGroupBox* group)
     {
@@ -140,6 +144,11 @@ protected:
     // Shows what a rule changed: enabling and visibility it decided, and the texts it asks for again.
     void applyEffects(const QStringList& refresh);
     void applySetup(TParEdit* box, const WLe10EditSetup& setup);
+    // The edit-box setup of the field in column `col` of the current row, without moving there;
+    // the grid's editor takes it only when it stands in that column.
+    void selectColumnOfCurrentRow(TParamGrid* grid, int col);
+    // Passes what an edit or a refresh changed of the panel's identity to the main window.
+    void reportIdentity(const WLe10Effects& effects);
     void selectField(TParamGrid* grid, int col, int row);
     void unknownEffect(const QString& name);
     void stackGroup(QGroupBox* box);

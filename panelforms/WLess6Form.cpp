@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -42,6 +43,7 @@ TpanWLess_6::TpanWLess_6(const ParamMapSet& maps, TData1& data, QWidget* parent)
         link->setAccessibleName(QStringLiteral("Service address"));
         connect(link, &QLabel::linkActivated, this, [this] { openServiceAddress(); });
     }
+    connect(Panes, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
 }
 
 void TpanWLess_6::buildCommandButtons()
@@ -142,7 +144,39 @@ void TpanWLess_6::AfterLoad()
     applyLabels();
     for (TParamGrid* grid : m_grids) moveOffDisabledCell(grid);
     fitChangedGrids();
+    finishLoadedGrids();
     UpdateCommandButtons();
+}
+
+// The steps of a load that act on the editors of the grids where they stand: the registered
+// keyfobs' hint follows the range registration editing gave them, the page shown is entered, and
+// the production and protocol cells get their editor setup as if just selected.
+void TpanWLess_6::finishLoadedGrids()
+{
+    if (TParamGrid* keyfobs = GridNamed(QStringLiteral("KFobRN")); keyfobs && keyfobs->Col() == 1)
+        if (const QString hint = RegisteredKeyfobHint(rulesContext()); !hint.isEmpty()) keyfobs->ParamEditor->SetHint(hint);
+    PageChanged();
+    if (TParamGrid* production = GridNamed(QStringLiteral("ProdGrd")))
+        selectColumnOfCurrentRow(production, production->Col());
+    selectColumnOfCurrentRow(GridNamed(QStringLiteral("Commun")), 2);
+    applyEffects({});  // the selection rules may have rebuilt lists
+}
+
+void TpanWLess_6::PageChanged()
+{
+    if (State.Loading || !PageEntered) return;
+    const int page = Panes->currentIndex();
+    if (page >= 0) PageEntered(Panes->tabText(page));
+}
+
+QString TpanWLess_6::displayRule(const QString& row, int item, const QString& stored)
+{
+    return DisplayText(rulesContext(), row, item, stored);
+}
+
+void TpanWLess_6::fieldRefreshed(TParEdit* box)
+{
+    reportIdentity(RefreshedField(rulesContext(), box->Parameter->objectName()));
 }
 
 WLe6Context TpanWLess_6::rulesContext()

@@ -39,6 +39,12 @@ public:
     // Enables the product buttons as CommandsAllowed says.
     void UpdateCommandButtons();
 
+    // The page change handler: runs when another page is shown, and once after each load for the
+    // page shown then. It hands the caption of the page to PageEntered (what is done on entering a
+    // page, such as reading the registered devices' descriptors, hangs there).
+    void PageChanged();
+    std::function<void(const QString& page)> PageEntered;
+
     // The address the service address link opens; empty when it shows none.
     QString ServiceAddress() const { return ServiceAddressTarget(State); }
     // Opens an address with the system's handler (tests replace it).
@@ -52,7 +58,12 @@ private:
     void openServiceAddress();
     void buildCommandButtons();
 
+    void finishLoadedGrids();
+
     WLe10EditSetup cellSetup(const QString& row, int item) override;
+    QString displayRule(const QString& row, int item, const QString& stored) override;
+    bool hasDisplayRule(const QString& row) const override { return HasDisplayRuleWLe6(row); }
+    void fieldRefreshed(TParEdit* box) override;
     QString typedRule(const QString& row, const QString& text) override;
     FieldEditResult editRule(TParameter& param, int item, const FieldEdit& edit, const WLe10Asker& ask) override;
     QString shownLabel(const QString& name, const QString& text) const override;

@@ -361,3 +361,92 @@ TEST(WLe6Form, DisplayTextsFollowThePanelsLanguage)
     EXPECT_EQ(WLe6LanguageClass(p.data, p.maps), 20);
     for (const char* row : {"ZoLCD", "UserName", "DeKFDesc", "SyBaner"}) EXPECT_EQ(p.row(row).Range, QStringList{QString()}) << row;
 }
+
+// The production grid on both kinds: rows 1 to 6 typed in decimal and stored as two hexadecimal
+// digits, the other rows taken as hexadecimal; the grid shows the decimal rows in decimal.
+TEST(WLe6Form, TheProductionGridTakesDecimalAndHexadecimalRows)
+{
+    const struct {
+        unsigned type;
+        const char* version;
+        QByteArray memory;
+    } kinds[] = {
+        {ptWLess6, "S0.40.07", DemoType6Memory()},
+        {ptWLess11, "S0.70.11", DemoPanelMemory()},
+    };
+    const struct {
+        int item;
+        const char* typed;
+        const char* stored;  // null: refused
+        const char* shown;
+    } entries[] = {
+        {2, "200", "C8", "200"}, {6, "7", "07", "7"},       {3, "256", nullptr, nullptr},
+        {4, "1F", nullptr, nullptr}, {8, "1f", "1F", "1F"}, {9, "a", "0A", "0A"},
+        {7, "G1", nullptr, nullptr},
+    };
+    for (const auto& k : kinds) {
+        ASSERT_EQ(k.memory.size(), 4096);
+        LoadedWLe6Panel p(k.type, k.version, k.type == ptWLess11, k.memory);
+        EXPECT_EQ(SelectCell(p.ctx, "PrRTON", 1).hint, "Value Range: [0 - 255]");
+        EXPECT_EQ(SelectCell(p.ctx, "PrRTON", 7).hint, "Character Range: [0-9],[A-F],[a-f]");
+        for (const auto& e : entries) {
+            SCOPED_TRACE(std::string(k.version) + " item " + std::to_string(e.item) + " " + e.typed);
+            const QByteArray before = p.image();
+            const FieldEditResult result = set(p, "PrRTON", QLatin1String(e.typed), e.item);
+            if (!e.stored) {
+                EXPECT_FALSE(result.written);
+                EXPECT_FALSE(result.message.isEmpty());
+                EXPECT_EQ(p.image(), before);
+                continue;
+            }
+            ASSERT_TRUE(result.written) << result.message.toStdString();
+            EXPECT_EQ(p.text("PrRTON", e.item), QLatin1String(e.stored));
+            EXPECT_EQ(DisplayText(p.ctx, "PrRTON", e.item, p.text("PrRTON", e.item)), QLatin1String(e.shown));
+        }
+        // Empty numbers of the factory page show their zeros.
+        EXPECT_EQ(DisplayText(p.ctx, "PrRTON", 8, ""), "00");
+        EXPECT_EQ(DisplayText(p.ctx, "FaPin", 1, ""), "0000");
+        EXPECT_EQ(DisplayText(p.ctx, "FaSN", 1, ""), "000000");
+    }
+}
+
+// The communication grid: an account typed in a Contact ID row takes no 'A'; selecting a protocol
+// cell offers the panel's own protocols again, whatever the list held before.
+TEST(WLe6Form, AccountsAndProtocolsFollowTheRowsProtocol)
+{
+    LoadedWLe6Panel p(ptWLess11, "S0.70.11", true);
+    ASSERT_TRUE(set(p, "CoProt", "Contact ID", 2).written);
+    ASSERT_TRUE(set(p, "CoProt", "SIA", 3).written);
+    const WLe10EditSetup contactId = SelectCell(p.ctx, "CoAccount", 2);
+    EXPECT_EQ(contactId.hint, "Character Range: [0-9],[B-F]");
+    EXPECT_EQ(contactId.parEditMsgs.value(PemTooShort), WLe10Lists::LineName(WLe6Lists::Msges().at(2)));
+    EXPECT_EQ(SelectCell(p.ctx, "CoAccount", 3).hint, "Character Range: [0-9],[A-F]");
+    const QByteArray before = p.image();
+    EXPECT_FALSE(set(p, "CoAccount", "1234A678", 2).written);
+    EXPECT_EQ(p.image(), before);
+    EXPECT_TRUE(set(p, "CoAccount", "1234A678", 3).written);
+    EXPECT_TRUE(set(p, "CoAccount", "1234B678", 2).written);
+
+    TParameter& protocol = p.row("CoProt");
+    protocol.SetLookUpList({"SMS SIA=0"});
+    SelectCell(p.ctx, "CoProt", 1);
+    EXPECT_EQ(protocol.GetLookUpList(), WLe6Lists::CoProt());
+    EXPECT_EQ(p.row("CoInterf").GetLookUpList(), (QStringList{"PSTN=1", "LAN=2"}));
+}
+
+// The registered keyfobs' editor hint follows the registration editing rule; showing the panel's
+// address box anew outside a load marks the address changed, during a load it does not.
+TEST(WLe6Form, KeyfobHintAndTheAddressShownAnew)
+{
+    LoadedWLe6Panel p(ptWLess11, "S0.70.11", true);
+    EXPECT_EQ(RegisteredKeyfobHint(p.ctx), "");
+    p.state.monitorTimeForm = true;
+    p.load();
+    EXPECT_EQ(RegisteredKeyfobHint(p.ctx), "Character Range: [0-9],[a-f],[A-F]");
+
+    EXPECT_TRUE(RefreshedField(p.ctx, "IPAddr").addressChanged);
+    EXPECT_FALSE(RefreshedField(p.ctx, "IPAddr").identityChanged);
+    EXPECT_FALSE(RefreshedField(p.ctx, "Gateway").addressChanged);
+    p.state.Loading = true;
+    EXPECT_FALSE(RefreshedField(p.ctx, "IPAddr").addressChanged);
+}

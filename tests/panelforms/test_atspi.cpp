@@ -1,4 +1,4 @@
-// The version-10 form as a screen reader on the desktop meets it: the form runs in its own
+// Both panel forms as a screen reader on the desktop meets them: each form runs in its own
 // process with the desktop accessibility bridge on, and this test walks its tree over the
 // accessibility bus the way a screen reader does. Run inside a D-Bus session on an X display.
 #include <QCoreApplication>
@@ -91,8 +91,20 @@ private:
     QDBusConnection m_bus;
 };
 
-TEST(Atspi, TheFormReadsAsAScreenReaderNeedsIt)
+// A form as the screen reader is pointed at it: the argument of the form program, and lookup
+// boxes (by name) with the value they expose on the zeroed image.
+struct ScreenForm {
+    const char* name;
+    QStringList arguments;
+    bool timersPage;  // the type 10/15 form's own "PGM/Timers" page is a tab
+    QHash<QString, QString> lookupValues;
+};
+
+class Atspi : public ::testing::TestWithParam<ScreenForm> {};
+
+TEST_P(Atspi, TheFormReadsAsAScreenReaderNeedsIt)
 {
+    const ScreenForm& screenForm = GetParam();
     qDBusRegisterMetaType<AtspiRef>();
     qDBusRegisterMetaType<QList<AtspiRef>>();
     QDBusInterface launcher("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", QDBusConnection::sessionBus());
@@ -106,7 +118,7 @@ TEST(Atspi, TheFormReadsAsAScreenReaderNeedsIt)
     env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     env.insert("QT_QPA_PLATFORM", "xcb");
     form.setProcessEnvironment(env);
-    form.start(FORM_ON_SCREEN, {});
+    form.start(FORM_ON_SCREEN, screenForm.arguments);
     ASSERT_TRUE(form.waitForStarted(10000));
     ASSERT_TRUE(form.waitForReadyRead(30000)) << "the form never came up";
 
@@ -122,24 +134,32 @@ TEST(Atspi, TheFormReadsAsAScreenReaderNeedsIt)
     form.waitForFinished(5000);
     ASSERT_GT(nodes.size(), 100) << "the form's tree is not on the bus";
 
-    QStringList selectedTabs, focusableScrollPanes, unnamed;
+    QStringList tabs, selectedTabs, focusableScrollPanes, unnamed;
     QHash<QString, QString> lookupValues;  // lookup box name -> the value it exposes
     // Cells and headings are named by their texts, which may be empty.
     const QStringList namedByText{"cell", "table cell", "row header", "column header"};
     for (const Node& n : nodes) {
+        if (n.role == "page tab") tabs << n.name;
         if (n.role == "page tab" && n.has(kSelected)) selectedTabs << n.name;
         if (n.role == "scroll pane" && n.has(kFocusable)) focusableScrollPanes << n.name;
         if (n.role == "combo box") lookupValues.insert(n.name, n.text);
         if (n.has(kShowing) && n.has(kFocusable) && n.name.trimmed().isEmpty() && !namedByText.contains(n.role))
             unnamed << n.role;
     }
+    EXPECT_EQ(tabs.contains("PGM/Timers"), screenForm.timersPage) << "the form asked for: " << tabs.join(", ").toStdString();
     EXPECT_EQ(selectedTabs, QStringList{"General"}) << "the shown page is the selected tab";
     EXPECT_TRUE(focusableScrollPanes.isEmpty()) << focusableScrollPanes.join(", ").toStdString();
     EXPECT_TRUE(unnamed.isEmpty()) << "unnamed controls: " << unnamed.join(", ").toStdString();
     // A lookup box reads out its value, not only its name (here the zeroed image's first entries).
-    EXPECT_EQ(lookupValues.value("Arm On Exit"), "Enabled");
-    EXPECT_EQ(lookupValues.value("Test Period"), "Daily");
+    for (auto it = screenForm.lookupValues.cbegin(); it != screenForm.lookupValues.cend(); ++it)
+        EXPECT_EQ(lookupValues.value(it.key()), it.value()) << it.key().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    BothForms, Atspi,
+    ::testing::Values(ScreenForm{"version10", {}, true, {{"Arm On Exit", "Enabled"}, {"Test Period", "Daily"}}},
+                      ScreenForm{"version6", {"6"}, false, {{"Arm On Exit", "Enabled"}, {"RP Access", "Always Enable"}}}),
+    [](const ::testing::TestParamInfo<ScreenForm>& info) { return std::string(info.param.name); });
 
 }  // namespace
 

@@ -521,3 +521,18 @@ TEST_F(WLess10Form, LoadAndRuleEffectsReachTheWidgets)
     EXPECT_FALSE(modules->IsCellEnabled(1, 1));
     EXPECT_EQ(modules->Row(), 2);
 }
+
+// The production grid's decimal rows take three digits in the editor, stored as two hexadecimal
+// digits; the hexadecimal rows take two.
+TEST_F(WLess10Form, ProductionRowsTakeTheirTypedForm)
+{
+    InternalMode = true;  // the factory page
+    load(10, kOld10);
+    const int address = maps.wle10->Row("PrRTON").Address;
+    enterCell("ProdGrd", 1, 2, "200");
+    EXPECT_EQ(uint8_t(bytes(address + 1, 1)[0]), 0xC8);
+    EXPECT_EQ(form->GridNamed("ProdGrd")->Cell(1, 2), "200");
+    enterCell("ProdGrd", 1, 8, "3f");
+    EXPECT_EQ(uint8_t(bytes(address + 7, 1)[0]), 0x3F);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(" | ").toStdString();
+}

@@ -179,10 +179,14 @@ TEST_F(WLess6Form, IpAddressesAndIdentity)
 {
     load(ptWLess11, "S0.70.11", DemoPanelMemory(), true);
     QList<bool> identity;
+    int addressChanges = 0;
     form->IdentityChanged = [&](bool address) { identity << address; };
+    form->AddressChanged = [&] { ++addressChanges; };
     enter("IPAddr", "10.1.2.3");
     EXPECT_EQ(form->Box("IPAddr")->text(), "010.001.002.003");
     EXPECT_TRUE(shown.isEmpty()) << shown.join(" | ").toStdString();
+    EXPECT_GE(addressChanges, 1) << "the address edit reaches the main window";
+    EXPECT_TRUE(identity.isEmpty()) << "the address is not identity";
     const QByteArray before = image();
     enter("IPMask", "255.255.0");
     EXPECT_EQ(shown, QStringList{MessageText(88)});
@@ -191,6 +195,53 @@ TEST_F(WLess6Form, IpAddressesAndIdentity)
     QTest::keyClick(form->Box("IPMask"), Qt::Key_Tab);
     enter("InPass", "SECRET1");
     EXPECT_EQ(identity, (QList<bool>{false})) << "the password is identity, not address";
+    enter("InUName", "PANEL.7");
+    EXPECT_EQ(identity, (QList<bool>{false, true})) << "the panel's ID is identity and address";
+
+    // Shown anew outside a load, the address box marks the address changed; a load does not.
+    addressChanges = 0;
+    form->RefreshControls();
+    EXPECT_EQ(addressChanges, 1);
+    addressChanges = 0;
+    loadForm();
+    EXPECT_EQ(addressChanges, 0);
+}
+
+// After a load the editors stand ready where the grids stand: the production grid's first cell
+// takes decimals, the registered keyfobs' editor hints at the range registration editing gave
+// them, and the page shown is entered once.
+TEST_F(WLess6Form, ALoadSetsUpTheEditorsWhereTheGridsStand)
+{
+    InternalMode = true;  // the factory page with the production grid
+    QStringList entered;
+    form->PageEntered = [&](const QString& page) { entered << page; };
+    form->State.monitorTimeForm = true;
+    QByteArray memory = DemoPanelMemory();
+    memory[4081 + 1] = char(0xC8);  // production row 2
+    load(ptWLess11, "S0.70.11", memory, true);
+    EXPECT_EQ(entered, QStringList{"General"});
+
+    TParamGrid* production = form->GridNamed("ProdGrd");
+    ASSERT_NE(production, nullptr);
+    EXPECT_EQ(production->Cell(1, 2), "200");
+    EXPECT_EQ(production->ParamEditor->Hint(), "Value Range: [0 - 255]");
+    TParamGrid* keyfobs = form->GridNamed("KFobRN");
+    ASSERT_NE(keyfobs, nullptr);
+    EXPECT_EQ(keyfobs->ParamEditor->Hint(), "Character Range: [0-9],[a-f],[A-F]");
+
+    // Typed like a user: decimal in row 3, stored as hexadecimal.
+    showPageOf(production);
+    production->setFocus();
+    ASSERT_TRUE(production->MoveTo(1, 3));
+    production->ParamEditor->setFocus();
+    production->ParamEditor->selectAll();
+    QTest::keyClicks(production->ParamEditor, "171");
+    QTest::keyClick(production->ParamEditor, Qt::Key_Return);
+    QTest::qWait(5);
+    EXPECT_EQ(par(4083), 0xAB);
+    EXPECT_EQ(production->Cell(1, 3), "171");
+    EXPECT_EQ(entered.last(), "Factory");
+    InternalMode = false;
 }
 
 // The CP-01 rules: in force (option 0) the exit time takes no less than 45; the option on lifts

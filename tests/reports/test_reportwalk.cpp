@@ -76,7 +76,9 @@ TEST(ReportWalk, HiddenPageContributesNoLines)
 TEST(ReportWalk, Type11ListsItsOwnFormsFields)
 {
     LoadedWLe6Panel panel(ptWLess11, "S0.70.11", true);
+    panel.par(4082) = 0xC8;  // production row 2, shown in decimal as on the form
     const QList<ReportLine> lines = ParameterListLines(HostedReportForm(panel.maps, panel.data, panel.state));
+    EXPECT_GE(lines.indexOf(ReportLine{"    " + panel.row("PrRTON").ParamName, "200"}), 0);
     EXPECT_TRUE(hasHeading(lines, "Alarm Words"));
     EXPECT_TRUE(hasHeading(lines, "Service Address"));
     EXPECT_FALSE(hasHeading(lines, "SMS Centre")) << "hidden by the load";
