@@ -656,6 +656,7 @@ void TMainForm::ShowPanelForm()
         QString empty;
         m_data.RP_PCode->UpdValues(empty, 1, 'W');
         m_data.Temp->Modified = false;
+        forgetIdentityEdits();
         RefreshPanelControls(APassCode);
         m_panelForm->show();
         HintWin->HookLabels(m_panelForm);
@@ -913,7 +914,15 @@ void TMainForm::restoreFromReference()
         memcpy(m_data.ParData->Buffer(), reference.constData(),
                size_t(std::min<qsizetype>(reference.size(), m_data.ParData->bufferSize())));
     m_data.ParData->Modified = false;
+    forgetIdentityEdits();
     RefreshPanelControls(nullptr);
+}
+
+// New data, or the data put back as the panel has it, carries no unsent change of the panel's ID
+// or address, about which a distribution would ask.
+void TMainForm::forgetIdentityEdits()
+{
+    if (m_session) m_session->IdentityChanged = m_session->AddressChanged = false;
 }
 
 bool TMainForm::CheckUnsavedChanges()

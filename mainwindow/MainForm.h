@@ -212,6 +212,7 @@ private:
     void nameMenus();
     void connectLanguageNotice();
     void restoreFromReference();
+    void forgetIdentityEdits();
     // Puts the marks of the reference images on the hosted form's controls.
     void showMarksFromReference();
     void showStatusMessage(const QString& text);

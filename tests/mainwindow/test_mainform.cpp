@@ -378,6 +378,25 @@ TEST_F(MainFormTest, AType11FileOpensOnItsOwnForm)
     }
 }
 
+// The identity and address flags ask before a distribution to many panels; they belong to the
+// data's unsent edits, so new data starts without them.
+TEST_F(MainFormTest, NewDataStartsWithoutIdentityOrAddressChanges)
+{
+    SimSession stack(*data, mapSet, *window);
+    TPanelSession& session = stack.session;
+    writeType11File();
+    ASSERT_TRUE(window->OpenFile(path("Type11.srp")));
+    EXPECT_FALSE(session.IdentityChanged);
+    EXPECT_FALSE(session.AddressChanged) << "showing the address box while loading is no change";
+    typeInto("IPAddr", QStringLiteral("10.9.8.7"));
+    EXPECT_TRUE(session.AddressChanged);
+    EXPECT_FALSE(session.IdentityChanged);
+    answer = AnswerNo;  // closed without saving
+    window->Action("FileCloseMI")->trigger();
+    ASSERT_TRUE(window->OpenFile(path("Type11.srp")));
+    EXPECT_FALSE(session.AddressChanged) << "left over from the data closed before";
+}
+
 TEST_F(MainFormTest, WithoutAPanelFormTheIdentityIsShownAlone)
 {
     TData1 bare(nullptr, DataModuleFolders{program, dir.filePath("user")});
