@@ -369,6 +369,11 @@ void TpanWLess_10::AfterLoad()
     for (TParamGrid* grid : m_grids) moveOffDisabledCell(grid);
     fitChangedGrids();
     RefreshRegisteredDevices();
+    // The production and protocol cells where the grids stand get their editor setup, as if just
+    // selected: the production editor takes decimals in its first rows, the protocol list follows
+    // the current row.
+    if (TParamGrid* production = GridNamed(QStringLiteral("ProdGrd"))) selectColumnOfCurrentRow(production, production->Col());
+    selectColumnOfCurrentRow(GridNamed(QStringLiteral("Commun")), 2);
 }
 
 void TpanWLess_10::RefreshRegisteredDevices()

@@ -90,6 +90,17 @@ TEST_F(WLess10Form, EachPanelKindLoadsItsOwnLayout)
 }
 
 // Fields a panel does not have leave no holes: the shown ones close up, an empty group hides.
+// After a load the production grid's editor, where the grid stands, takes decimals.
+TEST_F(WLess10Form, ALoadSetsUpTheProductionEditor)
+{
+    InternalMode = true;  // the factory page with the production grid
+    load(10, kOld10);
+    TParamGrid* production = form->GridNamed("ProdGrd");
+    ASSERT_NE(production, nullptr);
+    EXPECT_EQ(production->ParamEditor->Hint(), "Value Range: [0 - 255]");
+    InternalMode = false;
+}
+
 TEST_F(WLess10Form, HiddenFieldsLeaveNoHoles)
 {
     load(15, kType15B);
