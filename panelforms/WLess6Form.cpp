@@ -67,7 +67,7 @@ void TpanWLess_6::buildCommandButtons()
     } rows[] = {
         {"ProdGrp", {{"UplProd", "Upload Production Data"}, {"DnlProd", "Download Production Data"}}},
         {"SMSCeGrp", {{"DnlSMSCe", "Download SMS Centre"}}},
-        {"SirenRNGrp", {{"UploadRN", "Upload Registered Numbers"}}},
+        {"PanelRNGrp", {{"UploadRN", "Upload Registered Numbers"}}},
     };
     for (const auto& r : rows) {
         auto* group = qobject_cast<QGroupBox*>(Control(QLatin1String(r.group)));
