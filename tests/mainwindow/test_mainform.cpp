@@ -1169,6 +1169,24 @@ TEST_F(MainFormTest, UploadRegisteredNumbersReadsWhatTheSiteEnrolled)
     EXPECT_FALSE(tracker.ItemMarked(keyfobs, 2)) << "the reference holds the panel's number";
     EXPECT_FALSE(tracker.ItemMarked(zones, 1));
     EXPECT_EQ(data->ReferenceImage.mid(keyfob2, 4), slot(keyfob2));
+
+    // The keyfob numbers take entries only while the monitor is shown.
+    TParamGrid* keyfobGrid = form->GridNamed("KFobRN");
+    EXPECT_TRUE(keyfobGrid->IsReadOnlyColumn(1));
+    auto* monitor = qobject_cast<QDialog*>(data->DynFormServ().form(QStringLiteral("monWLess_6")));
+    ASSERT_NE(monitor, nullptr);
+    bool editableWhileShown = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!monitor->isVisible() || stack.engine.CommandRunning || stack.directory.Notify->NotifyActive()) return;
+        editableWhileShown = !keyfobGrid->IsReadOnlyColumn(1);
+        monitor->reject();
+    });
+    user.start(30);
+    window->Action("CommMon")->trigger();
+    user.stop();
+    EXPECT_TRUE(editableWhileShown);
+    EXPECT_TRUE(keyfobGrid->IsReadOnlyColumn(1)) << "closed again";
 }
 
 // Communication > Send CP Command: Set Limited Code sends the limited user chosen in the users
