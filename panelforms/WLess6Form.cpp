@@ -119,14 +119,9 @@ TRegisteredNumbersRead TpanWLess_6::UploadRN()
     if (MainBusy && MainBusy()) return TRegisteredNumbersRead{.failed = true};
     const QList<TRegistrationGridSlots> grids = RegisteredNumberSlots(*m_map, m_data.ParData->bufferSize());
     const TRegisteredNumbersRead read = ReadRegisteredNumbers(grids);
-    // The grids read show the panel's numbers; a smart key registered by a keypad of the newer
-    // kind may open the smart keys for entries.
+    // The grids read show the panel's numbers (those read before a failure or a cancel too).
     for (const QString& name : read.gridsRead)
         if (TParamGrid* grid = GridNamed(name)) grid->SetText();
-    if (read.changed) {
-        SetRegistrationEditing(m_maps, State);
-        applyRegistrationEditing();
-    }
     return read;
 }
 
@@ -161,8 +156,8 @@ void TpanWLess_6::SetMonitorTimeForm(bool shown)
 }
 
 // Opening the registration page while the monitor can reach the panel offers the upload of the
-// device records its registered-devices page lists. A No is remembered until the next load, and
-// the page stays open either way.
+// device records its registered-devices page lists. A No (or a failed upload) is remembered until
+// the next load, and the page stays open either way.
 void TpanWLess_6::registrationPageOpened()
 {
     if (!Panes || Panes->tabText(Panes->currentIndex()) != QLatin1String("Registered Devices")) return;
