@@ -98,6 +98,19 @@ bool IsServiceAddressRow(const QString& row)
     return isOneOf(row, {"InHTTPPort", "DNSServ", "SiteHead", "SiteTail", "ORVAPath", "ORVAFile", "InSSLEna"});
 }
 
+bool HasWLe6DisplayRule(const QString& row) { return !gridOfRow(row).isEmpty(); }
+
+QString DisplayText(const WLe6Context& ctx, const QString& row, int item, const QString& stored)
+{
+    (void)item;
+    if (ctx.state.Loading || !HasWLe6DisplayRule(row)) return stored;
+    // A grid that takes entries shows an empty slot empty, so that its editor opens on nothing:
+    // keyfobs while the monitor is shown, smart keys and zones as the registration editing says.
+    if (stored.isEmpty()) return RegisteredNumbersTakeEntries(ctx.maps, ctx.state, gridOfRow(row)) ? stored : msges(4);
+    if (stored.startsWith(u'F')) return QStringLiteral("0") + stored.mid(1);
+    return stored;
+}
+
 WLe10EditSetup SelectCell(const WLe6Context& ctx, const QString& row, int item)
 {
     WLe10EditSetup setup;

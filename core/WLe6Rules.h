@@ -28,6 +28,12 @@ struct WLe6Context {
 
 WLe10EditSetup SelectCell(const WLe6Context& ctx, const QString& row, int item);
 
+// What a registered number shows: an empty one "Not Registered" unless its grid takes entries
+// (keyfobs take them only while the monitor is shown), a leading F as 0. Other rows show what
+// they store.
+QString DisplayText(const WLe6Context& ctx, const QString& row, int item, const QString& stored);
+bool HasWLe6DisplayRule(const QString& row);
+
 // Keystroke conversions of a field applied to a whole text: capitals in display texts unless
 // the language is double-byte, upper-case P and T in telephone numbers, A to F in accounts.
 QString ConvertTyped(const WLe6Context& ctx, const QString& row, const QString& text);

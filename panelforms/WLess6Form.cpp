@@ -231,6 +231,11 @@ WLe6Context TpanWLess_6::rulesContext()
 
 WLe10EditSetup TpanWLess_6::cellSetup(const QString& row, int item) { return SelectCell(rulesContext(), row, item); }
 
+QString TpanWLess_6::displayRule(const QString& row, int item, const QString& stored)
+{
+    return DisplayText(rulesContext(), row, item, stored);
+}
+
 QString TpanWLess_6::typedRule(const QString& row, const QString& text) { return ConvertTyped(rulesContext(), row, text); }
 
 FieldEditResult TpanWLess_6::editRule(TParameter& param, int item, const FieldEdit& edit, const WLe10Asker& ask)

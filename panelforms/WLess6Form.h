@@ -86,6 +86,8 @@ private:
 
     WLe10EditSetup cellSetup(const QString& row, int item) override;
     QString typedRule(const QString& row, const QString& text) override;
+    QString displayRule(const QString& row, int item, const QString& stored) override;
+    bool hasDisplayRule(const QString& row) const override { return HasWLe6DisplayRule(row); }
     FieldEditResult editRule(TParameter& param, int item, const FieldEdit& edit, const WLe10Asker& ask) override;
     QString shownLabel(const QString& name, const QString& text) const override;
 

@@ -291,6 +291,30 @@ TEST(WLe6Form, KeyNumbersTakeEntriesWhileTheMonitorIsShown)
     }
 }
 
+// An empty number reads "Not Registered" where its grid takes no entries; a leading F reads 0.
+TEST(WLe6Form, RegisteredNumbersShown)
+{
+    const struct {
+        const char* row;
+        const char* stored;
+        bool monitorShown;
+        const char* shown;
+    } cases[] = {
+        {"RNKFob", "", false, "Not Registered"}, {"RNKFob", "", true, ""},
+        {"RNSkey", "", false, "Not Registered"}, {"RNSkey", "", true, ""},
+        {"RNZone", "", false, ""},  // feature 4: zones take entries
+        {"RNKPad", "", true, "Not Registered"},  {"RNKFob", "F1100001", true, "01100001"},
+        {"RNKPad", "04500001", false, "04500001"}, {"ZoLCD", "", false, ""},
+    };
+    LoadedWLe6Panel p(ptWLess11, "S0.70.11", false, QByteArray(4096, '\0'));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << " '" << c.stored << "' monitor " << c.monitorShown);
+        p.state.monitorTimeForm = c.monitorShown;
+        SetRegistrationEditing(p.maps, p.state);
+        EXPECT_EQ(DisplayText(p.ctx, QLatin1String(c.row), 1, QLatin1String(c.stored)), QLatin1String(c.shown));
+    }
+}
+
 // Spreading the packed panel bytes and packing each scratch row back gives the same bytes, on
 // the demo memory and on memories of random bytes.
 TEST(WLe6Derived, SpreadThenPackGivesBackTheBytesPerRow)

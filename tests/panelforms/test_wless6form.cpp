@@ -289,16 +289,43 @@ TEST_F(WLess6Form, KeyGridsFollowTheMonitor)
     showPageOf(keyfobs);
     keyfobs->setFocus();
     ASSERT_TRUE(keyfobs->MoveTo(1, 2));
+
+    // An empty slot of a grid that takes entries reads empty and is entered from nothing.
+    TParamGrid* zones = form->GridNamed("ZoneNum");
+    std::fill_n(data->ParData->Buffer() + maps.wless->Row(QStringLiteral("RNZone")).Address + 31 * 16, 4, 0);
+    zones->SetText();
+    ASSERT_FALSE(zones->IsReadOnlyColumn(1));
+    EXPECT_EQ(zones->Cell(1, 32), QString());
+    showPageOf(zones);
+    zones->setFocus();
+    ASSERT_TRUE(zones->MoveTo(1, 32));
+    zones->ShowPEditor(true);
+    EXPECT_EQ(zones->ParamEditor->text(), QString());
+    zones->EditorExited();
+    showPageOf(keyfobs);
+    keyfobs->setFocus();
     QTest::keyClick(keyfobs, Qt::Key_R);
     EXPECT_TRUE(sent.empty()) << "R does nothing without a monitor";
 
     monitor = true;
     form->UpdateCommandButtons();
     EXPECT_TRUE(uploadRN->isEnabled());
+    const int emptyRow = 8;
+    const int emptySlot = maps.wless->Row(QStringLiteral("RNKFob")).Address + (emptyRow - 1) * 16;
+    std::fill_n(data->ParData->Buffer() + emptySlot, 4, 0);
+    keyfobs->SetText();
+    EXPECT_EQ(keyfobs->Cell(1, emptyRow), QStringLiteral("Not Registered"));
     form->SetMonitorTimeForm(true);
     EXPECT_FALSE(keyfobs->IsReadOnlyColumn(1)) << "the shown monitor opens the keyfob numbers";
+    EXPECT_EQ(keyfobs->Cell(1, emptyRow), QString());
+    ASSERT_TRUE(keyfobs->MoveTo(1, emptyRow));
+    keyfobs->ShowPEditor(true);
+    EXPECT_EQ(keyfobs->ParamEditor->text(), QString()) << "an empty slot is entered from nothing";
+    keyfobs->EditorExited();
     form->SetMonitorTimeForm(false);
     EXPECT_TRUE(keyfobs->IsReadOnlyColumn(1));
+    EXPECT_EQ(keyfobs->Cell(1, emptyRow), QStringLiteral("Not Registered"));
+    ASSERT_TRUE(keyfobs->MoveTo(1, 2));
 
     keyfobs->setFocus();
     QTest::keyClick(keyfobs, Qt::Key_R);
