@@ -98,7 +98,8 @@ bool IsServiceAddressRow(const QString& row)
     return isOneOf(row, {"InHTTPPort", "DNSServ", "SiteHead", "SiteTail", "ORVAPath", "ORVAFile", "InSSLEna"});
 }
 
-bool HasWLe6DisplayRule(const QString& row) { return !gridOfRow(row).isEmpty(); }
+// The siren's single box is only as wide as a number: it shows an empty one empty.
+bool HasWLe6DisplayRule(const QString& row) { return !gridOfRow(row).isEmpty() && row != u"RNSiren"; }
 
 QString DisplayText(const WLe6Context& ctx, const QString& row, int item, const QString& stored)
 {

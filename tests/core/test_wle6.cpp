@@ -304,7 +304,7 @@ TEST(WLe6Form, RegisteredNumbersShown)
         {"RNSkey", "", false, "Not Registered"}, {"RNSkey", "", true, ""},
         {"RNZone", "", false, ""},  // feature 4: zones take entries
         {"RNKPad", "", true, "Not Registered"},  {"RNKFob", "F1100001", true, "01100001"},
-        {"RNKPad", "04500001", false, "04500001"}, {"ZoLCD", "", false, ""},
+        {"RNKPad", "04500001", false, "04500001"}, {"ZoLCD", "", false, ""}, {"RNSiren", "", false, ""},
     };
     LoadedWLe6Panel p(ptWLess11, "S0.70.11", false, QByteArray(4096, '\0'));
     for (const auto& c : cases) {
