@@ -8,6 +8,7 @@
 bool MarkMode = false;
 
 QStringList ParEditMsgs = DefaultParEditMsgs();
+QStringList LanguageParEditMsgs = DefaultParEditMsgs();
 
 QString ParEditMsg(int index) { return index >= 0 && index < ParEditMsgs.size() ? ParEditMsgs[index] : QString(); }
 

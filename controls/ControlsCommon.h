@@ -18,6 +18,9 @@ extern bool MarkMode;
 // item-number column of parameter grids). Replaced as a whole by the translation code; index 4 is
 // also replaced by the forms before a box with a minimum length is edited.
 extern QStringList ParEditMsgs;
+// The same seven texts in the chosen interface language, as the translation code set them: what a
+// form puts ParEditMsgs back to before it replaces entries for the field being entered.
+extern QStringList LanguageParEditMsgs;
 
 // Entry `index` of ParEditMsgs (empty when the list was replaced by a shorter one).
 QString ParEditMsg(int index);

@@ -62,6 +62,7 @@ FormLayout FormLayout::Parse(const QString& text)
         } else {
             item.row = cell(2);
             item.caption = cell(3);
+            if (item.kind == FormLayoutItem::Grid) item.heading = cell(4);
             if (item.row.isEmpty()) fail(n + 1, QStringLiteral("%1 names no map row").arg(item.name));
         }
         if (item.name.isEmpty()) fail(n + 1, QStringLiteral("a control without a name"));

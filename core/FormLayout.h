@@ -12,6 +12,7 @@ struct FormLayoutItem {
     QString name;     // the control's name; the text of a label
     QString row;      // the map row it is bound to (none for labels); a button's: the row it acts on
     QString caption;  // empty: the row's own name
+    QString heading;  // a grid's: the heading of its row-number column (empty: the usual "No.")
 };
 
 struct FormLayoutGroup {

@@ -1353,7 +1353,9 @@ QString DisplayText(const WLe10Context& ctx, const QString& row, int item, const
     if (group == DisplayGroup::RegisteredNumber) {
         const uint32_t n = numberOf(stored);
         if (row == QLatin1String("RNWLSyren") && (n == 0 || (n >> 24) >= 0xF0)) return msges(4);
-        if (!newRegistration(f) && stored.isEmpty()) return msges(4);
+        // An empty keyfob slot is called "Not Registered" only while the monitor is hidden.
+        const bool enrolling = row == QLatin1String("RNKFob") && ctx.state.monitorTimeForm;
+        if (!newRegistration(f) && stored.isEmpty() && !enrolling) return msges(4);
         if (!f.Gen5 && stored.startsWith(u'F')) return QStringLiteral("0") + stored.mid(1);
         return stored;
     }

@@ -28,6 +28,10 @@ struct WLe10Cell {
 struct WLe10State {
     WLe10Flags flags;
     bool Loading = false;
+    // The monitor's window is shown: registered keyfob numbers read as they are (an empty one is
+    // not called "Not Registered") and, on the type 6/11 form, keyfob and smart key numbers take
+    // entries.
+    bool monitorTimeForm = false;
     bool NewTimers = false;
     bool PartitionsOn = false;
 

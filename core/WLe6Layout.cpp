@@ -242,15 +242,23 @@ void SetWLe6AccessLevel(WLe6State& state, int level)
     }
 }
 
-void SetRegistrationEditing(const ParamMapSet& maps, WLe6State& state)
+bool RegisteredNumbersTakeEntries(const ParamMapSet& maps, const WLe6State& state, const QString& grid)
 {
+    if (grid == u"KFobRN") return state.monitorTimeForm;
+    if (grid == u"ZoneNum") return state.flags.F(4);
+    if (grid != u"SKeyRN") return false;
+    if (state.monitorTimeForm) return true;
     // Smart keys register through a keypad of the newer kind (numbers 0x4500000..0x4CFFFFF).
     TParameter& keypads = rowOf(maps, "RNKPad");
-    bool newKeypad = false;
     for (int k = 1; k <= std::min(4, int(keypads.ItemCount)); ++k) {
         const uint32_t number = keypads.DataInfo ? le32(*keypads.DataInfo, keypads.Address + (k - 1) * keypads.ItemOffset) : 0;
-        newKeypad = newKeypad || (number >= 0x4500000 && number <= 0x4CFFFFF);
+        if (number >= 0x4500000 && number <= 0x4CFFFFF) return true;
     }
+    return false;
+}
+
+void SetRegistrationEditing(const ParamMapSet& maps, WLe6State& state)
+{
     // One flag per data column, as the grids read them: the number column as decided, the
     // columns after it (the device type the number names) never typed.
     const auto columns = [&](const char* grid, const char* firstRow, bool editable) {
@@ -262,9 +270,8 @@ void SetRegistrationEditing(const ParamMapSet& maps, WLe6State& state)
         }
         state.readOnlyCol.insert(QLatin1String(grid), flags);
     };
-    columns("SKeyRN", "RNSkey", newKeypad || state.monitorTimeForm);
-    columns("KFobRN", "RNKFob", state.monitorTimeForm);
-    columns("ZoneNum", "RNZone", state.flags.F(4));
+    static const std::pair<const char*, const char*> grids[] = {{"SKeyRN", "RNSkey"}, {"KFobRN", "RNKFob"}, {"ZoneNum", "RNZone"}};
+    for (const auto& [grid, firstRow] : grids) columns(grid, firstRow, RegisteredNumbersTakeEntries(maps, state, QLatin1String(grid)));
     // Where a grid's numbers are editable they take the character range of the smart keys';
     // otherwise their own, which the map leaves empty.
     const QStringList range = rowOf(maps, "RNSkey").Range;

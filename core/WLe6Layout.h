@@ -44,6 +44,9 @@ bool CP01InForce(const ParamMapSet& maps, const WLe6State& state);
 // code, 4 every page but the general one as well.
 void SetWLe6AccessLevel(WLe6State& state, int level);
 
+// Whether a registered-number grid takes entries: keyfobs while the monitor is shown, smart keys
+// then or while a keypad of the newer kind is registered among keypads 1..4, zones with feature 4.
+bool RegisteredNumbersTakeEntries(const ParamMapSet& maps, const WLe6State& state, const QString& grid);
 // Which registered-number grids are editable, and their read-only columns.
 void SetRegistrationEditing(const ParamMapSet& maps, WLe6State& state);
 

@@ -99,6 +99,30 @@ bool IsServiceAddressRow(const QString& row)
     return isOneOf(row, {"InHTTPPort", "DNSServ", "SiteHead", "SiteTail", "ORVAPath", "ORVAFile", "InSSLEna"});
 }
 
+namespace {
+
+// The siren's single box is only as wide as a number: it shows an empty one empty.
+bool isRegisteredNumberRow(const QString& row) { return !gridOfRow(row).isEmpty() && row != u"RNSiren"; }
+
+} // namespace
+
+bool HasWLe6DisplayRule(const QString& row) { return isRegisteredNumberRow(row) || IsFactoryDisplayRow(row); }
+
+QString DisplayText(const WLe6Context& ctx, const QString& row, int item, const QString& stored)
+{
+    if (ctx.state.Loading) return stored;
+    if (IsFactoryDisplayRow(row)) {
+        const QString shown = FactoryDisplayText(row, item, stored);
+        return shown.isNull() ? stored : shown;
+    }
+    if (!isRegisteredNumberRow(row)) return stored;
+    // A grid that takes entries shows an empty slot empty, so that its editor opens on nothing:
+    // keyfobs while the monitor is shown, smart keys and zones as the registration editing says.
+    if (stored.isEmpty()) return RegisteredNumbersTakeEntries(ctx.maps, ctx.state, gridOfRow(row)) ? stored : msges(4);
+    if (stored.startsWith(u'F')) return QStringLiteral("0") + stored.mid(1);
+    return stored;
+}
+
 WLe10EditSetup SelectCell(const WLe6Context& ctx, const QString& row, int item)
 {
     WLe10EditSetup setup;
@@ -233,15 +257,6 @@ void SelectCommunProtocol(const WLe6Context& ctx)
     TParameter& protocol = ctx.row("CoProt");
     protocol.LookUpGet = nullptr;
     protocol.SetLookUpList(WLe6Lists::CoProt());
-}
-
-bool HasDisplayRuleWLe6(const QString& row) { return IsFactoryDisplayRow(row); }
-
-QString DisplayText(const WLe6Context& ctx, const QString& row, int item, const QString& stored)
-{
-    if (ctx.state.Loading || !IsFactoryDisplayRow(row)) return stored;
-    const QString shown = FactoryDisplayText(row, item, stored);
-    return shown.isNull() ? stored : shown;
 }
 
 QString RegisteredKeyfobHint(const WLe6Context& ctx) { return RegisteredNumberHint(ctx.row("RNKFob")); }

@@ -28,6 +28,13 @@ struct WLe6Context {
 
 WLe10EditSetup SelectCell(const WLe6Context& ctx, const QString& row, int item);
 
+// What a field shows for a stored text: a registered number an empty one as "Not Registered"
+// unless its grid takes entries (keyfobs take them only while the monitor is shown), a leading F
+// as 0; the production grid's decimal rows in decimal, the factory's numbers with their zeros.
+// Other rows show what they store; HasWLe6DisplayRule tells the rows where it can differ.
+QString DisplayText(const WLe6Context& ctx, const QString& row, int item, const QString& stored);
+bool HasWLe6DisplayRule(const QString& row);
+
 // Keystroke conversions of a field applied to a whole text: capitals in display texts unless
 // the language is double-byte, upper-case P and T in telephone numbers, A to F in accounts.
 QString ConvertTyped(const WLe6Context& ctx, const QString& row, const QString& text);
@@ -38,11 +45,6 @@ WLe10Verdict BeforeUpdate(const WLe6Context& ctx, const QString& row, int item, 
 
 // Follow-up rules after item `item` of `row` was written.
 void AfterUpdate(const WLe6Context& ctx, const QString& row, int item, WLe10Effects& out);
-
-// What a field shows for a stored text (the production grid's decimal rows, the factory's
-// numbers with their zeros); HasDisplayRuleWLe6 tells the rows where it can differ.
-QString DisplayText(const WLe6Context& ctx, const QString& row, int item, const QString& stored);
-bool HasDisplayRuleWLe6(const QString& row);
 
 // The protocol rule of the communication grid, run when a protocol or interface cell is selected
 // and once after a load for the current row: the protocol list is the panel's own again.

@@ -13,6 +13,4 @@ struct WLe6State : WLe10State {
     // The session's flag that the panel (or file, or template) is a CP-01 panel: switches on the
     // CP-01 rules. Set by the caller before loading.
     bool CP01Panel = false;
-    // The monitor's time form is open: registered keyfob (and smart key) numbers are editable.
-    bool monitorTimeForm = false;
 };

@@ -631,6 +631,21 @@ void TMainForm::hostFormFor(unsigned type)
     if (auto* form = version6Form()) {
         form->CommandsAllowed = [this] { return Doc.LoggedOn && Action(QStringLiteral("UplLog"))->isEnabled(); };
         form->SendCommand = [this](const QString& sender) { sendProductCommand(sender); };
+        // Registered numbers go to and come from the panel through the monitor.
+        form->MonitorExists = [this] { return m_monitorLink && m_monitorLink->Monitor(); };
+        form->SendRegistration = [this](const QString& sender, const TPanelCommand& command) {
+            if (EditInvalid() || !sessionReady() || !m_monitorLink) return TCommandOutcome{};
+            const TCommandOutcome outcome = m_monitorLink->FormCommand(sender, command);
+            showSessionState();
+            return outcome;
+        };
+        form->ReadRegisteredNumbers = [this](const QList<TRegistrationGridSlots>& grids) {
+            if (EditInvalid() || !sessionReady() || !m_monitorLink) return TRegisteredNumbersRead{.failed = true};
+            const TRegisteredNumbersRead read = m_monitorLink->ReadRegisteredNumbers(grids);
+            showSessionState();
+            return read;
+        };
+        form->UploadDeviceDescriptors = [this] { return m_monitorLink && sessionReady() && m_monitorLink->UploadDeviceDescriptors(); };
         form->RefreshPanel = [this] { RefreshPanelControls(nullptr); };
         form->MainBusy = [this] { return m_directory && m_directory->Notify->NotifyActive(); };
         form->IdentityChanged = [this](bool address) {
@@ -1124,6 +1139,10 @@ void TMainForm::SetSession(TPanelSession* session, const ParamMapSet* maps)
             return form && form->State.flags.Type15B;
         };
         m_monitorLink->CategoryHeadings = [this] { return registrationHeadings(); };
+        m_monitorLink->VisibilityChanged = [this](bool shown) {
+            if (auto* form = version6Form()) form->SetMonitorTimeForm(shown);
+            if (auto* form = version10Form()) form->SetMonitorTimeForm(shown);
+        };
     }
 }
 

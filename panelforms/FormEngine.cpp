@@ -330,6 +330,10 @@ TParamGrid* TFormEngine::makeGrid(const FormLayoutItem& item, QWidget* parent)
     grid->setObjectName(item.name);
     grid->setAccessibleName(item.caption.isEmpty() ? static_cast<QGroupBox*>(parent)->title() : item.caption);
     grid->Parameter = m_map->Param(item.row);
+    if (!item.heading.isEmpty()) {
+        grid->FixedColText = {item.heading};
+        m_gridHeading.insert(item.name, item.heading);
+    }
     grid->DesignHeight = grid->horizontalHeader()->sizeHint().height() +
                          kVisibleGridRows * grid->verticalHeader()->defaultSectionSize() + 2 * grid->frameWidth();
     grid->Loaded();
@@ -433,7 +437,8 @@ void TFormEngine::shapeGrids()
         if (m_state.fixedColText.contains(it.key())) {
             QStringList texts = m_state.fixedColText.value(it.key());
             for (int r = 0; r < texts.size(); ++r)  // an empty line keeps the heading or the number
-                if (texts[r].isEmpty()) texts[r] = r == 0 ? ParEditMsg(PemNumberHeading) : QString::number(r);
+                if (texts[r].isEmpty())
+                    texts[r] = r == 0 ? m_gridHeading.value(it.key(), ParEditMsg(PemNumberHeading)) : QString::number(r);
             grid->FixedColText = texts;
         }
         if (m_state.readOnlyCol.contains(it.key())) grid->ReadOnlyCol = m_state.readOnlyCol.value(it.key());
@@ -613,7 +618,7 @@ void TFormEngine::applySetup(TParEdit* box, const WLe10EditSetup& setup)
 {
     box->DifferIndex = setup.differCode | (setup.compareImage ? TParEdit::DifferByImage : 0);
     box->OwnCheck = setup.ownCheck;
-    ParEditMsgs = DefaultParEditMsgs();
+    ParEditMsgs = LanguageParEditMsgs;  // the field's own messages replace entries of the language's
     for (auto it = setup.parEditMsgs.cbegin(); it != setup.parEditMsgs.cend(); ++it)
         if (it.key() >= 0 && it.key() < ParEditMsgs.size()) ParEditMsgs[it.key()] = it.value();
     box->SetLimits(setup.limits);

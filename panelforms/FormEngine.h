@@ -175,6 +175,7 @@ protected:
     const FormLayout& m_layout;
     ParamMapSet m_maps;
     TParamMap* m_map;
+    QHash<QString, QString> m_gridHeading;  // a grid's own heading of its row-number column
     TData1& m_data;
     WLe10State& m_state;
     QString m_formName;

@@ -5,6 +5,7 @@
 #include "core/DataModule.h"
 #include "core/MessageTexts.h"
 #include "core/WLe10Lists.h"
+#include "panelforms/RegistrationKeys.h"
 #include "panelforms/WLess10Form.h"
 #include "params/DataInfo.h"
 #include "params/PanelTypes.h"
@@ -13,31 +14,15 @@
 #include "ui/MessageBoxes.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPushButton>
-#include <cstring>
 
 namespace {
 
 const char* const kProductButtons[] = {"UplProd", "DnlProd", "DnlSMSCe", "DnlLangDef"};
-const char* const kKeyGrids[] = {"KFobRN", "SKeyRN"};
-
-QString msges(int line) { return WLe10Lists::LineName(WLe10Lists::Msges().value(line)); }
 
 QByteArray imageBytes(const TDataInfo& image)
 {
     return image.hasBuffer() ? QByteArray(reinterpret_cast<const char*>(image.Buffer()), image.bufferSize()) : QByteArray();
-}
-
-// A registered number of the older registration: 8 hexadecimal digits whose device code (bits
-// 20..27) is a keyfob's (17..63) or a smart key's (81..95).
-bool validKeyNumber(const QString& grid, const QString& text)
-{
-    bool ok = false;
-    const uint32_t number = text.toUInt(&ok, 16);
-    if (!ok || text.size() != 8) return false;
-    const int code = int((number >> 20) & 0xFF);
-    return grid == u"KFobRN" ? code >= 17 && code <= 63 : code >= 81 && code <= 95;
 }
 
 } // namespace
@@ -54,12 +39,10 @@ TWLess10Commands::TWLess10Commands(TpanWLess_10& form, const ParamMapSet& maps, 
                      QStringLiteral("FaCurLangLine"));
     if (auto* button = qobject_cast<QAbstractButton*>(form.Control(QStringLiteral("DNloadRN"))))
         connect(button, &QAbstractButton::clicked, this, [this] { SendRegisteredNumbers(); });
-    for (const char* name : kKeyGrids) {
-        if (TParamGrid* grid = form.GridNamed(QLatin1String(name))) {
-            grid->installEventFilter(this);
-            grid->ParamEditor->installEventFilter(this);
-        }
-    }
+    m_keys = new TRegistrationKeys(form, data, this);
+    m_keys->Active = [this] { return RegistrationKeysActive(); };
+    m_keys->Send = [this](const QString& sender, const TPanelCommand& command) { return send(sender, command); };
+    m_keys->Ask = [this](const QString& question) { return ask(question); };
 }
 
 // A product button stands at the end of the line of the field it sends.
@@ -89,10 +72,10 @@ void TWLess10Commands::UpdateEnabling(bool productButtons)
     const WLe10Flags& flags = m_form.State.flags;
     const bool olderPanel = m_data.DataLoaded && (flags.type == ptWLe10 || flags.type == ptWLe15) && !flags.Gen5 && !flags.Type15;
     const bool active = RegistrationKeysActive();
-    for (const char* name : kKeyGrids) {
-        TParamGrid* grid = m_form.GridNamed(QLatin1String(name));
+    m_keys->Announce(active);
+    for (const QString& name : TRegistrationKeys::GridNames()) {
+        TParamGrid* grid = m_form.GridNamed(name);
         if (!grid) continue;
-        grid->setToolTip(active ? msges(28) : QString());
         const QString numbersReadOnly = active ? QStringLiteral("0") : QStringLiteral("1");
         if (olderPanel && grid->ReadOnlyCol.size() == 2 && grid->ReadOnlyCol[0] != numbersReadOnly) {
             grid->ReadOnlyCol[0] = numbersReadOnly;
@@ -161,62 +144,4 @@ TCommandOutcome TWLess10Commands::SendRegisteredNumbers()
     return outcome;
 }
 
-TCommandOutcome TWLess10Commands::RegistrationKey(const QString& gridName, QChar key)
-{
-    TParamGrid* grid = m_form.GridNamed(gridName);
-    TDataInfo& image = *m_data.ParData;
-    const QChar upper = key.toUpper();
-    if (!grid || !grid->Parameter || !image.hasBuffer() || !RegistrationKeysActive() || (upper != u'R' && upper != u'W'))
-        return {};
-    TParameter& number = *grid->Parameter;
-    const int row = grid->Row();
-    const int address = number.Address + number.ItemOffset * (row - 1);
-    if (row < 1 || row > number.ItemCount || address < 0 || address + 4 > image.bufferSize()) return {};
-
-    QString text;
-    if (upper == u'W') {
-        // The number typed into the open editor, else the one the slot holds.
-        text = grid->ParamEditor->isVisible() ? grid->ParamEditor->text().trimmed() : grid->Cell(1, row).trimmed();
-        if (!validKeyNumber(gridName, text)) {
-            ShowMsg(ReplaceMark(MessageText(96), text), MsgKind::Warning);
-            return {};
-        }
-    }
-    if (!ask(msges(upper == u'R' ? 6 : 7) + u' ' + msges(8))) return {};
-
-    uint8_t before[4];
-    std::memcpy(before, image.Buffer() + address, 4);
-    const bool modifiedBefore = image.Modified;
-    if (upper == u'R') std::memset(image.Buffer() + address, 0, 4);
-    else number.UpdValues(text, row, 'W');
-    const TPanelCommand command = RegistrationCommand(address, false);
-    const TCommandOutcome outcome = send(gridName, command);
-    if (outcome.succeeded) {
-        AfterFormCommand(gridName, command, image, m_data.ReferenceImage);
-    } else {
-        // The panel did not take it: the slot keeps what it held.
-        std::memcpy(image.Buffer() + address, before, 4);
-        image.Modified = modifiedBefore;
-    }
-    if (grid->ParamEditor->isVisible()) grid->EditorExited();
-    grid->SetText();
-    return outcome;
-}
-
-bool TWLess10Commands::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && RegistrationKeysActive()) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const bool plain = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0;
-        if (plain && (key->key() == Qt::Key_R || key->key() == Qt::Key_W)) {
-            for (const char* name : kKeyGrids) {
-                TParamGrid* grid = m_form.GridNamed(QLatin1String(name));
-                if (grid && (watched == grid || watched == grid->ParamEditor)) {
-                    RegistrationKey(QLatin1String(name), key->key() == Qt::Key_R ? u'R' : u'W');
-                    return true;
-                }
-            }
-        }
-    }
-    return QObject::eventFilter(watched, event);
-}
+TCommandOutcome TWLess10Commands::RegistrationKey(const QString& gridName, QChar key) { return m_keys->Key(gridName, key); }

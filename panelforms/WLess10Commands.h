@@ -18,6 +18,7 @@
 
 class TData1;
 class TParamGrid;
+class TRegistrationKeys;
 class TpanWLess_10;
 struct ParamMapSet;
 
@@ -53,9 +54,6 @@ public:
     // (after a question). A failure leaves the image as it was.
     TCommandOutcome RegistrationKey(const QString& gridName, QChar key);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void addProductButton(const char* name, const QString& caption, const QString& accessibleName, const QString& lineName);
     TCommandOutcome send(const QString& senderName, const TPanelCommand& command);
@@ -64,4 +62,5 @@ private:
     TpanWLess_10& m_form;
     const ParamMapSet& m_maps;
     TData1& m_data;
+    TRegistrationKeys* m_keys = nullptr;
 };

@@ -384,6 +384,13 @@ void TpanWLess_10::RefreshRegisteredDevices()
     showRegistrationMarks();
 }
 
+void TpanWLess_10::SetMonitorTimeForm(bool shown)
+{
+    if (State.monitorTimeForm == shown) return;
+    State.monitorTimeForm = shown;
+    if (TParamGrid* keyfobs = GridNamed(QStringLiteral("KFobRN")); keyfobs && m_data.DataLoaded) keyfobs->SetText();
+}
+
 void TpanWLess_10::showRegistrationMarks()
 {
     for (TParamGrid* grid : m_grids) {

@@ -58,6 +58,8 @@ public:
     // exist and log uploads are allowed. Runs after a load and after edits of registered
     // numbers; the main window calls it after a download.
     void RefreshRegisteredDevices();
+    // The monitor window was shown or hidden: the keyfob numbers are shown again.
+    void SetMonitorTimeForm(bool shown);
     // Whether the main window allows log uploads now (unset: no).
     std::function<bool()> LogUploadAllowed;
     // Registered-device changes wait to be sent: DNloadRN is shown and enabled.

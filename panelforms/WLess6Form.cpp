@@ -8,8 +8,12 @@
 #include "core/ProgramMaps.h"
 #include "core/WLe6Derived.h"
 #include "core/WLe6Layout.h"
+#include "panelforms/RegistrationKeys.h"
+#include "params/DataInfo.h"
+#include "params/PanelTypes.h"
 #include "params/ParamMaps.h"
 #include "params/Parameter.h"
+#include "ui/MessageBoxes.h"
 
 #include <QDesktopServices>
 #include <QFocusEvent>
@@ -19,6 +23,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QPointer>
+#include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
 
@@ -36,6 +41,15 @@ TpanWLess_6::TpanWLess_6(const ParamMapSet& maps, TData1& data, QWidget* parent)
 {
     BuildForm();
     buildCommandButtons();
+    m_keys = new TRegistrationKeys(*this, data, this);
+    m_keys->Active = [this] { return RegistrationKeysActive(); };
+    m_keys->Send = [this](const QString& sender, const TPanelCommand& command) {
+        if (!SendRegistration || (MainBusy && MainBusy())) return TCommandOutcome{};
+        return SendRegistration(sender, command);
+    };
+    m_keys->Ask = [this](const QString& question) {
+        return Ask ? Ask(question) : AskMsg(question, MsgButtonsYesNo | MsgTypeConfirmation) == AnswerYes;
+    };
     // The service address is a link: it opens in the system's browser while no command runs.
     if (auto* link = qobject_cast<QLabel*>(Control(QStringLiteral("CurURL")))) {
         link->setTextFormat(Qt::RichText);
@@ -54,6 +68,7 @@ void TpanWLess_6::buildCommandButtons()
     } rows[] = {
         {"ProdGrp", {{"UplProd", "Upload Production Data"}, {"DnlProd", "Download Production Data"}}},
         {"SMSCeGrp", {{"DnlSMSCe", "Download SMS Centre"}}},
+        {"PanelRNGrp", {{"UploadRN", "Upload Registered Numbers"}}},
     };
     for (const auto& r : rows) {
         auto* group = qobject_cast<QGroupBox*>(Control(QLatin1String(r.group)));
@@ -69,7 +84,8 @@ void TpanWLess_6::buildCommandButtons()
             m_controls.insert(button->objectName(), button);
             layout->addWidget(button);
             connect(button, &QPushButton::clicked, this, [this, sender = button->objectName()] {
-                if (SendCommand) SendCommand(sender);
+                if (sender == u"UploadRN") UploadRN();
+                else if (SendCommand) SendCommand(sender);
             });
         }
         layout->addStretch();
@@ -83,6 +99,74 @@ void TpanWLess_6::UpdateCommandButtons()
     const bool allowed = CommandsAllowed && CommandsAllowed();
     for (const char* name : {"UplProd", "DnlProd", "DnlSMSCe"})
         if (QWidget* button = Control(QLatin1String(name))) button->setEnabled(allowed);
+    // The numbers are read through the monitor's command entry: it must exist.
+    if (QWidget* button = Control(QStringLiteral("UploadRN")))
+        button->setEnabled(allowed && MonitorExists && MonitorExists() && ReadRegisteredNumbers);
+    m_keys->Announce(RegistrationKeysActive());
+}
+
+bool TpanWLess_6::RegistrationKeysActive() const
+{
+    const bool ownType = m_data.PanelType == ptWLess6 || m_data.PanelType == ptWLess11;
+    return m_data.DataLoaded && ownType && MonitorExists && MonitorExists();
+}
+
+TCommandOutcome TpanWLess_6::RegistrationKey(const QString& gridName, QChar key) { return m_keys->Key(gridName, key); }
+
+TRegisteredNumbersRead TpanWLess_6::UploadRN()
+{
+    if (!m_data.DataLoaded || !m_data.ParData->hasBuffer() || !ReadRegisteredNumbers || !(MonitorExists && MonitorExists()))
+        return TRegisteredNumbersRead{.failed = true};
+    if (MainBusy && MainBusy()) return TRegisteredNumbersRead{.failed = true};
+    const QList<TRegistrationGridSlots> grids = RegisteredNumberSlots(*m_map, m_data.ParData->bufferSize());
+    const TRegisteredNumbersRead read = ReadRegisteredNumbers(grids);
+    // The grids read show the panel's numbers (those read before a failure or a cancel too).
+    for (const QString& name : read.gridsRead)
+        if (TParamGrid* grid = GridNamed(name)) grid->SetText();
+    return read;
+}
+
+// Registration editing decides which registered-number grids take entries; a grid that had the
+// focus and takes none now hands it to the keypads' numbers.
+void TpanWLess_6::applyRegistrationEditing()
+{
+    bool focusLost = false;
+    for (TParamGrid* grid : m_grids) {
+        if (!State.readOnlyCol.contains(grid->objectName())) continue;
+        const QStringList flags = State.readOnlyCol.value(grid->objectName());
+        const bool focused = grid->hasFocus() || grid->ParamEditor->hasFocus();
+        if (grid->ReadOnlyCol != flags) {
+            grid->ReadOnlyCol = flags;
+            if (grid->ParamEditor->isVisible() && grid->IsReadOnlyColumn(grid->Col())) grid->EditorExited();
+            grid->UpdateROnly();
+        }
+        focusLost = focusLost || (focused && grid->IsReadOnlyColumn(1));
+    }
+    if (TParamGrid* keypads = GridNamed(QStringLiteral("KPadRN")); focusLost && keypads) keypads->setFocus();
+}
+
+void TpanWLess_6::SetMonitorTimeForm(bool shown)
+{
+    if (State.monitorTimeForm == shown) return;
+    State.monitorTimeForm = shown;
+    if (!m_data.DataLoaded || State.Loading) return;
+    SetRegistrationEditing(m_maps, State);
+    applyRegistrationEditing();
+    for (const char* name : {"ZoneNum", "KFobRN", "SKeyRN"})
+        if (TParamGrid* grid = GridNamed(QLatin1String(name))) grid->SetText();
+}
+
+// Opening the registration page while the monitor can reach the panel offers the upload of the
+// device records its registered-devices page lists. A No (or a failed upload) is remembered until
+// the next load, and the page stays open either way.
+void TpanWLess_6::registrationPageOpened()
+{
+    if (!Panes || Panes->tabText(Panes->currentIndex()) != QLatin1String("Registered Devices")) return;
+    if (m_descriptorsDeclined || !m_data.DataLoaded || !UploadDeviceDescriptors || !(MonitorExists && MonitorExists())) return;
+    if (!(CommandsAllowed && CommandsAllowed()) || (MainBusy && MainBusy())) return;
+    QTimer::singleShot(0, this, [this] {
+        if (!UploadDeviceDescriptors()) m_descriptorsDeclined = true;
+    });
 }
 
 void TpanWLess_6::SetUp(int userLevel)
@@ -128,16 +212,7 @@ void TpanWLess_6::LoadData(const QString& version)
 void TpanWLess_6::AfterLoad()
 {
     AfterLoadWLe6(m_maps, m_data, State);
-    // Registration editing decides which registered-number grids take entries; a grid that had
-    // the focus and takes none now hands it to the keypads' numbers.
-    bool focusLost = false;
-    for (TParamGrid* grid : m_grids) {
-        if (!State.readOnlyCol.contains(grid->objectName())) continue;
-        grid->ReadOnlyCol = State.readOnlyCol.value(grid->objectName());
-        const bool focused = grid->hasFocus() || grid->ParamEditor->hasFocus();
-        focusLost = focusLost || (focused && grid->IsReadOnlyColumn(1));
-    }
-    if (TParamGrid* keypads = GridNamed(QStringLiteral("KPadRN")); focusLost && keypads) keypads->setFocus();
+    applyRegistrationEditing();
     applyVisibility();
     applyEnabling();
     applyCells();
@@ -164,14 +239,11 @@ void TpanWLess_6::finishLoadedGrids()
 
 void TpanWLess_6::PageChanged()
 {
-    if (State.Loading || !PageEntered) return;
+    if (State.Loading) return;
     const int page = Panes->currentIndex();
-    if (page >= 0) PageEntered(Panes->tabText(page));
-}
-
-QString TpanWLess_6::displayRule(const QString& row, int item, const QString& stored)
-{
-    return DisplayText(rulesContext(), row, item, stored);
+    if (page < 0) return;
+    registrationPageOpened();
+    if (PageEntered) PageEntered(Panes->tabText(page));
 }
 
 void TpanWLess_6::fieldRefreshed(TParEdit* box)
@@ -188,6 +260,11 @@ WLe6Context TpanWLess_6::rulesContext()
 }
 
 WLe10EditSetup TpanWLess_6::cellSetup(const QString& row, int item) { return SelectCell(rulesContext(), row, item); }
+
+QString TpanWLess_6::displayRule(const QString& row, int item, const QString& stored)
+{
+    return DisplayText(rulesContext(), row, item, stored);
+}
 
 QString TpanWLess_6::typedRule(const QString& row, const QString& text) { return ConvertTyped(rulesContext(), row, text); }
 

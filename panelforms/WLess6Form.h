@@ -6,6 +6,9 @@
 #include "core/WLe6Rules.h"
 #include "core/WLe6State.h"
 #include "panelforms/FormEngine.h"
+#include "service/RegisteredNumbersRead.h"
+
+class TRegistrationKeys;
 
 class TpanWLess_6 : public TFormEngine {
     Q_OBJECT
@@ -16,7 +19,11 @@ public:
     WLe6State State;
 
     void SetUp(int userLevel) override;
-    void SetPanelVersion(const QString& version) override { LoadData(version); }
+    void SetPanelVersion(const QString& version) override
+    {
+        m_descriptorsDeclined = false;
+        LoadData(version);
+    }
     void AfterRefresh() override { AfterLoad(); }
     QString RPAccessCodeText() const override;
 
@@ -36,7 +43,8 @@ public:
     std::function<void(const QString& sender)> SendCommand;
     // Whether panel commands may run now (the main window's log upload is enabled); unset: no.
     std::function<bool()> CommandsAllowed;
-    // Enables the product buttons as CommandsAllowed says.
+    // Enables the product buttons as CommandsAllowed says, and "UploadRN" and the R and W keys
+    // of the key grids only while a monitor exists as well.
     void UpdateCommandButtons();
 
     // The page change handler: runs when another page is shown, and once after each load for the
@@ -44,6 +52,28 @@ public:
     // page, such as reading the registered devices' descriptors, hangs there).
     void PageChanged();
     std::function<void(const QString& page)> PageEntered;
+
+    // ---- The registered numbers at the panel, through the monitor (set by the main window)
+    // A monitor window exists now (made hidden when a panel is connected or uploaded).
+    std::function<bool()> MonitorExists;
+    // The monitor's read of registration grids from the panel.
+    std::function<TRegisteredNumbersRead(const QList<TRegistrationGridSlots>& grids)> ReadRegisteredNumbers;
+    // The monitor's command entry for a key grid's R and W (by the grid's name).
+    std::function<TCommandOutcome(const QString& senderName, const TPanelCommand& command)> SendRegistration;
+    // The monitor's upload of the device records of its registered-devices page; offered when the
+    // form's "Registered Devices" page is opened.
+    std::function<bool()> UploadDeviceDescriptors;
+    // Asks a yes/no question for R and W; unset: the program's question box.
+    std::function<bool(const QString& question)> Ask;
+
+    // "UploadRN": the zone, keyfob and smart key numbers read back from the panel; the grids show
+    // them afterwards.
+    TRegisteredNumbersRead UploadRN();
+    // R and W on the keyfob and smart key grids act while a monitor exists.
+    bool RegistrationKeysActive() const;
+    TCommandOutcome RegistrationKey(const QString& gridName, QChar key);
+    // The monitor window was shown or hidden: which registered numbers take entries follows it.
+    void SetMonitorTimeForm(bool shown);
 
     // The address the service address link opens; empty when it shows none.
     QString ServiceAddress() const { return ServiceAddressTarget(State); }
@@ -57,18 +87,24 @@ private:
     WLe6Context rulesContext();
     void openServiceAddress();
     void buildCommandButtons();
+    void applyRegistrationEditing();
+    void registrationPageOpened();
 
     void finishLoadedGrids();
 
     WLe10EditSetup cellSetup(const QString& row, int item) override;
-    QString displayRule(const QString& row, int item, const QString& stored) override;
-    bool hasDisplayRule(const QString& row) const override { return HasDisplayRuleWLe6(row); }
     void fieldRefreshed(TParEdit* box) override;
     QString typedRule(const QString& row, const QString& text) override;
+    QString displayRule(const QString& row, int item, const QString& stored) override;
+    bool hasDisplayRule(const QString& row) const override { return HasWLe6DisplayRule(row); }
     FieldEditResult editRule(TParameter& param, int item, const FieldEdit& edit, const WLe10Asker& ask) override;
     QString shownLabel(const QString& name, const QString& text) const override;
 
     int m_languageClass = 1;
+    TRegistrationKeys* m_keys = nullptr;
+    // The user said No to the device records' upload offered on the registration page: not asked
+    // again until the next load.
+    bool m_descriptorsDeclined = false;
 };
 
 class DynFormService;

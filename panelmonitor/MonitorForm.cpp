@@ -22,6 +22,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -443,6 +445,7 @@ void TmonWLess_6::setUpForPanel()
 void TmonWLess_6::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    if (VisibilityChanged && !event->spontaneous()) VisibilityChanged(true);
     setUpForPanel();
     if (QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
     // The first activation refreshes; until then commands wait.
@@ -486,6 +489,12 @@ void TmonWLess_6::layOutHA()
 }
 
 void TmonWLess_6::closeEvent(QCloseEvent* event) { QDialog::closeEvent(event); }
+
+void TmonWLess_6::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    if (VisibilityChanged && !event->spontaneous()) VisibilityChanged(false);
+}
 
 void TmonWLess_6::keyPressEvent(QKeyEvent* event)
 {
@@ -860,6 +869,15 @@ TCommandOutcome TmonWLess_6::SendFormCommand(const QString& senderName, TPanelCo
         SendPanelCommand(m_engine, windowTitle(), command, m_data.ParData, PauseMs, [this] { EnableCommands(); });
     afterCommand(senderName, command.number, command, outcome);
     return outcome;
+}
+
+TRegisteredNumbersRead TmonWLess_6::ReadRegisteredNumbers(const QList<TRegistrationGridSlots>& grids)
+{
+    if (m_engine.CommandRunning || !m_session.PanelOnline) return TRegisteredNumbersRead{.failed = true};
+    return ::ReadRegisteredNumbers(m_engine.Notifier(), windowTitle(), grids, *m_data.ParData, m_data.ReferenceImage,
+                                   [this](const QString& sender, const TPanelCommand& command) {
+                                       return SendFormCommand(sender, command);
+                                   });
 }
 
 void TmonWLess_6::afterCommand(const QString& name, int number, const TPanelCommand& command, const TCommandOutcome& outcome)

@@ -11,6 +11,7 @@
 
 #include "core/PanelStatus.h"
 #include "service/PanelCommands.h"
+#include "service/RegisteredNumbersRead.h"
 
 #include <QDialog>
 #include <QSet>
@@ -50,6 +51,8 @@ public:
     // The headings of the open panel form's registration grids, in the order zones, keyfobs,
     // keypads, smart keys, repeaters, zone expanders (empty: that category keeps its name).
     std::function<QStringList()> CategoryHeadings;
+    // The window was shown (true) or hidden (false): the panel forms' registration rules follow it.
+    std::function<void(bool shown)> VisibilityChanged;
     // The milliseconds the notification window stays after a command (tests shorten it).
     int PauseMs = 1000;
 
@@ -62,6 +65,12 @@ public:
     // A panel form's registration grid or product button, by the control's name. Nothing is
     // sent while the panel is offline.
     TCommandOutcome SendFormCommand(const QString& senderName, TPanelCommand command);
+    // A panel form's registered numbers read back from the panel, grid after grid, through
+    // SendFormCommand in one notification window (cancellable between grids).
+    TRegisteredNumbersRead ReadRegisteredNumbers(const QList<TRegistrationGridSlots>& grids);
+    // The device records of the registered-devices page uploaded after a question (once per
+    // window life; later calls return true at once). False on No or a failure.
+    bool UploadDeviceDescriptors();
     void ApplyStatus();
     void ShowStatus();
     void RefreshControls();
@@ -89,6 +98,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -109,7 +119,6 @@ private:
     void showExpanders();
     void showRivuzidaStatus();
     // The device pages' operations.
-    bool UploadDeviceDescriptors();
     void FillRegisteredDevices();
     void showBellStop();
     void styleClock();

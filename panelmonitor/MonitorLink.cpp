@@ -60,6 +60,7 @@ void TMonitorLink::MonitorWindow(int mode)
             if (TmonWLess_6* monitor = Monitor()) {
                 monitor->Type15BForm = Type15BForm;
                 monitor->CategoryHeadings = CategoryHeadings;
+                monitor->VisibilityChanged = VisibilityChanged;
                 monitor->LoadDeviceCategoryNames();
                 monitor->ShowPanelTime = [this](const QString& text) {
                     auto* window = qobject_cast<QMainWindow*>(m_mainWindow);
@@ -140,6 +141,19 @@ TCommandOutcome TMonitorLink::FormCommand(const QString& senderName, const TPane
     TmonWLess_6* monitor = Monitor();
     if (!monitor) return {};
     return monitor->SendFormCommand(senderName, command);
+}
+
+TRegisteredNumbersRead TMonitorLink::ReadRegisteredNumbers(const QList<TRegistrationGridSlots>& grids)
+{
+    TmonWLess_6* monitor = Monitor();
+    if (!monitor) return TRegisteredNumbersRead{.failed = true};
+    return monitor->ReadRegisteredNumbers(grids);
+}
+
+bool TMonitorLink::UploadDeviceDescriptors()
+{
+    TmonWLess_6* monitor = Monitor();
+    return monitor && m_session.PanelOnline && monitor->UploadDeviceDescriptors();
 }
 
 void TMonitorLink::FileOpened()

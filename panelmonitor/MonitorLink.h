@@ -7,6 +7,7 @@
 // Interface thread only.
 
 #include "service/PanelCommands.h"
+#include "service/RegisteredNumbersRead.h"
 
 #include <QPointer>
 #include <QString>
@@ -32,6 +33,7 @@ public:
     // Handed to the monitor when it is made (see TmonWLess_6).
     std::function<bool()> Type15BForm;
     std::function<QStringList()> CategoryHeadings;
+    std::function<void(bool shown)> VisibilityChanged;
     // A file was opened: the monitor's device category names follow its form.
     void FileOpened();
     // 1: create (hidden) for the wireless panel types, with the status and name images set up;
@@ -51,6 +53,10 @@ public:
     TCommandOutcome Trace(bool on);
     // A panel form's registration grid or product button (its name) sending `command`.
     TCommandOutcome FormCommand(const QString& senderName, const TPanelCommand& command);
+    // A panel form's registered numbers read back from the panel (failed when no monitor exists).
+    TRegisteredNumbersRead ReadRegisteredNumbers(const QList<TRegistrationGridSlots>& grids);
+    // The monitor's upload of the device records; false when no monitor exists.
+    bool UploadDeviceDescriptors();
 
 private:
     TData1& m_data;

@@ -161,6 +161,16 @@ TPanelCommand RegistrationCommand(int address, bool reading)
     return c;
 }
 
+TPanelCommand RegistrationReadCommand(const QList<int>& addresses)
+{
+    TPanelCommand c = command(13, rcUploadData, TPanelCommand::Data::Image);
+    QStringList lines;
+    for (int address : addresses) lines << QStringLiteral("%1=4").arg(address);
+    c.rangeList = lines;
+    c.keepNotification = true;
+    return c;
+}
+
 std::optional<TPanelCommand> ProductCommand(const QString& senderName, const TProductBytes& bytes)
 {
     const bool toEndNeeded = senderName == u"UplProd" || senderName == u"DnlProd";
@@ -228,7 +238,7 @@ void AfterFormCommand(const QString& senderName, const TPanelCommand& command, T
     if (reference.size() != bytes.size()) reference = QByteArray(bytes.size(), char(0));
     if (command.downloadItems)
         for (const TDownloadItem& item : *command.downloadItems) ApplyDownloadItem(item, bytes, reference);
-    if (command.number == 13 && command.kind == rcUpdRegistrNum && command.rangeList)
+    if (command.number == 13 && command.rangeList)
         for (const QString& line : *command.rangeList)
             if (const auto item = TDownloadItem::FromLine(line)) ApplyDownloadItem(*item, bytes, reference);
     if (senderName == u"DNloadRN" && image.bufferSize() >= PendingAddress + 10)
@@ -285,7 +295,8 @@ TCommandOutcome SendPanelCommand(TCommandEngine& engine, const QString& caption,
 {
     TNotifier& notifier = engine.Notifier();
     TCommandOutcome outcome;
-    notifier.ShowNotify(caption, MessageText(42), true);
+    // A caller that reads several registration grids keeps one window open across them.
+    if (!(c.keepNotification && notifier.NotifyActive())) notifier.ShowNotify(caption, MessageText(42), true);
     engine.CommandRunning = true;
     if (commandsChanged) commandsChanged();
     // A status poll in flight finishes first; closing the window meanwhile abandons the command.

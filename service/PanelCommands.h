@@ -94,6 +94,9 @@ TPanelCommand TraceCommand(bool on);      // number 16 or 17; the procedure list
 // A registration grid's slot ("SKeyRN", "KFobRN", "ZoneNum"): the 4 bytes at `address`, read
 // from the panel into the parameter image (`reading`) or written to it.
 TPanelCommand RegistrationCommand(int address, bool reading);
+// The registered numbers of one grid read back from the panel in one upload: number 13 with the
+// grid's editor flagged for reading, one line "a=4" per slot, the notification left to the caller.
+TPanelCommand RegistrationReadCommand(const QList<int>& addresses);
 // The panel forms' product buttons. "UplProd" reads [from, 4096) into the parameter image; the
 // others write: "DnlProd" [from, 4096), "DnlSMSCe" the 16 bytes at `smsCentreAddress`,
 // "DnlLangDef" the two masked bytes `languageBytes` (address, value, mask), "DNloadRN" the items
@@ -117,7 +120,8 @@ TProductBytes WLe6ProductBytes(const TParamMap& map);
 
 // After a successful product or registration command the panel holds what was sent: the
 // reference image (what the panel is known to hold) takes the written items from `image`, so
-// change tracking does not offer them again. "UplProd" brought bytes into the image: it counts
+// change tracking does not offer them again. Registered numbers read from the panel are the
+// panel's as well: the reference takes them too. "UplProd" brought bytes into the image: it counts
 // as modified. After "DNloadRN" the 10 pending-registration bytes go to 998 of the image.
 void AfterFormCommand(const QString& senderName, const TPanelCommand& command, TDataInfo& image, QByteArray& reference,
                       const QByteArray& pendingRegistrations = {});
@@ -135,7 +139,8 @@ struct TCommandOutcome {
 };
 
 // The whole sequence of the command entry: the notification window ("Sending Command.",
-// cancellable, with `caption`), CommandRunning set, a wait (processing events) while a status
+// cancellable, with `caption`; a command that keeps the notification for its caller runs in the
+// caller's window when one is open), CommandRunning set, a wait (processing events) while a status
 // poll runs, the command, a pause of `pauseMs` before the window closes. A cancel during the
 // wait sends nothing. `commandsChanged` runs when CommandRunning changes (the window's button
 // enabling).

@@ -173,7 +173,8 @@ void TLanguage::applyMessageTables()
     const LangTable* table = m_other ? &Table : nullptr;
     const QStringList messages = TranslatedMessageTable(MainWindowName, MessageTablePrefix, englishMessageTexts(), table);
     for (int i = 0; i < MessageTextCount && i < messages.size(); ++i) MessageTexts[size_t(i)] = messages[i];
-    ParEditMsgs = TranslatedMessageTable(MainWindowName, ParEditTablePrefix, DefaultParEditMsgs(), table);
+    LanguageParEditMsgs = TranslatedMessageTable(MainWindowName, ParEditTablePrefix, DefaultParEditMsgs(), table);
+    ParEditMsgs = LanguageParEditMsgs;
 }
 
 QList<QWidget*> TLanguage::openWindows() const

@@ -497,11 +497,15 @@ TEST(WLe10Rules, DisplayTexts)
         const char* row;
         int item;
         QString stored, shown;
+        bool monitorShown = false;
     } cases[] = {
         {10, kGen5, "RNWLSyren", 1, "", "Not Registered"},
         {10, kGen5, "RNWLSyren", 1, "F0000001", "Not Registered"},
         {10, kGen5, "RNWLSyren", 1, "01000001", "01000001"},
         {10, kOld10, "RNKFob", 1, "", "Not Registered"},
+        {10, kOld10, "RNKFob", 1, "", "", true},  // the monitor is shown
+        {10, kOld10, "RNSkey", 1, "", "Not Registered", true},
+        {10, kOld10, "RNKFob", 1, "F1100001", "01100001", true},
         {10, kOld10, "RNKFob", 1, "F1100001", "01100001"},
         {15, kType15A, "RNZone", 1, "F8100001", "08100001"},
         {10, kGen5, "RNZone", 1, "", ""},
@@ -513,6 +517,7 @@ TEST(WLe10Rules, DisplayTexts)
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.version, c.row, c.stored).toStdString());
         Panel panel(c.type, c.version);
+        panel.state.monitorTimeForm = c.monitorShown;
         EXPECT_EQ(DisplayText(panel.ctx, c.row, c.item, c.stored), c.shown);
     }
 

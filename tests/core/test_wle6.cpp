@@ -261,6 +261,60 @@ TEST(WLe6Form, RegisteredNumbersFollowTheRegistrationEditingRule)
     EXPECT_FALSE(set(older, "RNZone", "01234567", 1).written);
 }
 
+// Which key numbers take entries: smart keys with a keypad of the newer kind among keypads 1..4 or
+// while the monitor is shown, keyfobs only while the monitor is shown (then with the smart keys'
+// characters).
+TEST(WLe6Form, KeyNumbersTakeEntriesWhileTheMonitorIsShown)
+{
+    const struct {
+        bool monitorShown;
+        uint32_t keypad3;
+        bool smartKeys, keyfobs;
+    } cases[] = {
+        {false, 0, false, false},
+        {true, 0, true, true},
+        {false, 0x4500000, true, false},
+        {false, 0x4CFFFFF, true, false},
+        {false, 0x4D00000, false, false},
+        {true, 0x4D00000, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "monitor " << c.monitorShown << " keypad " << std::hex << c.keypad3);
+        LoadedWLe6Panel p(ptWLess11, "S0.70.11", false, QByteArray(4096, '\0'));
+        const int keypad3 = p.row("RNKPad").Address + 2 * p.row("RNKPad").ItemOffset;
+        for (int b = 0; b < 4; ++b) p.data.ParData->Buffer()[keypad3 + b] = uint8_t(c.keypad3 >> (8 * b));
+        p.state.monitorTimeForm = c.monitorShown;
+        SetRegistrationEditing(p.maps, p.state);
+        EXPECT_EQ(p.state.readOnlyCol.value("SKeyRN").value(0), c.smartKeys ? "0" : "1");
+        EXPECT_EQ(p.state.readOnlyCol.value("KFobRN").value(0), c.keyfobs ? "0" : "1");
+        EXPECT_EQ(p.row("RNKFob").Range.isEmpty(), !c.keyfobs);
+    }
+}
+
+// An empty number reads "Not Registered" where its grid takes no entries; a leading F reads 0.
+TEST(WLe6Form, RegisteredNumbersShown)
+{
+    const struct {
+        const char* row;
+        const char* stored;
+        bool monitorShown;
+        const char* shown;
+    } cases[] = {
+        {"RNKFob", "", false, "Not Registered"}, {"RNKFob", "", true, ""},
+        {"RNSkey", "", false, "Not Registered"}, {"RNSkey", "", true, ""},
+        {"RNZone", "", false, ""},  // feature 4: zones take entries
+        {"RNKPad", "", true, "Not Registered"},  {"RNKFob", "F1100001", true, "01100001"},
+        {"RNKPad", "04500001", false, "04500001"}, {"ZoLCD", "", false, ""}, {"RNSiren", "", false, ""},
+    };
+    LoadedWLe6Panel p(ptWLess11, "S0.70.11", false, QByteArray(4096, '\0'));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << " '" << c.stored << "' monitor " << c.monitorShown);
+        p.state.monitorTimeForm = c.monitorShown;
+        SetRegistrationEditing(p.maps, p.state);
+        EXPECT_EQ(DisplayText(p.ctx, QLatin1String(c.row), 1, QLatin1String(c.stored)), QLatin1String(c.shown));
+    }
+}
+
 // Spreading the packed panel bytes and packing each scratch row back gives the same bytes, on
 // the demo memory and on memories of random bytes.
 TEST(WLe6Derived, SpreadThenPackGivesBackTheBytesPerRow)

@@ -29,6 +29,8 @@
 #include "service/AccountRequests.h"
 #include "service/CommandEngine.h"
 #include "service/PanelSession.h"
+#include "service/RPRequest.h"
+#include "core/ChangeTracking.h"
 #include "controls/ColListView.h"
 #include "directory/FindDialog.h"
 #include "directory/Notify.h"
@@ -531,6 +533,7 @@ TEST_F(MainFormTest, PasteFromTheToolBarIsFiltered)
     window->Action("EditPaste")->trigger();
     EXPECT_EQ(phone->text(), QString());
     EXPECT_EQ(asked.size(), 1);
+    answer = AnswerYes;
     QGuiApplication::clipboard()->setText(saved);
 }
 
@@ -1108,6 +1111,101 @@ TEST_F(MainFormTest, MonitorFromTheMenuWatchesTheUploadedPanel)
 
     window->Action("FileCloseMI")->trigger();
     EXPECT_EQ(data->DynFormServ().form(QStringLiteral("monWLess_6")), nullptr);
+}
+
+// A type-11 panel's registered numbers read back from the panel through the hidden monitor: a
+// keyfob enrolled at the site shows in its grid and is not offered back as a change; a cancelled
+// read asks the panel for nothing more.
+TEST_F(MainFormTest, UploadRegisteredNumbersReadsWhatTheSiteEnrolled)
+{
+    SimSession stack(*data, mapSet, *window);
+    ASSERT_TRUE(stack.loggedOn) << stack.service.LastAccountError.toStdString();
+    SimProcess& sim = stack.sim;
+    uploadFromList(stack.directory, QStringLiteral("10000005"));
+    ASSERT_TRUE(stack.session.PanelConnected);
+    auto* form = qobject_cast<TpanWLess_6*>(window->PanelForm());
+    ASSERT_NE(form, nullptr);
+    auto* uploadRN = qobject_cast<QAbstractButton*>(form->Control(QStringLiteral("UploadRN")));
+    ASSERT_NE(uploadRN, nullptr);
+    window->UpdateEnabling();
+    ASSERT_TRUE(uploadRN->isEnabled()) << "the hidden monitor carries the read";
+
+    // Opening the page offers the monitor's upload of the device records; No leaves the user on
+    // the page and is not asked again on the next visit.
+    answer = AnswerNo;
+    asked.clear();
+    for (int page = 0; page < form->Panes->count(); ++page)
+        if (form->Panes->widget(page)->isAncestorOf(uploadRN)) form->Panes->setCurrentIndex(page);
+    QTest::qWait(20);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Actual Registered Devices information will be uploaded. Do you want to proceed?")});
+    EXPECT_TRUE(form->Panes->currentWidget()->isAncestorOf(uploadRN));
+    form->Panes->setCurrentIndex(0);
+    for (int page = 0; page < form->Panes->count(); ++page)
+        if (form->Panes->widget(page)->isAncestorOf(uploadRN)) form->Panes->setCurrentIndex(page);
+    QTest::qWait(20);
+    EXPECT_EQ(asked.size(), 1);
+
+    // Keyfob 2 and zone 1 are enrolled at the site (a plain tunnelled write of their numbers).
+    TParameter& keyfobs = mapSet.wless->Row(QStringLiteral("RNKFob"));
+    TParameter& zones = mapSet.wless->Row(QStringLiteral("RNZone"));
+    const int keyfob2 = keyfobs.Address + keyfobs.ItemOffset;
+    const int zone1 = zones.Address;
+    const auto enrol = [&](int address, const QByteArray& number) {
+        QByteArray cpid = "10000005=111111";
+        Relay::DataArrayReq request;
+        request.DataArray.push_back({address, number, 0});
+        QByteArray buf = Relay::TunnelPrefix(Relay::RelayRequest("CPDownloadChgs", request));
+        ASSERT_TRUE(stack.service.RunAccountRequest(akSendCPRequest, cpid, buf)) << stack.service.LastAccountError.toStdString();
+    };
+    enrol(keyfob2, QByteArray("\x02\x00\x10\x01", 4));
+    enrol(zone1, QByteArray("\x07\x00\x81\x00", 4));
+    const auto slot = [&](int address) { return QByteArray(reinterpret_cast<const char*>(data->ParData->Buffer()) + address, 4); };
+    const QByteArray keyfobBefore = slot(keyfob2);
+    ASSERT_NE(keyfobBefore, QByteArray("\x02\x00\x10\x01", 4));
+
+    // Cancelled while the zones are read: the keyfobs are never asked for.
+    ASSERT_EQ(sim.control("fault CPUploadData delay 600"), QByteArray("ok"));
+    QTimer::singleShot(250, [&] {
+        if (stack.directory.Notify->NotifyActive()) QTest::mouseClick(stack.directory.Notify->stdCancelBtn, Qt::LeftButton);
+    });
+    QTest::mouseClick(uploadRN, Qt::LeftButton);
+    EXPECT_EQ(slot(keyfob2), keyfobBefore);
+    EXPECT_FALSE(stack.engine.CommandRunning);
+    QTest::qWait(700);  // the abandoned reply, if any, has come and gone
+    EXPECT_EQ(slot(keyfob2), keyfobBefore) << "nothing more was read after the cancel";
+
+    // Read to the end: the grids show the site's numbers, and the panel holds what the form shows.
+    data->ParData->Modified = false;
+    window->UpdateEnabling();
+    ASSERT_TRUE(uploadRN->isEnabled());
+    QTest::mouseClick(uploadRN, Qt::LeftButton);
+    EXPECT_EQ(slot(keyfob2), QByteArray("\x02\x00\x10\x01", 4));
+    EXPECT_EQ(slot(zone1), QByteArray("\x07\x00\x81\x00", 4));
+    EXPECT_EQ(form->GridNamed("KFobRN")->Cell(1, 2), QStringLiteral("01100002"));
+    EXPECT_EQ(form->GridNamed("ZoneNum")->Cell(1, 1), QStringLiteral("00810007"));
+    EXPECT_TRUE(data->ParData->Modified) << "the data differ from what was loaded";
+    TChangeTracker tracker(*data, mapSet.wless, {});
+    EXPECT_FALSE(tracker.ItemMarked(keyfobs, 2)) << "the reference holds the panel's number";
+    EXPECT_FALSE(tracker.ItemMarked(zones, 1));
+    EXPECT_EQ(data->ReferenceImage.mid(keyfob2, 4), slot(keyfob2));
+
+    // The keyfob numbers take entries only while the monitor is shown.
+    TParamGrid* keyfobGrid = form->GridNamed("KFobRN");
+    EXPECT_TRUE(keyfobGrid->IsReadOnlyColumn(1));
+    auto* monitor = qobject_cast<QDialog*>(data->DynFormServ().form(QStringLiteral("monWLess_6")));
+    ASSERT_NE(monitor, nullptr);
+    bool editableWhileShown = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!monitor->isVisible() || stack.engine.CommandRunning || stack.directory.Notify->NotifyActive()) return;
+        editableWhileShown = !keyfobGrid->IsReadOnlyColumn(1);
+        monitor->reject();
+    });
+    user.start(30);
+    window->Action("CommMon")->trigger();
+    user.stop();
+    EXPECT_TRUE(editableWhileShown);
+    EXPECT_TRUE(keyfobGrid->IsReadOnlyColumn(1)) << "closed again";
 }
 
 // Communication > Send CP Command: Set Limited Code sends the limited user chosen in the users

@@ -169,4 +169,24 @@ TEST_F(WLess10Commands, RegistrationKeysRemoveAndWriteOneNumberAtThePanel)
     EXPECT_FALSE(commands->RegistrationKey("KFobRN", u'R').sent);
 }
 
+// An empty keyfob slot reads "Not Registered" only while the monitor is hidden; the grid is named
+// after its device kind.
+TEST_F(WLess10Commands, EmptyKeyfobsAreNotRegisteredOnlyWhileTheMonitorIsHidden)
+{
+    load(10, "S3.04.07");
+    TParamGrid* keyfobs = form->GridNamed("KFobRN");
+    ASSERT_NE(keyfobs, nullptr);
+    EXPECT_EQ(keyfobs->Cell(0, 0), QStringLiteral("Keyfob"));
+    EXPECT_EQ(form->GridNamed("WZExpRN")->Cell(0, 0), QStringLiteral("Zone Expander"));
+    const struct {
+        bool shown;
+        const char* keyfob;
+    } cases[] = {{false, "Not Registered"}, {true, ""}, {false, "Not Registered"}};
+    for (const auto& c : cases) {
+        form->SetMonitorTimeForm(c.shown);
+        EXPECT_EQ(keyfobs->Cell(1, 3), QLatin1String(c.keyfob)) << "monitor shown " << c.shown;
+        EXPECT_EQ(form->GridNamed("SKeyRN")->Cell(1, 1), QStringLiteral("Not Registered"));
+    }
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/ProgramMaps.h"
 #include "core/WLe10Lists.h"
 #include "panelforms/WLess6Form.h"
+#include "service/CommandEngine.h"
 #include "tests/panelforms/PanelFormTest.h"
 #include "params/DataInfo.h"
 #include "params/PanelTypes.h"
@@ -304,4 +305,86 @@ TEST_F(WLess6Form, AGridThatStopsTakingEntriesGivesUpTheFocus)
     EXPECT_TRUE(zones->IsReadOnlyColumn(1));
     TParamGrid* keypads = form->GridNamed("KPadRN");
     EXPECT_TRUE(keypads->hasFocus() || keypads->ParamEditor->hasFocus());
+}
+
+// The key grids and the monitor: R and W act while a monitor exists, the keyfob numbers take
+// entries only while it is shown, and the registration grids name their device kind.
+TEST_F(WLess6Form, KeyGridsFollowTheMonitor)
+{
+    load(ptWLess11, "S0.70.11", DemoPanelMemory(), false);
+    data->DataLoaded = 1;
+    data->ReferenceImage = QByteArray(reinterpret_cast<const char*>(data->ParData->Buffer()), 4096);
+    bool monitor = false;
+    std::vector<std::pair<QString, TPanelCommand>> sent;
+    form->MonitorExists = [&] { return monitor; };
+    form->Ask = [](const QString&) { return true; };
+    form->SendRegistration = [&](const QString& sender, const TPanelCommand& command) {
+        sent.emplace_back(sender, command);
+        return TCommandOutcome{.sent = true, .succeeded = true};
+    };
+    form->CommandsAllowed = [] { return true; };
+    form->ReadRegisteredNumbers = [](const QList<TRegistrationGridSlots>&) { return TRegisteredNumbersRead{}; };
+
+    const struct {
+        const char* grid;
+        const char* heading;
+    } headings[] = {{"ZoneNum", "Zone"}, {"KFobRN", "Keyfob"}, {"SKeyRN", "Smartkey"}, {"KPadRN", "Keypad"}, {"ReptRN", "Repeater"}};
+    for (const auto& h : headings) EXPECT_EQ(form->GridNamed(QLatin1String(h.grid))->Cell(0, 0), QLatin1String(h.heading));
+
+    TParamGrid* keyfobs = form->GridNamed("KFobRN");
+    auto* uploadRN = form->Control(QStringLiteral("UploadRN"));
+    ASSERT_NE(uploadRN, nullptr);
+    form->UpdateCommandButtons();
+    EXPECT_FALSE(uploadRN->isEnabled()) << "no monitor to read through";
+    EXPECT_TRUE(keyfobs->IsReadOnlyColumn(1));
+    showPageOf(keyfobs);
+    keyfobs->setFocus();
+    ASSERT_TRUE(keyfobs->MoveTo(1, 2));
+
+    // An empty slot of a grid that takes entries reads empty and is entered from nothing.
+    TParamGrid* zones = form->GridNamed("ZoneNum");
+    std::fill_n(data->ParData->Buffer() + maps.wless->Row(QStringLiteral("RNZone")).Address + 31 * 16, 4, 0);
+    zones->SetText();
+    ASSERT_FALSE(zones->IsReadOnlyColumn(1));
+    EXPECT_EQ(zones->Cell(1, 32), QString());
+    showPageOf(zones);
+    zones->setFocus();
+    ASSERT_TRUE(zones->MoveTo(1, 32));
+    zones->ShowPEditor(true);
+    EXPECT_EQ(zones->ParamEditor->text(), QString());
+    zones->EditorExited();
+    showPageOf(keyfobs);
+    keyfobs->setFocus();
+    QTest::keyClick(keyfobs, Qt::Key_R);
+    EXPECT_TRUE(sent.empty()) << "R does nothing without a monitor";
+
+    monitor = true;
+    form->UpdateCommandButtons();
+    EXPECT_TRUE(uploadRN->isEnabled());
+    const int emptyRow = 8;
+    const int emptySlot = maps.wless->Row(QStringLiteral("RNKFob")).Address + (emptyRow - 1) * 16;
+    std::fill_n(data->ParData->Buffer() + emptySlot, 4, 0);
+    keyfobs->SetText();
+    EXPECT_EQ(keyfobs->Cell(1, emptyRow), QStringLiteral("Not Registered"));
+    form->SetMonitorTimeForm(true);
+    EXPECT_FALSE(keyfobs->IsReadOnlyColumn(1)) << "the shown monitor opens the keyfob numbers";
+    EXPECT_EQ(keyfobs->Cell(1, emptyRow), QString());
+    ASSERT_TRUE(keyfobs->MoveTo(1, emptyRow));
+    keyfobs->ShowPEditor(true);
+    EXPECT_EQ(keyfobs->ParamEditor->text(), QString()) << "an empty slot is entered from nothing";
+    keyfobs->EditorExited();
+    form->SetMonitorTimeForm(false);
+    EXPECT_TRUE(keyfobs->IsReadOnlyColumn(1));
+    EXPECT_EQ(keyfobs->Cell(1, emptyRow), QStringLiteral("Not Registered"));
+    ASSERT_TRUE(keyfobs->MoveTo(1, 2));
+
+    keyfobs->setFocus();
+    QTest::keyClick(keyfobs, Qt::Key_R);
+    const int slot2 = maps.wless->Row(QStringLiteral("RNKFob")).Address + 16;
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].first, QStringLiteral("KFobRN"));
+    EXPECT_EQ(sent[0].second.kind, rcUpdRegistrNum);
+    EXPECT_EQ(sent[0].second.rangeList, QStringList{QStringLiteral("%1=4").arg(slot2)});
+    EXPECT_EQ(bytes(slot2, 4), QByteArray(4, 0));
+    EXPECT_EQ(data->ReferenceImage.mid(slot2, 4), QByteArray(4, 0)) << "the panel holds the removal";
 }
