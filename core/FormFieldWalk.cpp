@@ -8,6 +8,7 @@
 #include "core/WLe6State.h"
 #include "params/PanelTypes.h"
 #include "params/ParamMaps.h"
+#include "params/Parameter.h"
 
 #include <QSet>
 
@@ -26,6 +27,15 @@ QList<TParameter*> columnChain(TParameter* first)
 }
 
 } // namespace
+
+int GridColumnItemShift(const TParameter& first, const TParameter& column)
+{
+    if (column.objectName() != QLatin1String("RegDType") || &column == &first) return 0;
+    if (column.DataInfo != first.DataInfo || column.ItemOffset <= 0 || column.ItemOffset != first.ItemOffset) return 0;
+    const int distance = first.Address - column.Address;
+    if (distance <= 0 || distance % column.ItemOffset != 0) return 0;
+    return distance / column.ItemOffset;
+}
 
 ParamListRows ShownParamListRows(const TParamMap& map, const TDataInfo& image)
 {

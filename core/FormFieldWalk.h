@@ -35,6 +35,12 @@ struct ParamListRows {
 };
 ParamListRows ShownParamListRows(const TParamMap& map, const TDataInfo& image);
 
+// How many items further on than its row a grid column reads. The device type column spans the
+// registration records of every device kind from the zones' on, so in a keyfob or keypad grid it
+// reads the record of that grid's own number (the first column); every other column reads the
+// item of its row (0).
+int GridColumnItemShift(const TParameter& first, const TParameter& column);
+
 // The type 10/15 form's shown fields; a hidden page, group or control drops its fields.
 QList<FormField> WLe10FieldWalk(const TParamMap& map, const WLe10State& state);
 // The type 6/11 form's shown fields, from its layout table with what loading it decided.

@@ -7,6 +7,8 @@
 #include "core/WLe10Derived.h"
 #include "core/WLe10Rules.h"
 #include "core/WLe10State.h"
+#include "core/WLe6Rules.h"
+#include "core/WLe6State.h"
 #include "core/WLeSharedRules.h"
 #include "params/DataInfo.h"
 #include "params/PanelTypes.h"
@@ -15,6 +17,7 @@
 
 #include <QHash>
 #include <QScopedValueRollback>
+#include <memory>
 
 namespace {
 
@@ -117,16 +120,21 @@ ReportForm wle10Form(const ParamMapSet& maps, TData1& data, WLe10State& state)
     return form;
 }
 
-// The type 6/11 form laid out as `state` says: its fields show their stored texts.
-ReportForm wle6Form(const ParamMapSet& maps, WLe10State& state)
+// The type 6/11 form laid out as `state` says: its fields show what the form's display rules make
+// of their stored texts.
+ReportForm wle6Form(const ParamMapSet& maps, TData1& data, WLe10State& state)
 {
     static const QHash<QString, QString> captions = captionsOf(FormLayout::WLe6());
     ReportForm form;
     form.walk = LayoutFieldWalk(FormLayout::WLe6(), *maps.wless, state);
-    form.valueText = [](TParameter& param, int item) {  // what the form shows
+    // The rules read the form's state as loading left it, taken once for the whole report.
+    auto shown = std::make_shared<WLe6State>();
+    static_cast<WLe10State&>(*shown) = state;
+    shown->Loading = false;
+    form.valueText = [&maps, &data, shown](TParameter& param, int item) {
         const QString stored = storedText(param, item);
-        const QString shown = FactoryDisplayText(param.objectName(), item, stored);
-        return shown.isNull() ? stored : shown;
+        if (param.DataType == dtCheckBox) return stored;
+        return DisplayText(WLe6Context{maps, data, *shown}, param.objectName(), item, stored);
     };
     form.caption = [&state](const FormField& field) {
         if (const QString loaded = state.labelText.value(field.control); !loaded.isEmpty()) return loaded;
@@ -215,7 +223,7 @@ QList<CompareCell> compareCells(const ReportForm& form)
             for (int column = 1; column <= (firstColumnOnly ? 1 : field.parameters.size()); ++column) {
                 TParameter* param = field.parameters[column - 1];
                 if (row > rowsOf(field, *param)) continue;
-                cells << CompareCell{&field, param, row,
+                cells << CompareCell{&field, param, row + GridColumnItemShift(*field.parameters.first(), *param),
                                      corner + u' ' + form.rowHeading(field, row) + QStringLiteral(" - ") +
                                          form.columnHeading(field, column)};
             }
@@ -234,7 +242,7 @@ const QStringList& RegistrationNumberGrids()
 ReportForm HostedReportForm(const ParamMapSet& maps, TData1& data, WLe10State& state)
 {
     if (data.PanelType == ptWLe10 || data.PanelType == ptWLe15) return wle10Form(maps, data, state);
-    if (data.PanelType == ptWLess6 || data.PanelType == ptWLess11) return wle6Form(maps, state);
+    if (data.PanelType == ptWLess6 || data.PanelType == ptWLess11) return wle6Form(maps, data, state);
     return paramListForm(maps, data);
 }
 
@@ -259,7 +267,8 @@ QList<ReportLine> ParameterListLines(const ReportForm& form)
             for (int column = 1; column <= field.parameters.size(); ++column) {
                 TParameter* param = field.parameters[column - 1];
                 if (row > rowsOf(field, *param)) continue;
-                lines << ReportLine{indent + form.columnHeading(field, column), form.valueText(*param, row)};
+                lines << ReportLine{indent + form.columnHeading(field, column),
+                                    form.valueText(*param, row + GridColumnItemShift(*field.parameters.first(), *param))};
             }
         }
     }

@@ -33,7 +33,8 @@ QList<FieldItem> itemsOf(const QList<FormField>& walk)
         for (int row = 1; row <= field.rows; ++row)
             for (TParameter* p : field.parameters)
                 if (row <= std::max(1, int(p->ItemCount)))
-                    items << FieldItem{&field, p, row, caption(*p) + u' ' + QString::number(row)};
+                    items << FieldItem{&field, p, row + GridColumnItemShift(*field.parameters.first(), *p),
+                                       caption(*p) + u' ' + QString::number(row)};
     }
     return items;
 }

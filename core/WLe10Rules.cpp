@@ -1307,7 +1307,7 @@ namespace {
 // first, since every cell of every grid asks on each refresh.
 // The display rules by the rows they serve, looked up once per cell: the registered numbers and
 // the wireless zone columns fill most cells of the big grids.
-enum class DisplayGroup { None, RegisteredNumber, WirelessZone, Other };
+enum class DisplayGroup { None, RegisteredNumber, DeviceType, WirelessZone, Other };
 
 DisplayGroup displayGroupOf(const QString& row)
 {
@@ -1321,6 +1321,7 @@ DisplayGroup displayGroupOf(const QString& row)
                                  "ZoAmDet", "ZoCamNu"})
             g.insert(QLatin1String(name), DisplayGroup::WirelessZone);
         for (const RnGrid& rn : kRnGrids) g.insert(QLatin1String(rn.row), DisplayGroup::RegisteredNumber);
+        g.insert(QStringLiteral("RegDType"), DisplayGroup::DeviceType);
         return g;
     }();
     // A grid shows a column's cells one after another: the row asked last is mostly asked again.
@@ -1349,6 +1350,11 @@ QString DisplayText(const WLe10Context& ctx, const QString& row, int item, const
         if (item > numbers.ItemCount) return stored;
         const QString text = wirelessZoneText(ctx, numbers, row, item);
         return text.isNull() ? stored : text;
+    }
+    if (group == DisplayGroup::DeviceType) {
+        // The type column names the device its row's number registers; an empty slot names none.
+        const uint32_t n = numberOf(stored);
+        return n == 0 ? QString() : DeviceTypeName(ctx, f.Gen5 || (n >> 28) != 0xF ? n : n & 0x0FFFFFFF);
     }
     if (group == DisplayGroup::RegisteredNumber) {
         const uint32_t n = numberOf(stored);

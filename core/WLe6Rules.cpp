@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/MessageTexts.h"
+#include "core/RegisteredDevices.h"
 #include "core/WLe10Lists.h"
 #include "core/WLe6Derived.h"
 #include "core/WLe6Layout.h"
@@ -106,7 +107,10 @@ bool isRegisteredNumberRow(const QString& row) { return !gridOfRow(row).isEmpty(
 
 } // namespace
 
-bool HasWLe6DisplayRule(const QString& row) { return isRegisteredNumberRow(row) || IsFactoryDisplayRow(row); }
+bool HasWLe6DisplayRule(const QString& row)
+{
+    return isRegisteredNumberRow(row) || IsFactoryDisplayRow(row) || row == u"RegDType";
+}
 
 QString DisplayText(const WLe6Context& ctx, const QString& row, int item, const QString& stored)
 {
@@ -114,6 +118,13 @@ QString DisplayText(const WLe6Context& ctx, const QString& row, int item, const 
     if (IsFactoryDisplayRow(row)) {
         const QString shown = FactoryDisplayText(row, item, stored);
         return shown.isNull() ? stored : shown;
+    }
+    if (row == u"RegDType") {
+        // The type column names the device its row's number registers (type code in bits 20 to
+        // 27, a leading F read as 0); an empty slot names none.
+        bool ok = false;
+        const uint32_t n = stored.toUInt(&ok, 16) & (stored.startsWith(u'F') ? 0x0FFFFFFFu : 0xFFFFFFFFu);
+        return ok && n != 0 ? DeviceTypeName(ctx.row(QStringLiteral("RegDType")).Range, int((n >> 20) & 0xFF)) : QString();
     }
     if (!isRegisteredNumberRow(row)) return stored;
     // A grid that takes entries shows an empty slot empty, so that its editor opens on nothing:

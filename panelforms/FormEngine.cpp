@@ -4,6 +4,7 @@
 #include "controls/ParEdit.h"
 #include "controls/ParGrid.h"
 #include "core/DataModule.h"
+#include "core/FormFieldWalk.h"
 #include "params/ParamMaps.h"
 #include "params/Parameter.h"
 #include "ui/MessageBoxes.h"
@@ -579,17 +580,23 @@ void TFormEngine::connectFields()
     for (TParamGrid* grid : m_grids) {
         grid->OnSetText = [this](QObject* sender) { fieldSet(sender); };
         // Most columns show their stored text, and a refresh passes every cell through here.
-        auto columnRules = std::make_shared<std::vector<std::pair<const TParameter*, bool>>>();
+        struct ColumnRule {
+            const TParameter* known = nullptr;
+            bool ruled = false;
+            int shift = 0;  // a column that reads the record of the grid's own number
+        };
+        auto columnRules = std::make_shared<std::vector<ColumnRule>>();
         grid->BeforeSetText = [this, grid, columnRules](QObject*, int col, QString& text, int row) {
-            const TParameter* column = col >= 0 && col < int(grid->ColParams.size()) ? grid->ColParams[size_t(col)] : nullptr;
+            TParameter* column = col >= 0 && col < int(grid->ColParams.size()) ? grid->ColParams[size_t(col)] : nullptr;
             if (!column) return;
-            if (columnRules->size() <= size_t(col)) columnRules->resize(size_t(col) + 1, {nullptr, false});
-            auto& [known, ruled] = (*columnRules)[size_t(col)];
-            if (known != column) {
-                known = column;
-                ruled = hasDisplayRule(column->objectName());
+            if (columnRules->size() <= size_t(col)) columnRules->resize(size_t(col) + 1);
+            ColumnRule& rule = (*columnRules)[size_t(col)];
+            if (rule.known != column) {
+                rule = {column, hasDisplayRule(column->objectName()),
+                        grid->ColParams[0] ? GridColumnItemShift(*grid->ColParams[0], *column) : 0};
             }
-            if (ruled) text = shownText(column->objectName(), row, text);
+            if (rule.shift != 0 && column->DataInfo && column->DataInfo->hasBuffer()) column->UpdValues(text, row + rule.shift, 'R');
+            if (rule.ruled) text = shownText(column->objectName(), row + rule.shift, text);
         };
         grid->BeforeUpdate = [this](QObject* sender, QString& text) { beforeUpdate(sender, text); };
         grid->OnKeyPress = [this](QObject* sender, QChar& key) { convertKey(editorOf(sender), key); };

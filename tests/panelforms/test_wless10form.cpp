@@ -101,6 +101,21 @@ TEST_F(WLess10Form, ALoadSetsUpTheProductionEditor)
     InternalMode = false;
 }
 
+// The type column of a registration grid names the device of its own row's number.
+TEST_F(WLess10Form, RegistrationGridsNameTheirOwnDevices)
+{
+    load(10, kGen5);
+    const auto enrol = [&](const char* row, uint32_t number) {
+        const TParameter& p = maps.wle10->Row(QLatin1String(row));
+        for (int b = 0; b < 4; ++b) data->ParData->Buffer()[p.Address + b] = uint8_t(number >> (8 * b));
+    };
+    enrol("RNZone", 0x30000001);  // a PIR detector in zone 1
+    enrol("RNKFob", 0x15000001);  // a smart key's code in keyfob slot 1: named as what it is
+    form->RefreshControls();
+    EXPECT_EQ(form->GridNamed("ZoneNum")->Cell(2, 1), "PIR Detector");
+    EXPECT_EQ(form->GridNamed("KFobRN")->Cell(2, 1), "Smart Key");
+}
+
 TEST_F(WLess10Form, HiddenFieldsLeaveNoHoles)
 {
     load(15, kType15B);

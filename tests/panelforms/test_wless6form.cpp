@@ -6,6 +6,7 @@
 #include "core/FormLayout.h"
 #include "core/MessageTexts.h"
 #include "core/ProgramMaps.h"
+#include "core/ReportWalk.h"
 #include "core/WLe10Lists.h"
 #include "panelforms/WLess6Form.h"
 #include "service/CommandEngine.h"
@@ -247,6 +248,34 @@ TEST_F(WLess6Form, ALoadSetsUpTheEditorsWhereTheGridsStand)
 
 // The CP-01 rules: in force (option 0) the exit time takes no less than 45; the option on lifts
 // the limit and enables the cancel-alarm box.
+// The type column of every registration grid names the device of its own row's number, not the
+// zone of the same row; the parameter list says the same.
+TEST_F(WLess6Form, EachRegistrationGridShowsItsOwnDeviceTypes)
+{
+    QByteArray memory = DemoPanelMemory();
+    const auto enrol = [&](const char* row, int item, uint32_t number) {
+        const TParameter& p = maps.wless->Row(QLatin1String(row));
+        for (int b = 0; b < 4; ++b) memory[p.Address + (item - 1) * p.ItemOffset + b] = char(number >> (8 * b));
+    };
+    enrol("RNZone", 1, 0x08100001);  // type code 0x81: a motion detector
+    enrol("RNKFob", 1, 0x01100001);  // 0x11: a one-button keyfob
+    enrol("RNKPad", 1, 0x04100001);  // 0x41: a keypad
+    load(ptWLess11, "S0.70.11", memory, true);
+    const auto typeOf = [&](const char* grid) {
+        TParamGrid* g = form->GridNamed(QLatin1String(grid));
+        return g ? g->Cell(2, 1) : QStringLiteral("no grid");
+    };
+    EXPECT_EQ(typeOf("ZoneNum"), "PIR");
+    EXPECT_EQ(typeOf("KFobRN"), "1BTM");
+    EXPECT_EQ(typeOf("KPadRN"), "KYPD");
+
+    WLe10State& state = form->State;
+    QStringList types;
+    for (const ReportLine& line : ParameterListLines(HostedReportForm(maps, *data, state)))
+        if (line.item.trimmed() == QLatin1String("Type") && !line.a.isEmpty()) types << line.a;
+    for (const char* name : {"PIR", "1BTM", "KYPD"}) EXPECT_TRUE(types.contains(QLatin1String(name))) << name << " in " << types.join(", ").toStdString();
+}
+
 TEST_F(WLess6Form, CP01LimitsReachTheFields)
 {
     QByteArray memory = DemoPanelMemory();
