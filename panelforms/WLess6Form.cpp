@@ -118,6 +118,9 @@ TRegisteredNumbersRead TpanWLess_6::UploadRN()
     if (!m_data.DataLoaded || !m_data.ParData->hasBuffer() || !ReadRegisteredNumbers || !(MonitorExists && MonitorExists()))
         return TRegisteredNumbersRead{.failed = true};
     if (MainBusy && MainBusy()) return TRegisteredNumbersRead{.failed = true};
+    // The monitor's device records are the same registrations: they come first, after the
+    // question that tells what is uploaded; No reads nothing.
+    if (UploadDeviceDescriptors && !UploadDeviceDescriptors()) return TRegisteredNumbersRead{.cancelled = true};
     const QList<TRegistrationGridSlots> grids = RegisteredNumberSlots(*m_map, m_data.ParData->bufferSize());
     const TRegisteredNumbersRead read = ReadRegisteredNumbers(grids);
     // The grids read show the panel's numbers (those read before a failure or a cancel too).
@@ -159,16 +162,6 @@ void TpanWLess_6::SetMonitorTimeForm(bool shown)
 // Opening the registration page while the monitor can reach the panel offers the upload of the
 // device records its registered-devices page lists. A No (or a failed upload) is remembered until
 // the next load, and the page stays open either way.
-void TpanWLess_6::registrationPageOpened()
-{
-    if (!Panes || Panes->tabText(Panes->currentIndex()) != QLatin1String("Registered Devices")) return;
-    if (m_descriptorsDeclined || !m_data.DataLoaded || !UploadDeviceDescriptors || !(MonitorExists && MonitorExists())) return;
-    if (!(CommandsAllowed && CommandsAllowed()) || (MainBusy && MainBusy())) return;
-    QTimer::singleShot(0, this, [this] {
-        if (!UploadDeviceDescriptors()) m_descriptorsDeclined = true;
-    });
-}
-
 void TpanWLess_6::SetUp(int userLevel)
 {
     TPanelForm::SetUp(userLevel);
@@ -242,7 +235,6 @@ void TpanWLess_6::PageChanged()
     if (State.Loading) return;
     const int page = Panes->currentIndex();
     if (page < 0) return;
-    registrationPageOpened();
     if (PageEntered) PageEntered(Panes->tabText(page));
 }
 

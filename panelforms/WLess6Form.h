@@ -19,11 +19,7 @@ public:
     WLe6State State;
 
     void SetUp(int userLevel) override;
-    void SetPanelVersion(const QString& version) override
-    {
-        m_descriptorsDeclined = false;
-        LoadData(version);
-    }
+    void SetPanelVersion(const QString& version) override { LoadData(version); }
     void AfterRefresh() override { AfterLoad(); }
     QString RPAccessCodeText() const override;
 
@@ -60,8 +56,8 @@ public:
     std::function<TRegisteredNumbersRead(const QList<TRegistrationGridSlots>& grids)> ReadRegisteredNumbers;
     // The monitor's command entry for a key grid's R and W (by the grid's name).
     std::function<TCommandOutcome(const QString& senderName, const TPanelCommand& command)> SendRegistration;
-    // The monitor's upload of the device records of its registered-devices page; offered when the
-    // form's "Registered Devices" page is opened.
+    // The monitor's upload of the device records of its registered-devices page (asked first):
+    // "UploadRN" runs it before reading the numbers.
     std::function<bool()> UploadDeviceDescriptors;
     // Asks a yes/no question for R and W; unset: the program's question box.
     std::function<bool(const QString& question)> Ask;
@@ -88,7 +84,6 @@ private:
     void openServiceAddress();
     void buildCommandButtons();
     void applyRegistrationEditing();
-    void registrationPageOpened();
 
     void finishLoadedGrids();
 
@@ -104,7 +99,6 @@ private:
     TRegistrationKeys* m_keys = nullptr;
     // The user said No to the device records' upload offered on the registration page: not asked
     // again until the next load.
-    bool m_descriptorsDeclined = false;
 };
 
 class DynFormService;

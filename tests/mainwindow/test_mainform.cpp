@@ -1130,20 +1130,17 @@ TEST_F(MainFormTest, UploadRegisteredNumbersReadsWhatTheSiteEnrolled)
     window->UpdateEnabling();
     ASSERT_TRUE(uploadRN->isEnabled()) << "the hidden monitor carries the read";
 
-    // Opening the page offers the monitor's upload of the device records; No leaves the user on
-    // the page and is not asked again on the next visit.
+    // The button first offers the monitor's upload of the device records; No reads nothing.
     answer = AnswerNo;
     asked.clear();
     for (int page = 0; page < form->Panes->count(); ++page)
         if (form->Panes->widget(page)->isAncestorOf(uploadRN)) form->Panes->setCurrentIndex(page);
     QTest::qWait(20);
+    EXPECT_TRUE(asked.isEmpty()) << "opening the page asks nothing";
+    QTest::mouseClick(uploadRN, Qt::LeftButton);
     EXPECT_EQ(asked, QStringList{QStringLiteral("Actual Registered Devices information will be uploaded. Do you want to proceed?")});
-    EXPECT_TRUE(form->Panes->currentWidget()->isAncestorOf(uploadRN));
-    form->Panes->setCurrentIndex(0);
-    for (int page = 0; page < form->Panes->count(); ++page)
-        if (form->Panes->widget(page)->isAncestorOf(uploadRN)) form->Panes->setCurrentIndex(page);
-    QTest::qWait(20);
-    EXPECT_EQ(asked.size(), 1);
+    EXPECT_FALSE(stack.engine.CommandRunning);
+    answer = AnswerYes;
 
     // Keyfob 2 and zone 1 are enrolled at the site (a plain tunnelled write of their numbers).
     TParameter& keyfobs = mapSet.wless->Row(QStringLiteral("RNKFob"));
