@@ -630,10 +630,9 @@ void TMainForm::hostFormFor(unsigned type)
     }
     if (auto* form = version6Form()) {
         form->CommandsAllowed = [this] { return Doc.LoggedOn && Action(QStringLiteral("UplLog"))->isEnabled(); };
-        form->SendCommand = [this](const QString& sender) { sendProductCommand(sender); };
-        // Registered numbers go to and come from the panel through the monitor.
+        // Registered numbers and product data go to and come from the panel through the monitor.
         form->MonitorExists = [this] { return m_monitorLink && m_monitorLink->Monitor(); };
-        form->SendRegistration = [this](const QString& sender, const TPanelCommand& command) {
+        form->SendFormCommand = [this](const QString& sender, const TPanelCommand& command) {
             if (EditInvalid() || !sessionReady() || !m_monitorLink) return TCommandOutcome{};
             const TCommandOutcome outcome = m_monitorLink->FormCommand(sender, command);
             showSessionState();
@@ -1324,16 +1323,6 @@ void TMainForm::distribute(bool language)
     find.exec();
     takeActivation();
     find.Send = nullptr;
-    showSessionState();
-}
-
-// A product button of the type 6/11 form: the command goes to the panel, and what an upload
-// brought is shown.
-void TMainForm::sendProductCommand(const QString& sender)
-{
-    if (EditInvalid() || !sessionReady()) return;
-    const TCommandOutcome outcome = m_session->SendProductCommand(sender);
-    if (outcome.succeeded && sender == QLatin1String("UplProd")) RefreshPanelControls(nullptr);
     showSessionState();
 }
 

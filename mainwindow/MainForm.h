@@ -192,7 +192,6 @@ private:
     void sessionFacts(TEnablingInputs& in) const;
     TpanWLess_10* version10Form() const;
     TpanWLess_6* version6Form() const;
-    void sendProductCommand(const QString& sender);
     PasscodeCheck filePasscodeCheck();
     WLe10State* hostedFormState() const;
     QList<FormField> shownFieldWalk() const;

@@ -117,12 +117,10 @@ TCommandOutcome TWLess10Commands::ProductClick(const QString& buttonName)
 {
     TDataInfo& image = *m_data.ParData;
     if (!image.hasBuffer()) return {};
-    const std::optional<TPanelCommand> command = ProductCommand(buttonName, WLe10ProductBytes(*m_maps.wle10, imageBytes(image)));
-    if (!command) return {};
-    const TCommandOutcome outcome = send(buttonName, *command);
-    if (!outcome.succeeded) return outcome;
-    AfterFormCommand(buttonName, *command, image, m_data.ReferenceImage);
-    if (buttonName == u"UplProd") m_form.RefreshControls();  // the uploaded bytes show
+    const TCommandOutcome outcome =
+        RunProductCommand(buttonName, WLe10ProductBytes(*m_maps.wle10, imageBytes(image)), image, m_data.ReferenceImage,
+                          [this](const QString& sender, const TPanelCommand& command) { return send(sender, command); });
+    if (outcome.succeeded && buttonName == u"UplProd") m_form.RefreshControls();  // the uploaded bytes show
     return outcome;
 }
 

@@ -44,8 +44,8 @@ TpanWLess_6::TpanWLess_6(const ParamMapSet& maps, TData1& data, QWidget* parent)
     m_keys = new TRegistrationKeys(*this, data, this);
     m_keys->Active = [this] { return RegistrationKeysActive(); };
     m_keys->Send = [this](const QString& sender, const TPanelCommand& command) {
-        if (!SendRegistration || (MainBusy && MainBusy())) return TCommandOutcome{};
-        return SendRegistration(sender, command);
+        if (!SendFormCommand || (MainBusy && MainBusy())) return TCommandOutcome{};
+        return SendFormCommand(sender, command);
     };
     m_keys->Ask = [this](const QString& question) {
         return Ask ? Ask(question) : AskMsg(question, MsgButtonsYesNo | MsgTypeConfirmation) == AnswerYes;
@@ -85,7 +85,7 @@ void TpanWLess_6::buildCommandButtons()
             layout->addWidget(button);
             connect(button, &QPushButton::clicked, this, [this, sender = button->objectName()] {
                 if (sender == u"UploadRN") UploadRN();
-                else if (SendCommand) SendCommand(sender);
+                else ProductClick(sender);
             });
         }
         layout->addStretch();
@@ -96,12 +96,11 @@ void TpanWLess_6::buildCommandButtons()
 
 void TpanWLess_6::UpdateCommandButtons()
 {
-    const bool allowed = CommandsAllowed && CommandsAllowed();
+    // The buttons send through the monitor's command entry: it must exist.
+    const bool allowed = CommandsAllowed && CommandsAllowed() && MonitorExists && MonitorExists();
     for (const char* name : {"UplProd", "DnlProd", "DnlSMSCe"})
-        if (QWidget* button = Control(QLatin1String(name))) button->setEnabled(allowed);
-    // The numbers are read through the monitor's command entry: it must exist.
-    if (QWidget* button = Control(QStringLiteral("UploadRN")))
-        button->setEnabled(allowed && MonitorExists && MonitorExists() && ReadRegisteredNumbers);
+        if (QWidget* button = Control(QLatin1String(name))) button->setEnabled(allowed && SendFormCommand);
+    if (QWidget* button = Control(QStringLiteral("UploadRN"))) button->setEnabled(allowed && ReadRegisteredNumbers);
     m_keys->Announce(RegistrationKeysActive());
 }
 
@@ -112,6 +111,15 @@ bool TpanWLess_6::RegistrationKeysActive() const
 }
 
 TCommandOutcome TpanWLess_6::RegistrationKey(const QString& gridName, QChar key) { return m_keys->Key(gridName, key); }
+
+TCommandOutcome TpanWLess_6::ProductClick(const QString& buttonName)
+{
+    if (!m_data.DataLoaded || (MainBusy && MainBusy())) return {};
+    const TCommandOutcome outcome =
+        RunProductCommand(buttonName, WLe6ProductBytes(*m_map), *m_data.ParData, m_data.ReferenceImage, SendFormCommand);
+    if (outcome.succeeded && buttonName == u"UplProd" && RefreshPanel) RefreshPanel();  // the uploaded bytes show
+    return outcome;
+}
 
 TRegisteredNumbersRead TpanWLess_6::UploadRN()
 {

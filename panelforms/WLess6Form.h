@@ -34,13 +34,10 @@ public:
     // The name the panel keeps for itself (its panel ID box); empty when none.
     QString PanelName() const;
 
-    // The product buttons ("UplProd", "DnlProd" under the production grid, "DnlSMSCe" with the SMS
-    // centre) send their command through the main window, which runs it on the panel.
-    std::function<void(const QString& sender)> SendCommand;
     // Whether panel commands may run now (the main window's log upload is enabled); unset: no.
     std::function<bool()> CommandsAllowed;
-    // Enables the product buttons as CommandsAllowed says, and "UploadRN" and the R and W keys
-    // of the key grids only while a monitor exists as well.
+    // Enables the product buttons and "UploadRN" as CommandsAllowed says while a monitor exists
+    // (they send through it), and the R and W keys of the key grids while a monitor exists.
     void UpdateCommandButtons();
 
     // The page change handler: runs when another page is shown, and once after each load for the
@@ -54,8 +51,10 @@ public:
     std::function<bool()> MonitorExists;
     // The monitor's read of registration grids from the panel.
     std::function<TRegisteredNumbersRead(const QList<TRegistrationGridSlots>& grids)> ReadRegisteredNumbers;
-    // The monitor's command entry for a key grid's R and W (by the grid's name).
-    std::function<TCommandOutcome(const QString& senderName, const TPanelCommand& command)> SendRegistration;
+    // The monitor's command entry for the form's commands: a key grid's R and W (by the grid's
+    // name) and the product buttons ("UplProd", "DnlProd" under the production grid, "DnlSMSCe"
+    // with the SMS centre).
+    TFormCommandSender SendFormCommand;
     // The monitor's upload of the device records of its registered-devices page (asked first):
     // "UploadRN" runs it before reading the numbers.
     std::function<bool()> UploadDeviceDescriptors;
@@ -68,6 +67,8 @@ public:
     // R and W on the keyfob and smart key grids act while a monitor exists.
     bool RegistrationKeysActive() const;
     TCommandOutcome RegistrationKey(const QString& gridName, QChar key);
+    // A product button: its range of the panel's memory read or written through the monitor.
+    TCommandOutcome ProductClick(const QString& buttonName);
     // The monitor window was shown or hidden: which registered numbers take entries follows it.
     void SetMonitorTimeForm(bool shown);
 

@@ -338,3 +338,15 @@ void ApplyHAResult(uint8_t* status, THACommand which, const QList<int>& markedUn
         if (which == THACommand::On) byte |= 0x04;
     }
 }
+
+TCommandOutcome RunProductCommand(const QString& buttonName, const TProductBytes& bytes, TDataInfo& image,
+                                  QByteArray& reference, const TFormCommandSender& send)
+{
+    if (buttonName == u"DNloadRN") return {};  // the registered numbers carry their own after-step
+    const std::optional<TPanelCommand> command = ProductCommand(buttonName, bytes);
+    if (!command || !send || !image.hasBuffer()) return {};
+    const TCommandOutcome outcome = send(buttonName, *command);
+    if (outcome.succeeded) AfterFormCommand(buttonName, *command, image, reference);
+    return outcome;
+}
+

@@ -148,6 +148,16 @@ TCommandOutcome SendPanelCommand(TCommandEngine& engine, const QString& caption,
                                  TDataInfo* parameterImage, int pauseMs = 1000,
                                  const std::function<void()>& commandsChanged = {});
 
+// A panel form's command to the panel through the monitor's command entry (by the sending
+// control's name).
+using TFormCommandSender = std::function<TCommandOutcome(const QString& senderName, const TPanelCommand& command)>;
+
+// A product button of either panel form ("UplProd", "DnlProd", "DnlSMSCe", "DnlLangDef"): its
+// command over `bytes` goes through `send`; after success the image and the reference take what
+// the panel holds (AfterFormCommand). Nothing is sent for another name.
+TCommandOutcome RunProductCommand(const QString& buttonName, const TProductBytes& bytes, TDataInfo& image,
+                                  QByteArray& reference, const TFormCommandSender& send);
+
 class TPanelSession;
 // Clearing the panel's log: the permission is read once per connection (the session shows
 // "Log Clearing is Disabled." when it is not given), then the clear command is sent. Nothing is

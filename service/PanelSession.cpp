@@ -549,18 +549,6 @@ DownloadOutcome TPanelSession::Distribute(const QStringList& targets)
     return ok ? DownloadOutcome::Sent : DownloadOutcome::Failed;
 }
 
-TCommandOutcome TPanelSession::SendProductCommand(const QString& sender, int pauseMs)
-{
-    if (EditInvalid || !PanelOnline || m_engine.CommandRunning || !m_data.ParData->hasBuffer()) return {};
-    std::optional<TPanelCommand> command = ProductCommand(sender, WLe6ProductBytes(m_maps.forType(m_data.PanelType)));
-    if (!command) return {};
-    m_engine.CPAccessList.clear();
-    m_engine.LastRelayError.clear();
-    const TCommandOutcome outcome = SendPanelCommand(m_engine, m_engine.Caption, *command, m_data.ParData, pauseMs);
-    if (outcome.succeeded) AfterFormCommand(sender, *command, *m_data.ParData, m_data.ReferenceImage);
-    return outcome;
-}
-
 // ---- End of the connection, log, status
 
 void TPanelSession::Disconnect()

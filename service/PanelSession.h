@@ -129,12 +129,6 @@ public:
     // Sends the changes of `withImage` (or, without, everything) to the current panel or to
     // every line of DistributionList. A panel without the form's character set asks first.
     bool DownloadToPanels(bool withImage);
-    // The type 6/11 form's product buttons ("UplProd", "DnlProd", "DnlSMSCe") through the command
-    // entry's one sequence: the product area runs from the battery-type address the form's load
-    // gave the map to the end of the image; the SMS centre is its 16 bytes. After success an
-    // upload leaves the image modified, and the panel holds what a product download sent (the
-    // reference takes it). Nothing is sent (`sent` false) while a command runs or offline.
-    TCommandOutcome SendProductCommand(const QString& sender, int pauseMs = 1000);
     // The areas of the connected panel that a change download or Download All never writes
     // (lines first-last): the version's download holes, and for Download All without the 2WRF
     // zone parameters the 2WRF module's areas too.

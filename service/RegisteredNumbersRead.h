@@ -37,8 +37,6 @@ struct TRegisteredNumbersRead {
     bool changed = false;   // a number read differs from what the image held
 };
 
-using TFormCommandSender = std::function<TCommandOutcome(const QString& senderName, const TPanelCommand& command)>;
-
 // Reads `grids` one after another through `send` (the monitor's command entry), in one
 // notification window with `caption` and "Uploading. Please wait.". A changed number marks the
 // image modified.

@@ -722,6 +722,14 @@ TEST_F(SessionE2E, Type11ProductDataRunsFromTheBatteryTypeAddress)
     AfterLoadWLe6(maps, data, state);
     const int from = maps.wless->Row("FaBatType").Address;
     ASSERT_EQ(from, 1547);
+    // The command entry as the monitor runs it (its window and offline check aside).
+    const auto product = [&](const char* button) {
+        return RunProductCommand(QLatin1String(button), WLe6ProductBytes(*maps.wless), *data.ParData, data.ReferenceImage,
+                                 [&](const QString&, const TPanelCommand& command) {
+                                     TPanelCommand sent = command;
+                                     return SendPanelCommand(engine, QStringLiteral("Monitor"), sent, data.ParData, 0);
+                                 });
+    };
     // The addresses the panel was written since `before` (its write log keeps each address once).
     const auto newlyWritten = [&](const QStringList& before) {
         QStringList added;
@@ -736,7 +744,7 @@ TEST_F(SessionE2E, Type11ProductDataRunsFromTheBatteryTypeAddress)
     QStringList before = written("10000004");
     const QByteArray image0 = image();
     data.ParData->Modified = false;
-    ASSERT_TRUE(session.SendProductCommand(QStringLiteral("UplProd"), 0).succeeded);
+    ASSERT_TRUE(product("UplProd").succeeded);
     EXPECT_EQ(uint8_t(image()[2000]), 0x5A);
     EXPECT_EQ(image()[from - 1], image0[from - 1]) << "before the area nothing is read";
     EXPECT_TRUE(data.ParData->Modified);
@@ -746,7 +754,7 @@ TEST_F(SessionE2E, Type11ProductDataRunsFromTheBatteryTypeAddress)
     before = written("10000004");
     const int smsCentre = maps.wless->Row("CoSMSCe").Address;
     data.ReferenceImage[smsCentre] = char(~image()[smsCentre]);  // not yet known to the panel
-    ASSERT_TRUE(session.SendProductCommand(QStringLiteral("DnlSMSCe"), 0).succeeded);
+    ASSERT_TRUE(product("DnlSMSCe").succeeded);
     QStringList expected;
     for (int a = smsCentre; a < smsCentre + 16; ++a) expected << QStringLiteral("%1=FF").arg(a);
     EXPECT_EQ(newlyWritten(before), expected);
@@ -755,16 +763,11 @@ TEST_F(SessionE2E, Type11ProductDataRunsFromTheBatteryTypeAddress)
     // A product download sends the whole area and nothing before it.
     data.ParData->Buffer()[3000] ^= 0x01;
     data.ParData->Buffer()[from - 2] ^= 0x01;  // outside the area: stays unsent
-    ASSERT_TRUE(session.SendProductCommand(QStringLiteral("DnlProd"), 0).succeeded);
+    ASSERT_TRUE(product("DnlProd").succeeded);
     const QStringList all = written("10000004");
     for (int a = from; a < 4096; ++a) ASSERT_TRUE(all.contains(QStringLiteral("%1=FF").arg(a))) << a;
     EXPECT_FALSE(all.contains(QStringLiteral("%1=FF").arg(from - 2)));
     EXPECT_EQ(simMemory("10000004").mid(from), image().mid(from));
     EXPECT_EQ(data.ReferenceImage.mid(from), image().mid(from)) << "the panel holds the area now";
     EXPECT_NE(data.ReferenceImage[from - 2], image()[from - 2]);
-
-    session.Disconnect();  // offline: nothing goes
-    data.ParData->Buffer()[3001] ^= 0x01;
-    EXPECT_FALSE(session.SendProductCommand(QStringLiteral("DnlProd"), 0).sent);
-    EXPECT_NE(simMemory("10000004")[3001], image()[3001]);
 }

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -276,6 +277,39 @@ TEST_F(WLess6Form, EachRegistrationGridShowsItsOwnDeviceTypes)
     for (const char* name : {"PIR", "1BTM", "KYPD"}) EXPECT_TRUE(types.contains(QLatin1String(name))) << name << " in " << types.join(", ").toStdString();
 }
 
+// A product button sends its range through the monitor's command entry while a monitor exists;
+// after a download the panel holds the range, so the reference takes it.
+TEST_F(WLess6Form, ProductButtonsSendThroughTheMonitor)
+{
+    InternalMode = true;  // the factory page with the production buttons
+    load(ptWLess11, "S0.70.11", DemoPanelMemory(), false);
+    data->DataLoaded = 1;
+    data->ReferenceImage = QByteArray(4096, '\0');
+    bool monitor = false;
+    std::vector<std::pair<QString, TPanelCommand>> sent;
+    form->MonitorExists = [&] { return monitor; };
+    form->CommandsAllowed = [] { return true; };
+    form->SendFormCommand = [&](const QString& sender, const TPanelCommand& command) {
+        sent.emplace_back(sender, command);
+        return TCommandOutcome{.sent = true, .succeeded = true};
+    };
+    form->UpdateCommandButtons();
+    auto* download = qobject_cast<QPushButton*>(form->Control(QStringLiteral("DnlProd")));
+    ASSERT_NE(download, nullptr);
+    EXPECT_FALSE(download->isEnabled()) << "nothing carries it without a monitor";
+    monitor = true;
+    form->UpdateCommandButtons();
+    ASSERT_TRUE(download->isEnabled());
+    download->click();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].first, "DnlProd");
+    EXPECT_EQ(sent[0].second.kind, rcDownloadChgs);
+    const int from = maps.wless->Row("FaBatType").Address;
+    EXPECT_EQ(data->ReferenceImage.mid(from), image().mid(from)) << "the panel holds the area now";
+    EXPECT_EQ(data->ReferenceImage.left(from), QByteArray(from, '\0'));
+    InternalMode = false;
+}
+
 TEST_F(WLess6Form, CP01LimitsReachTheFields)
 {
     QByteArray memory = DemoPanelMemory();
@@ -347,7 +381,7 @@ TEST_F(WLess6Form, KeyGridsFollowTheMonitor)
     std::vector<std::pair<QString, TPanelCommand>> sent;
     form->MonitorExists = [&] { return monitor; };
     form->Ask = [](const QString&) { return true; };
-    form->SendRegistration = [&](const QString& sender, const TPanelCommand& command) {
+    form->SendFormCommand = [&](const QString& sender, const TPanelCommand& command) {
         sent.emplace_back(sender, command);
         return TCommandOutcome{.sent = true, .succeeded = true};
     };

@@ -303,6 +303,23 @@ TEST_F(MonitorTest, RegisteredDevicesAskBeforeTheUploadAndNoGoesBack)
     SetMessageBoxHook({});
 }
 
+// A panel form's product command runs through the monitor's command entry while the panel is
+// online, and not at all once it is offline.
+TEST_F(MonitorTest, FormCommandsGoOnlyWhileThePanelIsOnline)
+{
+    connect("10000004");
+    const auto smsCentre = [&] {
+        return ProductCommand(QStringLiteral("DnlSMSCe"), {.smsCentreAddress = maps.wless->Row("CoSMSCe").Address});
+    };
+    std::optional<TPanelCommand> command = smsCentre();
+    ASSERT_TRUE(command);
+    EXPECT_TRUE(monitor->SendFormCommand(QStringLiteral("DnlSMSCe"), *command).succeeded);
+    session.PanelOnline = false;
+    command = smsCentre();
+    EXPECT_FALSE(monitor->SendFormCommand(QStringLiteral("DnlSMSCe"), *command).sent);
+    session.PanelOnline = true;
+}
+
 // Keyboard only: Ctrl+Tab onto the registered devices, Return to the question, and Ctrl+Tab goes
 // on to the next page.
 TEST_F(MonitorTest, PagesGoOnByKeyboardAfterTheDevicesQuestion)
