@@ -1082,6 +1082,8 @@ bool TmonWLess_6::PeriodicRefresh()
         if (!ok || !isVisible() || m_engine.CommandRunning) return;
         ApplyStatus();
         ShowStatus();
+        // The module pages follow the poll too: the registered devices show the expanders' state.
+        if (Pages->currentWidget() == DevicesPage) FillRegisteredDevices();
     });
 }
 

@@ -301,6 +301,13 @@ TEST_F(MonitorTest, RegisteredDevicesAskBeforeTheUploadAndNoGoesBack)
     pages->setCurrentWidget(devices);
     EXPECT_EQ(asked.size(), 2) << "asked once more only until an upload succeeded";
     SetMessageBoxHook({});
+
+    // The open page is drawn again on every poll, from what the panel images hold then.
+    TParameter& names = *maps.wless->Param("StaZLCD");
+    QString renamed = "CELLAR";
+    names.UpdValues(renamed, 1, 'W');
+    poll();
+    EXPECT_EQ(grid->item(0, 1)->text(), "CELLAR");
 }
 
 // A panel form's product command runs through the monitor's command entry while the panel is
