@@ -445,11 +445,7 @@ void TMainForm::createActionsAndMenus()
 
     // Pages of the panel form: Ctrl+PageDown and Ctrl+Tab forward, Ctrl+PageUp and Ctrl+Shift+Tab back,
     // from anywhere in the window.
-    const std::pair<QKeySequence, int> pageKeys[] = {
-        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1}, {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
-        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
-        {QKeySequence(Qt::CTRL | Qt::Key_Backtab), -1}};
-    for (const auto& [keys, delta] : pageKeys) {
+    for (const auto& [keys, delta] : PageStepKeys()) {
         auto* shortcut = new QShortcut(keys, this);
         connect(shortcut, &QShortcut::activated, this, [this, delta = delta] {
             if (m_panelForm && m_panelForm->isVisible()) m_panelForm->StepPage(delta);

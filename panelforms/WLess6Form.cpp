@@ -20,9 +20,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
-#include <QTabWidget>
 #include <QPointer>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
@@ -167,9 +166,6 @@ void TpanWLess_6::SetMonitorTimeForm(bool shown)
         if (TParamGrid* grid = GridNamed(QLatin1String(name))) grid->SetText();
 }
 
-// Opening the registration page while the monitor can reach the panel offers the upload of the
-// device records its registered-devices page lists. A No (or a failed upload) is remembered until
-// the next load, and the page stays open either way.
 void TpanWLess_6::SetUp(int userLevel)
 {
     TPanelForm::SetUp(userLevel);

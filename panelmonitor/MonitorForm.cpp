@@ -5,6 +5,7 @@
 #include "core/DeviceSignature.h"
 #include "core/MessageTexts.h"
 #include "core/RegisteredDevices.h"
+#include "ui/AppUi.h"
 #include "ui/MessageBoxes.h"
 #include "core/Versions.h"
 #include "panelmonitor/ZoneTiles.h"
@@ -153,11 +154,7 @@ TmonWLess_6::TmonWLess_6(TData1& data, const ParamMapSet& maps, TCommandEngine& 
     connect(Pages, &QTabWidget::currentChanged, this, [this](int index) { pageChanging(index); });
     // The page keys work from anywhere in the window, also from a grid, which would otherwise
     // take Ctrl+Tab to leave itself.
-    const std::pair<QKeySequence, int> pageKeys[] = {
-        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1}, {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
-        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
-        {QKeySequence(Qt::CTRL | Qt::Key_Backtab), -1}};
-    for (const auto& [keys, delta] : pageKeys)
+    for (const auto& [keys, delta] : PageStepKeys())
         connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, delta = delta] { stepPage(delta); });
     LoadDeviceCategoryNames();
 

@@ -178,3 +178,13 @@ bool ExecuteOpenDialog(QFileDialog& dialog)
     PlaceWhenShown(&dialog, [](QSize frame) { return PlaceDialogOverReference(frame); });
     return dialog.exec() == QDialog::Accepted;
 }
+
+const std::vector<std::pair<QKeySequence, int>>& PageStepKeys()
+{
+    static const std::vector<std::pair<QKeySequence, int>> keys{
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1}, {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+        {QKeySequence(Qt::CTRL | Qt::Key_Backtab), -1}};
+    return keys;
+}
+

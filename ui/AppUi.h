@@ -6,9 +6,12 @@
 #include "core/DynForms.h"
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QObject>
 #include <QString>
 #include <exception>
+#include <utility>
+#include <vector>
 
 class QFileDialog;
 class QWidget;
@@ -85,3 +88,10 @@ public:
 // its accept and reject buttons read texts 43 and 44 and it opens centred over the reference form.
 // Returns true when a file was chosen.
 bool ExecuteOpenDialog(QFileDialog& dialog);
+
+// ---- Page keys
+
+// The keys that step through a window's pages from anywhere in it, grids included: Ctrl+Tab and
+// Ctrl+PageDown forward (+1), Ctrl+Shift+Tab and Ctrl+PageUp back (-1).
+const std::vector<std::pair<QKeySequence, int>>& PageStepKeys();
+
