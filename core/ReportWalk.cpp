@@ -53,6 +53,26 @@ QHash<QString, QString> captionsOf(const FormLayout& layout)
     return c;
 }
 
+// The headings a layout gives its grids' row-number columns, by grid name.
+QHash<QString, QString> gridHeadingsOf(const FormLayout& layout)
+{
+    QHash<QString, QString> h;
+    for (const FormLayoutPage& page : layout.pages)
+        for (const FormLayoutGroup& group : page.groups)
+            for (const FormLayoutItem& item : group.items)
+                if (!item.heading.isEmpty()) h.insert(item.name, item.heading);
+    return h;
+}
+
+// A grid's row heading as the form shows it: what loading put in its fixed column, else the
+// layout's heading over the rows ("Keyfob") and the row number beside them.
+QString rowHeadingOf(const WLe10State& state, const QHash<QString, QString>& headings, const FormField& field, int row)
+{
+    const QString fixed = state.fixedColText.value(field.control).value(row);
+    if (!fixed.isEmpty()) return fixed;
+    return row == 0 ? headings.value(field.control, numberedRow(0)) : numberedRow(row);
+}
+
 // The captions the type 10/15 layout gives its boxes (the text before the line), by box name.
 const QHash<QString, QString>& layoutCaptions()
 {
@@ -106,10 +126,8 @@ ReportForm wle10Form(const ParamMapSet& maps, TData1& data, WLe10State& state)
         if (const QString own = layoutCaptions().value(field.control); !own.isEmpty()) return own;
         return field.parameters.isEmpty() ? field.control : ownName(*field.parameters.first());
     };
-    form.rowHeading = [&state](const FormField& field, int row) {
-        const QString fixed = state.fixedColText.value(field.control).value(row);
-        return fixed.isEmpty() ? numberedRow(row) : fixed;
-    };
+    static const QHash<QString, QString> headings = gridHeadingsOf(FormLayout::WLe10());
+    form.rowHeading = [&state](const FormField& field, int row) { return rowHeadingOf(state, headings, field, row); };
     form.columnHeading = [&state](const FormField& field, int column) {
         const TParameter* param = field.parameters.value(column - 1);
         if (!param) return QString();
@@ -141,10 +159,8 @@ ReportForm wle6Form(const ParamMapSet& maps, TData1& data, WLe10State& state)
         if (const QString own = captions.value(field.control); !own.isEmpty()) return own;
         return field.parameters.isEmpty() ? field.control : ownName(*field.parameters.first());
     };
-    form.rowHeading = [&state](const FormField& field, int row) {
-        const QString fixed = state.fixedColText.value(field.control).value(row);
-        return fixed.isEmpty() ? numberedRow(row) : fixed;
-    };
+    static const QHash<QString, QString> headings = gridHeadingsOf(FormLayout::WLe6());
+    form.rowHeading = [&state](const FormField& field, int row) { return rowHeadingOf(state, headings, field, row); };
     form.columnHeading = [](const FormField& field, int column) {
         const TParameter* param = field.parameters.value(column - 1);
         return param ? param->ParamName : QString();

@@ -271,10 +271,13 @@ TEST_F(WLess6Form, EachRegistrationGridShowsItsOwnDeviceTypes)
     EXPECT_EQ(typeOf("KPadRN"), "KYPD");
 
     WLe10State& state = form->State;
-    QStringList types;
-    for (const ReportLine& line : ParameterListLines(HostedReportForm(maps, *data, state)))
+    QStringList types, rows;
+    for (const ReportLine& line : ParameterListLines(HostedReportForm(maps, *data, state))) {
         if (line.item.trimmed() == QLatin1String("Type") && !line.a.isEmpty()) types << line.a;
+        rows << line.item.trimmed();
+    }
     for (const char* name : {"PIR", "1BTM", "KYPD"}) EXPECT_TRUE(types.contains(QLatin1String(name))) << name << " in " << types.join(", ").toStdString();
+    EXPECT_TRUE(rows.contains("Keyfob 1")) << "the rows are named as the grid heads them";
 }
 
 // A product button sends its range through the monitor's command entry while a monitor exists;
