@@ -2,16 +2,52 @@
 
 #include <QtEndian>
 
+namespace {
+
+// A line "name=low-high" of a device-type table.
+struct DeviceTypeRange {
+    int low = 0;
+    int high = 0;
+    QString name;
+};
+
+std::vector<DeviceTypeRange> parseTypeRanges(const QStringList& table)
+{
+    std::vector<DeviceTypeRange> ranges;
+    for (const QString& line : table) {
+        const qsizetype eq = line.lastIndexOf(u'=');
+        const qsizetype dash = eq < 0 ? -1 : line.indexOf(u'-', eq + 1);
+        if (dash < 0 || line.indexOf(u'-', dash + 1) >= 0) continue;
+        bool okLow = false, okHigh = false;
+        const int low = QStringView(line).sliced(eq + 1, dash - eq - 1).trimmed().toInt(&okLow, 0);
+        const int high = QStringView(line).sliced(dash + 1).trimmed().toInt(&okHigh, 0);
+        if (okLow && okHigh) ranges.push_back({low, high, line.left(eq).trimmed()});
+    }
+    return ranges;
+}
+
+// The tables are read for every registered row of every refresh: each is parsed once while it
+// stays the same list.
+const std::vector<DeviceTypeRange>& typeRangesOf(const QStringList& table)
+{
+    struct Parsed {
+        QStringList source;
+        std::vector<DeviceTypeRange> ranges;
+    };
+    thread_local std::vector<Parsed> cache;
+    for (const Parsed& parsed : cache)
+        if (parsed.source.isSharedWith(table) || parsed.source == table) return parsed.ranges;
+    if (cache.size() >= 4) cache.erase(cache.begin());
+    cache.push_back({table, parseTypeRanges(table)});
+    return cache.back().ranges;
+}
+
+} // namespace
+
 QString DeviceTypeName(const QStringList& ranges, int code)
 {
-    for (const QString& line : ranges) {
-        const QString name = line.section(u'=', 0, 0).trimmed();
-        const QString span = line.section(u'=', 1).trimmed();
-        bool okLow = false, okHigh = false;
-        const int low = span.section(u'-', 0, 0).trimmed().toInt(&okLow, 0);
-        const int high = span.section(u'-', 1).trimmed().toInt(&okHigh, 0);
-        if (!name.isEmpty() && okLow && okHigh && code >= low && code <= high) return name;
-    }
+    for (const DeviceTypeRange& range : typeRangesOf(ranges))
+        if (code >= range.low && code <= range.high) return range.name;
     return {};
 }
 

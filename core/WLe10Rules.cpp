@@ -5,6 +5,7 @@
 
 #include "core/DataModule.h"
 #include "core/MessageTexts.h"
+#include "core/RegisteredDevices.h"
 #include "core/ValueAcceptance.h"
 #include "core/WLe10Lists.h"
 #include "core/WLeSharedRules.h"
@@ -621,47 +622,6 @@ WLe10LocalRows CreateWLe10LocalRows(QObject* owner, const ParamMapSet& maps)
     return rows;
 }
 
-namespace {
-
-// A line "name=low-high" of a device-type table.
-struct DeviceTypeRange {
-    int low = 0;
-    int high = 0;
-    QString name;
-};
-
-std::vector<DeviceTypeRange> parseTypeRanges(const QStringList& table)
-{
-    std::vector<DeviceTypeRange> ranges;
-    for (const QString& line : table) {
-        const qsizetype eq = line.lastIndexOf(u'=');
-        const qsizetype dash = eq < 0 ? -1 : line.indexOf(u'-', eq + 1);
-        if (dash < 0 || line.indexOf(u'-', dash + 1) >= 0) continue;
-        bool okLow = false, okHigh = false;
-        const int low = QStringView(line).sliced(eq + 1, dash - eq - 1).trimmed().toInt(&okLow, 0);
-        const int high = QStringView(line).sliced(dash + 1).trimmed().toInt(&okHigh, 0);
-        if (okLow && okHigh) ranges.push_back({low, high, line.left(eq)});
-    }
-    return ranges;
-}
-
-// The tables are read for every registered row of every refresh: each is parsed once while it
-// stays the same list.
-const std::vector<DeviceTypeRange>& typeRangesOf(const QStringList& table)
-{
-    struct Parsed {
-        QStringList source;
-        std::vector<DeviceTypeRange> ranges;
-    };
-    thread_local std::vector<Parsed> cache;
-    for (const Parsed& parsed : cache)
-        if (parsed.source.isSharedWith(table) || parsed.source == table) return parsed.ranges;
-    if (cache.size() >= 4) cache.erase(cache.begin());
-    cache.push_back({table, parseTypeRanges(table)});
-    return cache.back().ranges;
-}
-
-} // namespace
 
 // Four decimal parts below 256, each of 1 to 3 digits, padded to three digits.
 std::optional<QString> PaddedIpAddress(const QString& text)
@@ -681,16 +641,12 @@ QString DeviceTypeName(const WLe10Context& ctx, uint32_t number)
 {
     const bool gen5 = ctx.state.flags.Gen5;
     const int code = gen5 ? int(number >> 24) : int((number >> 20) & 0xFF);
-    const QStringList& table = gen5 ? RegDType2W() : ctx.maps.wless->Row(QStringLiteral("RegDType")).Range;
-    for (const DeviceTypeRange& range : typeRangesOf(table)) {
-        if (code < range.low || code > range.high) continue;
-        if (gen5 && ctx.state.flags.F(34)) {
-            if (range.name == QLatin1String("Keyfob")) return QStringLiteral("4 Buttons");
-            if (range.name == QLatin1String("Medical") || range.name == QLatin1String("Panic")) return QStringLiteral("1 Button");
-        }
-        return range.name;
+    const QString name = ::DeviceTypeName(gen5 ? RegDType2W() : ctx.maps.wless->Row(QStringLiteral("RegDType")).Range, code);
+    if (gen5 && ctx.state.flags.F(34)) {
+        if (name == QLatin1String("Keyfob")) return QStringLiteral("4 Buttons");
+        if (name == QLatin1String("Medical") || name == QLatin1String("Panic")) return QStringLiteral("1 Button");
     }
-    return {};
+    return name;
 }
 
 void RebuildCameraBytes(const WLe10Context& ctx)

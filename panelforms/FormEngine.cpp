@@ -620,6 +620,18 @@ void TFormEngine::selectField(TParamGrid* grid, int col, int row)
     applyEffects({});  // selecting may rebuild lists and limits
 }
 
+void TFormEngine::SetUp(int userLevel)
+{
+    TPanelForm::SetUp(userLevel);
+    SetAccessLevel(userLevel);
+}
+
+QString TFormEngine::RPAccessCodeText() const
+{
+    const TParEdit* code = Box(QStringLiteral("AccCodeRP"));
+    return code ? code->text() : QString();
+}
+
 // The duplicate rule, the messages and the hint of the field being entered.
 void TFormEngine::applySetup(TParEdit* box, const WLe10EditSetup& setup)
 {

@@ -32,6 +32,20 @@ class TFormEngine : public TPanelForm {
     Q_OBJECT
 public:
     void RefreshControls() override;
+    // The steps every form takes as the main window hosts it: its access level at set-up, a
+    // load for the version shown, and the load's finishing steps after each refresh.
+    void SetUp(int userLevel) override;
+    void SetPanelVersion(const QString& version) override { LoadData(version); }
+    void AfterRefresh() override { AfterLoad(); }
+    QString RPAccessCodeText() const override;
+
+    // Hides sections by user level: 2 hides the user management and the RP access code, 4 every
+    // page but the general one as well.
+    virtual void SetAccessLevel(int level) = 0;
+    // Lays the form and its map out for the version of the data about to be shown.
+    virtual void LoadData(const QString& version) = 0;
+    // Finishing steps once every field shows its value.
+    virtual void AfterLoad() = 0;
 
     // Whether the main window runs a command (registered numbers are then not edited).
     std::function<bool()> MainBusy;

@@ -76,7 +76,7 @@ TCommandOutcome TRegistrationKeys::Key(const QString& gridName, QChar key)
         }
     }
     const QString question = msges(upper == u'R' ? 6 : 7) + u' ' + msges(8);
-    if (!(Ask ? Ask(question) : AskMsg(question, MsgButtonsYesNo | MsgTypeConfirmation) == AnswerYes)) return {};
+    if (!Ask || !Ask(question)) return {};
 
     uint8_t before[4];
     std::memcpy(before, image.Buffer() + address, 4);

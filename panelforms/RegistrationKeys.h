@@ -22,7 +22,7 @@ public:
     std::function<bool()> Active;
     // The monitor's command entry for a grid (by its name).
     std::function<TCommandOutcome(const QString& senderName, const TPanelCommand& command)> Send;
-    // Asks a yes/no question.
+    // Asks a yes/no question before R or W; unset, nothing is sent.
     std::function<bool(const QString& question)> Ask;
 
     // 'R' removes, 'W' writes (the number typed into the open editor, else the one the slot holds).

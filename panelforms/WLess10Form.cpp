@@ -95,22 +95,10 @@ void TpanWLess_10::buildRegistrationButton()
 
 // ---- Access level
 
-void TpanWLess_10::SetUp(int userLevel)
-{
-    TPanelForm::SetUp(userLevel);
-    SetAccessLevel(userLevel);
-}
-
 void TpanWLess_10::SetAccessLevel(int level)
 {
     ::SetAccessLevel(State, level);
     applyVisibility();
-}
-
-QString TpanWLess_10::RPAccessCodeText() const
-{
-    const TParEdit* code = Box(QStringLiteral("AccCodeRP"));
-    return code ? code->text() : QString();
 }
 
 // ---- Loading

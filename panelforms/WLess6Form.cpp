@@ -166,22 +166,10 @@ void TpanWLess_6::SetMonitorTimeForm(bool shown)
         if (TParamGrid* grid = GridNamed(QLatin1String(name))) grid->SetText();
 }
 
-void TpanWLess_6::SetUp(int userLevel)
-{
-    TPanelForm::SetUp(userLevel);
-    SetAccessLevel(userLevel);
-}
-
 void TpanWLess_6::SetAccessLevel(int level)
 {
     SetWLe6AccessLevel(State, level);
     applyVisibility();
-}
-
-QString TpanWLess_6::RPAccessCodeText() const
-{
-    const TParEdit* code = Box(QStringLiteral("AccCodeRP"));
-    return code ? code->text() : QString();
 }
 
 QString TpanWLess_6::PanelName() const

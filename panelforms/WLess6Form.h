@@ -18,18 +18,9 @@ public:
     // The session's CP-01 flag (State.CP01Panel) is set by the caller before each load.
     WLe6State State;
 
-    void SetUp(int userLevel) override;
-    void SetPanelVersion(const QString& version) override { LoadData(version); }
-    void AfterRefresh() override { AfterLoad(); }
-    QString RPAccessCodeText() const override;
-
-    // Hides sections by user level: 2 hides the user management and the RP access code, 4 every
-    // page but the general one as well.
-    void SetAccessLevel(int level);
-    // Lays the form and its map out for the version of the data about to be shown.
-    void LoadData(const QString& version);
-    // Finishing steps once every field shows its value.
-    void AfterLoad();
+    void SetAccessLevel(int level) override;
+    void LoadData(const QString& version) override;
+    void AfterLoad() override;
 
     // The name the panel keeps for itself (its panel ID box); empty when none.
     QString PanelName() const;

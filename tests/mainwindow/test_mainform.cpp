@@ -194,6 +194,13 @@ protected:
     }
 
     // The user opens Upload Parameters, waits for the list, picks a panel and presses Upload.
+    // Checks the stack logged on, then uploads `cpid` from the panel list, which connects it.
+    void connectTo(SimSession& stack, const QString& cpid)
+    {
+        ASSERT_TRUE(stack.loggedOn) << stack.service.LastAccountError.toStdString();
+        uploadFromList(stack.directory, cpid);
+        ASSERT_TRUE(stack.session.PanelConnected);
+    }
     void uploadFromList(TDirectory& directory, const QString& cpid)
     {
         QTimer user;
@@ -1068,10 +1075,8 @@ TEST_F(MainFormTest, UploadParametersShowsTheChosenPanel)
 TEST_F(MainFormTest, MonitorFromTheMenuWatchesTheUploadedPanel)
 {
     SimSession stack(*data, mapSet, *window);
-    ASSERT_TRUE(stack.loggedOn) << stack.service.LastAccountError.toStdString();
     SimProcess& sim = stack.sim;
-    uploadFromList(stack.directory, QStringLiteral("10000001"));
-    ASSERT_TRUE(stack.session.PanelConnected);
+    ASSERT_NO_FATAL_FAILURE(connectTo(stack, QStringLiteral("10000001")));
     auto* monitor = qobject_cast<QDialog*>(data->DynFormServ().form(QStringLiteral("monWLess_6")));
     ASSERT_NE(monitor, nullptr) << "made by the upload";
     EXPECT_FALSE(monitor->isVisible());
@@ -1119,10 +1124,8 @@ TEST_F(MainFormTest, MonitorFromTheMenuWatchesTheUploadedPanel)
 TEST_F(MainFormTest, UploadRegisteredNumbersReadsWhatTheSiteEnrolled)
 {
     SimSession stack(*data, mapSet, *window);
-    ASSERT_TRUE(stack.loggedOn) << stack.service.LastAccountError.toStdString();
     SimProcess& sim = stack.sim;
-    uploadFromList(stack.directory, QStringLiteral("10000005"));
-    ASSERT_TRUE(stack.session.PanelConnected);
+    ASSERT_NO_FATAL_FAILURE(connectTo(stack, QStringLiteral("10000005")));
     auto* form = qobject_cast<TpanWLess_6*>(window->PanelForm());
     ASSERT_NE(form, nullptr);
     auto* uploadRN = qobject_cast<QAbstractButton*>(form->Control(QStringLiteral("UploadRN")));
@@ -1211,10 +1214,8 @@ TEST_F(MainFormTest, UploadRegisteredNumbersReadsWhatTheSiteEnrolled)
 TEST_F(MainFormTest, LimitedCodeAndServiceModeGoThroughTheHiddenMonitor)
 {
     SimSession stack(*data, mapSet, *window);
-    ASSERT_TRUE(stack.loggedOn) << stack.service.LastAccountError.toStdString();
     SimProcess& sim = stack.sim;
-    uploadFromList(stack.directory, QStringLiteral("10000001"));
-    ASSERT_TRUE(stack.session.PanelConnected);
+    ASSERT_NO_FATAL_FAILURE(connectTo(stack, QStringLiteral("10000001")));
     auto* form = qobject_cast<TpanWLess_10*>(window->PanelForm());
     ASSERT_NE(form, nullptr);
     TParamGrid* users = form->GridNamed("Users");
@@ -1256,10 +1257,8 @@ TEST_F(MainFormTest, LimitedCodeAndServiceModeGoThroughTheHiddenMonitor)
 TEST_F(MainFormTest, ANewUserWatchesAndCommandsThePanelFromTheWindow)
 {
     SimSession stack(*data, mapSet, *window);
-    ASSERT_TRUE(stack.loggedOn) << stack.service.LastAccountError.toStdString();
     SimProcess& sim = stack.sim;
-    uploadFromList(stack.directory, QStringLiteral("10000001"));
-    ASSERT_TRUE(stack.session.PanelConnected);
+    ASSERT_NO_FATAL_FAILURE(connectTo(stack, QStringLiteral("10000001")));
     ASSERT_TRUE(window->StatusPollTimer->isEnabled()) << "the poll drives the monitor";
     const auto simStatus = [&](const QString& name) {
         for (const QString& line : QString::fromUtf8(sim.control("status 10000001")).split(u'\n'))
