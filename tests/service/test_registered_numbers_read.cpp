@@ -12,7 +12,9 @@
 #include "service/CommandEngine.h"
 #include "service/Notifier.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -67,6 +69,37 @@ protected:
     std::vector<TPanelCommand> sent;
     int refuseAt = 0, cancelAfter = 0;
 };
+
+// Seeded random images against a model panel: after a full read, every slot holds the panel's
+// bytes in the image and the reference, and every other byte of both is what it was.
+TEST_F(RegisteredNumbersRead, RandomImagesTakeThePanelsSlotsAndNothingElse)
+{
+    std::mt19937 random(20261213);
+    const auto randomBytes = [&] {
+        QByteArray bytes(4096, 0);
+        for (char& b : bytes) b = char(random() & 0xFF);
+        return bytes;
+    };
+    QSet<int> slotBytes;
+    for (const TRegistrationGridSlots& grid : RegisteredNumberSlots(*maps.wless, 4096))
+        for (int address : grid.addresses)
+            for (int b = 0; b < 4; ++b) slotBytes.insert(address + b);
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        panel = randomBytes();
+        const QByteArray before = randomBytes(), referenceBefore = randomBytes();
+        std::copy(before.begin(), before.end(), data.ParData->Buffer());
+        data.ReferenceImage = referenceBefore;
+        const TRegisteredNumbersRead result = read();
+        ASSERT_FALSE(result.failed || result.cancelled);
+        const QByteArray after = image(0, 4096);
+        for (int a = 0; a < 4096; ++a) {
+            const bool slot = slotBytes.contains(a);
+            ASSERT_EQ(after[a], slot ? panel[a] : before[a]) << a;
+            ASSERT_EQ(data.ReferenceImage[a], slot ? panel[a] : referenceBefore[a]) << a;
+        }
+    }
+}
 
 TEST_F(RegisteredNumbersRead, SlotsOfTheZoneKeyfobAndSmartKeyGrids)
 {
