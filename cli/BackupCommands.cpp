@@ -1,49 +1,18 @@
 // vantor-cli backup: every panel an account can reach, uploaded into one data file each, several
 // panels at a time, with a progress line and a list of the panels that failed.
+#include "cli/InterruptGuard.h"
 #include "cli/ServiceAccess.h"
 #include "service/PanelBackup.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSet>
-#include <csignal>
 #include <unistd.h>
 
 namespace {
 
 constexpr int DefaultJobs = 4;
 constexpr int MostJobs = 32;
-
-// Ctrl+C (and SIGTERM) during a backup: the handler only sets the flag; the workers see it.
-std::atomic<bool> g_interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void onInterrupt(int) { g_interrupted.store(true); }
-
-// Routes SIGINT and SIGTERM to the flag while it lives; the previous handlers come back after.
-class InterruptGuard {
-public:
-    InterruptGuard()
-    {
-        g_interrupted.store(false);
-        struct sigaction action {};
-        action.sa_handler = onInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &m_previousInt);
-        sigaction(SIGTERM, &action, &m_previousTerm);
-    }
-    ~InterruptGuard()
-    {
-        sigaction(SIGINT, &m_previousInt, nullptr);
-        sigaction(SIGTERM, &m_previousTerm, nullptr);
-    }
-    InterruptGuard(const InterruptGuard&) = delete;
-    InterruptGuard& operator=(const InterruptGuard&) = delete;
-
-private:
-    struct sigaction m_previousInt {};
-    struct sigaction m_previousTerm {};
-};
 
 bool isTerminal(QTextStream& stream)
 {
@@ -128,7 +97,7 @@ CliExit backup(const CliCall& call)
     std::vector<TBackupOutcome> outcomes;
     {
         const InterruptGuard interrupts;
-        outcomes = BackupPanels(settings, *panels, g_interrupted,
+        outcomes = BackupPanels(settings, *panels, InterruptGuard::Interrupted(),
                                 [&](const TBackupOutcome& outcome, size_t finished) { progress.ended(outcome, finished); });
     }
     progress.close();

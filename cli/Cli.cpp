@@ -12,7 +12,7 @@ const std::vector<CliCommand>& commands()
 {
     static const std::vector<CliCommand> all = [] {
         std::vector<CliCommand> list;
-        for (auto group : {FileCommands, TemplateCommands, ConvertCommands, MapCommands, ServiceCommands, BackupCommands, ChangeCommands, SessionCommands, ReportCommands, LogCommands, MonitorCommands, TranslationCommands})
+        for (auto group : {FileCommands, TemplateCommands, ConvertCommands, MapCommands, ServiceCommands, BackupCommands, DistributeCommands, AuditCommands, ChangeCommands, SessionCommands, ReportCommands, LogCommands, MonitorCommands, TranslationCommands})
             for (CliCommand& command : group()) list.push_back(std::move(command));
         return list;
     }();

@@ -60,6 +60,8 @@ std::vector<CliCommand> ConvertCommands();  // convert
 std::vector<CliCommand> MapCommands();      // maps
 std::vector<CliCommand> ServiceCommands();  // list, count, upload
 std::vector<CliCommand> BackupCommands();   // backup
+std::vector<CliCommand> DistributeCommands();  // distribute
+std::vector<CliCommand> AuditCommands();    // audit
 std::vector<CliCommand> ChangeCommands();   // changes
 std::vector<CliCommand> SessionCommands();  // download
 std::vector<CliCommand> LogCommands();      // log

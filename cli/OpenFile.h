@@ -10,7 +10,11 @@
 #include "core/FormFieldWalk.h"
 #include "core/WLe10Layout.h"
 #include "core/WLe6Layout.h"
+#include "params/DataInfo.h"
 #include "params/PanelTypes.h"
+#include "params/Parameter.h"
+
+#include <cstring>
 
 // One open data file with the maps bound to its images.
 class OpenFile {
@@ -34,6 +38,12 @@ public:
             throw CliError(QStringLiteral("%1: %2 %3").arg(path, MessageText(49), read.reason));
         if (read.status != DataFileRead::Ok) throw CliError(path + QStringLiteral(": ") + MessageText(17));
         passcode = info.passcode;
+        layOutForm();
+    }
+
+    // Lays out the panel's form for the data's type and version, as opening the data does.
+    void layOutForm()
+    {
         if (data.PanelType == ptWLe10 || data.PanelType == ptWLe15) {
             // The map as the panel form lays it out for this type and version.
             LoadWLe10(maps, data, formState, WLe10LoadOptions{.internalMode = InternalMode, .usEdition = USEdition});
@@ -57,6 +67,34 @@ public:
     }
 
     TParamMap& map() const { return maps.forType(data.PanelType); }
+
+    // Whether the bytes of any of the named parameters differ between the image and its
+    // reference: what the panel form notes when those parameters are edited.
+    bool anyParameterEdited(std::initializer_list<const char*> names) const
+    {
+        const TDataInfo& image = *data.ParData;
+        const QByteArray& reference = data.ReferenceImage;
+        for (const char* name : names) {
+            const TParameter* parameter = map().Param(QLatin1String(name));
+            if (!parameter) continue;
+            QByteArray mask;
+            const int address = parameter->GetAddress(1, mask);
+            const int length = std::max(1, int(parameter->GetByteLength()));
+            if (address < 0 || address + length > image.bufferSize() || address + length > reference.size()) continue;
+            if (std::memcmp(image.Buffer() + address, reference.constData() + address, size_t(length)) != 0) return true;
+        }
+        return false;
+    }
+    // The panel's ID or password (the type 6/11 form: its panel ID and password boxes).
+    bool identityEdited() const
+    {
+        return wle6() ? anyParameterEdited({"InUName", "InPass", "AccCodeRP"}) : anyParameterEdited({"InCPID", "AccCodeRP"});
+    }
+    // The panel's ID or IP address.
+    bool addressEdited() const
+    {
+        return wle6() ? anyParameterEdited({"InUName", "IPAddr"}) : anyParameterEdited({"InCPID", "InLanIP"});
+    }
 
     TData1 data;
     QObject owner;

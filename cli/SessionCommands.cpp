@@ -24,24 +24,6 @@ struct DownloadOptions {
     bool peripheralSN = false;  // Download All sends the registered devices' serial numbers too
 };
 
-// Whether the bytes of any of the named parameters differ between the edited image and its
-// reference: what the panel form notes when those parameters are edited.
-bool anyParameterEdited(const OpenFile& file, std::initializer_list<const char*> names)
-{
-    const TDataInfo& image = *file.data.ParData;
-    const QByteArray& reference = file.data.ReferenceImage;
-    for (const char* name : names) {
-        const TParameter* parameter = file.map().Param(QLatin1String(name));
-        if (!parameter) continue;
-        QByteArray mask;
-        const int address = parameter->GetAddress(1, mask);
-        const int length = std::max(1, int(parameter->GetByteLength()));
-        if (address < 0 || address + length > image.bufferSize() || address + length > reference.size()) continue;
-        if (std::memcmp(image.Buffer() + address, reference.constData() + address, size_t(length)) != 0) return true;
-    }
-    return false;
-}
-
 CliExit failed(const QString& text, const CliCall& call)
 {
     call.err << "vantor-cli: " << text << '\n';
@@ -96,15 +78,9 @@ CliExit download(const DownloadOptions& options, const CliCall& call)
     session.FormState = &file.formState;
     session.Doc->OpenedFromFile = true;
     session.PanelIDLabel = options.panel;
-    if (file.wle6()) {
-        // The type 6/11 form: its panel ID and password boxes, and its IP address.
-        session.IdentityChanged = anyParameterEdited(file, {"InUName", "InPass", "AccCodeRP"});
-        session.AddressChanged = anyParameterEdited(file, {"InUName", "IPAddr"});
-        session.ShownFields = [&file] { return WalkParameters(file.walk()); };
-    } else {
-        session.IdentityChanged = anyParameterEdited(file, {"InCPID", "AccCodeRP"});
-        session.AddressChanged = anyParameterEdited(file, {"InCPID", "InLanIP"});
-    }
+    session.IdentityChanged = file.identityEdited();
+    session.AddressChanged = file.addressEdited();
+    if (file.wle6()) session.ShownFields = [&file] { return WalkParameters(file.walk()); };
     session.Has2WRFModule = file.formState.flags.Gen5;
     session.ConnectedVersion = panel.PanelVersion;
     session.Options = {.PeripheralSNEnabled = options.peripheralSN, .PeripheralSNTicked = options.peripheralSN,

@@ -13,7 +13,7 @@ namespace {
 // the offscreen platform, so no display is needed. Every other command stays a console program.
 bool writesPdf(int argc, char* argv[])
 {
-    if (argc < 2 || (std::strcmp(argv[1], "report") != 0 && std::strcmp(argv[1], "compare") != 0)) return false;
+    if (argc < 2 || (std::strcmp(argv[1], "report") != 0 && std::strcmp(argv[1], "compare") != 0 && std::strcmp(argv[1], "audit") != 0)) return false;
     for (int i = 2; i < argc; ++i)
         if (std::strcmp(argv[i], "-o") == 0 || std::strncmp(argv[i], "-o=", 3) == 0) return true;
     return false;

@@ -58,6 +58,13 @@ void waitBehind(TNotifier& notifier, int milliseconds)
     }
 }
 
+QString downloadFailureText(TCommandEngine& engine)
+{
+    if (!engine.LastRelayError.isEmpty()) return engine.LastRelayError;
+    if (!engine.Service().LastAccountError.isEmpty()) return engine.Service().LastAccountError;
+    return QStringLiteral("The download failed.");
+}
+
 } // namespace
 
 quint32 DosDateTime(const QDateTime& moment)
@@ -467,12 +474,7 @@ bool TPanelSession::sendPeripheralSNRange()
     return sent;
 }
 
-QString TPanelSession::failureText() const
-{
-    if (!m_engine.LastRelayError.isEmpty()) return m_engine.LastRelayError;
-    if (!m_engine.Service().LastAccountError.isEmpty()) return m_engine.Service().LastAccountError;
-    return QStringLiteral("The download failed.");
-}
+QString TPanelSession::failureText() const { return downloadFailureText(m_engine); }
 
 bool TPanelSession::sendToDistribution(const QByteArray& image)
 {
@@ -484,25 +486,18 @@ bool TPanelSession::sendToDistribution(const QByteArray& image)
     const auto progress = [&](const QString& cpid) {
         notifier.NotifyMessage(FillMarks(MessageText(64), {cpid, QString::number(done), QString::number(n)}), false);
     };
+    const TDownloadItems items = m_engine.DownloadItems;
     QString cpid;
     for (int i = 0; i < n && notifier.NotifyActive(); ++i) {
         const QString line = DistributionList[i];
         cpid = line.section(u'=', 0, 0);
         progress(cpid);
-        m_engine.CPAccessList = line;
-        m_engine.LastRelayError.clear();
-        m_engine.Service().LastAccountError.clear();
-        QByteArray bytes = image;
-        if (!m_engine.RunRelayCommand(rcDownloadChgs, bytes)) {
-            DistributionFailures.append({cpid, failureText()});
+        // The connected panel the user goes on working with keeps its relay session.
+        const bool keepOpen = PanelConnected && cpid == m_engine.CurrentCPID;
+        if (const std::optional<QString> failure = SendToDistributionPanel(m_engine, m_data.PanelType, items, image, line, keepOpen)) {
+            DistributionFailures.append({cpid, *failure});
             continue;
         }
-        // The panel's relay session ends with the download, unless it is the connected panel
-        // the user goes on working with.
-        const bool keepOpen = PanelConnected && cpid == m_engine.CurrentCPID;
-        if (!keepOpen && (PanelTypeEndsRelaySession(unsigned(m_engine.Service().DetectedPanelType))
-                          || PanelTypeEndsRelaySession(m_data.PanelType)))
-            m_engine.RunRelayCommand(rcEndSession);
         DistributionList[i] = cpid + QStringLiteral("=0");
         ++done;
     }
@@ -510,6 +505,22 @@ bool TPanelSession::sendToDistribution(const QByteArray& image)
     m_engine.CPAccessList.clear();
     m_engine.DistributionRunning = false;
     return done == n;
+}
+
+std::optional<QString> SendToDistributionPanel(TCommandEngine& engine, unsigned dataPanelType, const TDownloadItems& items,
+                                               const QByteArray& image, const QString& line, bool keepOpen)
+{
+    engine.DownloadItems = items;
+    engine.CPAccessList = line;
+    engine.LastRelayError.clear();
+    engine.Service().LastAccountError.clear();
+    QByteArray bytes = image;
+    if (!engine.RunRelayCommand(rcDownloadChgs, bytes)) return downloadFailureText(engine);
+    // The panel's relay session ends with the download.
+    if (!keepOpen && (PanelTypeEndsRelaySession(unsigned(engine.Service().DetectedPanelType))
+                      || PanelTypeEndsRelaySession(dataPanelType)))
+        engine.RunRelayCommand(rcEndSession);
+    return std::nullopt;
 }
 
 bool TPanelSession::PrepareDistribution(bool language)

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class TCommandEngine;
 class TData1;
@@ -181,6 +182,13 @@ private:
     const ParamMapSet& m_maps;
     TDocState m_ownDoc{.LoggedOn = true};
 };
+
+// One panel of a distribution: `items` (their bytes taken from `image`) go to the panel of `line`
+// (CP-ID=pass-code). On success a panel that keeps a relay session (the type of the data sent,
+// or the type the service reported) has it ended, unless `keepOpen` (the connected panel the user
+// goes on working with). Returns the failure text; none when the panel took the download.
+std::optional<QString> SendToDistributionPanel(TCommandEngine& engine, unsigned dataPanelType, const TDownloadItems& items,
+                                               const QByteArray& image, const QString& line, bool keepOpen);
 
 // The MS-DOS file date-time of a moment: year - 1980, month, day, hour, minute, seconds / 2.
 quint32 DosDateTime(const QDateTime& moment);
