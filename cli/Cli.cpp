@@ -69,7 +69,8 @@ QString overallHelp()
     return text + QStringLiteral("\"%1 help COMMAND\" or \"%1 COMMAND --help\" shows the arguments and options of a command.\n"
                                  "Pass codes of data files are read from --passcode-file F (first line) or asked on the terminal.\n"
                                  "Exit codes: 0 done, 1 the files differ (diff) or the service failed (list, count, upload,\n"
-                                 "backup: a panel failed), 2 a wrong call or a refusal, 130 a backup stopped by Ctrl+C.\n")
+                                 "backup, distribute: a panel failed; audit: a file differs), 2 a wrong call or a refusal, 130 a backup\n"
+                                 "or distribution stopped by Ctrl+C.\n")
                       .arg(kProgram);
 }
 

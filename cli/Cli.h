@@ -18,7 +18,7 @@ enum class CliExit : int {
     Unexpected = 1,     // an error no command foresaw, raised by the core
     WrongCall = 2,      // unknown command, missing or unknown arguments and options
     Refused = 2,        // a command refused its input: a file, a value, a pass code
-    Interrupted = 130,  // backup: stopped by Ctrl+C (SIGINT) or SIGTERM
+    Interrupted = 130,  // backup, distribute: stopped by Ctrl+C (SIGINT) or SIGTERM
 };
 
 // Where secrets come from when the command line names no file for them. They are never taken
