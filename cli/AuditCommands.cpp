@@ -1,6 +1,7 @@
 // vantor-cli audit: the data files of a backup folder held against a template, naming every
 // panel and field whose value differs from the template, with both values as the form shows them.
 #include "cli/Commands.h"
+#include "cli/CsvText.h"
 #include "cli/OpenFile.h"
 #include "core/ChangeTracking.h"
 #include "core/FleetItems.h"
@@ -63,23 +64,13 @@ QString fieldName(const TemplateAuditRow& row)
     return row.group.isEmpty() ? row.field : row.group + QStringLiteral(" / ") + row.field;
 }
 
-QByteArray csvField(const QString& text)
-{
-    QString field = text;
-    // A spreadsheet must not take a panel's text for a formula.
-    if (!field.isEmpty() && QStringLiteral("=+-@").contains(field.front())) field.prepend(u'\'');
-    if (field.contains(u',') || field.contains(u'"') || field.contains(u'\n') || field.contains(u'\r'))
-        field = u'"' + field.replace(u'"', QStringLiteral("\"\"")) + u'"';
-    return field.toUtf8();
-}
-
 QByteArray csvOf(const QList<PanelAudit>& audits)
 {
     QByteArray bytes = "cpid,file,group,field,template,panel\n";
     for (const PanelAudit& audit : audits)
         for (const TemplateAuditRow& row : audit.rows)
-            bytes += csvField(audit.cpid) + ',' + csvField(audit.file) + ',' + csvField(row.group) + ','
-                     + csvField(row.field) + ',' + csvField(row.standard) + ',' + csvField(row.panel) + '\n';
+            bytes += CsvField(audit.cpid) + ',' + CsvField(audit.file) + ',' + CsvField(row.group) + ','
+                     + CsvField(row.field) + ',' + CsvField(row.standard) + ',' + CsvField(row.panel) + '\n';
     return bytes;
 }
 

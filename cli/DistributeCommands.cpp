@@ -2,6 +2,7 @@
 // data file to another) sent to many panels, several at a time, with a progress line, a journal
 // that makes a stopped run resumable, and a report of what happened to each panel.
 #include "cli/InterruptGuard.h"
+#include "cli/CsvText.h"
 #include "cli/OpenFile.h"
 #include "cli/ServiceAccess.h"
 #include "core/ChangeTracking.h"
@@ -213,16 +214,6 @@ private:
     size_t m_notSent = 0;
 };
 
-QByteArray csvField(const QString& text)
-{
-    QString field = text;
-    // A spreadsheet must not take a panel's text for a formula.
-    if (!field.isEmpty() && QStringLiteral("=+-@").contains(field.front())) field.prepend(u'\'');
-    if (field.contains(u',') || field.contains(u'"') || field.contains(u'\n') || field.contains(u'\r'))
-        field = u'"' + field.replace(u'"', QStringLiteral("\"\"")) + u'"';
-    return field.toUtf8();
-}
-
 // The report of the run: CSV (CPID, outcome, reason) or, for a name ending in .json, an array of
 // objects with those members.
 void writeReport(const QString& path, const std::vector<TDistributionTarget>& targets,
@@ -241,9 +232,9 @@ void writeReport(const QString& path, const std::vector<TDistributionTarget>& ta
     } else {
         bytes = "cpid,type,version,outcome,reason\n";
         for (size_t i = 0; i < outcomes.size(); ++i)
-            bytes += csvField(outcomes[i].CPID) + ',' + QByteArray::number(targets[i].PanelType) + ','
-                     + csvField(targets[i].PanelVersion) + ',' + csvField(stateText(outcomes[i].State)) + ','
-                     + csvField(outcomes[i].Reason) + '\n';
+            bytes += CsvField(outcomes[i].CPID) + ',' + QByteArray::number(targets[i].PanelType) + ','
+                     + CsvField(targets[i].PanelVersion) + ',' + CsvField(stateText(outcomes[i].State)) + ','
+                     + CsvField(outcomes[i].Reason) + '\n';
     }
     QString error;
     if (!WriteWholeFile(path, bytes, &error)) throw CliError(QStringLiteral("Cannot write %1: %2").arg(path, error));

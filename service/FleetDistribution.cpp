@@ -94,14 +94,15 @@ TDistributionOutcome distributeOne(const TDistributionSettings& settings, const 
                                    const std::atomic<bool>& stop, const std::atomic<bool>& abort)
 {
     TDistributionOutcome outcome{target.CPID, TDistributionState::Cancelled, {}};
+    // A panel that took the items stays recorded as such, whatever it says of itself now.
+    if (journal && journal->WasSent(target.CPID)) {
+        outcome.State = TDistributionState::AlreadySent;
+        return outcome;
+    }
     if (target.Refusal) {
         outcome.State = TDistributionState::Skipped;
         outcome.Reason = *target.Refusal;
         if (journal) journal->Skipped(target.CPID, outcome.Reason);
-        return outcome;
-    }
-    if (journal && journal->WasSent(target.CPID)) {
-        outcome.State = TDistributionState::AlreadySent;
         return outcome;
     }
     if (stop.load()) return outcome;

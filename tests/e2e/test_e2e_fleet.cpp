@@ -173,6 +173,33 @@ TEST_F(FleetE2E, AResumedDistributionSendsToNoPanelTwiceAndAgainToOneInFlight)
     EXPECT_EQ(written("10000229"), "none");
 }
 
+// The changes between two data files go as a template's items do; changing the panels' ID is
+// asked first, and without a terminal to ask nothing is sent unless --yes answers.
+TEST_F(FleetE2E, TheChangesBetweenTwoFilesGoToEachPanelAndAnIdentityChangeNeedsYes)
+{
+    makeTemplate("zones.tpl", "PATIO DOOR", "GARAGE");  // a.srp and b.srp
+    ASSERT_EQ(sim->control("clear"), "ok");
+    const QStringList base{"distribute", sim->url(), "--user", "supervisor", path("b.srp"), "--base", path("a.srp"),
+                           "--panel", "10000085", "--panel", "10000157", "--passcode-file", code};
+    ASSERT_EQ(run(base), 0) << run.err.toStdString();
+    const QString expected = writtenBy(run.out);
+    ASSERT_NE(expected, "none");
+    EXPECT_EQ(written("10000085"), expected);
+    EXPECT_EQ(written("10000157"), expected);
+
+    ASSERT_EQ(run({"set", path("a.srp"), "InCPID=10000999", "-o", path("id.srp"), "--passcode-file", code}), 0);
+    ASSERT_EQ(sim->control("clear"), "ok");
+    QStringList identity = base;
+    identity[4] = path("id.srp");
+    EXPECT_EQ(run(identity), 2);
+    // The ID is also the panel's address: the first question is about two panels of one ID.
+    EXPECT_TRUE(run.err.contains("More than one Control panel with the same ID")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("give --yes")) << run.err.toStdString();
+    EXPECT_EQ(written("10000085"), "none");
+    ASSERT_EQ(run(identity + QStringList{"--yes"}), 0) << run.err.toStdString();
+    EXPECT_NE(written("10000085"), "none");
+}
+
 // Ctrl+C stops before the next panel: the running one ends, the journal records every panel it
 // started with its outcome, and the run with the same journal sends to the rest only.
 TEST_F(FleetE2E, CtrlCStopsBeforeTheNextPanelAndTheResumedRunSendsTheRest)

@@ -172,23 +172,28 @@ TEST(DistributeToPanels, SkipsRefusedPanelsLeavesSentOnesAndStartsNoneOnceStoppe
     TDistributionJournal journal;
     ASSERT_EQ(journal.Open(path, "abc"), std::nullopt);
     ASSERT_TRUE(journal.Sent("10000002"));
+    ASSERT_TRUE(journal.Sent("10000004"));
+    // 10000004 took the items in an earlier run and reports another version now: it stays sent.
     const std::vector<TDistributionTarget> targets{
         {"10000001", 11, "S0.40.10", QStringLiteral("panel type 11")},
         {"10000002", 10, "S5.02.06", {}},
         {"10000003", 10, "S5.02.06", {}},
+        {"10000004", 10, "S5.04.03", QStringLiteral("version S5.04.03 is of version class 116")},
     };
     const std::atomic<bool> stop{true}, abort{false};
     std::vector<size_t> finished;
     const std::vector<TDistributionOutcome> outcomes =
         DistributeToPanels({{}, {}, 2}, someItems(10, "S5.02.06"), targets, &journal, stop, abort,
                            [&](const TDistributionOutcome&, size_t count) { finished.push_back(count); });
-    ASSERT_EQ(outcomes.size(), 3u);
+    ASSERT_EQ(outcomes.size(), 4u);
     EXPECT_EQ(outcomes[0].State, TDistributionState::Skipped);
     EXPECT_EQ(outcomes[0].Reason, "panel type 11");
     EXPECT_EQ(outcomes[1].State, TDistributionState::AlreadySent);
     EXPECT_EQ(outcomes[2].State, TDistributionState::Cancelled);
-    EXPECT_EQ(finished.size(), 3u);
-    EXPECT_EQ(contentOf(path), "vantor-distribution-journal 1\nitems abc\nsent 10000002\nskipped 10000001 panel type 11\n");
+    EXPECT_EQ(outcomes[3].State, TDistributionState::AlreadySent);
+    EXPECT_EQ(finished.size(), 4u);
+    EXPECT_EQ(contentOf(path),
+              "vantor-distribution-journal 1\nitems abc\nsent 10000002\nsent 10000004\nskipped 10000001 panel type 11\n");
 }
 
 } // namespace
