@@ -4,6 +4,7 @@
 
 #include "CliProcess.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -129,4 +130,26 @@ TEST_F(CliReportTest, TemplatesMadeAndApplied)
     const CliRun nothing = cli({"template", "new", path("n.tpl"), "--from", path("a.srp"), "--to", path("a.srp")});
     EXPECT_EQ(nothing.code, 2);
     EXPECT_TRUE(nothing.err.contains(MessageText(58)));
+}
+
+// The audit as a PDF through the report pages: the fleet's summary first, then a heading per
+// panel that differs with its fields, the template's value and the panel's.
+TEST_F(CliReportTest, AuditAsPdfStartsWithTheSummaryAndHeadsEachPanel)
+{
+    ASSERT_EQ(cli({"set", path("a.srp"), "UserName[2]=BACK DOOR", "-o", path("b.srp")}).code, 0);
+    ASSERT_EQ(cli({"template", "new", path("t.tpl"), "--from", path("a.srp"), "--to", path("b.srp")}).code, 0);
+    ASSERT_TRUE(QDir().mkpath(path("fleet")));
+    ASSERT_TRUE(QFile::copy(path("a.srp"), path("fleet/site42.srp")));
+    ASSERT_TRUE(QFile::copy(path("b.srp"), path("fleet/standard.srp")));
+
+    const CliRun audit = cli({"audit", path("fleet"), "--template", path("t.tpl"), "-o", path("audit.pdf")});
+    ASSERT_EQ(audit.code, 1) << audit.err.toStdString();
+    const QStringList read = pdfLines(path("audit.pdf"));
+    const qsizetype summary = read.indexOf("Summary");
+    const qsizetype heading = read.indexOf(QRegularExpression("^Panel Site 42 \\(site42.srp, version S5.02.06\\)$"));
+    ASSERT_GT(summary, 0);
+    ASSERT_GT(heading, summary);
+    EXPECT_TRUE(read.mid(summary, heading - summary).contains(QRegularExpression("^Site 42 \\(site42.srp\\) \\d+ fields? differs?$")));
+    EXPECT_TRUE(read.mid(summary, heading - summary).contains(QRegularExpression("^Site 42 \\(standard.srp\\) as the template$")));
+    EXPECT_TRUE(read.mid(heading).filter("BACK DOOR FRONT DOOR").size() >= 1) << read.join(u'\n').toStdString();
 }
