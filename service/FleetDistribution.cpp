@@ -5,6 +5,7 @@
 #include "service/PanelSession.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
@@ -44,6 +45,15 @@ bool writeAll(int fd, const QByteArray& bytes)
         written += n;
     }
     return ::fsync(fd) == 0;
+}
+
+void syncFolderOf(const QString& path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 QByteArray readAll(int fd)
@@ -152,6 +162,7 @@ std::optional<QString> TDistributionJournal::Open(const QString& path, const QSt
             ::close(fd);
             return QStringLiteral("cannot write the journal %1").arg(path);
         }
+        syncFolderOf(path);  // the new file's name survives a crash too
         m_fd = fd;
         return std::nullopt;
     }

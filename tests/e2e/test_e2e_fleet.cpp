@@ -207,8 +207,11 @@ TEST_F(FleetE2E, CtrlCStopsBeforeTheNextPanelAndTheResumedRunSendsTheRest)
     const QString tpl = makeTemplate("zones.tpl", "PATIO DOOR", "GARAGE");
     const QString journal = path("run.journal");
     ASSERT_EQ(sim->control("clear\nlatency 150"), "ok");
-    const QStringList distribute{"distribute", sim->url(), "--user", "supervisor", tpl, "--journal", journal,
-                                 "--online", "--filter", "e", "--jobs", "1"};
+    QStringList distribute{"distribute", sim->url(), "--user", "supervisor", tpl, "--journal", journal, "--jobs", "1"};
+    for (const char* cpid : {"10000002", "10000012", "10000013", "10000036", "10000060", "10000061", "10000085", "10000109"})
+        distribute << "--panel" << cpid;
+    // A signal that came after the run would end the test program; ignored, it fails the test.
+    std::signal(SIGINT, SIG_IGN);
     std::atomic<bool> finished{false};
     std::thread interrupter([&] {
         // The first panel recorded as sent: the run is under way, with panels left to go.
@@ -224,6 +227,7 @@ TEST_F(FleetE2E, CtrlCStopsBeforeTheNextPanelAndTheResumedRunSendsTheRest)
     const int exit = run(distribute);
     finished.store(true);
     interrupter.join();
+    std::signal(SIGINT, SIG_DFL);
     ASSERT_EQ(exit, 130) << run.out.toStdString() << run.err.toStdString();
     const QString expected = writtenBy(run.out);
 
@@ -241,16 +245,20 @@ TEST_F(FleetE2E, CtrlCStopsBeforeTheNextPanelAndTheResumedRunSendsTheRest)
 
     ASSERT_EQ(sim->control("clear"), "ok");
     const QString report = path("report.json");
-    EXPECT_EQ(run(distribute + QStringList{"--report", report}), 1) << run.err.toStdString();  // some are skipped
+    EXPECT_EQ(run(distribute + QStringList{"--report", report}), 0) << run.err.toStdString();
     int sentNow = 0;
     const QMap<QString, QJsonObject> rows = reportOf(report);
     for (auto it = rows.begin(); it != rows.end(); ++it) {
         const QString outcome = it.value()["outcome"].toString();
         EXPECT_EQ(outcome == "already sent", sentFirst.contains(it.key())) << it.key().toStdString();
         EXPECT_EQ(written(it.key()), outcome == "sent" ? expected : QStringLiteral("none")) << it.key().toStdString();
-        if (outcome == "sent") ++sentNow;
-        else EXPECT_TRUE(outcome == "already sent" || outcome == "skipped") << it.key().toStdString() << outcome.toStdString();
+        if (outcome == "sent") {
+            ++sentNow;
+        } else {
+            EXPECT_EQ(outcome, "already sent") << it.key().toStdString();
+        }
     }
+    EXPECT_EQ(sentNow + sentFirst.size(), 8);
     EXPECT_GT(sentNow, 0);
 }
 
