@@ -307,7 +307,6 @@ CliExit distribute(const CliCall& call)
                                       [&](const TDistributionOutcome& outcome, size_t finished) { progress.ended(outcome, finished); });
     }
     progress.close();
-    if (call.isSet(kReport)) writeReport(call.option(kReport), *targets, outcomes);
 
     QMap<TDistributionState, int> counts;
     QStringList notSent;
@@ -322,6 +321,8 @@ CliExit distribute(const CliCall& call)
     call.out << "; " << counts.value(TDistributionState::Failed) << " failed, " << counts.value(TDistributionState::Skipped)
              << " skipped\n";
     if (!notSent.isEmpty()) call.err << "Not sent: " << notSent.size() << " panels\n" << notSent.join(u'\n') << '\n';
+    // The report comes after the summary, so that a report that cannot be written loses nothing of it.
+    if (call.isSet(kReport)) writeReport(call.option(kReport), *targets, outcomes);
     const int stopped = counts.value(TDistributionState::Cancelled) + counts.value(TDistributionState::Unknown);
     if (stopped > 0) {
         call.err << "vantor-cli: interrupted; " << stopped << " panels not sent"
