@@ -99,10 +99,10 @@ bool confirmed(const BuiltItems& built, const CliCall& call)
     if (built.identityChanged) questions << 35;
     if (call.isSet(kYes)) return true;
     for (const int number : questions) {
-        const QString text = MessageText(number);
+        const QString text = MessageText(number).replace(u'\r', u'\n');
         const std::optional<bool> answer = call.prompts.confirm ? call.prompts.confirm(text) : std::nullopt;
         if (answer && *answer) continue;
-        call.err << "vantor-cli: " << QString(text).replace(u'\r', u'\n') << '\n'
+        call.err << "vantor-cli: " << text << '\n'
                  << (answer ? "vantor-cli: nothing was sent.\n" : "vantor-cli: nothing was sent; give --yes to proceed.\n");
         return false;
     }
@@ -205,6 +205,7 @@ public:
     void close()
     {
         if (m_terminal && m_total > 0) m_err << '\n';
+        m_err.flush();  // before the summary on the standard output
     }
 
 private:
