@@ -5,7 +5,9 @@
 #include "CliRun.h"
 #include "SimProcess.h"
 #include "tests/support/CoreAppEnvironment.h"
+#include "service/FleetDistribution.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -260,6 +262,46 @@ TEST_F(FleetE2E, CtrlCStopsBeforeTheNextPanelAndTheResumedRunSendsTheRest)
     }
     EXPECT_EQ(sentNow + sentFirst.size(), 8);
     EXPECT_GT(sentNow, 0);
+}
+
+// Giving up a running request (a second Ctrl+C) leaves the panel started in the journal, so that
+// a resumed run sends the same items again; it does not wait for the slow reply.
+TEST_F(FleetE2E, AGivenUpRequestLeavesThePanelInFlightInTheJournal)
+{
+    ASSERT_EQ(sim->control("fault CPDownloadChgs delay 20000"), "ok");
+    const QString journalPath = path("run.journal");
+    TDistributionJournal journal;
+    QByteArray image(4096, 0);
+    image.replace(1536, 10, "PATIO DOOR");
+    const TFleetItems items{10, QStringLiteral("S5.02.06"), {TDownloadItem::Run(1536, 10)}, image};
+    ASSERT_EQ(journal.Open(journalPath, FleetItemsFingerprint(items)), std::nullopt);
+    TDistributionSettings settings;
+    settings.Connection.OrvaURL = sim->url();
+    settings.Connection.OrvaUserName = QStringLiteral("supervisor");
+    settings.Connection.OrvaPassword = QStringLiteral("demo");
+    const std::vector<TDistributionTarget> targets{{"10000013", 10, "S5.02.06", {}}, {"10000085", 10, "S5.02.06", {}}};
+    settings.Jobs = 1;
+
+    std::atomic<bool> stop{false}, abort{false}, finished{false};
+    std::thread interrupter([&] {
+        while (!finished.load() && !journal.InFlight("10000013")) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the request is on its way
+        stop.store(true);
+        abort.store(true);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const std::vector<TDistributionOutcome> outcomes = DistributeToPanels(settings, items, targets, &journal, stop, abort, {});
+    finished.store(true);
+    interrupter.join();
+    EXPECT_LT(clock.elapsed(), 15000);
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0].State, TDistributionState::Unknown) << outcomes[0].Reason.toStdString();
+    EXPECT_EQ(outcomes[1].State, TDistributionState::Cancelled);
+    QFile file(journalPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().endsWith("\nstarted 10000013\n"));
+    EXPECT_EQ(written("10000085"), "none");
 }
 
 TEST_F(FleetE2E, AnAuditNamesEveryPanelAndFieldThatDiffersFromTheTemplate)
