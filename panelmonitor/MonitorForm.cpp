@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -150,6 +151,12 @@ TmonWLess_6::TmonWLess_6(TData1& data, const ParamMapSet& maps, TCommandEngine& 
     setObjectName(QStringLiteral("monWLess_6"));
     setWindowTitle(QStringLiteral("Monitor"));
     auto* layout = new QVBoxLayout(this);
+    StaleLbl = new QLabel(this);
+    StaleLbl->setObjectName(QStringLiteral("StaleLbl"));
+    StaleLbl->setWordWrap(true);
+    StaleLbl->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; }"));
+    StaleLbl->hide();
+    layout->addWidget(StaleLbl);
     Pages = new QTabWidget(this);
     Pages->setObjectName(QStringLiteral("Pages"));
     layout->addWidget(Pages);
@@ -194,6 +201,8 @@ void TmonWLess_6::ForgetPanelState()
 {
     m_memory.lastDateTime = 0;
     m_descriptorsUploaded = false;  // the device records uploaded were the other panel's
+    m_lastStatusRead = {};
+    StaleLbl->hide();
     forgetHAStates();
     if (isVisible()) showHA();
 }
@@ -946,9 +955,12 @@ void TmonWLess_6::afterCommand(const QString& name, int number, const TPanelComm
         m_haMarks.clear();
         showHA();
     } else if (outcome.succeeded) {
+        if (number == 15) statusRead(true);
         if (number == 5 || number == 6) m_zoneMarks.clear();
         ApplyStatus();
         ShowStatus();
+    } else if (number == 15) {
+        statusRead(false);
     } else if (number == 0 || number == 4 || number == 5) {
         // The display returns to the last known state; the marks stay for another try.
         ApplyStatus();
@@ -1148,12 +1160,30 @@ bool TmonWLess_6::PeriodicRefresh()
 {
     if (!isVisible()) return false;
     return m_poll->Start(m_session.PanelConnected, true, [this](bool ok) {
-        if (!ok || !isVisible() || m_engine.CommandRunning) return;
+        if (!isVisible()) return;
+        statusRead(ok);
+        if (!ok || m_engine.CommandRunning) return;
         ApplyStatus();
         ShowStatus();
         // The module pages follow the poll too: the registered devices show the expanders' state.
         if (Pages->currentWidget() == DevicesPage) FillRegisteredDevices();
     });
+}
+
+void TmonWLess_6::statusRead(bool ok)
+{
+    if (ok) {
+        m_lastStatusRead = QDateTime::currentDateTime();
+        StaleLbl->hide();
+        return;
+    }
+    const QString text = m_lastStatusRead.isValid()
+                             ? QStringLiteral("The status shown is not current: the panel's status could not be read since %1.")
+                                   .arg(QLocale().toString(m_lastStatusRead.time(), QStringLiteral("HH:mm:ss")))
+                             : QStringLiteral("The panel's status could not be read.");
+    StaleLbl->setText(text);
+    StaleLbl->setAccessibleName(text);
+    StaleLbl->show();
 }
 
 void RegisterMonitorForm(TData1& data, const ParamMapSet& maps, TCommandEngine& engine, TPanelSession& session, QWidget* parent)

@@ -13,6 +13,7 @@
 #include "service/PanelCommands.h"
 #include "service/RegisteredNumbersRead.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QSet>
 #include <functional>
@@ -126,6 +127,9 @@ private:
     // The device pages' operations.
     void FillRegisteredDevices();
     void showBellStop();
+    // Whether the status shown is current: a failed status request says so above the pages
+    // until a request succeeds again.
+    void statusRead(bool ok);
     void styleClock();
     bool gsmSupervised() const;
     QByteArray namesBytes() const;
@@ -160,6 +164,8 @@ private:
     int m_previousPage = 0;
     std::array<uint8_t, StatusImageLength> m_ownStatus{};  // used when the data module has none
 
+    QLabel* StaleLbl = nullptr;
+    QDateTime m_lastStatusRead;  // when the panel's status was last read
     QTabWidget* Pages = nullptr;
     QWidget* PanelPage = nullptr;
     QWidget* HAPage = nullptr;

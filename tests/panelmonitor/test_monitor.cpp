@@ -315,6 +315,26 @@ TEST_F(MonitorTest, PanelClockIsClearedWithTheConnectionAndForAnotherPanel)
     EXPECT_EQ(clock(), "");
 }
 
+// Polls that fail leave the last status on show, and the window says that it is not current
+// until a poll reads the panel again.
+TEST_F(MonitorTest, FailedPollsSayTheStatusIsNotCurrent)
+{
+    connect("10000001");
+    auto* stale = monitor->findChild<QLabel*>("StaleLbl");
+    poll();
+    EXPECT_FALSE(stale->isVisible());
+    ASSERT_EQ(sim->control("fault GetCPList status 500 count=3"), "ok");
+    poll();
+    ASSERT_TRUE(stale->isVisible());
+    EXPECT_TRUE(stale->text().startsWith("The status shown is not current")) << stale->text().toStdString();
+    EXPECT_EQ(operation(), "Disarmed") << "the last known state stays";
+    poll();
+    EXPECT_TRUE(stale->isVisible());
+    ASSERT_EQ(sim->control("clear"), "ok");
+    poll();
+    EXPECT_FALSE(stale->isVisible()) << "read again";
+}
+
 TEST_F(MonitorTest, ClearLogGoesThroughTheHiddenMonitor)
 {
     connect("10000001");
