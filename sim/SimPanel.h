@@ -68,6 +68,7 @@ struct SimPanel {
     bool haModule = false;
     bool offlineData = false; // the service keeps offline data for it
     bool damaged = false;     // its memory holds values the form refuses (for robustness tests)
+    bool allDevices = false;  // keyfobs, keypads (one- and two-way), a smartkey and a repeater enrolled too
 
     // Panel state
     QByteArray memory;         // 4096 bytes

@@ -267,6 +267,34 @@ TEST_F(MonitorTest, DeviceBatteryAndMainsReadAsThePanelFamilyEncodesThem)
     EXPECT_NE(sim->control("device 10000004 5 ac on"), "ok");
 }
 
+// Panels with every kind of device enrolled list each under its own category; a two-way keypad
+// of a type 10 panel has an AC-loss cell, which follows the keypad's report.
+TEST_F(MonitorTest, EveryDeviceKindIsListedUnderItsCategory)
+{
+    SetMessageBoxHook([](const QString&, int) { return AnswerYes; });
+    for (const char* cpid : {"10000029", "10000026"}) {
+        SCOPED_TRACE(cpid);
+        const bool v10 = QByteArrayView(cpid) == "10000029";
+        if (v10) ASSERT_EQ(sim->control(QByteArray("device ") + cpid + " 53 ac on"), "ok");  // keypad 2
+        connect(cpid);
+        monitor->findChild<QTabWidget*>("Pages")->setCurrentWidget(monitor->findChild<QWidget*>("DevicesPage"));
+        ASSERT_TRUE(waitUntil([&] { return !engine.CommandRunning; }));
+        auto* grid = monitor->findChild<QTableWidget*>("RegDev");
+        QMap<QString, int> rows;
+        for (int row = 0; row < grid->rowCount(); ++row) rows[grid->item(row, 0)->text()] = row;
+        for (const char* title : {"Zone 1", "Keyfob 1", "Keyfob 2", "Keypad 1", "Keypad 2", "Smartkey 1", "Repeater 1"})
+            EXPECT_TRUE(rows.contains(title)) << title << " in " << QStringList(rows.keys()).join(", ").toStdString();
+        if (v10 && rows.contains("Keypad 2") && rows.contains("Keypad 1")) {
+            EXPECT_EQ(grid->item(rows["Keypad 2"], 7)->text(), "Yes") << "a two-way keypad reports its mains";
+            EXPECT_EQ(grid->item(rows["Keypad 1"], 7)->text(), "") << "a one-way keypad has none";
+        }
+        monitor->hide();
+        link->MonitorWindow(3);
+        session.Disconnect();
+    }
+    SetMessageBoxHook({});
+}
+
 // A type 15 panel's PGM output: caption "PGM:" and its state, following the panel and the buttons.
 TEST_F(MonitorTest, Type15ShowsItsPGMOutput)
 {
