@@ -343,9 +343,8 @@ std::vector<CliCommand> MonitorCommands()
          "arm TYPE: 1 full (default), 2 P1 / part, 3 P2 / perimeter, 4 full + perimeter (not in the per-partition\n"
          "model), 5 P1 + P2 / part + perimeter. bypass: the named zones end up bypassed. ha: units 1-16 (with\n"
          "the HA module), 17 and 18 are the PGM outputs (when the panel reports them). set-time: types 10 and\n"
-         "15. clear-log: only\n"
-         "when the panel allows its log to be cleared. Arming, disarming and bypassing need --yes (asked on a\n"
-         "terminal; refused with exit 2 without one).\n",
+         "15. clear-log: only when the panel allows its log to be cleared. Arming, disarming and bypassing need\n"
+         "--yes (asked on a terminal; refused with exit 2 without one).\n",
          commandOptions, command},
     };
 }
