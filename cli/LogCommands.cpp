@@ -1,4 +1,5 @@
 // log: the event log of an exported data file, decoded as the log viewer shows it.
+#include "core/CommFunc.h"
 #include "cli/Commands.h"
 #include "cli/OpenFile.h"
 #include "core/EventLog.h"
@@ -93,7 +94,8 @@ CliExit showLog(const CliCall& call)
     if (call.isSet(kCsv)) {
         // The rows the viewer's Save As writes, as text of the terminal's encoding.
         const QString separator = call.option(QStringLiteral("separator"));
-        LogCsvFormat format{separator.isEmpty() ? SystemListSeparator() : separator.at(0), 1252, QStringLiteral("No.")};
+        LogCsvFormat format{separator.isEmpty() ? SystemListSeparator() : separator.at(0), 1252, QStringLiteral("No."),
+                            SystemShortDatePattern(), InternalMode};
         call.out << CodePage::toUnicode(format.codePage, LogCsv(log, format));
         return CliExit::Ok;
     }

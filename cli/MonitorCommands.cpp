@@ -62,6 +62,8 @@ struct LivePanel {
     }
 };
 
+bool fourStateType(unsigned type) { return type == ptWLe10 || type == ptWLe15; }
+
 QString clockText(const TPanelStatus& s)
 {
     if (!s.panelTime) return QStringLiteral("unknown");
@@ -109,6 +111,12 @@ CliExit openPanel(const CliCall& call, TAccountService& service, LivePanel& pane
 void printStatus(const CliCall& call, LivePanel& panel, const QString& cpid)
 {
     const TPanelStatus s = panel.read();
+    // What the monitor shows for this panel type: the cellular level and the RSSI only for types
+    // 10 and 15 (the RSSI with its firmware feature), the HA module for the others, and the PGM
+    // output of a type 15 panel that reports one.
+    const bool cellular = fourStateType(panel.type);
+    const bool rssi = cellular && VersionHasFeature(panel.version, 8, 10);
+    const bool pgm = panel.type == ptWLe15 && (s.pgmFlags & 0x01);
     if (call.isSet(kJson)) {
         QJsonArray zones;
         for (const TZoneStatus& z : s.zones)
@@ -125,8 +133,11 @@ void printStatus(const CliCall& call, LivePanel& panel, const QString& cpid)
                       {"bellStop", s.bellStop},
                       {"zones", zones},
                       {"troubles", QJsonArray::fromStringList(s.troubles())}};
-        if (s.cellularLevel) o.insert("cellular", QJsonObject{{"level", *s.cellularLevel}, {"generation", *s.cellularGeneration}});
-        if (s.rssi) o.insert("rssi", *s.rssi);
+        if (cellular && s.cellularLevel)
+            o.insert("cellular", QJsonObject{{"level", *s.cellularLevel}, {"generation", *s.cellularGeneration}});
+        if (rssi && s.rssi) o.insert("rssi", *s.rssi);
+        if (panel.type != ptWLe15) o.insert("haModule", !s.haModuleMissing);
+        if (pgm) o.insert("pgm", bool(s.pgmFlags & 0x02));
         call.out << QJsonDocument(o).toJson(QJsonDocument::Indented);
         return;
     }
@@ -138,8 +149,10 @@ void printStatus(const CliCall& call, LivePanel& panel, const QString& cpid)
              << "Zones bypassed: " << zoneList(s, true) << '\n'
              << "Troubles: " << (s.troubles().isEmpty() ? QStringLiteral("none") : s.troubles().join(QStringLiteral(", "))) << '\n'
              << "Bell stop: " << bell.minutes << ':' << bell.seconds << '\n';
-    if (s.cellularLevel) call.out << "Cellular level: " << *s.cellularLevel << " (" << *s.cellularGeneration << "G)\n";
-    if (s.rssi) call.out << "RSSI level: " << *s.rssi << '\n';
+    if (cellular && s.cellularLevel) call.out << "Cellular level: " << *s.cellularLevel << " (" << *s.cellularGeneration << "G)\n";
+    if (rssi && s.rssi) call.out << "RSSI level: " << *s.rssi << '\n';
+    if (panel.type != ptWLe15 && s.haModuleMissing) call.out << "HA module: missing\n";
+    if (pgm) call.out << "PGM: " << ((s.pgmFlags & 0x02) ? "ON" : "OFF") << '\n';
 }
 
 CliExit status(const CliCall& call)
@@ -176,8 +189,6 @@ bool confirmed(const CliCall& call, const QString& question)
     return false;
 }
 
-bool fourStateType(unsigned type) { return type == ptWLe10 || type == ptWLe15; }
-
 CliExit command(const CliCall& call)
 {
     const QStringList args = CliArguments(call, 2, 4);
@@ -201,7 +212,13 @@ CliExit command(const CliCall& call)
     if (verb == u"arm") {
         bool ok = true;
         const int type = extra ? args[2].toInt(&ok) : 1;
-        if (!ok || type < 1 || type > 5) throw CliError(QStringLiteral("the arm type is 1 to 5 (1: full)."));
+        // The arm types the monitor offers: the map's five, or four in the per-partition model.
+        const QList<int> offered = panel.perPartition ? QList<int>{1, 2, 3, 5} : QList<int>{1, 2, 3, 4, 5};
+        if (!ok || !offered.contains(type)) {
+            QStringList numbers;
+            for (int offer : offered) numbers << QString::number(offer);
+            throw CliError(QStringLiteral("the arm type is one of %1 for this panel (1: full).").arg(numbers.join(QStringLiteral(", "))));
+        }
         c = ArmCommand(type);
         question = QStringLiteral("Arm panel %1 (arm type %2)?").arg(cpid).arg(type);
     } else if (verb == u"disarm") {
@@ -233,6 +250,11 @@ CliExit command(const CliCall& call)
         const int unit = args[2].toInt(&ok);
         if (!ok || unit < 1 || unit > MonitorHAUnitCount) throw CliError(QStringLiteral("the HA unit is 1 to 18 (17, 18: PGM outputs)."));
         if (args[3] != u"on" && args[3] != u"off") throw CliWrongCall(QStringLiteral("ha UNIT on|off"));
+        // Only the units the monitor offers: 1-16 with the HA module, 17 and 18 when the panel
+        // reports the PGM output.
+        const TPanelStatus s = panel.read();
+        const bool available = unit <= 16 ? !s.haModuleMissing && panel.type != ptWLe15 : unit == 17 ? (s.pgmFlags & 0x01) : (s.pgmFlags & 0x04);
+        if (!available) throw CliError(QStringLiteral("panel %1 reports no HA unit %2.").arg(cpid).arg(unit));
         c = HACommand(args[3] == u"on" ? THACommand::On : THACommand::Off, {unit}, MonitorHAUnitCount);
     } else if (verb == u"set-time") {
         if (!fourStateType(panel.type)) throw CliError(QStringLiteral("the clock of a type %1 panel is not set from here.").arg(panel.type));
@@ -318,10 +340,11 @@ std::vector<CliCommand> MonitorCommands()
          "URL --user NAME --panel CPID arm [TYPE] | disarm | instant-arm | bypass Z[,Z...] | unbypass-all | cancel-bell | "
          "ha UNIT on|off | set-time [NOW|YYYY-MM-DDTHH:MM] | clear-log [--yes] [--json]",
          "Sends one of the monitor's commands to a panel and prints its status afterwards.\n"
-         "arm TYPE: 1 full (default), 2 P1 / part, 3 P2 / perimeter, 5 P1 + P2. bypass: the named zones end up\n"
-         "bypassed. ha: units 1-16, 17 and 18 are the PGM outputs. set-time: types 10 and 15. clear-log: only\n"
-         "when the panel allows its log to be cleared. Arming, disarming and bypassing need --yes (asked on a\n"
-         "terminal; refused with exit 2 without one).\n",
+         "arm TYPE: 1 full (default), 2 P1 / part, 3 P2 / perimeter, 4 full + perimeter (not in the per-partition\n"
+         "model), 5 P1 + P2 / part + perimeter. bypass: the named zones end up bypassed. ha: units 1-16 (with\n"
+         "the HA module), 17 and 18 are the PGM outputs (when the panel reports them). set-time: types 10 and\n"
+         "15. clear-log: only when the panel allows its log to be cleared. Arming, disarming and bypassing need\n"
+         "--yes (asked on a terminal; refused with exit 2 without one).\n",
          commandOptions, command},
     };
 }

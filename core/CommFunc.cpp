@@ -92,7 +92,14 @@ QString FormatShortDateTime(const QDateTime& time, int flags, const QString& sho
 
 QString FormatShortDateTime(const QDateTime& time, int flags)
 {
-    return FormatShortDateTime(time, flags, QLocale::system().dateFormat(QLocale::ShortFormat));
+    return FormatShortDateTime(time, flags, SystemShortDatePattern());
+}
+
+QString SystemShortDatePattern()
+{
+    const QLocale system = QLocale::system();
+    if (system.language() == QLocale::C) return QStringLiteral("yyyy-MM-dd");
+    return system.dateFormat(QLocale::ShortFormat);
 }
 
 int CharsetClass(int languageCode)

@@ -32,6 +32,10 @@ enum ShortDateTimeFlag : int {
 QString FormatShortDateTime(const QDateTime& time, int flags, const QString& shortDatePattern);
 // As above with the system's short date pattern.
 QString FormatShortDateTime(const QDateTime& time, int flags);
+// The short date pattern of the user's locale. The C locale (LANG=C, no locale set up) has no
+// numeric short date of its own: there the dates are written year first ("yyyy-MM-dd"), which
+// reads the same everywhere.
+QString SystemShortDatePattern();
 
 // Character-set class of a language code: 4 -> 4, 20 -> 20, 15 and 33 -> 16, others -> 1.
 int CharsetClass(int languageCode);

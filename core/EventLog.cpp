@@ -120,7 +120,7 @@ struct Decoder {
     QString logVersion;
     bool extended = false;
     bool sirenNames = false;  // sirens named from the form rather than "External Siren"
-    QString datePrefixPattern;  // the short date without year, with %d and %m
+    LogDateFormat dates{o.shortDatePattern};
     // Texts that many rows share (event names, zone and user texts, report states) are kept once.
     mutable QHash<QString, QString> shared;
     // The event and zone/user/device texts by code, n and d: they depend on nothing else.
@@ -270,35 +270,7 @@ struct Decoder {
                (line == 0 && o.panelType == ptWLe15);
     }
 
-    // Two digits of a field (all fields of a record are below 100).
-    static void appendTwoDigits(QString& text, int n)
-    {
-        text += QChar(u'0' + n / 10 % 10);
-        text += QChar(u'0' + n % 10);
-    }
-
-    QString dateTimeText(const TLogRow& r) const
-    {
-        QString text;
-        text.reserve(16);
-        for (qsizetype i = 0; i < datePrefixPattern.size(); ++i) {
-            const QChar c = datePrefixPattern[i];
-            const QChar next = i + 1 < datePrefixPattern.size() ? datePrefixPattern[i + 1] : QChar();
-            if (c == u'%' && (next == u'd' || next == u'm')) {
-                appendTwoDigits(text, next == u'd' ? r.day : r.month);
-                ++i;
-            } else {
-                text += c;
-            }
-        }
-        if (text.size() > 5) text.truncate(5);  // the time's colon stays at position 9
-        text += u' ';
-        appendTwoDigits(text, r.hour);
-        text += u':';
-        appendTwoDigits(text, r.minute);
-        if (o.internalMode) text += u':' + QString::number(r.second);
-        return text;
-    }
+    QString dateTimeText(const TLogRow& r) const { return dates.rowText(r, o.internalMode); }
 
     QString reportText(const TLogRow& r, bool wideFormat) const
     {
@@ -462,11 +434,6 @@ TDecodedLog DecodeEventLog(const QByteArray& raw, const LogDecodeOptions& option
     decoder.extended = type == ptWLe15 || (type == ptWLe10 && (VersionHasFeature(options.panelVersion, 4, type) ||
                                                                VersionHasFeature(options.panelVersion, 17, type)));
     decoder.sirenNames = VersionHasFeature(options.panelVersion, 17, type) && VersionHasFeature(options.panelVersion, 23, type);
-    // The day and month in the order and with the separator of the short date pattern.
-    decoder.datePrefixPattern = FormatShortDateTime(QDateTime(QDate(2001, 11, 22), QTime(0, 0)), FmtNoTime | FmtNoYear,
-                                                    options.shortDatePattern)
-                                    .replace(QStringLiteral("22"), QStringLiteral("%d"))
-                                    .replace(QStringLiteral("11"), QStringLiteral("%m"));
 
     log.rows.reserve(size_t(log.records - 1));
     for (int i = 0; i + 1 < log.records; ++i) {
@@ -516,14 +483,96 @@ QChar SystemListSeparator()
     return QLocale::system().decimalPoint() == QLatin1String(",") ? u';' : u',';
 }
 
+namespace {
+
+// The date pattern of a short date pattern with %d, %m and %Y in place of its fields.
+QString datePattern(const QString& shortDatePattern, int flags)
+{
+    return FormatShortDateTime(QDateTime(QDate(2001, 11, 22), QTime(0, 0)), FmtNoTime | flags, shortDatePattern)
+        .replace(QStringLiteral("2001"), QStringLiteral("%Y"))
+        .replace(QStringLiteral("22"), QStringLiteral("%d"))
+        .replace(QStringLiteral("11"), QStringLiteral("%m"));
+}
+
+void appendDigits(QString& text, int n, int digits)
+{
+    QString number = QString::number(std::abs(n));
+    text += number.rightJustified(digits, u'0');
+}
+
+} // namespace
+
+LogDateFormat::LogDateFormat(const QString& shortDatePattern)
+    : m_noYear(datePattern(shortDatePattern, FmtNoYear)), m_withYear(datePattern(shortDatePattern, 0))
+{
+}
+
+QString LogDateFormat::dateText(const QString& pattern, int year, int month, int day) const
+{
+    QString text;
+    text.reserve(16);
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        const QChar next = i + 1 < pattern.size() ? pattern[i + 1] : QChar();
+        if (c == u'%' && (next == u'd' || next == u'm' || next == u'Y')) {
+            if (next == u'Y') appendDigits(text, year, 4);
+            else appendDigits(text, next == u'd' ? day : month, 2);
+            ++i;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+QString LogDateFormat::rowText(const TLogRow& r, bool seconds) const
+{
+    QString text = dateText(m_noYear, r.year, r.month, r.day);
+    if (text.size() > 5) text.truncate(5);  // the time's colon stays at position 9
+    text += u' ';
+    appendDigits(text, r.hour, 2);
+    text += u':';
+    appendDigits(text, r.minute, 2);
+    if (seconds) text += u':' + QString::number(r.second);
+    return text;
+}
+
+QString LogDateFormat::fullText(const TLogRow& r, bool seconds) const
+{
+    QString text = dateText(m_withYear, r.year, r.month, r.day);
+    text += u' ';
+    appendDigits(text, r.hour, 2);
+    text += u':';
+    appendDigits(text, r.minute, 2);
+    if (seconds) text += u':' + QString::number(r.second);
+    return text;
+}
+
+QString LogDateFormat::dayMonth(const QDate& date) const { return dateText(m_noYear, date.year(), date.month(), date.day()); }
+
+QString CsvCell(const QString& text, QChar separator)
+{
+    const bool formula = !text.isEmpty() && (text[0] == u'=' || text[0] == u'+' || text[0] == u'-' || text[0] == u'@');
+    const bool quoted = formula || text.contains(separator) || text.contains(u'"') || text.contains(u'\r') || text.contains(u'\n');
+    if (!quoted) return text;
+    QString cell = text;
+    cell.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return u'"' + (formula ? QStringLiteral("'") : QString()) + cell + u'"';
+}
+
 QByteArray LogCsv(const TDecodedLog& log, const LogCsvFormat& format, const std::vector<int>* shown)
 {
-    const QString separator(format.listSeparator);
-    QString text = LogColumnTitles(format.numberHeading).join(separator) + QStringLiteral("\r\n");
+    const QChar sep = format.listSeparator;
+    const QString separator(sep);
+    const LogDateFormat dates(format.shortDatePattern);
+    QStringList headings = LogColumnTitles(format.numberHeading);
+    for (QString& heading : headings) heading = CsvCell(heading, sep);
+    QString text = headings.join(separator) + QStringLiteral("\r\n");
     const auto line = [&](int index) {
         const TLogRow& r = log.rows[size_t(index)];
-        text += QString::number(index + 1) + separator + r.dateTimeText + separator + r.eventText + separator +
-                r.zoneUserText + separator + r.reportText + QStringLiteral("\r\n");
+        text += QString::number(index + 1) + separator + CsvCell(dates.fullText(r, format.seconds), sep) + separator +
+                CsvCell(r.eventText, sep) + separator + CsvCell(r.zoneUserText, sep) + separator +
+                CsvCell(r.reportText, sep) + QStringLiteral("\r\n");
     };
     if (shown) {
         for (int index : *shown)
@@ -617,7 +666,7 @@ LogDecodeOptions LogOptionsForData(const TData1& data, TParamMap* formMap, const
     o.panelVersion = data.PanelVersion;
     o.internalMode = InternalMode;
     o.usEdition = USEdition;
-    o.shortDatePattern = QLocale::system().dateFormat(QLocale::ShortFormat);
+    o.shortDatePattern = SystemShortDatePattern();
     o.names = formMap ? LogNamesFromMap(*formMap, formState) : LogNames::DefaultTitles();
     if (formMap && formState) {
         if (TParameter* unit = formMap->Param(QStringLiteral("SyTeDeTy"))) {

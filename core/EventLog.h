@@ -104,6 +104,25 @@ struct TLogTrailer {
     QString versionText() const;
 };
 
+// Writes dates in the order and with the separators of a short date pattern (letters d, M, y),
+// with two-digit day, month, hour and minute and a four-digit year. The viewer's rows, the CSV
+// and the chart all write their dates through it, so they agree.
+class LogDateFormat {
+public:
+    explicit LogDateFormat(const QString& shortDatePattern);
+    // The viewer's text: day and month (at most 5 characters, so that the time's colon stands at
+    // position 9), a blank, "HH:MM", and ":s" with `seconds`.
+    QString rowText(const TLogRow& r, bool seconds) const;
+    // As rowText, with the year in the date.
+    QString fullText(const TLogRow& r, bool seconds) const;
+    // Day and month of a date, as the rows write them.
+    QString dayMonth(const QDate& date) const;
+
+private:
+    QString dateText(const QString& pattern, int year, int month, int day) const;
+    QString m_noYear, m_withYear;  // the pattern with %d, %m and %Y
+};
+
 struct TDecodedLog {
     TLogTrailer trailer;
     std::vector<TLogRow> rows;
@@ -141,13 +160,20 @@ struct LogCsvFormat {
     QChar listSeparator = u',';
     int codePage = 1252;
     QString numberHeading = QStringLiteral("No.");
+    QString shortDatePattern = QStringLiteral("dd/MM/yyyy");  // order of the date column
+    bool seconds = false;                                      // ":s" after the time (internal mode)
 };
 // The list separator of the system's locale: ";" where the decimal separator is a comma, else ",".
 QChar SystemListSeparator();
 // The heading row and one row per event (row number first), cells joined by the list separator,
-// each line ended by CR LF, in the code page. With `shown`, only those rows (indexes into
+// each line ended by CR LF, in the code page; the date column carries the year. Cells are written
+// as spreadsheets read them: a cell holding the separator, a quote or a line break is quoted
+// (quotes doubled), and a cell starting with "=", "+", "-" or "@" gets a leading apostrophe inside
+// quotes so that it is never taken for a formula. With `shown`, only those rows (indexes into
 // log.rows), each keeping its number in the whole log.
 QByteArray LogCsv(const TDecodedLog& log, const LogCsvFormat& format, const std::vector<int>* shown = nullptr);
+// One CSV cell as LogCsv writes it.
+QString CsvCell(const QString& text, QChar separator);
 
 // The buttons of the log viewer that wait for a window another part brings, with the reason.
 struct TLogViewerCommand {

@@ -85,16 +85,7 @@ void BuildPanelInfo(TData1& data, const ParamMapSet& maps, int detectedPanelType
     const int recordLength = itemOffset(v10 ? deviceTypes : registration);
     QByteArray records = registration ? imageBytes(parData, registration->Address, itemCount(deviceTypes) * recordLength)
                                       : QByteArray();
-    if (sirensFollowSmartkeys) {
-        // The 16 bytes after the smartkey records move 4 bytes towards the start; the 4 after them
-        // are zeroed.
-        const int after = (32 + itemCount(map.Param(QStringLiteral("DeKFDesc"))) + itemCount(map.Param(QStringLiteral("DeKPad")))
-                           + itemCount(smartkeys)) * 4;
-        if (after >= 4 && after + 16 <= records.size()) {
-            records.replace(after - 4, 16, records.mid(after, 16));
-            records.replace(after + 12, 4, QByteArray(4, 0));
-        }
-    }
+    AlignRegistrationRecords(records, maps, detectedPanelType, connectedVersion);
     block += records;
 
     TDataInfo& info = *maps.wless->ConCPInfo;
@@ -103,4 +94,20 @@ void BuildPanelInfo(TData1& data, const ParamMapSet& maps, int detectedPanelType
     info.Length = int(block.size());
     info.allocateBuffer(int(block.size()), 0x20);
     if (fits) std::copy_n(reinterpret_cast<const uint8_t*>(block.constData()), block.size(), info.Buffer());
+}
+
+void AlignRegistrationRecords(QByteArray& records, const ParamMapSet& maps, int panelType, const QString& connectedVersion)
+{
+    const unsigned type = unsigned(panelType);
+    if (!(type == 10 || type == 15)) return;
+    if (!VersionHasFeature(connectedVersion, 17, 10) || !VersionHasFeature(connectedVersion, 23, 10)) return;
+    const TParamMap& map = *maps.wle10;
+    const int recordLength = itemOffset(map.Param(QStringLiteral("RegDType")));
+    const int after = (32 + itemCount(map.Param(QStringLiteral("DeKFDesc"))) + itemCount(map.Param(QStringLiteral("DeKPad"))) +
+                       itemCount(map.Param(QStringLiteral("DeSmKey")))) *
+                      recordLength;
+    if (after >= 4 && after + 16 <= records.size()) {
+        records.replace(after - 4, 16, records.mid(after, 16));
+        records.replace(after + 12, 4, QByteArray(4, 0));
+    }
 }

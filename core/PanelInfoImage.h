@@ -5,6 +5,7 @@
 // the device registration records, copied in one block from the parameter image. Interface
 // thread (the maps' rows are changed).
 
+class QByteArray;
 class TData1;
 struct ParamMapSet;
 class QString;
@@ -20,3 +21,10 @@ void MarkHAModuleAbsent(TData1& data);
 // otherwise it is all blanks) and points the HA descriptor and registration record rows
 // (StaHADesc, StaRDDes) at their parts. StaZLCD takes the zone descriptor count.
 void BuildPanelInfo(TData1& data, const ParamMapSet& maps, int detectedPanelType, const QString& connectedVersion);
+
+// The device registration records as the name image holds them, from the panel's own layout:
+// for types 10 and 15 with features 17 and 23 the 16 bytes that follow the smartkey records move
+// 4 bytes towards the start and the 4 bytes after them are zeroed. The name image's build and the
+// monitor's upload of the records both pass through it, so the registered-devices page keeps one
+// layout before and after an upload.
+void AlignRegistrationRecords(QByteArray& records, const ParamMapSet& maps, int panelType, const QString& connectedVersion);

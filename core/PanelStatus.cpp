@@ -193,7 +193,6 @@ QStringList TPanelStatus::troubles() const
     QStringList list;
     if (acLoss) list << QStringLiteral("AC Loss");
     if (batteryLow) list << QStringLiteral("Battery Low");
-    if (haModuleMissing) list << QStringLiteral("Home Automation module missing");
     if (!clockConfirmed) list << QStringLiteral("Panel time not confirmed");
     if (expanders) {
         static constexpr std::array<const char*, 5> names{"Battery Low", "AC Loss", "Supervision Loss", "Tamper", "Communication Trouble"};

@@ -44,6 +44,17 @@ const std::vector<DeviceTypeRange>& typeRangesOf(const QStringList& table)
 
 } // namespace
 
+bool DeviceLowBattery(unsigned panelType, uint8_t statusByte0)
+{
+    if (panelType == 10 || panelType == 15) return statusByte0 & 0x01;
+    return (statusByte0 & 0x03) == 0;
+}
+
+bool DeviceACLoss(unsigned panelType, uint8_t statusByte0)
+{
+    return (panelType == 10 || panelType == 15) && (statusByte0 & 0x02);
+}
+
 QString DeviceTypeName(const QStringList& ranges, int code)
 {
     for (const DeviceTypeRange& range : typeRangesOf(ranges))

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -49,6 +50,12 @@ struct TRegisteredDeviceRow {
 };
 
 std::vector<TRegisteredDeviceRow> RegisteredDeviceRows(const TRegisteredDevicesInput& input);
+
+// What a wireless device reports in the first of its two status bytes (the device information
+// image), read as its panel family encodes it: types 10 and 15 report a low battery in bit 0 and
+// an AC loss in bit 1; types 6 and 11 use bits 0..1 for the battery alone, where 0 means low.
+bool DeviceLowBattery(unsigned panelType, uint8_t statusByte0);
+bool DeviceACLoss(unsigned panelType, uint8_t statusByte0);
 
 // The name of the device type range that holds `code` ("GAS", "KYPD2W", ...), or empty.
 QString DeviceTypeName(const QStringList& ranges, int code);

@@ -1,5 +1,8 @@
 #include "logview/LogTimeline.h"
 
+#include "core/CommFunc.h"
+#include "core/EventLog.h"
+
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QLocale>
@@ -170,12 +173,14 @@ void TLogTimeline::paintEvent(QPaintEvent*)
     }
     // Dates under the axis: first and last, and as many between as fit.
     painter.setPen(palette().color(QPalette::Text));
-    const QString sample = QLocale().toString(QDate(2026, 12, 30), QStringLiteral("d MMM"));
+    // Day and month as the rows write them.
+    const LogDateFormat dates(SystemShortDatePattern());
+    const QString sample = dates.dayMonth(QDate(2026, 12, 30));
     const int labelWidth = metrics.horizontalAdvance(sample) + 12;
     const int step = std::max(1, int(std::ceil(labelWidth / std::max(slotWidth(), 1.0))));
     int lastRight = -1000;
     for (int d = 0; d < int(m_days.size()); d += step) {
-        const QString text = QLocale().toString(m_days[size_t(d)].date, QStringLiteral("d MMM"));
+        const QString text = dates.dayMonth(m_days[size_t(d)].date);
         const int left = std::min(barRect(d).left(), width() - metrics.horizontalAdvance(text) - 2);
         if (left < lastRight) continue;
         painter.drawText(QPoint(left, height() - metrics.descent() - 1), text);

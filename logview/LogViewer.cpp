@@ -1,3 +1,4 @@
+#include "core/CommFunc.h"
 #include "logview/LogViewer.h"
 
 #include "core/DataModule.h"
@@ -346,7 +347,7 @@ void TlgvWLess_6::applyFilter()
     const int shown = int(m_model->shownRows().size()), total = int(m_model->log().rows.size());
     QString text = shown == total ? QStringLiteral("%1 events").arg(total) : QStringLiteral("%1 of %2 events").arg(shown).arg(total);
     if (day.isValid())
-        text += QStringLiteral(" (%1, %2)").arg(QLocale().toString(day, QLocale::ShortFormat),
+        text += QStringLiteral(" (%1, %2)").arg(FormatShortDateTime(QDateTime(day, QTime(0, 0)), FmtNoTime),
                                                 TLogTimeline::className(m_timeline->chosenClass()).toLower());
     m_count->setText(text);
     m_table->setAccessibleDescription(text);
@@ -361,6 +362,11 @@ void TlgvWLess_6::chartChosen(const QDate& date, int classIndex)
 
 void TlgvWLess_6::clearFilter()
 {
+    // With nothing filtered, Esc closes the viewer as it closes every other window.
+    if (m_filter->text().isEmpty() && !m_timeline->chosenDate().isValid() && m_timeline->chosenClass() < 0) {
+        close();
+        return;
+    }
     m_timeline->setChosen({}, -1);
     if (m_filter->text().isEmpty()) applyFilter();
     else m_filter->clear();  // refilters and recounts the chart
@@ -393,7 +399,7 @@ void TlgvWLess_6::fillSignatures()
 
 bool TlgvWLess_6::SaveRows(const QString& path)
 {
-    const LogCsvFormat format{SystemListSeparator(), CodePage::Ansi, QStringLiteral("No.")};
+    const LogCsvFormat format{SystemListSeparator(), CodePage::Ansi, QStringLiteral("No."), SystemShortDatePattern(), InternalMode};
     QString error;
     if (WriteWholeFile(path, LogCsv(m_model->log(), format, &m_model->shownRows()), &error)) return true;
     ShowMsg(MessageText(0).replace(u'?', path) + u'\n' + error, MsgKind::Error);

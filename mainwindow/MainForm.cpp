@@ -681,6 +681,9 @@ void TMainForm::ShowPanelForm()
         dropPanelForm();
         DBItems->hide();
     }
+    // The monitor's names are built from the open data as its form lays them out, so only once
+    // the form shows them.
+    if (m_monitorLink) m_monitorLink->DataShown();
     UpdateTitle();
     UpdateEnabling();
 }
@@ -848,10 +851,6 @@ bool TMainForm::OpenFile(const QString& path)
     if (const auto* form = version6Form(); form && !form->PanelName().isEmpty()) {
         CurCPName->setText(form->PanelName());
         UpdateTitle();
-    }
-    if (m_monitorLink) {
-        m_monitorLink->RebuildPanelInfo();  // the monitor's names follow the open data
-        m_monitorLink->FileOpened();
     }
     if (m_panelForm) m_panelForm->FocusFirstField();
     return true;
@@ -1163,6 +1162,7 @@ void TMainForm::showSessionState()
     Action(QStringLiteral("PeriphSN"))->setChecked(m_session->Options.PeripheralSNTicked);
     Action(QStringLiteral("Z2WRF"))->setChecked(m_session->Options.Zone2WRFTicked);
     if (StatusPollTimer) StatusPollTimer->setEnabled(m_session->StatusPollEnabled);
+    if (m_monitorLink) m_monitorLink->ConnectionChanged();
     UpdateTitle();
     UpdateEnabling();
 }

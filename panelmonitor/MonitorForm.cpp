@@ -4,6 +4,7 @@
 #include "core/DataModule.h"
 #include "core/DeviceSignature.h"
 #include "core/MessageTexts.h"
+#include "core/PanelInfoImage.h"
 #include "core/RegisteredDevices.h"
 #include "ui/AppUi.h"
 #include "ui/MessageBoxes.h"
@@ -27,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -38,6 +40,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtEndian>
 
 namespace {
 
@@ -109,6 +112,13 @@ QString readItem(TParameter* parameter, int item)
 
 bool fourStateType(unsigned type) { return type == ptWLe10 || type == ptWLe15; }
 
+// A type 15 panel's PGM output as general byte 14 bit 1 reports it; empty before a status.
+QString pgmStateText(const QByteArray& general)
+{
+    if (general.size() <= 14) return {};
+    return (uint8_t(general[14]) & 0x02) ? QStringLiteral("ON") : QStringLiteral("OFF");
+}
+
 // Hours and minutes read as a clock does: two digits, "07:05" rather than "7:5".
 class TwoDigitSpinBox : public QSpinBox {
 public:
@@ -117,6 +127,13 @@ public:
 protected:
     QString textFromValue(int value) const override { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
 };
+
+// Byte `which` (0 or 1) of device item `item`'s two status bytes in the device information image.
+uint8_t deviceStatusByte(const TDataInfo& devices, int item, int which)
+{
+    const int at = (item - 1) * 2 + which;
+    return devices.hasBuffer() && at >= 0 && at < devices.bufferSize() ? devices.Buffer()[at] : 0;
+}
 
 // A descriptor as a grid shows it: control characters of an unset name left out.
 QString shownName(QString text)
@@ -134,6 +151,12 @@ TmonWLess_6::TmonWLess_6(TData1& data, const ParamMapSet& maps, TCommandEngine& 
     setObjectName(QStringLiteral("monWLess_6"));
     setWindowTitle(QStringLiteral("Monitor"));
     auto* layout = new QVBoxLayout(this);
+    StaleLbl = new QLabel(this);
+    StaleLbl->setObjectName(QStringLiteral("StaleLbl"));
+    StaleLbl->setWordWrap(true);
+    StaleLbl->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; }"));
+    StaleLbl->hide();
+    layout->addWidget(StaleLbl);
     Pages = new QTabWidget(this);
     Pages->setObjectName(QStringLiteral("Pages"));
     layout->addWidget(Pages);
@@ -163,10 +186,34 @@ TmonWLess_6::TmonWLess_6(TData1& data, const ParamMapSet& maps, TCommandEngine& 
     Pages->setTabVisible(Pages->indexOf(ExpanderPage), false);
 
     // Until the panel reports them, zone bytes carry an unknown HA state, and the arm type is full.
-    if (uint8_t* status = statusBytes()) {
-        for (int at = 3; at <= 19; ++at) status[at] |= 0xF8;
-        status[3] = uint8_t((status[3] & ~0x70) | 0x10);
-    }
+    forgetHAStates();
+    uint8_t* status = statusBytes();
+    status[3] = uint8_t((status[3] & ~0x70) | 0x10);
+}
+
+void TmonWLess_6::forgetHAStates()
+{
+    uint8_t* status = statusBytes();
+    for (int at = 3; at <= 19; ++at) status[at] |= 0xF8;
+}
+
+void TmonWLess_6::ForgetPanelState()
+{
+    m_memory.lastDateTime = 0;
+    m_descriptorsUploaded = false;  // the device records uploaded were the other panel's
+    m_lastStatusRead = {};
+    StaleLbl->hide();
+    forgetHAStates();
+    if (isVisible()) showHA();
+}
+
+void TmonWLess_6::NamesChanged()
+{
+    // A hidden window reads every name when it is shown.
+    if (!isVisible()) return;
+    RefreshControls();
+    FillRegisteredDevices();
+    if (Pages->isTabVisible(Pages->indexOf(HAPage))) showHA();
 }
 
 TmonWLess_6::~TmonWLess_6() = default;
@@ -284,6 +331,7 @@ void TmonWLess_6::buildPanelPage()
     CMVerLbl = new QLabel(Msges()[1], labels);
     CMVerLbl->setObjectName(QStringLiteral("CMVerLbl"));
     HACapLbl = new QLabel(Msges()[14] + u':', labels);
+    HACapLbl->setObjectName(QStringLiteral("HACapLbl"));
     HAVerLbl = new QLabel(labels);
     HAVerLbl->setObjectName(QStringLiteral("HAVerLbl"));
     labelLayout->addRow(RSSICapLbl, RSSILbl);
@@ -293,7 +341,6 @@ void TmonWLess_6::buildPanelPage()
     PGMPanel->setObjectName(QStringLiteral("PGMPanel"));
     auto* pgm = new QHBoxLayout(PGMPanel);
     pgm->setContentsMargins(0, 0, 0, 0);
-    pgm->addWidget(new QLabel(Msges()[10] + u':', PGMPanel));
     pgm->addWidget(commandButton(PGMPanel, "PGMOnBtn", QStringLiteral("&On")));
     pgm->addWidget(commandButton(PGMPanel, "PGMOfBtn", QStringLiteral("&Off")));
     PGMPanel->hide();
@@ -406,8 +453,13 @@ void TmonWLess_6::setUpForPanel()
         const QString version = communicatorVersion();
         if (!version.isEmpty()) CMVerLbl->setText(version);
     }
+    // A type 15 panel has no HA module: the label shows its PGM output's state once the panel
+    // reports the output (see layOutHA).
+    HACapLbl->setText((type == ptWLe15 ? Msges()[10] : Msges()[14]) + u':');
     HACapLbl->setVisible(type != ptWLe15);
     HAVerLbl->setVisible(type != ptWLe15);
+    m_pgmShown = false;
+    PGMPanel->setVisible(false);
     Pages->setTabVisible(Pages->indexOf(RivuzidaPage), !v10);
     // The clock can be set only on types 10 and 15; the edits start at the PC's clock.
     for (QWidget* w : DTimeGrp->findChildren<QWidget*>())
@@ -470,8 +522,13 @@ void TmonWLess_6::layOutHA()
     m_extendedHA = type == ptWLe10 && (feature(8) || feature(17)) && (pgm & 0x05);
     m_haUnits = feature(17) ? 18 : m_extendedHA ? 17 : 16;
     const bool hidden = HAPageHidden(type, general, feature(8), feature(17));
-    PGMPanel->setVisible(type == ptWLe15 && (pgm & 0x01));
-    if (type == ptWLe15 && (pgm & 0x01)) HAVerLbl->clear();
+    m_pgmShown = type == ptWLe15 && (pgm & 0x01);
+    PGMPanel->setVisible(m_pgmShown);
+    if (type == ptWLe15) {
+        HACapLbl->setVisible(m_pgmShown);
+        HAVerLbl->setVisible(m_pgmShown);
+        HAVerLbl->setText(m_pgmShown ? pgmStateText(general) : QString());
+    }
     Pages->setTabVisible(Pages->indexOf(HAPage), !hidden);
     const uint8_t zeSV = statusBytes()[1] & 0x20;
     Pages->setTabVisible(Pages->indexOf(ExpanderPage), !zeSV && type == ptWLe10 && (feature(8) || feature(17)));
@@ -543,7 +600,7 @@ void TmonWLess_6::ApplyStatus()
     uint8_t* status = statusBytes();
     const bool general = ApplyStatusBuffers(service.GeneralStatusBuf, service.BypassStatusBuf, status, m_zoneRows, m_memory);
     if (general) {
-        if (!PGMPanel->isVisible()) HAVerLbl->setText(haModuleVersion(status[0] & 0x20));
+        if (panelType() != ptWLe15) HAVerLbl->setText(haModuleVersion(status[0] & 0x20));
         if (const auto expanders = ExpanderStatusBytes(service.GeneralStatusBuf)) {
             TDataInfo& devices = *m_maps.wless->WDevInfo;
             const int at = m_maps.wless->Row(QStringLiteral("ZoExpCmn")).Address;
@@ -613,8 +670,7 @@ void TmonWLess_6::ShowStatus()
     const QByteArray& g = m_engine.Service().GeneralStatusBuf;
     if (EnableCommands()) ApplyBypassDisplay(m_engine.Service().BypassStatusBuf, status, m_zoneRows);
     if (EnableCommands() && m_haUnits > 16) ApplyExtendedHA(g, status, m_haUnits);
-    else if (PGMPanel->isVisible() && g.size() > 14)
-        HAVerLbl->setText((uint8_t(g[14]) & 0x02) ? QStringLiteral("ON") : QStringLiteral("OFF"));
+    if (m_pgmShown) HAVerLbl->setText(pgmStateText(g));
     // The controls are redrawn from the new bytes once the current event has been handled.
     QMetaObject::invokeMethod(this, [this] { RefreshControls(); }, Qt::QueuedConnection);
 }
@@ -669,6 +725,22 @@ void TmonWLess_6::showBellStop()
 
 QString TmonWLess_6::zoneName(int zone) const { return shownName(readItem(m_maps.wless->Param(QStringLiteral("StaZLCD")), zone)); }
 
+// A zone whose registered device reports a low battery, a tamper or a supervision loss is in
+// trouble; a slot without a device reports nothing (its status bytes mean nothing).
+bool TmonWLess_6::zoneTrouble(int zone) const
+{
+    const TDataInfo& devices = *m_maps.wless->WDevInfo;
+    const uint8_t byte0 = deviceStatusByte(devices, zone, 0), byte1 = deviceStatusByte(devices, zone, 1);
+    if (!devices.hasBuffer() || 2 * zone > devices.bufferSize()) return false;
+    const TParameter* records = m_maps.wless->Param(QStringLiteral("StaRDDes"));
+    const TParameter* registration = m_maps.forType(panelType()).Param(QStringLiteral("RNZone"));
+    const TDataInfo& info = *m_maps.wless->ConCPInfo;
+    if (!records || !registration || !info.hasBuffer()) return false;
+    const int at = records->Address + (zone - 1) * registration->ItemOffset;
+    if (at < 0 || at + 4 > info.bufferSize() || qFromLittleEndian<quint32>(info.Buffer() + at) == 0) return false;
+    return DeviceLowBattery(panelType(), byte0) || (byte0 & 0x08) || (byte1 & 0x02);
+}
+
 QString TmonWLess_6::haName(int unit) const
 {
     if (unit > 16) {
@@ -680,14 +752,10 @@ QString TmonWLess_6::haName(int unit) const
 void TmonWLess_6::showZones()
 {
     const uint8_t* status = statusBytes();
-    const TDataInfo& devices = *m_maps.wless->WDevInfo;
     QList<TZoneTile> tiles;
     for (int z = 1; z <= m_zoneRows; ++z) {
         const int state = status[2 + z] & 0x03;
-        // A zone's device reporting low battery, tamper or supervision loss is a trouble.
-        const int at = (z - 1) * 2;
-        const bool trouble = devices.hasBuffer() && at + 1 < devices.bufferSize()
-                             && ((devices.Buffer()[at] & 0x0B) || (devices.Buffer()[at + 1] & 0x02));
+        const bool trouble = zoneTrouble(z);
         const TZoneTileState tileState = state == 2   ? TZoneTileState::Bypassed
                                          : state == 1 ? TZoneTileState::Open
                                          : trouble    ? TZoneTileState::Trouble
@@ -716,7 +784,8 @@ void TmonWLess_6::showHA()
         setCell(HAGrd, unit - 1, 0, (marked ? QStringLiteral("\u2713 ") : QString()) + label);
         setCell(HAGrd, unit - 1, 1, haName(unit));
         const int state = status[2 + unit] >> 2 & 0x03;
-        setCell(HAGrd, unit - 1, 2, state == 1 ? QStringLiteral("ON") : state == 0 ? QStringLiteral("OFF") : QString());
+        // Until a status or a command tells, a unit's state is not known: never "OFF".
+        setCell(HAGrd, unit - 1, 2, state == 1 ? QStringLiteral("ON") : state == 0 ? QStringLiteral("OFF") : Msges()[1]);
         const bool available = unit <= 16 ? !moduleMissing : unit == 17 ? (pgm & 0x01) : (pgm & 0x04);
         for (int col = 0; col < 3; ++col)
             if (QTableWidgetItem* item = HAGrd->item(unit - 1, col))
@@ -886,9 +955,12 @@ void TmonWLess_6::afterCommand(const QString& name, int number, const TPanelComm
         m_haMarks.clear();
         showHA();
     } else if (outcome.succeeded) {
+        if (number == 15) statusRead(true);
         if (number == 5 || number == 6) m_zoneMarks.clear();
         ApplyStatus();
         ShowStatus();
+    } else if (number == 15) {
+        statusRead(false);
     } else if (number == 0 || number == 4 || number == 5) {
         // The display returns to the last known state; the marks stay for another try.
         ApplyStatus();
@@ -918,6 +990,7 @@ void TmonWLess_6::Cmd30Click()
             FillRegisteredDevices();
             ApplyStatus();
             showExpanders();
+            showZones();  // the zones' troubles come from the devices' reports
         }
     } else if (page == RivuzidaPage) {
         if (m_engine.RunRelayCommand(rcECGetStatus)) showRivuzidaStatus();
@@ -993,9 +1066,12 @@ bool TmonWLess_6::UploadDeviceDescriptors()
     m_engine.SetRangeList(QStringLiteral("%1=%2").arg(registration->Address).arg(length));
     const bool uploaded = m_engine.RunRelayCommand(rcUploadData, &scratch);
     TDataInfo& info = *m_maps.wless->ConCPInfo;
-    if (uploaded && info.hasBuffer()) {
-        const int room = std::max(0, std::min(length, info.bufferSize() - records->Address));
-        std::copy_n(scratch.Buffer(), room, info.Buffer() + records->Address);
+    if (uploaded && info.hasBuffer() && scratch.hasBuffer()) {
+        // Laid out as the name image lays them out, so that the page reads the same slots.
+        QByteArray bytes(reinterpret_cast<const char*>(scratch.Buffer()), std::min(length, scratch.bufferSize()));
+        AlignRegistrationRecords(bytes, m_maps, int(panelType()), m_session.ConnectedVersion);
+        const int room = std::max(0, std::min(int(bytes.size()), info.bufferSize() - records->Address));
+        std::copy_n(reinterpret_cast<const uint8_t*>(bytes.constData()), room, info.Buffer() + records->Address);
         m_descriptorsUploaded = true;
     }
     if (notifier.NotifyActive()) notifier.HideNotify();
@@ -1036,7 +1112,10 @@ void TmonWLess_6::FillRegisteredDevices()
     in.registrationCount = types ? types->ItemCount : 0;
     in.zoneDescriptorCount = m_maps.wless->Row(QStringLiteral("StaZLCD")).ItemCount;
     in.names = m_categoryNames;
-    in.deviceTypeRanges = types ? types->Range : QStringList();
+    // The device kinds (gas detectors, two-way keypads) are named by the version-6 map's list,
+    // which knows every kind of both families.
+    const TParameter* kinds = m_maps.wless->Param(QStringLiteral("RegDType"));
+    in.deviceTypeRanges = kinds ? kinds->Range : QStringList();
     const std::vector<TRegisteredDeviceRow> rows = RegisteredDeviceRows(in);
 
     static const std::array<const char*, 8> chain{"StaRDOSy", "StaRDLowBa", "StaRDSig", "StaRDTam",
@@ -1052,7 +1131,12 @@ void TmonWLess_6::FillRegisteredDevices()
                 const bool sirenItem = col <= 5 || col == 7;
                 TParameter* p = m_maps.wless->Param(QLatin1String(chain[size_t(col - 2)]));
                 const int item = sirenItem ? row.sirenStatusItem : row.statusItem;
-                if (col == 4 && p) {
+                if (col == 3 || col == 7) {
+                    // Battery and AC loss as the panel family encodes them.
+                    const uint8_t byte0 = deviceStatusByte(*m_maps.wless->WDevInfo, item, 0);
+                    const bool set = col == 3 ? DeviceLowBattery(type, byte0) : DeviceACLoss(type, byte0);
+                    text = MessageText(set ? TextYes : TextNo);
+                } else if (col == 4 && p) {
                     // Signal strength: named levels with the newer firmware, else numbers.
                     static const QStringList named{QStringLiteral("No Connection"), QStringLiteral("Low"), QStringLiteral("Average"),
                                                    QStringLiteral("Good"), QStringLiteral("Excellent")};
@@ -1076,12 +1160,30 @@ bool TmonWLess_6::PeriodicRefresh()
 {
     if (!isVisible()) return false;
     return m_poll->Start(m_session.PanelConnected, true, [this](bool ok) {
-        if (!ok || !isVisible() || m_engine.CommandRunning) return;
+        if (!isVisible()) return;
+        statusRead(ok);
+        if (!ok || m_engine.CommandRunning) return;
         ApplyStatus();
         ShowStatus();
         // The module pages follow the poll too: the registered devices show the expanders' state.
         if (Pages->currentWidget() == DevicesPage) FillRegisteredDevices();
     });
+}
+
+void TmonWLess_6::statusRead(bool ok)
+{
+    if (ok) {
+        m_lastStatusRead = QDateTime::currentDateTime();
+        StaleLbl->hide();
+        return;
+    }
+    const QString text = m_lastStatusRead.isValid()
+                             ? QStringLiteral("The status shown is not current: the panel's status could not be read since %1.")
+                                   .arg(QLocale().toString(m_lastStatusRead.time(), QStringLiteral("HH:mm:ss")))
+                             : QStringLiteral("The panel's status could not be read.");
+    StaleLbl->setText(text);
+    StaleLbl->setAccessibleName(text);
+    StaleLbl->show();
 }
 
 void RegisterMonitorForm(TData1& data, const ParamMapSet& maps, TCommandEngine& engine, TPanelSession& session, QWidget* parent)

@@ -13,6 +13,7 @@
 #include "service/PanelCommands.h"
 #include "service/RegisteredNumbersRead.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QSet>
 #include <functional>
@@ -78,6 +79,11 @@ public:
     // The device category names of the registered-devices page: the registration grids'
     // headings of the open form, else "Zone", "Keyfob", "Keypad", "Smartkey" and the rest.
     void LoadDeviceCategoryNames();
+    // The name image was rebuilt: a shown window shows the zone, device and HA names anew.
+    void NamesChanged();
+    // Another panel's data are shown: the last panel clock, the HA units' states and the uploaded
+    // device records belong to the panel they came from and are forgotten.
+    void ForgetPanelState();
     const std::array<QString, 7>& CategoryNames() const { return m_categoryNames; }
     bool EnableCommands();
     // The periodic refresh: starts a status poll off the interface thread while the window is
@@ -121,12 +127,17 @@ private:
     // The device pages' operations.
     void FillRegisteredDevices();
     void showBellStop();
+    // Whether the status shown is current: a failed status request says so above the pages
+    // until a request succeeds again.
+    void statusRead(bool ok);
     void styleClock();
     bool gsmSupervised() const;
     QByteArray namesBytes() const;
     QString haModuleVersion(bool moduleMissing) const;
     QString communicatorVersion() const;
     QString zoneName(int zone) const;
+    bool zoneTrouble(int zone) const;
+    void forgetHAStates();
     QString haName(int unit) const;
     uint8_t* statusBytes();
     TPanelCommand commandFor(const QString& name, int number, bool& ok);
@@ -149,9 +160,12 @@ private:
     bool m_cellularInfo = false;
     bool m_firstActivation = false;
     bool m_clockUnconfirmed = false;
+    bool m_pgmShown = false;  // a type 15 panel's PGM output: its buttons and state label
     int m_previousPage = 0;
     std::array<uint8_t, StatusImageLength> m_ownStatus{};  // used when the data module has none
 
+    QLabel* StaleLbl = nullptr;
+    QDateTime m_lastStatusRead;  // when the panel's status was last read
     QTabWidget* Pages = nullptr;
     QWidget* PanelPage = nullptr;
     QWidget* HAPage = nullptr;

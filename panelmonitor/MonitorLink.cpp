@@ -42,6 +42,31 @@ TmonWLess_6* TMonitorLink::Monitor() const { return qobject_cast<TmonWLess_6*>(m
 void TMonitorLink::RebuildPanelInfo()
 {
     BuildPanelInfo(m_data, m_maps, m_engine.Service().DetectedPanelType, m_session.ConnectedVersion);
+    if (TmonWLess_6* monitor = Monitor()) monitor->NamesChanged();
+}
+
+void TMonitorLink::DataShown()
+{
+    const QString panel = m_session.PanelConnected ? m_engine.CurrentCPID : QString();
+    if (TmonWLess_6* monitor = Monitor()) {
+        monitor->LoadDeviceCategoryNames();
+        // What the monitor remembers belongs to the panel it was learnt from.
+        if (panel != m_shownPanel) monitor->ForgetPanelState();
+    }
+    m_shownPanel = panel;
+    RebuildPanelInfo();
+    ConnectionChanged();
+}
+
+void TMonitorLink::ConnectionChanged()
+{
+    if (!m_session.PanelConnected || m_timeOwner != m_engine.CurrentCPID) clearPanelTime();
+}
+
+void TMonitorLink::clearPanelTime()
+{
+    if (m_timePanel) m_timePanel->clear();
+    m_timeOwner.clear();
 }
 
 void TMonitorLink::MonitorWindow(int mode)
@@ -71,6 +96,7 @@ void TMonitorLink::MonitorWindow(int mode)
                         window->statusBar()->addPermanentWidget(m_timePanel);
                     }
                     m_timePanel->setText(text);
+                    m_timeOwner = m_engine.CurrentCPID;
                 };
             }
         }
@@ -84,7 +110,7 @@ void TMonitorLink::MonitorWindow(int mode)
     if (mode == 2 || mode == 3) {
         TmonWLess_6* monitor = Monitor();
         if (monitor && !monitor->isVisible()) m_data.ShowDynForm(kMonitor, 3);
-        if (m_timePanel) m_timePanel->clear();
+        clearPanelTime();
     }
 }
 
@@ -156,7 +182,3 @@ bool TMonitorLink::UploadDeviceDescriptors()
     return monitor && m_session.PanelOnline && monitor->UploadDeviceDescriptors();
 }
 
-void TMonitorLink::FileOpened()
-{
-    if (TmonWLess_6* monitor = Monitor()) monitor->LoadDeviceCategoryNames();
-}

@@ -34,16 +34,23 @@ public:
     std::function<bool()> Type15BForm;
     std::function<QStringList()> CategoryHeadings;
     std::function<void(bool shown)> VisibilityChanged;
-    // A file was opened: the monitor's device category names follow its form.
-    void FileOpened();
     // 1: create (hidden) for the wireless panel types, with the status and name images set up;
     // 2: show modally; 3: destroy when it exists and is hidden (mode 2 does so afterwards only
     // when no panel is connected).
     void MonitorWindow(int mode);
     // A tick of the status poll: the monitor's refresh when it is shown.
     void Poll();
-    // Rebuilds the name image (after connecting, opening a file and a download).
+    // Rebuilds the name image (after connecting, opening a file and a download) and shows the
+    // names anew where the monitor shows them.
     void RebuildPanelInfo();
+    // The main window shows other data (a file, an upload, a template, a conversion, nothing),
+    // laid out by its form: the names are rebuilt from that layout, the category names follow
+    // the form, and the panel clock of the status bar is cleared when it belongs to another
+    // panel than the one connected now.
+    void DataShown();
+    // The session's connection may have changed: without a connected panel the status bar shows
+    // no panel clock.
+    void ConnectionChanged();
 
     // The main window's commands. Each returns the command's outcome (not sent when no monitor
     // exists).
@@ -59,10 +66,14 @@ public:
     bool UploadDeviceDescriptors();
 
 private:
+    void clearPanelTime();
+
     TData1& m_data;
     const ParamMapSet& m_maps;
     TCommandEngine& m_engine;
     TPanelSession& m_session;
     QWidget* m_mainWindow;
     QPointer<QLabel> m_timePanel;
+    QString m_timeOwner;   // the panel whose clock the status bar shows
+    QString m_shownPanel;  // the connected panel whose data the main window shows
 };

@@ -584,8 +584,11 @@ bool TPanelSession::UploadLog(bool fromMenu)
     TDataInfo& log = *m_data.Log;
     const int oldLength = log.Length;
     m_engine.CommandRunning = true;
+    // The automatic upload after the parameters says what it does: without a window of its own the
+    // request would open one saying "Sending Command.", which the user never asked for.
     if (fromMenu) notifier.ShowNotify(m_engine.Caption, MessageText(28), true);
-    else notifier.NotifyMessage(MessageText(101), false);
+    else if (notifier.NotifyActive()) notifier.NotifyMessage(MessageText(101), false);
+    else notifier.ShowNotify(m_engine.Caption, MessageText(101), true);
     m_engine.LastRelayError.clear();
     const bool replaced = m_engine.RunRelayCommand(rcUploadLog, &log) && m_engine.LastRelayError.isEmpty();
     if (replaced) m_data.LogUploadTime = QString::number(DosDateTime(QDateTime::currentDateTime()));

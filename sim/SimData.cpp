@@ -93,6 +93,7 @@ bool parseDirectory(const QByteArray& text, SimData& data, QString* error)
             else if (flag == u"ha") panel.haModule = true;
             else if (flag == u"offline-data") panel.offlineData = true;
             else if (flag == u"damaged") panel.damaged = true;
+            else if (flag == u"devices") panel.allDevices = true;
             else if (flag == u"cfg=RP") panel.cfgSource = QStringLiteral("RP");
             else return fail(error, where, number, QStringLiteral("unknown flag ") + flag);
         }

@@ -268,6 +268,25 @@ QList<FieldValue> installationValues(const SimPanel& panel)
         set("DeKFDesc", i + 1, QStringLiteral("KEYFOB ") + name);
     }
     set("DeKPad", 1, QStringLiteral("KEYPAD HALL"));
+    // A panel with every kind of device: each user's keyfob, a one-way and a two-way keypad, a
+    // smartkey and a repeater enrolled, their numbers carrying the device type in bits 20..27
+    // (the layout of the firmware before the newer registration format).
+    if (panel.allDevices && !(form10 && WLe10Flags::For(panel.version, unsigned(panel.type)).Gen5)) {
+        const uint32_t serialBase = uint32_t(0x100 + random.below(0x700)) << 8;
+        const auto enrol = [&](const char* row, int item, uint32_t type, int unit) {
+            const uint32_t number = type << 20 | serialBase | uint32_t(unit);
+            values.append({QString::fromLatin1(row), item, QStringLiteral("%1").arg(number, 8, 16, QLatin1Char('0')).toUpper(), true,
+                           true});
+        };
+        for (int i = 0; i < names.size(); ++i) enrol("RNKFob", i + 1, 0x21, 0x40 + i);
+        enrol("RNKPad", 1, 0x41, 0x60);
+        setIfShown("DeKPad", 2, QStringLiteral("KEYPAD 2WAY"));
+        enrol("RNKPad", 2, 0x4A, 0x61);
+        setIfShown("DeSmKey", 1, QStringLiteral("SMARTKEY DOOR"));
+        enrol("RNSkey", 1, 0x51, 0x70);
+        setIfShown(form10 ? "DeWLRep" : "DeRept", 1, QStringLiteral("REPEATER GARAGE"));
+        enrol(form10 ? "RNWLRep" : "RNRept", 1, 0x64, 0x80);
+    }
     const QList<int> devices = drawDifferent(random, 2 + random.below(3), int(kHomeDevices.size()));
     for (int i = 0; i < devices.size(); ++i) set("DeHADesc", i + 1, QString::fromLatin1(kHomeDevices[size_t(devices[i])]));
     set("SyBaner", 1, panel.lastName.toUpper());

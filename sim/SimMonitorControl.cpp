@@ -70,7 +70,8 @@ QString statusText(const SimPanel& p)
 bool runMonitorControl(SimData& data, const QStringList& words, QString* answer, QString& error)
 {
     static const QStringList verbs{QStringLiteral("zone"), QStringLiteral("trouble"), QStringLiteral("bell"),
-                                   QStringLiteral("partitions"), QStringLiteral("status")};
+                                   QStringLiteral("partitions"), QStringLiteral("status"), QStringLiteral("device"),
+                                   QStringLiteral("pgm")};
     if (words.isEmpty() || !verbs.contains(words[0])) return false;
     const QString line = words.join(u' ');
     if (words.size() < 2) {
@@ -97,6 +98,27 @@ bool runMonitorControl(SimData& data, const QStringList& words, QString* answer,
     } else if (words[0] == u"trouble" && words.size() == 4 && (words[2] == u"ac" || words[2] == u"battery")
                && onOff(words[3], on)) {
         setBit(panel->generalStatus, 0, words[2] == u"ac" ? 7 : 6, on);
+    } else if (words[0] == u"device" && words.size() == 5 && (words[3] == u"battery" || words[3] == u"ac")) {
+        // device PANEL ITEM battery low|ok, device PANEL ITEM ac on|off: one wireless device's report.
+        bool ok = false;
+        const int item = words[2].toInt(&ok);
+        if (!ok || item < 1 || item > 76) {
+            error = QStringLiteral("device in 1..76: ") + line;
+            return true;
+        }
+        if (words[3] == u"battery" && (words[4] == u"low" || words[4] == u"ok")) {
+            panel->setDeviceBatteryLow(item, words[4] == u"low");
+        } else if (words[3] == u"ac" && onOff(words[4], on)) {
+            if (!panel->setDeviceACLoss(item, on)) error = QStringLiteral("no device AC report on this panel type: ") + line;
+        } else {
+            error = QStringLiteral("unknown command: ") + line;
+        }
+    } else if (words[0] == u"pgm" && words.size() == 4 && (words[2] == u"1" || words[2] == u"2")
+               && (words[3] == u"on" || words[3] == u"off" || words[3] == u"absent")) {
+        // pgm PANEL 1|2 on|off|absent: a PGM output as general byte 14 reports it (present, on).
+        const int shift = words[2] == u"1" ? 0 : 2;
+        const int bits = words[3] == u"absent" ? 0 : words[3] == u"on" ? 3 : 1;
+        panel->generalStatus[14] = char((quint8(panel->generalStatus[14]) & ~(3 << shift)) | bits << shift);
     } else if (words[0] == u"bell" && words.size() == 3) {
         bool ok = false;
         const int value = words[2].toInt(&ok);

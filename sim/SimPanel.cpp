@@ -213,10 +213,12 @@ CPError SimPanel::armDisarm(qint64 armType)
     case 1: state = 1; break;
     case 2: state |= 2; break;
     case 3: state |= 4; break;
-    case 4: state = 2; break;
-    case 5: state = 6; break;
+    case 4: state = 5; break;  // full + perimeter
+    case 5: state = 6; break;  // part + perimeter
     case 6: state = 1; flags |= 0x10; break;
+    // Disarming one partition (13: P1, 14: P2) or both (15).
     case 13: case 14: state &= ~(1 << (armType - 12)); break;
+    case 15: state &= ~0x06; break;
     default: return CPError::InvalidReq;
     }
     if (state == 0) flags &= ~0x10;
@@ -224,6 +226,27 @@ CPError SimPanel::armDisarm(qint64 armType)
     generalStatus[1] = char(flags);
     addEvent(state == 0 ? 16 : state == 1 ? 13 : 14, 1);
     return CPError::NoError;
+}
+
+// Each panel family encodes a device's battery in its first status byte its own way: types 10 and
+// 15 set bit 0 for a low battery; types 6 and 11 keep bits 0..1, which read 0 when it is low.
+void SimPanel::setDeviceBatteryLow(int item, bool low)
+{
+    const int at = 2 * (item - 1);
+    if (at < 0 || at >= wirelessDevices.size()) return;
+    quint8 byte = quint8(wirelessDevices[at]) & ~0x03;
+    if (type == 10 || type == 15) byte |= low ? 0x01 : 0x00;
+    else byte |= low ? 0x00 : 0x03;
+    wirelessDevices[at] = char(byte);
+}
+
+// Types 10 and 15 report a device's lost mains in bit 1 of its first status byte.
+bool SimPanel::setDeviceACLoss(int item, bool lost)
+{
+    const int at = 2 * (item - 1);
+    if (at < 0 || at >= wirelessDevices.size() || !(type == 10 || type == 15)) return false;
+    wirelessDevices[at] = char((quint8(wirelessDevices[at]) & ~0x02) | (lost ? 0x02 : 0x00));
+    return true;
 }
 
 void SimPanel::cancelBell()
@@ -258,6 +281,9 @@ CPError SimPanel::updateHADevices(const QList<QPair<qint64, qint64>>& units)
     for (const auto& [unit, value] : units)
         if (!((unit >= 1 && unit <= 16) || unit == 30 || unit == 31) || value < 0 || value > 1)
             return CPError::InvalidReq;
+    // Units 1..16 live in the home-automation module: without it the panel cannot switch them.
+    for (const auto& [unit, value] : units)
+        if (unit <= 16 && !haModule) return CPError::Error;
     for (const auto& [unit, value] : units) {
         if (unit <= 16) {
             haStatus[int(unit) - 1] = char(value);
@@ -316,20 +342,24 @@ void buildPanelState(SimPanel& panel)
     panel.generalStatus[13] = char(0x40 | 20);               // 4G, level 20
     panel.generalStatus[15] = 0x07;                          // RSSI
     if (panel.trouble) panel.generalStatus[0] = char(0x40);  // battery low
+    // A panel without the home-automation module says so (general byte 0 bit 5).
+    if (!panel.haModule) panel.generalStatus[0] = char(quint8(panel.generalStatus[0]) | 0x20);
     panel.bypassStatus = QByteArray(kBypassStatusSize, '\0');
     panel.haStatus = QByteArray(16, '\0');
     panel.languages = QByteArray("\x00\x03\x08\xFF", 4);
     panel.defaults = QByteArray("\x01\x02\xFF", 3);
     panel.versions = QByteArray("\x01\x20\x05\x03\x01\x02", 6);
     // The wireless devices report in good health: on, a signal of 5 to 7, no tamper, in sync,
-    // batteries fine; the zone expanders' bytes (76..79) are all OK. A panel with a trouble has
-    // the detector of zone 2 on a low battery.
+    // batteries fine, mains present; the zone expanders' bytes (76..79) are all OK. A panel with a
+    // trouble has the detector of zone 2 on a low battery.
     Random random{seedOf(panel.cpid) ^ 0xA5A5A5A5u};
     panel.wirelessDevices = QByteArray(160, '\0');
-    for (int device = 0; device < 76; ++device)
+    for (int device = 0; device < 76; ++device) {
         panel.wirelessDevices[2 * device] = char((5 + random.below(3)) << 5 | 0x10);
+        panel.setDeviceBatteryLow(device + 1, false);
+    }
     for (int expander = 76; expander < 80; ++expander) panel.wirelessDevices[expander] = 0;
-    if (panel.trouble) panel.wirelessDevices[2] = char(panel.wirelessDevices[2] | 0x01);
+    if (panel.trouble) panel.setDeviceBatteryLow(2, true);
     panel.debugProcs = {{1, 0, QStringLiteral("SND_Mon")}, {2, 0, QStringLiteral("RCV_Mon")},
                         {3, 0, QStringLiteral("NET_Mon")}, {4, 0, QStringLiteral("CM_Mon")}};
     if (panel.offlineData) {

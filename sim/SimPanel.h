@@ -68,6 +68,7 @@ struct SimPanel {
     bool haModule = false;
     bool offlineData = false; // the service keeps offline data for it
     bool damaged = false;     // its memory holds values the form refuses (for robustness tests)
+    bool allDevices = false;  // keyfobs, keypads (one- and two-way), a smartkey and a repeater enrolled too
 
     // Panel state
     QByteArray memory;         // 4096 bytes
@@ -103,6 +104,10 @@ struct SimPanel {
     CPError bypassZones(const QByteArray& zones);
     CPError armDisarm(qint64 armType);
     void cancelBell();
+    // Device `item` (1-based, two status bytes each) on a low battery or not, as this panel's
+    // family encodes it; its mains lost or not (types 10 and 15 only: false for the others).
+    void setDeviceBatteryLow(int item, bool low);
+    bool setDeviceACLoss(int item, bool lost);
     CPError updateRegistration(const RangeData& range, RangeData& out);
     CPError setLimitedCode(const RangeData& range);
     CPError updateHADevices(const QList<QPair<qint64, qint64>>& units);

@@ -193,10 +193,14 @@ TEST(EventLogRows, DateAndTimeFollowTheShortDateOrder)
         const char* pattern;
         bool internal;
         const char* text;
+        const char* full;
     } cases[] = {
-        {6, "dd/MM/yyyy", false, "07/03 14:05"}, {6, "M/d/yyyy", false, "03/07 14:05"},
-        {6, "yyyy-MM-dd", false, "03-07 14:05"}, {6, "dd.MM.yyyy", true, "07.03 14:05:10"},
-        {10, "dd.MM.yyyy", true, "07.03 14:05:0"},  // the wide format keeps no seconds
+        {6, "dd/MM/yyyy", false, "07/03 14:05", "07/03/2026 14:05"},
+        {6, "M/d/yyyy", false, "03/07 14:05", "03/07/2026 14:05"},
+        {6, "yyyy-MM-dd", false, "03-07 14:05", "2026-03-07 14:05"},
+        {6, "d/M/yy", false, "07/03 14:05", "07/03/2026 14:05"},
+        {6, "dd.MM.yyyy", true, "07.03 14:05:10", "07.03.2026 14:05"},
+        {10, "dd.MM.yyyy", true, "07.03 14:05:0", "07.03.2026 14:05"},  // the wide format keeps no seconds
     };
     for (const DateCase& c : cases) {
         SCOPED_TRACE(c.pattern);
@@ -207,6 +211,10 @@ TEST(EventLogRows, DateAndTimeFollowTheShortDateOrder)
         ASSERT_EQ(log.rows.size(), 1u);
         EXPECT_EQ(log.rows[0].dateTimeText, QLatin1String(c.text));
         EXPECT_EQ(log.rows[0].time.date(), QDate(2026, 3, 7));
+        // The CSV's date carries the year in the same order; the chart writes day and month as the rows.
+        const LogDateFormat dates{QLatin1String(c.pattern)};
+        EXPECT_EQ(dates.fullText(log.rows[0], false), QLatin1String(c.full));
+        EXPECT_EQ(dates.dayMonth(QDate(2026, 3, 7)), QLatin1String(c.text).left(5));
     }
 }
 
@@ -273,8 +281,107 @@ TEST(EventLogCsv, RowsAreJoinedByTheListSeparatorInTheCodePage)
     const TDecodedLog log = DecodeEventLog(wideRecord({3, 1, 0, 1}) + wideRecord({103, 4, 0x85}) + kTrailer, o);
     const QByteArray csv = LogCsv(log, {u';', 1252, QStringLiteral("No.")});
     EXPECT_EQ(csv, QByteArray("No.;Date Time;Event Description;Zone / User / Device;Report\r\n"
-                              "1;07/03 14:05;ALARM;Zone 1 - K\xFC" "che;Reported\r\n"
-                              "2;07/03 14:05;HEAT ALARM: -5 C;Zone 4 - Kitchen;Not Reported\r\n"));
+                              "1;07/03/2026 14:05;ALARM;Zone 1 - K\xFC" "che;Reported\r\n"
+                              "2;07/03/2026 14:05;HEAT ALARM: -5 C;Zone 4 - Kitchen;Not Reported\r\n"));
+}
+
+// Reads CSV text as a spreadsheet does (quoted fields, doubled quotes, line breaks inside quotes).
+std::vector<QStringList> readCsv(const QString& text, QChar separator)
+{
+    std::vector<QStringList> records;
+    QStringList fields;
+    QString field;
+    bool quoted = false, atStart = true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                field += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"' && atStart) {
+            quoted = true;
+            atStart = false;
+        } else if (c == separator) {
+            fields << field;
+            field.clear();
+            atStart = true;
+        } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            fields << field;
+            records.push_back(fields);
+            fields.clear();
+            field.clear();
+            atStart = true;
+            ++i;
+        } else {
+            field += c;
+            atStart = false;
+        }
+    }
+    return records;
+}
+
+// Decoded texts hold the list separator (", " in a name and in the radio watchdog's values),
+// quotes and formula starts; a spreadsheet reads every record as five cells with the texts the
+// viewer shows, the date with its year, and no cell that it would evaluate.
+TEST(EventLogCsv, EveryRecordReadsBackAsFiveCellsWithTheYear)
+{
+    LogDecodeOptions o = optionsFor(10);
+    o.internalMode = true;  // shows the radio watchdog's record
+    o.names.list(LogNameKind::Zone)[0] = QStringLiteral("Hall, front");
+    o.names.list(LogNameKind::Zone)[1] = QStringLiteral("X,=1+2,\"Q;R");
+    o.names.title(LogNameKind::User) = QStringLiteral("=HYPERLINK(\"http://x\")");
+    Fields newYear{13, 1, 0, 0, QDateTime(QDate(2027, 1, 1), QTime(0, 5))};
+    const TDecodedLog log = DecodeEventLog(wideRecord({3, 1, 0, 1}) + wideRecord({3, 2}) + wideRecord({116, 3, 7}) +
+                                               wideRecord(newYear) + kTrailer,
+                                           o);
+    ASSERT_EQ(log.rows.size(), 4u);
+    ASSERT_TRUE(log.rows[2].zoneUserText.contains(u','));
+
+    for (const QChar separator : {u',', u';'}) {
+        SCOPED_TRACE(QString(separator).toStdString());
+        LogCsvFormat format{separator, 1252, QStringLiteral("No."), QStringLiteral("dd/MM/yyyy"), false};
+        const std::vector<QStringList> records = readCsv(QString::fromLatin1(LogCsv(log, format)), separator);
+        ASSERT_EQ(records.size(), 5u);
+        EXPECT_EQ(records[0], LogColumnTitles());
+        for (size_t r = 1; r < records.size(); ++r) {
+            const TLogRow& row = log.rows[r - 1];
+            ASSERT_EQ(records[r].size(), 5) << records[r].join(u'|').toStdString();
+            EXPECT_EQ(records[r][0], QString::number(r));
+            EXPECT_EQ(records[r][2], row.eventText);
+            const QString subject = row.zoneUserText.startsWith(u'=') ? u'\'' + row.zoneUserText : row.zoneUserText;
+            EXPECT_EQ(records[r][3], subject);
+            EXPECT_EQ(records[r][4], row.reportText);
+        }
+        EXPECT_EQ(records[1][1], QStringLiteral("07/03/2026 14:05"));
+        EXPECT_EQ(records[2][3], QStringLiteral("Zone 2 - X,=1+2,\"Q;R"));
+        EXPECT_EQ(records[4][1], QStringLiteral("01/01/2027 00:05"));
+        EXPECT_TRUE(records[4][3].startsWith(QStringLiteral("'=HYPERLINK("))) << "a cell starting with = is written as text";
+    }
+}
+
+TEST(EventLogCsv, CellsAreQuotedOnlyWhenTheyMustBe)
+{
+    struct Case {
+        const char* text;
+        const char* cell;
+    } cases[] = {
+        {"Zone 1", "Zone 1"},
+        {"Zone 1 - Hall, front", "\"Zone 1 - Hall, front\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"=1+2", "\"'=1+2\""},
+        {"+1", "\"'+1\""},
+        {"-5 C", "\"'-5 C\""},
+        {"@SUM(A1)", "\"'@SUM(A1)\""},
+        {"a=b", "a=b"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CsvCell(QString::fromUtf8(c.text), u','), QString::fromUtf8(c.cell)) << c.text;
 }
 
 TEST(EventLogNames, NamesTitlesAndFormSettingsComeFromTheFormsData)
@@ -335,7 +442,7 @@ TEST(EventLogKnownAnswer, EachFamilysLogDecodesToTheScriptsCsv)
         const QByteArray expected = goldenFile(QLatin1String(stem) + QStringLiteral(".csv"));
         ASSERT_FALSE(raw.isEmpty());
         ASSERT_FALSE(expected.isEmpty());
-        EXPECT_EQ(LogCsv(DecodeEventLog(raw, o), {u';', 1252, QStringLiteral("No.")}), expected);
+        EXPECT_EQ(LogCsv(DecodeEventLog(raw, o), {u';', 1252, QStringLiteral("No."), o.shortDatePattern}), expected);
     }
 }
 

@@ -233,6 +233,25 @@ TEST(RegisteredDevices, FeatureSeventeenSkipsSlotsTheFormDoesNotUseAndShowsAC)
 
 namespace {
 
+// A device's first status byte read per panel family: types 10 and 15 a set bit 0 for a low
+// battery and bit 1 for lost mains; types 6 and 11 bits 0..1 for the battery, 0 meaning low.
+TEST(RegisteredDevices, BatteryAndMainsReadPerPanelFamily)
+{
+    struct Case {
+        unsigned type;
+        uint8_t byte0;
+        bool lowBattery, acLoss;
+    } cases[] = {
+        {10, 0x10, false, false}, {10, 0x11, true, false}, {10, 0x12, false, true}, {15, 0x03, true, true},
+        {11, 0x13, false, false}, {11, 0x11, false, false}, {11, 0x10, true, false}, {6, 0x02, false, false},
+        {6, 0xFC, true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DeviceLowBattery(c.type, c.byte0), c.lowBattery) << c.type << " " << int(c.byte0);
+        EXPECT_EQ(DeviceACLoss(c.type, c.byte0), c.acLoss) << c.type << " " << int(c.byte0);
+    }
+}
+
 TEST(ApplyStatus, HAPageHiddenForType15AndAMissingModuleWithoutPGM)
 {
     QByteArray g(GeneralStatusLength, 0);

@@ -124,6 +124,9 @@ TEST_F(MonitorE2E, HAUnitsPGMAndTheClock)
 {
     ASSERT_EQ(cli({"command", "ha", "2", "on", "--panel", "10000001"}), 0) << run.err.toStdString();
     EXPECT_EQ(simStatus("10000001", "ha-on"), "2");
+    // Unit 17 is the PGM output: offered only once the panel reports it.
+    EXPECT_EQ(cli({"command", "ha", "17", "on", "--panel", "10000001"}), 2);
+    ASSERT_EQ(sim->control("pgm 10000001 1 off"), "ok");
     ASSERT_EQ(cli({"command", "ha", "17", "on", "--panel", "10000001"}), 0) << run.err.toStdString();
     EXPECT_EQ(simStatus("10000001", "pgm1"), "on") << "unit 17 travels as 30";
     ASSERT_EQ(cli({"command", "ha", "2", "off", "--panel", "10000001"}), 0);
@@ -134,6 +137,54 @@ TEST_F(MonitorE2E, HAUnitsPGMAndTheClock)
     EXPECT_EQ(simStatus("10000001", "clock"), "2030-01-02T03:04");
     EXPECT_TRUE(run.out.contains("Clock: 2030-01-02 03:04")) << run.out.toStdString();
     EXPECT_EQ(cli({"command", "set-time", "tomorrow", "--panel", "10000001"}), 2);
+}
+
+// A panel without the home-automation module reports it missing and refuses its units; the
+// command line offers and prints only what the monitor offers and shows for the panel's type.
+TEST_F(MonitorE2E, APanelWithoutTheHAModuleRefusesItsUnits)
+{
+    ASSERT_EQ(cli({"status", "--panel", "10000004"}), 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("HA module: missing")) << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains("RSSI")) << "the monitor shows no RSSI for type 11";
+    EXPECT_FALSE(run.out.contains("Cellular level")) << run.out.toStdString();
+    ASSERT_EQ(cli({"status", "--panel", "10000004", "--json"}), 0);
+    EXPECT_FALSE(run.out.contains("\"rssi\"") || run.out.contains("\"cellular\"")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("\"haModule\": false")) << run.out.toStdString();
+    EXPECT_EQ(cli({"command", "ha", "2", "on", "--panel", "10000004"}), 2);
+
+    // The panel itself refuses the unit, whoever asks.
+    engine.CurrentCPID = QStringLiteral("10000004");
+    TPanelCommand on = HACommand(THACommand::On, {2}, 16);
+    EXPECT_FALSE(SendPanelCommand(engine, "Monitor", on, nullptr, 0).succeeded);
+    EXPECT_EQ(simStatus("10000004", "ha-on"), "none");
+
+    ASSERT_EQ(cli({"status", "--panel", "10000001"}), 0);
+    EXPECT_FALSE(run.out.contains("HA module")) << "10000001 has its module";
+    EXPECT_TRUE(run.out.contains("RSSI level:")) << run.out.toStdString();
+}
+
+// Arm types and partition disarms as the map names them: 4 is full + perimeter, 15 disarms both
+// partitions; arm type 4 is not offered in the per-partition model.
+TEST_F(MonitorE2E, ArmTypesAndPartitionDisarmsAsTheMapNamesThem)
+{
+    ASSERT_EQ(cli({"command", "arm", "4", "--panel", "10000004", "--yes"}), 0) << run.err.toStdString();
+    EXPECT_EQ(simStatus("10000004", "state"), "5");
+    EXPECT_TRUE(run.out.contains("Operation: Full + Perimeter Armed")) << run.out.toStdString();
+    ASSERT_EQ(cli({"command", "disarm", "--panel", "10000004", "--yes"}), 0);
+    EXPECT_EQ(simStatus("10000004", "state"), "0");
+
+    // 10000001's firmware arms per partition.
+    EXPECT_EQ(cli({"command", "arm", "4", "--panel", "10000001", "--yes"}), 2) << "not offered per partition";
+    ASSERT_EQ(sim->control("partitions 10000001 on"), "ok");
+    ASSERT_EQ(cli({"command", "arm", "2", "--panel", "10000001", "--yes"}), 0);
+    ASSERT_EQ(cli({"command", "arm", "3", "--panel", "10000001", "--yes"}), 0);
+    EXPECT_EQ(simStatus("10000001", "state"), "6");
+    engine.CurrentCPID = QStringLiteral("10000001");
+    for (const auto& [line, after] : {std::pair{1, "4"}, std::pair{3, "0"}}) {
+        TPanelCommand disarm = DisarmCommand(true, line);  // 13: P1, 15: P1 + P2
+        ASSERT_TRUE(SendPanelCommand(engine, "Monitor", disarm, nullptr, 0).succeeded) << line;
+        EXPECT_EQ(simStatus("10000001", "state"), after) << line;
+    }
 }
 
 TEST_F(MonitorE2E, ClearLogWithAndWithoutPermission)

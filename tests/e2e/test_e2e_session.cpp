@@ -239,8 +239,12 @@ TEST_F(SessionE2E, LanguageDistributionSendsOnlyTheLanguageByte)
 
 TEST_F(SessionE2E, LogUploadAndTheClearingPermissionReadOncePerConnection)
 {
+    engine.Notifier().Messages.clear();
     ASSERT_TRUE(session.Upload(entryOf("10000004")));  // type 11: the permission bit is at 4080
     EXPECT_GT(data.Log->bufferSize(), 0);                // uploaded with the parameters
+    // The log's upload says so, and no command is announced that the user did not send.
+    EXPECT_TRUE(engine.Notifier().Messages.contains(MessageText(101))) << engine.Notifier().Messages.join(u'|').toStdString();
+    EXPECT_FALSE(engine.Notifier().Messages.contains(MessageText(42))) << engine.Notifier().Messages.join(u'|').toStdString();
     EXPECT_FALSE(data.LogUploadTime.isEmpty());
     EXPECT_TRUE(session.UploadLog());
     EXPECT_TRUE(session.LogClearAllowed);

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -180,6 +181,14 @@ TEST_F(LogViewer, ShowsTheRowsWithTheFormsNamesAndFiltersByTextChartAndEscape)
     EXPECT_EQ(rows[0].event, "DISARMED");
     EXPECT_EQ(rows[0].source, "User 1 - ALICE");
     EXPECT_TRUE(shown.isEmpty()) << shown.join(" / ").toStdString();
+
+    // Escape clears what is filtered; with nothing filtered it closes the viewer.
+    const QPointer<TlgvWLess_6> stillOpen = viewer;
+    QTest::keyClick(viewer->FilterBox(), Qt::Key_Escape);
+    ASSERT_TRUE(stillOpen && stillOpen->isVisible());
+    EXPECT_EQ(viewer->Table()->model()->rowCount(), 4);
+    QTest::keyClick(viewer->FilterBox(), Qt::Key_Escape);
+    EXPECT_TRUE(!stillOpen || !stillOpen->isVisible());
 }
 
 TEST_F(LogViewer, TrailerOnlySaysTheLogIsEmptyAndAReloadShowsTheNewLog)

@@ -37,6 +37,8 @@
 #include "tests/e2e/SimProcess.h"
 #include "logview/LogTimeline.h"
 #include "logview/LogViewer.h"
+#include "panelmonitor/MonitorForm.h"
+#include "panelmonitor/ZoneTiles.h"
 #include "params/CodePage.h"
 #include <QProcess>
 #include <QMenuBar>
@@ -1116,6 +1118,72 @@ TEST_F(MainFormTest, MonitorFromTheMenuWatchesTheUploadedPanel)
 
     window->Action("FileCloseMI")->trigger();
     EXPECT_EQ(data->DynFormServ().form(QStringLiteral("monWLess_6")), nullptr);
+}
+
+// The monitor names the zones as the open data's own layout does, after every upload: panels of
+// three layouts uploaded one after the other, and every zone name of the monitor's grid, its tiles
+// and its registered-devices page read against the zone names the form's map reads from the data.
+TEST_F(MainFormTest, MonitorNamesTheZonesOfEachUploadedPanel)
+{
+    SimSession stack(*data, mapSet, *window);
+    answer = AnswerYes;  // the registered devices are uploaded when their page opens
+    for (const char* cpid : {"10000002", "10000001", "10000005"}) {
+        SCOPED_TRACE(cpid);
+        ASSERT_NO_FATAL_FAILURE(connectTo(stack, QLatin1String(cpid)));
+        TParameter* zones = mapSet.forType(data->PanelType).Param(QStringLiteral("ZoLCD"));
+        ASSERT_NE(zones, nullptr);
+        const auto expected = [&](int zone) {
+            QString text;
+            zones->UpdValues(text, zone, 'R');
+            text.removeIf([](QChar c) { return !c.isPrint(); });
+            return text.trimmed();
+        };
+        ASSERT_FALSE(expected(1).isEmpty()) << "the demo data name zone 1";
+        auto* monitor = qobject_cast<TmonWLess_6*>(data->DynFormServ().form(QStringLiteral("monWLess_6")));
+        ASSERT_NE(monitor, nullptr);
+        QStringList wrong;
+        int checkedDevices = 0;
+        bool devicesOpened = false, done = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (done || !monitor->isVisible() || stack.engine.CommandRunning || stack.directory.Notify->NotifyActive()) return;
+            auto* pages = monitor->findChild<QTabWidget*>(QStringLiteral("Pages"));
+            if (!devicesOpened) {
+                auto* grid = monitor->findChild<QTableWidget*>(QStringLiteral("ZoneGrd"));
+                for (int row = 0; row < grid->rowCount(); ++row) {
+                    const int zone = row + 1;
+                    if (grid->item(row, 1)->text() != expected(zone))
+                        wrong << QStringLiteral("grid %1: %2").arg(zone).arg(grid->item(row, 1)->text());
+                    const QString tileName = monitor->findChild<TZoneTiles*>()->Tile(zone)->accessibleName();
+                    const QString wanted = expected(zone).isEmpty() ? QStringLiteral("Zone %1").arg(zone)
+                                                                    : QStringLiteral("Zone %1 %2").arg(zone).arg(expected(zone));
+                    if (tileName != wanted) wrong << QStringLiteral("tile %1: %2").arg(zone).arg(tileName);
+                }
+                devicesOpened = true;
+                pages->setCurrentWidget(monitor->findChild<QWidget*>(QStringLiteral("DevicesPage")));
+                return;
+            }
+            auto* devices = monitor->findChild<QTableWidget*>(QStringLiteral("RegDev"));
+            const QString zoneTitle = monitor->CategoryNames()[0] + u' ';
+            for (int row = 0; row < devices->rowCount(); ++row) {
+                const QString title = devices->item(row, 0)->text();
+                if (!title.startsWith(zoneTitle)) continue;
+                const int zone = title.mid(zoneTitle.size()).toInt();
+                ++checkedDevices;
+                if (devices->item(row, 1)->text() != expected(zone))
+                    wrong << QStringLiteral("devices %1: %2").arg(zone).arg(devices->item(row, 1)->text());
+            }
+            done = true;
+            monitor->reject();
+        });
+        user.start(30);
+        QTimer::singleShot(20000, monitor, [&] { monitor->reject(); });  // a stuck walk ends the test, failing
+        window->Action("CommMon")->trigger();
+        user.stop();
+        EXPECT_TRUE(done);
+        EXPECT_GT(checkedDevices, 0) << "registered zones are listed";
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u'\n').toStdString();
+    }
 }
 
 // A type-11 panel's registered numbers read back from the panel through the hidden monitor: a

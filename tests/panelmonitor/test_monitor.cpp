@@ -17,6 +17,7 @@
 #include "service/CommandEngine.h"
 #include "service/PanelSession.h"
 #include "service/PanelUpload.h"
+#include "service/RPRequest.h"
 #include "service/StatusPoll.h"
 #include "tests/e2e/SimProcess.h"
 #include "tests/support/ClippedTexts.h"
@@ -71,6 +72,18 @@ protected:
     // monitor as the connection does.
     void connect(const QString& cpid)
     {
+        ASSERT_NO_FATAL_FAILURE(upload(cpid));
+        link->MonitorWindow(1);
+        monitor = link->Monitor();
+        ASSERT_NE(monitor, nullptr);
+        EXPECT_FALSE(monitor->isVisible()) << "made hidden";
+        monitor->PauseMs = 0;
+        monitor->show();
+        waitUntil([&] { return !engine.CommandRunning && monitor->findChild<QLineEdit*>("StatOper")->text().size() > 0; });
+    }
+    // The session's upload of a panel alone.
+    void upload(const QString& cpid)
+    {
         service.FindChoices.SearchType = int(Orva::CustomersListFilter::CPLoginID);
         QByteArray filter = cpid.toUtf8(), buf = "10";
         ASSERT_TRUE(service.RunAccountRequest(akGetCPList, filter, buf)) << service.LastAccountError.toStdString();
@@ -80,13 +93,6 @@ protected:
         ASSERT_TRUE(entry);
         ASSERT_TRUE(session.Upload(*entry)) << shown.join(" / ").toStdString();
         ASSERT_TRUE(session.PanelConnected);
-        link->MonitorWindow(1);
-        monitor = link->Monitor();
-        ASSERT_NE(monitor, nullptr);
-        EXPECT_FALSE(monitor->isVisible()) << "made hidden";
-        monitor->PauseMs = 0;
-        monitor->show();
-        waitUntil([&] { return !engine.CommandRunning && monitor->findChild<QLineEdit*>("StatOper")->text().size() > 0; });
     }
 
     static bool waitUntil(const std::function<bool()>& done, int ms = 10000)
@@ -195,6 +201,9 @@ TEST_F(MonitorTest, ArmDisarmHAAndClock)
     QWidget* haPage = monitor->findChild<QWidget*>("HAPage");
     ASSERT_TRUE(pages->isTabVisible(pages->indexOf(haPage))) << "a panel with the HA module";
     pages->setCurrentWidget(haPage);
+    auto* units = monitor->findChild<QTableWidget*>("HAGrd");
+    for (int row = 0; row < units->rowCount(); ++row)
+        EXPECT_EQ(units->item(row, 2)->text(), "Unknown") << "no state is known before the panel or a command tells, unit " << row + 1;
     monitor->ToggleHAMark(2);
     ASSERT_TRUE(button("Cmd20")->isEnabled());
     QTest::mouseClick(button("Cmd20"), Qt::LeftButton);
@@ -218,6 +227,140 @@ TEST_F(MonitorTest, ArmDisarmHAAndClock)
     poll();
     EXPECT_TRUE(monitor->GetSysDTime().contains("2031")) << monitor->GetSysDTime().toStdString();
     EXPECT_TRUE(monitor->GetSysDTime().endsWith("07:08")) << monitor->GetSysDTime().toStdString();
+}
+
+// A device's low battery and lost mains set at the site show as each panel family encodes them,
+// on the registered-devices page, in the zone grid's state and on the zone's tile; the other
+// devices read "No".
+TEST_F(MonitorTest, DeviceBatteryAndMainsReadAsThePanelFamilyEncodesThem)
+{
+    SetMessageBoxHook([](const QString&, int) { return AnswerYes; });
+    for (const char* cpid : {"10000001", "10000004"}) {
+        SCOPED_TRACE(cpid);
+        const bool v10 = QByteArrayView(cpid) == "10000001";
+        ASSERT_EQ(sim->control(QByteArray("device ") + cpid + " 3 battery low"), "ok");
+        if (v10) ASSERT_EQ(sim->control(QByteArray("device ") + cpid + " 5 ac on"), "ok");
+        connect(cpid);
+        auto* pages = monitor->findChild<QTabWidget*>("Pages");
+        pages->setCurrentWidget(monitor->findChild<QWidget*>("DevicesPage"));
+        ASSERT_TRUE(waitUntil([&] { return !engine.CommandRunning; }));
+        auto* grid = monitor->findChild<QTableWidget*>("RegDev");
+        QMap<QString, QString> lowBattery;
+        for (int row = 0; row < grid->rowCount(); ++row)
+            if (grid->item(row, 0)->text().startsWith("Zone ")) lowBattery[grid->item(row, 0)->text()] = grid->item(row, 3)->text();
+        ASSERT_TRUE(lowBattery.contains("Zone 3") && lowBattery.contains("Zone 5")) << QStringList(lowBattery.keys()).join(", ").toStdString();
+        for (auto it = lowBattery.cbegin(); it != lowBattery.cend(); ++it)
+            EXPECT_EQ(it.value(), it.key() == "Zone 3" ? "Yes" : "No") << it.key().toStdString();
+
+        pages->setCurrentIndex(0);
+        EXPECT_EQ(zoneStatus(3), "Trouble");
+        EXPECT_EQ(zoneStatus(5), "Normal") << "lost mains is no battery trouble";
+        EXPECT_EQ(zoneStatus(4), "Normal");
+        EXPECT_EQ(tile(3)->accessibleDescription(), "Trouble");
+        EXPECT_EQ(tile(4)->accessibleDescription(), "Normal");
+        monitor->hide();
+        link->MonitorWindow(3);
+        session.Disconnect();
+    }
+    SetMessageBoxHook({});
+    // Mains are reported only by the families that have the bit.
+    EXPECT_NE(sim->control("device 10000004 5 ac on"), "ok");
+}
+
+// Panels with every kind of device enrolled list each under its own category; a two-way keypad
+// of a type 10 panel has an AC-loss cell, which follows the keypad's report.
+TEST_F(MonitorTest, EveryDeviceKindIsListedUnderItsCategory)
+{
+    SetMessageBoxHook([](const QString&, int) { return AnswerYes; });
+    for (const char* cpid : {"10000029", "10000026"}) {
+        SCOPED_TRACE(cpid);
+        const bool v10 = QByteArrayView(cpid) == "10000029";
+        if (v10) ASSERT_EQ(sim->control(QByteArray("device ") + cpid + " 53 ac on"), "ok");  // keypad 2
+        connect(cpid);
+        monitor->findChild<QTabWidget*>("Pages")->setCurrentWidget(monitor->findChild<QWidget*>("DevicesPage"));
+        ASSERT_TRUE(waitUntil([&] { return !engine.CommandRunning; }));
+        auto* grid = monitor->findChild<QTableWidget*>("RegDev");
+        QMap<QString, int> rows;
+        for (int row = 0; row < grid->rowCount(); ++row) rows[grid->item(row, 0)->text()] = row;
+        for (const char* title : {"Zone 1", "Keyfob 1", "Keyfob 2", "Keypad 1", "Keypad 2", "Smartkey 1", "Repeater 1"})
+            EXPECT_TRUE(rows.contains(title)) << title << " in " << QStringList(rows.keys()).join(", ").toStdString();
+        if (v10 && rows.contains("Keypad 2") && rows.contains("Keypad 1")) {
+            EXPECT_EQ(grid->item(rows["Keypad 2"], 7)->text(), "Yes") << "a two-way keypad reports its mains";
+            EXPECT_EQ(grid->item(rows["Keypad 1"], 7)->text(), "") << "a one-way keypad has none";
+        }
+        monitor->hide();
+        link->MonitorWindow(3);
+        session.Disconnect();
+    }
+    SetMessageBoxHook({});
+}
+
+// A type 15 panel's PGM output: caption "PGM:" and its state, following the panel and the buttons.
+TEST_F(MonitorTest, Type15ShowsItsPGMOutput)
+{
+    ASSERT_EQ(sim->control("pgm 10000006 1 on"), "ok");
+    connect("10000006");
+    auto* caption = monitor->findChild<QLabel*>("HACapLbl");
+    auto* state = monitor->findChild<QLabel*>("HAVerLbl");
+    ASSERT_TRUE(waitUntil([&] { return caption->isVisible(); }));
+    EXPECT_EQ(caption->text(), "PGM:");
+    EXPECT_TRUE(monitor->findChild<QWidget*>("PGMPanel")->isVisible());
+    EXPECT_EQ(state->text(), "ON");
+    QTest::mouseClick(button("PGMOfBtn"), Qt::LeftButton);
+    EXPECT_EQ(simStatus("10000006", "pgm1"), "off");
+    poll();
+    EXPECT_EQ(state->text(), "OFF");
+    ASSERT_EQ(sim->control("pgm 10000006 1 on"), "ok");
+    poll();
+    EXPECT_EQ(state->text(), "ON") << "switched at the site";
+}
+
+// The status bar's panel clock belongs to the connected panel: gone when the connection ends and
+// when another panel's data are shown.
+TEST_F(MonitorTest, PanelClockIsClearedWithTheConnectionAndForAnotherPanel)
+{
+    const auto clock = [&] {
+        auto* label = mainWindow.statusBar()->findChild<QLabel*>("RTPanel");
+        return label ? label->text() : QString();
+    };
+    connect("10000001");
+    poll();
+    ASSERT_TRUE(clock().startsWith("RT: ") && clock().size() > 4) << clock().toStdString();
+    link->DataShown();  // the same panel's data again
+    EXPECT_TRUE(clock().size() > 4) << "kept for the same panel";
+
+    monitor->hide();
+    ASSERT_NO_FATAL_FAILURE(upload("10000002"));  // another panel's upload, its data shown
+    link->DataShown();
+    EXPECT_EQ(clock(), "") << "not the first panel's clock";
+    monitor->show();
+    ASSERT_TRUE(waitUntil([&] { return clock().size() > 4; })) << "the new panel's clock once it reports";
+
+    monitor->hide();
+    link->MonitorWindow(3);
+    session.Disconnect();
+    link->ConnectionChanged();
+    EXPECT_EQ(clock(), "");
+}
+
+// Polls that fail leave the last status on show, and the window says that it is not current
+// until a poll reads the panel again.
+TEST_F(MonitorTest, FailedPollsSayTheStatusIsNotCurrent)
+{
+    connect("10000001");
+    auto* stale = monitor->findChild<QLabel*>("StaleLbl");
+    poll();
+    EXPECT_FALSE(stale->isVisible());
+    ASSERT_EQ(sim->control("fault GetCPList status 500 count=3"), "ok");
+    poll();
+    ASSERT_TRUE(stale->isVisible());
+    EXPECT_TRUE(stale->text().startsWith("The status shown is not current")) << stale->text().toStdString();
+    EXPECT_EQ(operation(), "Disarmed") << "the last known state stays";
+    poll();
+    EXPECT_TRUE(stale->isVisible());
+    ASSERT_EQ(sim->control("clear"), "ok");
+    poll();
+    EXPECT_FALSE(stale->isVisible()) << "read again";
 }
 
 TEST_F(MonitorTest, ClearLogGoesThroughTheHiddenMonitor)
@@ -310,6 +453,31 @@ TEST_F(MonitorTest, RegisteredDevicesAskBeforeTheUploadAndNoGoesBack)
     EXPECT_EQ(grid->item(0, 1)->text(), "CELLAR");
 }
 
+// The device records uploaded when the registered-devices page opens are laid out as the name
+// image built from the uploaded memory lays them out: the page reads the same slots before and
+// after the upload (a siren enrolled at the site shows where the name image put it).
+TEST_F(MonitorTest, UploadedDeviceRecordsKeepTheNameImagesLayout)
+{
+    // A siren enrolled on the type 10 panel (features 17 and 23: the sirens follow the smartkeys).
+    QByteArray access = "10000002=111111";
+    Relay::DataArrayReq request;
+    request.DataArray.push_back({maps.wle10->Row("RNWSir").Address, QByteArray("\x05\x00\x60\x06", 4), 0});
+    QByteArray buf = Relay::TunnelPrefix(Relay::RelayRequest("CPDownloadChgs", request));
+    ASSERT_TRUE(service.RunAccountRequest(akSendCPRequest, access, buf)) << service.LastAccountError.toStdString();
+    connect("10000002");
+    const TParameter& records = maps.wless->Row("StaRDDes");
+    const TDataInfo& info = *maps.wless->ConCPInfo;
+    const auto recordBytes = [&] {
+        return QByteArray(reinterpret_cast<const char*>(info.Buffer()) + records.Address, info.bufferSize() - records.Address);
+    };
+    const QByteArray built = recordBytes();
+    ASSERT_TRUE(built.contains(QByteArray("\x05\x00\x60\x06", 4)));
+    SetMessageBoxHook([](const QString&, int) { return AnswerYes; });
+    ASSERT_TRUE(monitor->UploadDeviceDescriptors());
+    SetMessageBoxHook({});
+    EXPECT_EQ(recordBytes(), built);
+}
+
 // A panel form's product command runs through the monitor's command entry while the panel is
 // online, and not at all once it is offline.
 TEST_F(MonitorTest, FormCommandsGoOnlyWhileThePanelIsOnline)
@@ -348,7 +516,8 @@ TEST_F(MonitorTest, PagesGoOnByKeyboardAfterTheDevicesQuestion)
     waitUntil([&] { return !engine.CommandRunning; });
     QTest::qWait(20);
     ctrlTab();
-    EXPECT_EQ(pages->currentWidget(), monitor->findChild<QWidget*>("HAPage"));
+    // This panel has no HA module: its HA page is hidden, the network module's page is next.
+    EXPECT_EQ(pages->currentWidget(), monitor->findChild<QWidget*>("RivuzidaPage"));
 }
 
 TEST_F(MonitorTest, APanelWithoutHAPageListsNoHAModule)
@@ -382,7 +551,7 @@ TEST_F(MonitorTest, DeviceCategoriesTakeTheFormsHeadings)
     EXPECT_EQ(names[2], "Teclado");
     EXPECT_EQ(names[4], "Wireless Siren");
     headings = QStringList{"", "Llavero"};
-    link->FileOpened();
+    link->DataShown();
     EXPECT_EQ(names[0], "Zone");
     EXPECT_EQ(names[1], "Llavero");
 }
@@ -422,7 +591,7 @@ TEST_F(MonitorTest, ModuleVersionLabelsShowTheReportedVersions)
     session.Disconnect();
     connect("10000004");  // type 11 without the HA module
     EXPECT_EQ(label("CMVerLbl"), "EC 01.05H02");
-    EXPECT_EQ(label("HAVerLbl"), "Unknown");
+    EXPECT_EQ(label("HAVerLbl"), "Module is missing");
     EXPECT_FALSE(monitor->findChild<QLabel*>("RSSICapLbl")->isVisible()) << "no RSSI caption without its level";
 }
 

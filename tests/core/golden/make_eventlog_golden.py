@@ -5,7 +5,8 @@ any of the program's code: one raw log per panel family (types 10/15: 64-bit bit
 the viewer must write for it. The expected row texts are written here by hand for each event.
 
 The CSV is pinned to the locale the test uses: list separator ";", short date "dd.MM.yyyy" (rows
-show "dd.MM HH:MM"), code page 1252, lines ended by CR LF, a heading row first.
+show "dd.MM HH:MM", the CSV "dd.MM.yyyy HH:MM"), code page 1252, lines ended by CR LF, a heading
+row first, cells quoted as Python's csv module quotes them.
 
 Names the test supplies: zones 1 "Front door", 2 "Hall PIR", 3 blank, 4 "Küche", 5 "Garage";
 users 1 "Master", 2 "Cleaner", 3 "Renée"; keyfobs 1 "Car fob", 2 "Spare fob"; siren 1 "Garden siren".
@@ -13,6 +14,8 @@ Type 10 runs version S5.02.06 (newer firmware), type 6 version S4.00.11.
 
 Run it only when the layouts change on purpose, and say why.
 """
+import csv
+import io
 import os
 import struct
 
@@ -63,6 +66,7 @@ TYPE10 = [
     (wide_record(13, 0, 0, (2026, 11, 4, 22, 0)), "04.11 22:00", "FULL ARM", "User 0 - One Button Arm", "Not Reported"),
     (wide_record(71, 17, 0, (2026, 11, 5, 6, 30)), "05.11 06:30", "GSM Signal Level", " 17", "Not Reported"),
     (wide_record(122, 9, 9, (2026, 11, 5, 6, 31)), "05.11 06:31", "Unknown", "", "Not Reported"),
+    (wide_record(13, 1, 0, (2027, 1, 1, 0, 5)), "01.01 00:05", "FULL ARM", "User 1 - Master", "Not Reported"),
 ]
 # Short trailer (bytes 0 and 3..7 zero, byte 2 at most 1): version word 0x0135 at bytes 1..2.
 TYPE10_TRAILER = bytes([0x00, 0x35, 0x01, 0, 0, 0, 0, 0])
@@ -83,21 +87,30 @@ TYPE6 = [
 TYPE6_TRAILER = bytes([0x00, 0x04, 0x11, 0x02, 0x01, 0, 0, 0])
 
 
-def write(stem, rows, trailer):
+def record_year(record, wide):
+    if wide:
+        return (struct.unpack("<Q", record)[0] >> 58) + 2000
+    return (struct.unpack("<I", record[4:])[0] >> 25) + 2000
+
+
+def write(stem, rows, trailer, wide):
     raw = b"".join(r[0] for r in rows) + trailer
-    lines = [";".join(HEADING)]
+    text = io.StringIO()
+    out = csv.writer(text, delimiter=";", lineterminator="\r\n")
+    out.writerow(HEADING)
     number = 0
     for record, date, event, subject, report in rows:
         if date is None:
             continue
         number += 1
-        lines.append(";".join([str(number), date, event, subject, report]))
-    csv = "".join(line + "\r\n" for line in lines).encode("cp1252")
+        # "dd.MM HH:MM" of the viewer, with the year in the date.
+        full = date[:5] + "." + str(record_year(record, wide)) + date[5:]
+        out.writerow([str(number), full, event, subject, report])
     with open(os.path.join(HERE, stem + ".log"), "wb") as f:
         f.write(raw)
     with open(os.path.join(HERE, stem + ".csv"), "wb") as f:
-        f.write(csv)
+        f.write(text.getvalue().encode("cp1252"))
 
 
-write("eventlog-type10", TYPE10, TYPE10_TRAILER)
-write("eventlog-type6", TYPE6, TYPE6_TRAILER)
+write("eventlog-type10", TYPE10, TYPE10_TRAILER, True)
+write("eventlog-type6", TYPE6, TYPE6_TRAILER, False)
