@@ -299,3 +299,13 @@ void MoveTempBits(int& value, int width, int first, int last, bool toTemp, int s
 {
     MoveTempBits(value, width, first, last, toTemp, shift, temp.Buffer(), temp.bufferSize());
 }
+
+QString CsvCell(const QString& text, QChar separator)
+{
+    const bool formula = !text.isEmpty() && (text[0] == u'=' || text[0] == u'+' || text[0] == u'-' || text[0] == u'@');
+    const bool quoted = formula || text.contains(separator) || text.contains(u'"') || text.contains(u'\r') || text.contains(u'\n');
+    if (!quoted) return text;
+    QString cell = text;
+    cell.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return u'"' + (formula ? QStringLiteral("'") : QString()) + cell + u'"';
+}

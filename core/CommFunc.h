@@ -85,3 +85,9 @@ void MoveTempBits(int& value, int width, int first, int last, bool toTemp, int s
                   int tempSize);
 // The same on the buffer of an image (`Temp` in the data module).
 void MoveTempBits(int& value, int width, int first, int last, bool toTemp, int shift, TDataInfo& temp);
+
+// One cell of a separated-values line as spreadsheets read it back: quoted (quotes doubled) when
+// it holds the separator, a quote or a line break, and a text starting with "=", "+", "-" or "@"
+// gets a leading apostrophe inside quotes so that it is never taken for a formula (panel texts
+// come from the field).
+QString CsvCell(const QString& text, QChar separator);

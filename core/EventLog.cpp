@@ -550,16 +550,6 @@ QString LogDateFormat::fullText(const TLogRow& r, bool seconds) const
 
 QString LogDateFormat::dayMonth(const QDate& date) const { return dateText(m_noYear, date.year(), date.month(), date.day()); }
 
-QString CsvCell(const QString& text, QChar separator)
-{
-    const bool formula = !text.isEmpty() && (text[0] == u'=' || text[0] == u'+' || text[0] == u'-' || text[0] == u'@');
-    const bool quoted = formula || text.contains(separator) || text.contains(u'"') || text.contains(u'\r') || text.contains(u'\n');
-    if (!quoted) return text;
-    QString cell = text;
-    cell.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return u'"' + (formula ? QStringLiteral("'") : QString()) + cell + u'"';
-}
-
 QByteArray LogCsv(const TDecodedLog& log, const LogCsvFormat& format, const std::vector<int>* shown)
 {
     const QChar sep = format.listSeparator;

@@ -172,8 +172,6 @@ QChar SystemListSeparator();
 // quotes so that it is never taken for a formula. With `shown`, only those rows (indexes into
 // log.rows), each keeping its number in the whole log.
 QByteArray LogCsv(const TDecodedLog& log, const LogCsvFormat& format, const std::vector<int>* shown = nullptr);
-// One CSV cell as LogCsv writes it.
-QString CsvCell(const QString& text, QChar separator);
 
 // The buttons of the log viewer that wait for a window another part brings, with the reason.
 struct TLogViewerCommand {

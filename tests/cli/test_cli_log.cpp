@@ -72,14 +72,14 @@ const QByteArray kTrailer("\x05\x02\x00\x00\x00\x00\x00\x00", 8);
 
 TEST_F(CliLog, PrintsTheViewersRowsAsTableCsvAndJson)
 {
-    qputenv("LC_ALL", "C");  // the C locale: day and month separated by a blank, list separator ","
+    qputenv("LC_ALL", "C");  // the C locale: dates year first (the table leaves the year out), list separator ","
     const QString file = writeFile("a.srp", record(0b01, 13, 2, 0, 8, 30) + record(0b11, 3, 1, 0, 9, 5) +
                                                 record(0, 49, 1, 0, 9, 6) /* hidden on type 10 */ + kTrailer);
     const Run table = run({"log", file});
     ASSERT_EQ(table.code, 0) << table.err.toStdString();
     EXPECT_EQ(table.out, QStringLiteral("Date Time    Event Description  Zone / User / Device  Report\n"
-                                        "07 03 08:30  FULL ARM           User 2 - FRONT DOOR   Reported\n"
-                                        "07 03 09:05  ALARM              Zone 1 - HALL         Failed\n"));
+                                        "03-07 08:30  FULL ARM           User 2 - FRONT DOOR   Reported\n"
+                                        "03-07 09:05  ALARM              Zone 1 - HALL         Failed\n"));
 
     // The log list report prints the same rows.
     const Run list = run({"report", file, "--kind", "log", "--text"});
@@ -90,8 +90,8 @@ TEST_F(CliLog, PrintsTheViewersRowsAsTableCsvAndJson)
 
     const Run csv = run({"log", file, "--csv", "--separator", ";"});
     EXPECT_EQ(csv.out, QStringLiteral("No.;Date Time;Event Description;Zone / User / Device;Report\r\n"
-                                      "1;07 03 08:30;FULL ARM;User 2 - FRONT DOOR;Reported\r\n"
-                                      "2;07 03 09:05;ALARM;Zone 1 - HALL;Failed\r\n"));
+                                      "1;2026-03-07 08:30;FULL ARM;User 2 - FRONT DOOR;Reported\r\n"
+                                      "2;2026-03-07 09:05;ALARM;Zone 1 - HALL;Failed\r\n"));
     EXPECT_TRUE(run({"log", file, "--csv"}).out.startsWith(QStringLiteral("No.,Date Time,")));
 
     const QJsonObject json = QJsonDocument::fromJson(run({"log", file, "--json"}).out.toUtf8()).object();

@@ -3,6 +3,7 @@
 // and the window title; and one log per panel family against its known-answer CSV, written by
 // tests/core/golden/make_eventlog_golden.py from the record layouts.
 #include "tests/support/QtPrinters.h"
+#include "core/CommFunc.h"
 #include "core/EventLog.h"
 #include "core/DataModule.h"
 #include "core/MessageTexts.h"
