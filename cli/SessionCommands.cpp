@@ -44,7 +44,7 @@ bool anyParameterEdited(const OpenFile& file, std::initializer_list<const char*>
 
 CliExit failed(const QString& text, const CliCall& call)
 {
-    call.err << "vantor-cli: " << text << '\n';
+    call.err << "vantor-cli: " << EscapedForDisplay(text) << '\n';
     return CliExit::ServiceFailed;
 }
 
@@ -127,7 +127,7 @@ CliExit download(const DownloadOptions& options, const CliCall& call)
         call.out << MessageText(58) << '\n';
         return CliExit::Ok;
     case DownloadOutcome::Declined:
-        call.err << "vantor-cli: " << QString(unanswered).replace(u'\r', u'\n') << '\n'
+        call.err << "vantor-cli: " << EscapedLinesForDisplay(QString(unanswered).replace(u'\r', u'\n')) << '\n'
                  << "vantor-cli: nothing was sent; give --yes to proceed.\n";
         return CliExit::Refused;
     default: {
