@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QLockFile>
+#include <QProcess>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -193,6 +194,34 @@ TEST_F(CliHostileFiles, TemplateApplyAndConvertTakeTheDataFileLock)
     const CliOutcome free = runCli(QStringList{"template", "apply", path("t.tpl"), path("a.srp"), "-o", path("out.srp")} + code());
     EXPECT_EQ(free.code, 0) << free.err.toStdString();
     EXPECT_NE(readFile(path("out.srp")), "old");
+}
+
+// set and template apply of the same file, run at the same time, take turns: every round keeps
+// both updates (without a lock in apply, some rounds lost one while both said done).
+TEST_F(CliHostileFiles, ConcurrentSetAndTemplateApplyKeepBothUpdates)
+{
+    const TemplateContents contents{10, QStringLiteral("S5.02.06"), QString(), "592=Kg=="};  // byte 592 := 0x2A
+    ASSERT_TRUE(WriteTemplate(path("t.tpl"), true, contents, "u", "m"));
+    ParsedDataFile start = ParseDataFile(readFile(path("a.srp")));
+    ASSERT_TRUE(start);
+    start->image[592] = 0;
+    const QStringList code{"--passcode-file", path("code")};
+    for (int round = 0; round < 8; ++round) {
+        writeFile(path("f.srp"), BuildDataFile(*start));
+        const QString name = QStringLiteral("HALL%1").arg(round);
+        QProcess set, apply;
+        for (QProcess* p : {&set, &apply}) p->setStandardInputFile(QProcess::nullDevice());
+        set.start(QStringLiteral(VANTOR_CLI), QStringList{"set", path("f.srp"), "UserName[1]=" + name, "-o", path("f.srp")} + code);
+        apply.start(QStringLiteral(VANTOR_CLI), QStringList{"template", "apply", path("t.tpl"), path("f.srp"), "-o", path("f.srp")} + code);
+        ASSERT_TRUE(set.waitForFinished(60000) && apply.waitForFinished(60000));
+        ASSERT_EQ(set.exitCode(), 0) << set.readAllStandardError().toStdString();
+        ASSERT_EQ(apply.exitCode(), 0) << apply.readAllStandardError().toStdString();
+        const ParsedDataFile result = ParseDataFile(readFile(path("f.srp")));
+        ASSERT_TRUE(result);
+        EXPECT_EQ(uint8_t(result->image[592]), 0x2A) << "round " << round << ": the template's value was lost";
+        EXPECT_EQ(RunCliProcess(QStringList{"get", path("f.srp"), "UserName[1]"} + code).out, "UserName[1]=" + name + "\n")
+            << "round " << round << ": set's value was lost";
+    }
 }
 
 // An output that another user's link stands for is refused before anything is written, by every
