@@ -1,6 +1,7 @@
 // vantor-cli's dispatcher: finds the command, parses its options with QCommandLineParser, prints
 // the help and turns errors into the exit codes of CliExit.
 #include "cli/Commands.h"
+#include "core/TerminalText.h"
 
 #include <algorithm>
 
@@ -109,7 +110,8 @@ CliExit runCommand(const CliCommand& command, const QStringList& args, QTextStre
     } catch (const CliWrongCall& problem) {
         return wrongCall(err, QString::fromStdString(problem.what()), commandHelp(command));
     } catch (const CliError& error) {
-        err << kProgram << ": " << error.what() << '\n';
+        // Refusals quote file contents and service replies: nothing in them reaches the terminal raw.
+        err << kProgram << ": " << EscapedLinesForDisplay(QString::fromUtf8(error.what())) << '\n';
         return error.code;
     }
 }
@@ -122,6 +124,32 @@ QStringList CliArguments(const CliCall& call, int min, int max)
     if (args.size() < min) throw CliWrongCall(QStringLiteral("Missing arguments"));
     if (max >= 0 && args.size() > max) throw CliWrongCall(QStringLiteral("Too many arguments: %1").arg(args.mid(max).join(u' ')));
     return args;
+}
+
+std::unique_ptr<DataFileLock> LockOutput(const QString& path, int waitSeconds)
+{
+    try {
+        return std::make_unique<DataFileLock>(path, std::max(0, waitSeconds) * 1000);
+    } catch (const EFileError& error) {
+        throw CliError(QString::fromStdString(error.what()));
+    }
+}
+
+QCommandLineOption LockWaitOption()
+{
+    return {QStringLiteral("lock-wait"),
+            QStringLiteral("Seconds to wait for another writer of the output (default %1).").arg(DefaultLockWaitSeconds),
+            QStringLiteral("S")};
+}
+
+int LockWaitSeconds(const CliCall& call)
+{
+    const QString text = call.option(QStringLiteral("lock-wait"));
+    if (text.isEmpty()) return DefaultLockWaitSeconds;
+    bool ok = false;
+    const int seconds = text.toInt(&ok);
+    if (!ok || seconds < 0) throw CliWrongCall(QStringLiteral("--lock-wait needs a number of seconds"));
+    return seconds;
 }
 
 int RunCli(const QStringList& args, QTextStream& out, QTextStream& err, const CliPrompts& prompts)
@@ -139,7 +167,7 @@ int RunCli(const QStringList& args, QTextStream& out, QTextStream& err, const Cl
             code = wrongCall(err, QStringLiteral("No command %1").arg(args.first()), overallHelp());
         }
     } catch (const std::exception& error) {
-        err << kProgram << ": " << error.what() << '\n';
+        err << kProgram << ": " << EscapedLinesForDisplay(QString::fromUtf8(error.what())) << '\n';
         code = CliExit::Unexpected;
     }
     out.flush();

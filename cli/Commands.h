@@ -3,10 +3,13 @@
 // its own source file; Cli.cpp parses the options, prints the help and dispatches.
 
 #include "cli/Cli.h"
+#include "core/SaveFile.h"
+#include "core/TerminalText.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QList>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -45,6 +48,15 @@ class CliWrongCall : public std::runtime_error {
 public:
     explicit CliWrongCall(const QString& problem) : std::runtime_error(problem.toStdString()) {}
 };
+
+// The lock every writer of a data file takes (see DataFileLock), held from before the command
+// reads what it changes until the file is written; CliError when it cannot be had.
+inline constexpr int DefaultLockWaitSeconds = 10;
+std::unique_ptr<DataFileLock> LockOutput(const QString& path, int waitSeconds = DefaultLockWaitSeconds);
+// --lock-wait S: the seconds a writer waits for another writer of its output.
+QCommandLineOption LockWaitOption();
+// The seconds of --lock-wait, DefaultLockWaitSeconds without it; CliWrongCall for anything else.
+int LockWaitSeconds(const CliCall& call);
 
 // The arguments of a call, when their count lies in min..max (max < 0: no limit); else CliWrongCall.
 QStringList CliArguments(const CliCall& call, int min, int max);

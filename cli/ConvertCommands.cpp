@@ -39,6 +39,7 @@ QString typedPart(const ConvertKind& kind, const QString& version)
 
 CliExit convert(const ConvertOptions& options, const CliCall& call)
 {
+    const auto lock = LockOutput(options.output);
     TData1 data(nullptr, DataModuleFolders{.openSettings = false});
     // Read no further than a data file can be long: a device or an endless pipe ends at the limit.
     ParsedDataFile parsed;
@@ -82,7 +83,11 @@ CliExit convert(const ConvertOptions& options, const CliCall& call)
     case ConvertVerdict::Relabel: break;
     }
     if (const int message = RunConversion(data, kind, plan, host); message != 11) throw CliError(ConvertMessage(message));
-    WriteDataFile(data, options.output, info.passcode, info.panelId, false);
+    try {
+        WriteDataFile(data, options.output, info.passcode, info.panelId, false);
+    } catch (const EFileError& error) {
+        throw CliError(QString::fromStdString(error.what()));
+    }
     call.out << ConvertMessage(11) << '\n' << "Written " << options.output << " (" << data.PanelVersion << ")\n";
     return CliExit::Ok;
 }

@@ -21,7 +21,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QRegularExpression>
 #include <map>
 #include <optional>
@@ -80,15 +79,15 @@ CliExit show(const ShowOptions& options, const CliCall& call)
     OpenFile file;
     file.open(options.file, PasscodeSource(options.passcodeFile, call.prompts));
     const TData1& d = file.data;
-    call.out << "File:       " << options.file << '\n'
+    call.out << "File:       " << EscapedForDisplay(options.file) << '\n'
              << "Layout:     "
              << (file.layout.legacy ? QStringLiteral("older layout")
                                     : QStringLiteral("current layout, %1 fields").arg(file.layout.fields.size()))
              << '\n'
              << "Panel type: " << d.PanelType << '\n'
              << "Model:      " << d.PanelModelName << '\n'
-             << "Version:    " << d.PanelVersion << '\n'
-             << "Panel ID:   " << file.info.panelId << '\n'
+             << "Version:    " << EscapedForDisplay(d.PanelVersion) << '\n'
+             << "Panel ID:   " << EscapedForDisplay(file.info.panelId) << '\n'
              << "Image:      " << file.layout.image.size() << " bytes\n"
              << "Identity:   " << d.Names->bufferSize() << " bytes\n"
              << "Log:        " << d.Log->Length << " records";
@@ -115,7 +114,7 @@ CliExit get(const GetOptions& options, const CliCall& call)
     for (const QString& wanted : options.names) {
         const ParamRef ref = resolve(file, wanted);
         for (int item = ref.item ? ref.item : 1; item <= (ref.item ? ref.item : ref.param->ItemCount); ++item)
-            call.out << itemName(*ref.param, item) << '=' << readItem(*ref.param, item) << '\n';
+            call.out << itemName(*ref.param, item) << '=' << EscapedForDisplay(readItem(*ref.param, item)) << '\n';
     }
     return CliExit::Ok;
 }
@@ -128,7 +127,7 @@ struct SetOptions {
     QString output;
     QString passcodeFile;
     bool yes = false;    // the answer to the rules' questions
-    int lockWait = 10;   // seconds to wait for another writer of the output
+    int lockWait = DefaultLockWaitSeconds;  // seconds to wait for another writer of the output
 };
 
 // The field rules of the type 10/15 form, as its edit events apply them.
@@ -183,35 +182,9 @@ QStringList itemsThatDidNotStick(OpenFile& file, const std::vector<AssignedItem>
     return failures;
 }
 
-// Holds the advisory lock of an output file from before its input is read until it is written,
-// so that two writers of one file take turns instead of one losing the other's update.
-class OutputLock {
-public:
-    OutputLock(const QString& output, int waitSeconds) : m_lock(lockName(output))
-    {
-        m_lock.setStaleLockTime(0);  // a lock is stale only when its process is gone
-        if (m_lock.tryLock(std::max(0, waitSeconds) * 1000)) return;
-        if (m_lock.error() == QLockFile::LockFailedError)
-            throw CliError(QStringLiteral("%1 is being written by another process (lock %2); nothing was written")
-                               .arg(output, m_lock.fileName()));
-        throw CliError(QStringLiteral("Cannot create the lock file %1; nothing was written").arg(m_lock.fileName()));
-    }
-
-    // Beside the file that is written: a link's target, so that writers through other names
-    // of the same file take turns as well.
-    static QString lockName(const QString& output)
-    {
-        const QString real = QFileInfo(output).canonicalFilePath();
-        return (real.isEmpty() ? output : real) + QStringLiteral(".lock");
-    }
-
-private:
-    QLockFile m_lock;
-};
-
 CliExit set(const SetOptions& options, const CliCall& call)
 {
-    const OutputLock lock(options.output, options.lockWait);
+    const auto lock = LockOutput(options.output, options.lockWait);
     OpenFile file;
     file.open(options.file, PasscodeSource(options.passcodeFile, call.prompts));
     std::unique_ptr<FormRules> rules;
@@ -311,7 +284,7 @@ CliExit diff(const DiffOptions& options, const CliCall& call)
     std::map<QString, std::pair<QString, int>> items = shownItems(a);
     items.merge(shownItems(b));
     const auto shown = [](const std::optional<QString>& text) {
-        return text ? QStringLiteral("\"%1\"").arg(*text) : QStringLiteral("(none)");
+        return text ? QStringLiteral("\"%1\"").arg(EscapedForDisplay(*text)) : QStringLiteral("(none)");
     };
     int differences = 0;
     for (const auto& [name, ref] : items) {
@@ -345,6 +318,7 @@ CliExit create(const NewOptions& options, const CliCall& call)
     static const QRegularExpression valid(QStringLiteral("^[0-9A-Za-z]{6}$"));
     if (!valid.match(QString::fromLatin1(passcode)).hasMatch()) throw CliError(MessageText(20));
 
+    const auto lock = LockOutput(options.file);
     TData1 data(nullptr, DataModuleFolders{.openSettings = false});
     QObject owner;
     const ParamMapSet maps = CreateParamMaps(&owner, data);
@@ -356,8 +330,12 @@ CliExit create(const NewOptions& options, const CliCall& call)
     WLe10State state;
     LoadFormForValidity(maps, data, state);
     WriteLowestValidImage(maps, data, state);
-    WriteDataFile(data, options.file, passcode, options.panelId.isEmpty() ? QStringLiteral("New Panel") : options.panelId,
-                  false);
+    try {
+        WriteDataFile(data, options.file, passcode, options.panelId.isEmpty() ? QStringLiteral("New Panel") : options.panelId,
+                      false);
+    } catch (const EFileError& error) {
+        throw CliError(QString::fromStdString(error.what()));
+    }
     call.out << "Written " << options.file << '\n';
     return CliExit::Ok;
 }
@@ -400,7 +378,7 @@ std::vector<CliCommand> FileCommands()
          [](const CliCall& call) {
              const QStringList args = CliArguments(call, 2, -1);
              if (call.option("o").isEmpty()) throw CliWrongCall(QStringLiteral("set needs -o OUT.srp"));
-             int lockWait = 10;
+             int lockWait = DefaultLockWaitSeconds;
              if (!call.option("lock-wait").isEmpty()) {
                  bool ok = false;
                  lockWait = call.option("lock-wait").toInt(&ok);

@@ -55,16 +55,55 @@ QString tableText(const TDecodedLog& log)
 
 } // namespace
 
-// The file's event log decoded with the names and settings of its own parameters.
-TDecodedLog DecodedFileLog(OpenFile& file)
+namespace {
+
+// How the file's event log is decoded: with the names and settings of its own parameters.
+LogDecodeOptions fileLogOptions(OpenFile& file)
 {
     const TData1& data = file.data;
     const bool wide = data.PanelType == ptWLe10 || data.PanelType == ptWLe15;
-    const LogDecodeOptions options = LogOptionsForData(data, &file.map(), wide ? &file.formState : nullptr);
-    return DecodeEventLog(LogImageBytes(*data.Log), options);
+    return LogOptionsForData(data, &file.map(), wide ? &file.formState : nullptr);
+}
+
+} // namespace
+
+TDecodedLog DecodedFileLog(OpenFile& file)
+{
+    return DecodeEventLog(LogImageBytes(*file.data.Log), fileLogOptions(file));
 }
 
 namespace {
+
+QString jsonText(const QString& text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return EscapedJsonForDisplay(QString::fromUtf8(array.mid(1, array.size() - 2)));
+}
+
+// The log as one JSON object, written row by row as the rows are decoded: however long the log,
+// no more than one row is held. A first pass over the raw records counts the hidden events, so
+// the keys come in the same (sorted) order as a whole document would give them.
+void writeJsonLog(OpenFile& file, const CliCall& call)
+{
+    const QByteArray raw = LogImageBytes(*file.data.Log);
+    const LogDecodeOptions options = fileLogOptions(file);
+    const TLogScan counts = ScanEventLog(raw, options, nullptr);
+    call.out << "{\n"
+             << "    \"hidden\": " << counts.filtered << ",\n"
+             << "    \"logVersion\": " << jsonText(counts.trailer.present ? counts.trailer.versionText() : QString()) << ",\n"
+             << "    \"panelType\": " << file.data.PanelType << ",\n"
+             << "    \"records\": " << counts.records << ",\n"
+             << "    \"rows\": [";
+    bool first = true;
+    ScanEventLog(raw, options, [&](TLogRow&& row) {
+        call.out << (first ? "\n        " : ",\n        ")
+                 << EscapedJsonForDisplay(QString::fromUtf8(QJsonDocument(rowObject(row)).toJson(QJsonDocument::Compact)));
+        first = false;
+    });
+    call.out << (first ? "]" : "\n    ]") << ",\n"
+             << "    \"version\": " << jsonText(file.data.PanelVersion) << "\n"
+             << "}\n";
+}
 
 CliExit showLog(const CliCall& call)
 {
@@ -72,21 +111,12 @@ CliExit showLog(const CliCall& call)
     if (call.isSet(kCsv) && call.isSet(kJson)) throw CliWrongCall(QStringLiteral("Choose one of --csv and --json"));
     OpenFile file;
     file.open(args[0], PasscodeSource(call.option(kPasscodeFile), call.prompts));
-    const TData1& data = file.data;
-    const TDecodedLog log = DecodedFileLog(file);
-
     if (call.isSet(kJson)) {
-        QJsonArray rows;
-        for (const TLogRow& row : log.rows) rows.append(rowObject(row));
-        const QJsonObject document{{QStringLiteral("panelType"), int(data.PanelType)},
-                                   {QStringLiteral("version"), data.PanelVersion},
-                                   {QStringLiteral("logVersion"), log.trailer.present ? log.trailer.versionText() : QString()},
-                                   {QStringLiteral("records"), log.records},
-                                   {QStringLiteral("hidden"), log.filtered},
-                                   {QStringLiteral("rows"), rows}};
-        call.out << QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Indented));
+        writeJsonLog(file, call);
         return CliExit::Ok;
     }
+    const TDecodedLog log = DecodedFileLog(file);
+
     if (log.isEmpty()) {
         call.err << MessageText(52) << '\n';
         return CliExit::Ok;
@@ -96,10 +126,10 @@ CliExit showLog(const CliCall& call)
         const QString separator = call.option(QStringLiteral("separator"));
         LogCsvFormat format{separator.isEmpty() ? SystemListSeparator() : separator.at(0), 1252, QStringLiteral("No."),
                             SystemShortDatePattern(), InternalMode};
-        call.out << CodePage::toUnicode(format.codePage, LogCsv(log, format));
+        call.out << EscapedLinesForDisplay(CodePage::toUnicode(format.codePage, LogCsv(log, format)));
         return CliExit::Ok;
     }
-    call.out << tableText(log);
+    call.out << EscapedLinesForDisplay(tableText(log));
     return CliExit::Ok;
 }
 

@@ -91,9 +91,11 @@ CliExit openPanel(const CliCall& call, TAccountService& service, LivePanel& pane
     panel.entry = TUploadEntry::FromNode(*node);
     panel.version = VersionFromListText(panel.entry.ListVersion);
 
+    // Without this panel's whole status nothing is shown: a made-up "Disarmed" would read as the
+    // panel's state.
     const TStatusReading reading = ReadStatusBuffers(service.Connection, cpid, panel.general, panel.bypass);
-    if (!reading.ok) {
-        call.err << "vantor-cli: " << reading.error << '\n';
+    if (!reading.statusKnown()) {
+        call.err << "vantor-cli: " << EscapedForDisplay(reading.error) << '\n';
         return CliExit::ServiceFailed;
     }
     panel.general = reading.general;
@@ -138,11 +140,11 @@ void printStatus(const CliCall& call, LivePanel& panel, const QString& cpid)
         if (rssi && s.rssi) o.insert("rssi", *s.rssi);
         if (panel.type != ptWLe15) o.insert("haModule", !s.haModuleMissing);
         if (pgm) o.insert("pgm", bool(s.pgmFlags & 0x02));
-        call.out << QJsonDocument(o).toJson(QJsonDocument::Indented);
+        call.out << EscapedJsonForDisplay(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented)));
         return;
     }
     const TBellStopText bell = BellStopText(s.bellStop, panel.type);
-    call.out << "Panel " << cpid << ": type " << panel.type << ", version " << panel.version << '\n'
+    call.out << "Panel " << cpid << ": type " << panel.type << ", version " << EscapedForDisplay(panel.version) << '\n'
              << "Operation: " << panel.operationText(s.operationState) << '\n'
              << "Clock: " << clockText(s) << '\n'
              << "Zones open: " << zoneList(s, false) << '\n'
@@ -287,7 +289,7 @@ CliExit command(const CliCall& call)
         session.Show = [&](const QString& text) { shown << text; };
         outcome = ClearPanelLog(session, engine, QStringLiteral("vantor-cli"), 0);
         if (!outcome.sent) {
-            call.err << "vantor-cli: " << (shown.isEmpty() ? engine.LastRelayError : shown.join(u' ')) << '\n';
+            call.err << "vantor-cli: " << EscapedForDisplay(shown.isEmpty() ? engine.LastRelayError : shown.join(u' ')) << '\n';
             return shown.isEmpty() ? CliExit::ServiceFailed : CliExit::Refused;
         }
     } else {
@@ -297,7 +299,7 @@ CliExit command(const CliCall& call)
         const QString reason = !engine.LastRelayError.isEmpty() ? engine.LastRelayError
                                : !service.LastAccountError.isEmpty() ? service.LastAccountError
                                                                      : QStringLiteral("The command failed.");
-        call.err << "vantor-cli: " << reason << '\n';
+        call.err << "vantor-cli: " << EscapedForDisplay(reason) << '\n';
         return CliExit::ServiceFailed;
     }
     sessionEnd.End();

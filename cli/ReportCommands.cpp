@@ -29,7 +29,7 @@ ReportOutput outputOf(const CliCall& call)
 CliExit writeReport(const ReportDocument& document, const ReportOutput& output, const CliCall& call)
 {
     if (output.pdf.isEmpty()) {
-        call.out << ReportText(document);
+        call.out << EscapedLinesForDisplay(ReportText(document));
         return CliExit::Ok;
     }
     if (const QString error = WriteReportPdf(document, output.pdf); !error.isEmpty())

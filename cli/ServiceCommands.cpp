@@ -69,7 +69,11 @@ CliExit upload(const ServiceOptions& options, const UploadOptions& up, const Cli
         call.err << "vantor-cli: " << UploadFailureText(engine) << '\n';
         return CliExit::ServiceFailed;
     }
-    WriteUploadedPanel(data, up.output, passcode, up.panel);
+    try {
+        WriteUploadedPanel(data, up.output, passcode, up.panel);
+    } catch (const EFileError& error) {
+        throw CliError(QString::fromStdString(error.what()));
+    }
     call.out << "Uploaded " << up.panel << ": type " << data.PanelType << ", version " << data.PanelVersion << '\n'
              << "Written " << up.output << '\n';
     return CliExit::Ok;
@@ -136,7 +140,7 @@ void ApplyServiceOptions(const ServiceOptions& options, const QString& password,
 
 CliExit ServiceFailure(const TAccountService& service, const CliCall& call)
 {
-    call.err << "vantor-cli: " << service.LastAccountError << '\n';
+    call.err << "vantor-cli: " << EscapedForDisplay(service.LastAccountError) << '\n';
     return CliExit::ServiceFailed;
 }
 

@@ -26,7 +26,7 @@ struct DownloadOptions {
 
 CliExit failed(const QString& text, const CliCall& call)
 {
-    call.err << "vantor-cli: " << text << '\n';
+    call.err << "vantor-cli: " << EscapedForDisplay(text) << '\n';
     return CliExit::ServiceFailed;
 }
 
@@ -103,7 +103,7 @@ CliExit download(const DownloadOptions& options, const CliCall& call)
         call.out << MessageText(58) << '\n';
         return CliExit::Ok;
     case DownloadOutcome::Declined:
-        call.err << "vantor-cli: " << QString(unanswered).replace(u'\r', u'\n') << '\n'
+        call.err << "vantor-cli: " << EscapedLinesForDisplay(QString(unanswered).replace(u'\r', u'\n')) << '\n'
                  << "vantor-cli: nothing was sent; give --yes to proceed.\n";
         return CliExit::Refused;
     default: {

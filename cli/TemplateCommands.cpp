@@ -22,13 +22,16 @@ CliExit show(const QString& path, const CliCall& call)
     if (const TemplateRead read = ReadTemplate(path, contents); !read)
         throw CliError(QStringLiteral("%1 %2").arg(TemplateErrorText(path, read.status), read.refusal));
     call.out << "Panel type: " << contents.panelType << '\n'
-             << "Version:    " << contents.version << '\n'
-             << "Comment:    "
-             << QString(contents.comment).replace(QStringLiteral("\r\n"), QStringLiteral("\n            ")) << '\n'
-             << "Data:\n";
+             << "Version:    " << EscapedForDisplay(contents.version) << '\n'
+             << "Comment:    ";
+    // The comment's lines are shown one under the other; nothing else of the file is let through.
+    const QStringList commentLines = contents.comment.split(QStringLiteral("\r\n"));
+    for (qsizetype i = 0; i < commentLines.size(); ++i)
+        call.out << (i ? QStringLiteral("\n            ") : QString()) << EscapedForDisplay(commentLines[i]);
+    call.out << '\n' << "Data:\n";
     QByteArray data = contents.data;
     for (const QByteArray& line : data.replace('\n', '\r').split('\r'))
-        if (!line.isEmpty()) call.out << "  " << line << '\n';
+        if (!line.isEmpty()) call.out << "  " << EscapedForDisplay(QString::fromLatin1(line)) << '\n';
     return CliExit::Ok;
 }
 
@@ -82,6 +85,8 @@ CliExit create(const QString& output, const CliCall& call)
     if (!tracker.CollectChanges(0)) throw CliError(MessageText(58));
     const TemplateContents contents{values->data.PanelType, values->data.PanelVersion, call.option(kComment),
                                     tracker.TemplateDataText().toLatin1()};
+    if (const OutputTarget target = CheckOutputPath(output); !target)
+        throw CliError(QStringLiteral("Cannot write %1: %2").arg(output, target.problem));
     if (!WriteTemplate(output, true, contents, QString(), values->data.PanelModelName))
         throw CliError(QStringLiteral("Cannot write %1").arg(output));
     call.out << "Written " << output << " (" << tracker.ChangeList.size() << " lines)\n";
@@ -95,6 +100,7 @@ CliExit apply(const QString& templatePath, const QString& dataPath, const CliCal
     TemplateContents contents;
     if (const TemplateRead read = ReadTemplate(templatePath, contents); !read)
         throw CliError(QStringLiteral("%1 %2").arg(TemplateErrorText(templatePath, read.status), read.refusal));
+    const auto lock = LockOutput(output, LockWaitSeconds(call));
     OpenFile file;
     file.open(dataPath, PasscodeSource(call.option(kPasscodeFile), call.prompts));
     const unsigned type = file.data.PanelType;
@@ -127,19 +133,20 @@ std::vector<CliCommand> TemplateCommands()
     return {
         {"template",
          "show FILE.tpl | new OUT.tpl --from A.srp (--mark NAME[ITEM]... | --to B.srp) [--comment TEXT] | "
-         "apply FILE.tpl DATA.srp -o OUT.srp",
+         "apply FILE.tpl DATA.srp -o OUT.srp [--lock-wait S]",
          "Templates: values for many panels.\n"
          "show: type, version, comment and data lines of a template (also: template FILE.tpl).\n"
          "new: a template of A's values of the marked parameters (NAME: every item), or of B's values\n"
          "  wherever B differs from A; areas the panel keeps are left out.\n"
          "apply: DATA with the template's values, written to OUT (with DATA's pass code); lines outside\n"
-         "  the image are skipped.\n"
+         "  the image are skipped. It holds the lock OUT.lock while it runs, as set does.\n"
          "One --passcode-file serves both data files; given twice, the first is A's and the second B's.\n",
          {{kFrom, QStringLiteral("new: the data file whose values are taken (or the base of --to)."), QStringLiteral("A.srp")},
           {kTo, QStringLiteral("new: take B's values where they differ from A's."), QStringLiteral("B.srp")},
           {kMark, QStringLiteral("new: a parameter to take, NAME or NAME[ITEM]; repeatable."), QStringLiteral("NAME")},
           {kComment, QStringLiteral("new: the template's comment."), QStringLiteral("TEXT")},
           {kOutput, QStringLiteral("apply: the data file written."), QStringLiteral("OUT.srp")},
+          LockWaitOption(),
           passcodeFileOption()},
          [](const CliCall& call) {
              const QStringList args = CliArguments(call, 1, 3);

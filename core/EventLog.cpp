@@ -419,26 +419,26 @@ QByteArray LogImageBytes(const TDataInfo& log)
     return size > 0 ? QByteArray(reinterpret_cast<const char*>(log.Buffer()), size) : QByteArray();
 }
 
-TDecodedLog DecodeEventLog(const QByteArray& raw, const LogDecodeOptions& options, const std::function<bool()>& progress)
+TLogScan ScanEventLog(const QByteArray& raw, const LogDecodeOptions& options, const std::function<void(TLogRow&&)>& visit,
+                      const std::function<bool()>& progress)
 {
-    TDecodedLog log;
-    log.records = int(raw.size() / LogRecordLength);
-    if (log.records == 0) return log;
+    TLogScan scan;
+    scan.records = int(raw.size() / LogRecordLength);
+    if (scan.records == 0) return scan;
     const auto* bytes = reinterpret_cast<const uint8_t*>(raw.constData());
-    log.trailer = ReadLogTrailer(bytes + (log.records - 1) * LogRecordLength);
+    scan.trailer = ReadLogTrailer(bytes + (scan.records - 1) * LogRecordLength);
 
     const unsigned type = options.panelType;
     const bool wide = type == ptWLe10 || type == ptWLe15;
     Decoder decoder{options};
-    decoder.logVersion = log.trailer.versionText();
+    decoder.logVersion = scan.trailer.versionText();
     decoder.extended = type == ptWLe15 || (type == ptWLe10 && (VersionHasFeature(options.panelVersion, 4, type) ||
                                                                VersionHasFeature(options.panelVersion, 17, type)));
     decoder.sirenNames = VersionHasFeature(options.panelVersion, 17, type) && VersionHasFeature(options.panelVersion, 23, type);
 
-    log.rows.reserve(size_t(log.records - 1));
-    for (int i = 0; i + 1 < log.records; ++i) {
+    for (int i = 0; i + 1 < scan.records; ++i) {
         if (progress && i > 0 && i % 4096 == 0 && !progress()) {
-            log.stopped = true;
+            scan.stopped = true;
             break;
         }
         TLogRow r;
@@ -447,9 +447,10 @@ TDecodedLog DecodeEventLog(const QByteArray& raw, const LogDecodeOptions& option
         if (wide) readRecordWide(p, r);
         else readRecordByte(p, r);
         if (decoder.hidden(r.code)) {
-            ++log.filtered;
+            ++scan.filtered;
             continue;
         }
+        if (!visit) continue;
         r.eventClass = LogClassOf(r.code, type, decoder.logVersion);
         const QDate date(r.year, r.month, r.day);
         const QTime time(r.hour, r.minute, r.second);
@@ -467,8 +468,20 @@ TDecodedLog DecodeEventLog(const QByteArray& raw, const LogDecodeOptions& option
         r.eventText = texts->event;
         r.dateTimeText = decoder.dateTimeText(r);
         r.reportText = decoder.intern(decoder.reportText(r, wide));
-        log.rows.push_back(std::move(r));
+        visit(std::move(r));
     }
+    return scan;
+}
+
+TDecodedLog DecodeEventLog(const QByteArray& raw, const LogDecodeOptions& options, const std::function<bool()>& progress)
+{
+    TDecodedLog log;
+    log.rows.reserve(size_t(std::max<qsizetype>(0, raw.size() / LogRecordLength - 1)));
+    const TLogScan scan = ScanEventLog(raw, options, [&log](TLogRow&& row) { log.rows.push_back(std::move(row)); }, progress);
+    log.trailer = scan.trailer;
+    log.records = scan.records;
+    log.filtered = scan.filtered;
+    log.stopped = scan.stopped;
     return log;
 }
 

@@ -144,6 +144,20 @@ TLogTrailer ReadLogTrailer(const uint8_t* record);
 // The raw bytes of a log image: its records as far as its buffer holds them.
 QByteArray LogImageBytes(const TDataInfo& log);
 
+// What a pass over a raw log found besides its rows.
+struct TLogScan {
+    TLogTrailer trailer;
+    int records = 0;   // raw records including the trailer
+    int filtered = 0;  // events the normal mode hides
+    bool stopped = false;
+};
+
+// Decodes a raw log one row at a time, handing each shown row to `visit` and keeping none, so
+// that a caller that writes the rows out needs the memory of one row, not of the log. Without
+// `visit` only the counts are made. `progress` as for DecodeEventLog.
+TLogScan ScanEventLog(const QByteArray& raw, const LogDecodeOptions& options, const std::function<void(TLogRow&&)>& visit,
+                      const std::function<bool()>& progress = {});
+
 // Decodes a raw log. Any length is accepted: bytes that do not fill a record are ignored, and a
 // log of at most one record has no events. `progress`, when given, is called every 4096 records
 // (so that a window can process its events during a long decoding); when it returns false the

@@ -46,6 +46,7 @@ TemplateRead ReadTemplate(const QString& path, TemplateContents& contents)
     case StorageStatus::Ok: break;
     case StorageStatus::FileNotFound: return refuse(status, QStringLiteral("No such file"));
     case StorageStatus::NotCompoundFile: return refuse(status, QStringLiteral("Not a compound file"));
+    case StorageStatus::Corrupt: return refuse(status, QStringLiteral("Not a template's structure: ") + file.problem);
     case StorageStatus::TooLarge:
         return refuse(status, QStringLiteral("File or stream of more than %1 bytes").arg(MaxTemplateFileSize));
     default: return refuse(status, QStringLiteral("The file cannot be read"));

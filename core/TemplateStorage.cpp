@@ -10,6 +10,7 @@
 
 #include "core/TemplateStorage.h"
 
+#include "core/CompoundFileCheck.h"
 #include "core/SaveFile.h"
 #include "params/CodePage.h"
 
@@ -229,6 +230,7 @@ uint32_t CompoundFile::load(const QString& path)
     initGsf();
     streams.clear();
     warnings.clear();
+    problem.clear();
     if (!QFile::exists(path)) return StorageStatus::FileNotFound;
     const FileBytes file = ReadFileUpTo(path, MaxTemplateFileSize);
     if (file.status == FileBytes::TooLarge) return StorageStatus::TooLarge;
@@ -241,6 +243,14 @@ uint32_t CompoundFile::loadBytes(const QByteArray& bytes)
     initGsf();
     streams.clear();
     warnings.clear();
+    problem.clear();
+    // The library trusts the file's structure; a hostile one never reaches it.
+    const CompoundFileCheck check = CheckCompoundFile(bytes);
+    if (!check.compound) return StorageStatus::NotCompoundFile;
+    if (!check.ok()) {
+        problem = check.problem;
+        return StorageStatus::Corrupt;
+    }
     const GsfMessageCapture capture(warnings);
     GPtr<GsfInput> input(gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.constData()), bytes.size(), FALSE));
     GPtr<GsfInfile> root(input ? gsf_infile_msole_new(input.get(), nullptr) : nullptr);

@@ -16,6 +16,7 @@ constexpr uint32_t AccessDenied = 0x80030005;
 constexpr uint32_t WriteFault = 0x8003001D;
 constexpr uint32_t NotCompoundFile = 0x80030050;  // the file is not a compound file
 constexpr uint32_t TooLarge = 0x80030111;         // the file is larger than a template may be
+constexpr uint32_t Corrupt = 0x80030109;          // the file's structure is damaged or hostile
 } // namespace StorageStatus
 
 // The largest template file that is read: far above any real template (a few thousand value
@@ -33,6 +34,8 @@ public:
     // What the compound-file library reported while the file was read (a damaged file), instead
     // of printing it to the terminal.
     QStringList warnings;
+    // Why a file was refused with StorageStatus::Corrupt before the library read it.
+    QString problem;
 };
 
 // The five summary texts, in the order author, title, subject, keywords, comments.

@@ -401,7 +401,7 @@ bool TlgvWLess_6::SaveRows(const QString& path)
 {
     const LogCsvFormat format{SystemListSeparator(), CodePage::Ansi, QStringLiteral("No."), SystemShortDatePattern(), InternalMode};
     QString error;
-    if (WriteWholeFile(path, LogCsv(m_model->log(), format, &m_model->shownRows()), &error)) return true;
+    if (WriteWholeFile(path, LogCsv(m_model->log(), format, &m_model->shownRows()), &error, false, true)) return true;
     ShowMsg(MessageText(0).replace(u'?', path) + u'\n' + error, MsgKind::Error);
     return false;
 }

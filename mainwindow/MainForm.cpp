@@ -867,6 +867,11 @@ void TMainForm::OpenCommandLineFile(QString path)  // a copy: the waiting file i
     UpdateEnabling();
 }
 
+namespace {
+// How long Save waits for another program that is writing the same data file.
+constexpr int SaveLockWaitMs = 3000;
+} // namespace
+
 bool TMainForm::SaveData(bool saveAs)
 {
     statusBar()->clearMessage();
@@ -887,6 +892,8 @@ bool TMainForm::SaveData(bool saveAs)
         if (path.isEmpty()) return false;
     }
     try {
+        // The same lock as every other writer of data files (vantor-cli set, upload, backup...).
+        const DataFileLock lock(path, SaveLockWaitMs);
         WriteDataFile(m_data, path, passcode, CurCPName->text(), Doc.OpenedFromFile);
     } catch (const EFileError& error) {
         ShowMsg(QString::fromUtf8(error.what()), MsgKind::Error);

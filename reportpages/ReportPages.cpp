@@ -1,5 +1,7 @@
 #include "reportpages/ReportPages.h"
 
+#include "core/SaveFile.h"
+
 #include <QFont>
 #include <QGuiApplication>
 #include <QLocale>
@@ -8,7 +10,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
+#include <QBuffer>
 
 namespace {
 
@@ -191,10 +193,13 @@ QString WriteReportPdf(const ReportDocument& document, const QString& path, cons
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return QStringLiteral("Writing a PDF needs a GUI application for its fonts.");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+    // The pages are made in memory and written as any other output: the path is checked (no
+    // planted link, no device or pipe), and a new file is the owner's alone, since a report holds
+    // every user's pass code.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&pdf);
         writer.setTitle(document.title);
         writer.setCreator(QStringLiteral("Vantor"));
         writer.setResolution(300);
@@ -204,6 +209,7 @@ QString WriteReportPdf(const ReportDocument& document, const QString& path, cons
         PaintReport(document, painter, writer, printedAt);
         painter.end();
     }
-    if (!file.commit()) return file.errorString();
+    QString error;
+    if (!WriteWholeFile(path, pdf.data(), &error, false, true)) return error;
     return {};
 }

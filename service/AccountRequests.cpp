@@ -53,23 +53,30 @@ void copyInto(QByteArray& buffer, const char* bytes, qsizetype length)
 }
 
 // The main module's status: up to two blocks [type][length][bytes]; type 0 is the general
-// status, type 1 the bypass status.
-void storeMainStatus(const QByteArray& status, QByteArray& GeneralStatusBuf, QByteArray& BypassStatusBuf)
+// status, type 1 the bypass status. Whole blocks are stored; whether the status came whole is
+// returned: a general block, and no block cut short.
+TStatusFound storeMainStatus(const QByteArray& status, QByteArray& GeneralStatusBuf, QByteArray& BypassStatusBuf)
 {
     qsizetype pos = 0;
-    for (int block = 0; block < 2 && status.size() - pos >= 3; ++block) {
+    bool general = false;
+    int block = 0;
+    for (; block < 2 && status.size() - pos >= 3; ++block) {
         const int type = uint8_t(status[pos]);
         const int length = uint8_t(status[pos + 1]);
-        if (pos + 2 + length > status.size()) break;
+        if (pos + 2 + length > status.size()) return TStatusFound::CutStatus;
         const char* bytes = status.constData() + pos + 2;
         if (type == 0) copyInto(GeneralStatusBuf, bytes, length);
         if (type == 1) copyInto(BypassStatusBuf, bytes, length);
+        general = general || type == 0;
         pos += 2 + length;
     }
+    if (block < 2 && pos < status.size()) return TStatusFound::CutStatus;  // a block header cut short
+    return general ? TStatusFound::Status : TStatusFound::NoStatus;
 }
 
 struct RecordScan {
     bool hasMain = false;
+    TStatusFound status = TStatusFound::NoStatus;
     QString version;
     QString versionHex;
     QByteArray composed;
@@ -95,8 +102,8 @@ RecordScan scanModules(const Orva::TRPCPInfoBCB6& record, TAccountService* servi
             if (scan.composed.size() < sign.size()) scan.composed.resize(sign.size(), 0);
             scan.composed.replace(0, sign.size(), sign);
             if (service)
-                storeMainStatus(module.DeviceStatus.value_or(QByteArray()), service->GeneralStatusBuf,
-                                service->BypassStatusBuf);
+                scan.status = storeMainStatus(module.DeviceStatus.value_or(QByteArray()), service->GeneralStatusBuf,
+                                              service->BypassStatusBuf);
             scan.deviceName = module.DeviceName.value_or(QString());
             break;
         case Orva::TOffLineActionSubj::ECmodule:
@@ -254,6 +261,7 @@ void TAccountService::Request::getCPList()
     Orva::TRPGetCPListReqBCB6 r = listRequest(QString::fromUtf8(data));
     const QStringList bufLines = linesOf(buf);
     if (signatureMode) {
+        service.LastStatusFound = TStatusFound::NoRecord;
         r.FilterType = Orva::CustomersListFilter::CPLoginID;
         r.OnlineOnly = false;
     }
@@ -262,7 +270,7 @@ void TAccountService::Request::getCPList()
         r.Count = numberOr(valueOf(bufLines, QStringLiteral("Count")), 10);
         r.Start = numberOr(valueOf(bufLines, QStringLiteral("Start")), 0);
     } else {
-        r.MaxRecords = signatureMode ? 1 : numberOr(QString::fromUtf8(buf), 100);
+        r.MaxRecords = signatureMode ? SignatureRecordsAsked : numberOr(QString::fromUtf8(buf), 100);
     }
     if (service.FindChoices.GroupIndex > 0) r.CPGrpFilter = service.FindChoices.GroupText;
 
@@ -282,9 +290,15 @@ void TAccountService::Request::getCPList()
     o.userLevel = userLevelOf(rp.AccessLevel, signatureMode ? 0 : int(ulSupervisor));
     o.groupNames = rp.AssignedGroupNames;
     if (signatureMode) {
-        if (rp.CPInfoBCB6.empty()) return;
+        // The filter matches IDs that start with the one asked for: only the record of exactly
+        // that ID is the panel's; another panel's status is never taken for it.
+        const QString cpid = QString::fromUtf8(data);
+        const auto record = std::find_if(rp.CPInfoBCB6.begin(), rp.CPInfoBCB6.end(),
+                                         [&](const Orva::TRPCPInfoBCB6& r) { return r.CPID.value_or(QString()) == cpid; });
+        if (record == rp.CPInfoBCB6.end()) return;
         service.DetectedPanelType = 11;
-        const RecordScan scan = scanModules(rp.CPInfoBCB6.front(), &service);
+        const RecordScan scan = scanModules(*record, &service);
+        service.LastStatusFound = scan.status;
         if (scan.hasMain) {
             *signatureTarget = scan.composed;
             service.DetectedPanelType = PanelTypeFromDeviceName(scan.deviceName);
@@ -503,19 +517,6 @@ bool IsAcceptableCPID(QStringView id)
         if (!plain && u != u'-' && u != u'.' && u != u'_' && u != u'/' && u != u':') return false;
     }
     return true;
-}
-
-QString EscapedForDisplay(const QString& text)
-{
-    QString shown;
-    shown.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.unicode() < 32 || c.unicode() == 127 || (c.unicode() >= 0x80 && c.unicode() < 0xA0))
-            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            shown += c;
-    }
-    return shown;
 }
 
 QString FailureForUser(const QString& text, int accountErrorCode)

@@ -5,6 +5,7 @@
 // panel count, and the enrolment of a panel by serial number.
 
 #include "core/MessageTexts.h"
+#include "core/TerminalText.h"
 #include "service/HttpReqResp.h"
 #include "service/RPRequest.h"
 
@@ -20,6 +21,19 @@
 class QThread;
 
 enum AccountRequestKind : int { akGetCPList = 1, akSendCPRequest = 2, akGetCPCount = 3, akEnrolCP = 4 };
+
+// What a signature request found of the panel's live status. Only `Status` is a status; with
+// anything else the status buffers say nothing about the panel.
+enum class TStatusFound {
+    Status,     // the record of exactly this panel, with a whole general status block
+    NoRecord,   // no record of this panel's ID in the reply (only IDs that start with it, or none)
+    NoStatus,   // the panel's record carries no status
+    CutStatus,  // the panel's status is cut short
+};
+
+// The records a signature request asks for: the service filters on IDs that start with the
+// given one, and the panel's own record need not come first.
+inline constexpr int SignatureRecordsAsked = 64;
 
 // One panel of the CP list: text = CP ID, and exactly nine children (CPListChild order).
 // Byte children (signature, communicator status) hold one character per byte.
@@ -129,6 +143,7 @@ public:
     QString TunnelCPID;
     QString TunnelPassCode;
     int DetectedPanelType = 0;
+    TStatusFound LastStatusFound = TStatusFound::NoRecord;  // of the last signature request
     QByteArray GeneralStatusBuf;  // fixed length, set by the session; writers copy at most that
     QByteArray BypassStatusBuf;
     QByteArray OfflineParamsBuf;
@@ -186,8 +201,6 @@ private:
 // else (",", ";" and "=" would split an access list; control characters fake terminal lines) is
 // refused wherever an ID enters: the command line, a directory reply, a relay request.
 bool IsAcceptableCPID(QStringView id);
-// A text from outside shown on a terminal or in a message: control characters as \xNN.
-QString EscapedForDisplay(const QString& text);
 
 // Panel type from the main module's device name: 11, 10 or 15.
 int PanelTypeFromDeviceName(const QString& name);

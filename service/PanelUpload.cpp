@@ -173,6 +173,7 @@ QString UploadFailureText(TCommandEngine& engine)
 
 void WriteUploadedPanel(TData1& data, const QString& path, const QByteArray& passcode, const QString& cpid)
 {
+    const DataFileLock lock(path, UploadLockWaitMs);
     data.Log->Length = 0;
     WriteDataFile(data, path, passcode, cpid, false);
 }

@@ -72,7 +72,9 @@ private:
 QString UploadFailureText(TCommandEngine& engine);
 
 // Writes the data of a finished upload as a data file for `cpid`, without a log (none was
-// uploaded). Raises EFileError; the file is replaced only once the new one is complete.
+// uploaded), holding the file's lock (waiting at most UploadLockWaitMs for another writer).
+// Raises EFileError; the file is replaced only once the new one is complete.
+inline constexpr int UploadLockWaitMs = 10000;
 void WriteUploadedPanel(TData1& data, const QString& path, const QByteArray& passcode, const QString& cpid);
 
 // The version of a directory entry's version column: "WL 5.02.06" gives "S5.02.06"; an empty

@@ -20,7 +20,9 @@ TStatusReading readWith(TAccountService& service, const QString& cpid, const QBy
     reading.general = service.GeneralStatusBuf;
     reading.bypass = service.BypassStatusBuf;
     reading.detectedPanelType = service.DetectedPanelType;
+    reading.found = service.LastStatusFound;
     reading.error = service.LastAccountError;
+    if (reading.ok && reading.found != TStatusFound::Status) reading.error = UnknownStatusText(cpid, reading.found);
     return reading;
 }
 
@@ -30,6 +32,17 @@ void copyInto(QByteArray& buffer, const QByteArray& bytes)
 }
 
 } // namespace
+
+QString UnknownStatusText(const QString& cpid, TStatusFound found)
+{
+    switch (found) {
+    case TStatusFound::Status: return {};
+    case TStatusFound::NoRecord: return QStringLiteral("Status unknown: the service sent no record of panel %1.").arg(cpid);
+    case TStatusFound::NoStatus: return QStringLiteral("Status unknown: the service sent no status of panel %1.").arg(cpid);
+    case TStatusFound::CutStatus: return QStringLiteral("Status unknown: the status of panel %1 came cut short.").arg(cpid);
+    }
+    return {};
+}
 
 TStatusReading ReadStatusBuffers(const TAccountConnection& connection, const QString& cpid, const QByteArray& general,
                                  const QByteArray& bypass)
@@ -82,12 +95,14 @@ bool TStatusPoll::Start(bool panelConnected, bool monitorShown, std::function<vo
                 m_flight.reset();
                 m_engine.RefreshRunning = false;
                 TAccountService& own = m_engine.Service();
-                if (flight->reading.ok) {
+                m_lastReading = flight->reading;
+                const bool known = flight->reading.statusKnown();
+                if (known) {
                     copyInto(own.GeneralStatusBuf, flight->reading.general);
                     copyInto(own.BypassStatusBuf, flight->reading.bypass);
                     own.DetectedPanelType = flight->reading.detectedPanelType;
                 }
-                if (flight->done) flight->done(flight->reading.ok);
+                if (flight->done) flight->done(known);
             },
             Qt::QueuedConnection);
     });

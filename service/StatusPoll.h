@@ -25,12 +25,19 @@ class TCommandEngine;
 
 // What one status request brought.
 struct TStatusReading {
-    bool ok = false;
+    bool ok = false;                                 // the request succeeded
+    TStatusFound found = TStatusFound::NoRecord;     // what it found of the panel's status
     QByteArray general, bypass;  // the buffers after the request (their old bytes where none came)
     QByteArray signature;        // the composed signature
     int detectedPanelType = 0;
-    QString error;
+    QString error;  // why no status was read: the request's failure, or what the reply lacked
+
+    // Whether the buffers hold the panel's status now: anything else is "status unknown".
+    bool statusKnown() const { return ok && found == TStatusFound::Status; }
 };
+
+// The text for a status that was not read whole ("Status unknown: ..."); empty for Status.
+QString UnknownStatusText(const QString& cpid, TStatusFound found);
 
 // One status request for `cpid` over a fresh account service with `connection`. `general` and
 // `bypass` are the buffers as they stand (their lengths are kept).
@@ -44,12 +51,16 @@ public:
 
     // Starts a refresh when a panel is connected, the monitor is shown, the panel type is 10 or
     // 15, and no command, account wait or refresh runs. `done(ok)` runs on the interface thread
-    // when the request has ended and its buffers were stored. True when started.
+    // when the request has ended; `ok` is true only when the panel's status was read and stored
+    // (a failed request, or a reply without this panel's whole status, gives false and leaves the
+    // buffers as they were). LastReading() then tells what came. True when started.
     bool Start(bool panelConnected, bool monitorShown, std::function<void(bool ok)> done);
     bool Running() const;
+    const TStatusReading& LastReading() const { return m_lastReading; }
 
 private:
     struct Flight;
     TCommandEngine& m_engine;
     std::shared_ptr<Flight> m_flight;
+    TStatusReading m_lastReading;
 };

@@ -118,3 +118,53 @@ TEST_F(CliLog, TrailerOnlyAndNoLogAreEmpty)
 }
 
 } // namespace
+
+namespace {
+
+// Records how much each write hands over: a writer that streams hands over small pieces.
+class WriteRecorder : public QIODevice {
+public:
+    WriteRecorder() { open(QIODevice::WriteOnly); }
+    QByteArray bytes;
+    qint64 largestWrite = 0;
+    int writes = 0;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        bytes.append(data, size);
+        largestWrite = std::max(largestWrite, size);
+        ++writes;
+        return size;
+    }
+};
+
+} // namespace
+
+// A long log is written as JSON row by row: the output reaches the stream in pieces of a few
+// kilobytes while the rows are decoded, not as one document built in memory; it is still one
+// valid JSON object with every row.
+TEST_F(CliLog, JsonIsStreamedRowByRow)
+{
+    constexpr int Events = 20000;
+    QByteArray log;
+    for (int i = 0; i < Events; ++i) log += record(0, 13, 1, 0, i % 24, i % 60);
+    const QString file = writeFile("long.srp", log + kTrailer);
+    WriteRecorder out;
+    QString err;
+    QTextStream o(&out), e(&err);
+    ASSERT_EQ(RunCli({"log", file, "--json", "--passcode-file", dir.filePath("code")}, o, e, {}), 0) << err.toStdString();
+    o.flush();
+    EXPECT_GT(out.bytes.size(), 2'000'000);
+    EXPECT_LT(out.largestWrite, 256 * 1024);
+    QJsonParseError parsed;
+    const QJsonObject json = QJsonDocument::fromJson(out.bytes, &parsed).object();
+    ASSERT_EQ(parsed.error, QJsonParseError::NoError) << parsed.errorString().toStdString();
+    EXPECT_EQ(json["records"].toInt(), Events + 1);
+    const QJsonArray rows = json["rows"].toArray();
+    ASSERT_EQ(rows.size(), Events - json["hidden"].toInt());
+    ASSERT_GT(rows.size(), 0);
+    EXPECT_FALSE(rows.last().toObject()["event"].toString().isEmpty());
+    EXPECT_EQ(rows.first().toObject()["event"], rows.last().toObject()["event"]);
+}

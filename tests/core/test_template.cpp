@@ -148,7 +148,8 @@ TEST_F(TemplateTest, IndependentReaderSeesStreamsAndSummary)
     EXPECT_EQ(reader.exitCode(), 0) << output.constData();
 }
 
-// libgsf's complaints about a damaged file end up in the refusal, never on the terminal.
+// What is wrong with a damaged file (the structure check's reason or libgsf's complaints) ends up
+// in the refusal, never on the terminal.
 TEST_F(TemplateTest, DamagedFilesAreReportedWithoutTerminalOutput)
 {
     TemplateContents written{10, QStringLiteral("S5.02.06"), QStringLiteral("c"), QByteArray(5000, 'd')};
@@ -171,12 +172,11 @@ TEST_F(TemplateTest, DamagedFilesAreReportedWithoutTerminalOutput)
     for (qsizetype at = 0; at < good.size(); at += 12) {
         CompoundFile damagedFile;
         damagedFile.load(damaged(at, '\x7F'));
-        warned += !damagedFile.warnings.isEmpty();
+        warned += !damagedFile.warnings.isEmpty() || !damagedFile.problem.isEmpty();
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(directory);
-    EXPECT_EQ(directory.status, StorageStatus::NotCompoundFile);
-    EXPECT_TRUE(directory.refusal.startsWith("Not a compound file (") && directory.refusal.endsWith(')'))
-        << directory.refusal.toStdString();
+    EXPECT_EQ(directory.status, StorageStatus::Corrupt);
+    EXPECT_TRUE(directory.refusal.startsWith("Not a template's structure: ")) << directory.refusal.toStdString();
     EXPECT_GT(warned, 10);
 }

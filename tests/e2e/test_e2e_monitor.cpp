@@ -85,6 +85,14 @@ TEST_F(MonitorE2E, StatusShowsZonesOpenedAtTheSiteAndTroubles)
     EXPECT_TRUE(run.out.contains("\"armed\": false"));
 }
 
+// A panel the service holds no status for has an unknown status, never a made-up "Disarmed".
+TEST_F(MonitorE2E, StatusOfAPanelWithoutStatusIsUnknown)
+{
+    EXPECT_EQ(cli({"status", "--panel", "10000273"}), 1);
+    EXPECT_EQ(run.err, "vantor-cli: Status unknown: the service sent no status of panel 10000273.\n");
+    EXPECT_FALSE(run.out.contains("Operation")) << run.out.toStdString();
+}
+
 TEST_F(MonitorE2E, ArmingNeedsYesAndIsRefusedWithoutATerminal)
 {
     ASSERT_EQ(cli({"command", "arm", "--panel", "10000001"}), 2);

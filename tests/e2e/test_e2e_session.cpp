@@ -646,6 +646,29 @@ TEST_F(SessionE2E, TheStatusPollRenewsTheStatusOnlyWhileTheMonitorShowsIt)
     EXPECT_FALSE(poll.Start(session.PanelConnected, true, {}));
 }
 
+// The simulator's directory filter matches every ID that starts with the one asked for: a poll for
+// "1000000" gets the records of 10000001 and the others, none of which is that panel's. The poll
+// reports the status unknown and leaves the buffers as they were.
+TEST_F(SessionE2E, ThePollTakesNoStatusFromAnotherPanelWhoseIdStartsTheSame)
+{
+    ASSERT_TRUE(session.Upload(entryOf("10000002")));
+    engine.CurrentCPID = QStringLiteral("1000000");
+    service.GeneralStatusBuf.fill('\x5A');
+    const QByteArray before = service.GeneralStatusBuf;
+    TStatusPoll poll(engine);
+    std::optional<bool> renewed;
+    ASSERT_TRUE(poll.Start(session.PanelConnected, true, [&](bool ok) { renewed = ok; }));
+    QElapsedTimer timer;
+    timer.start();
+    while (!renewed && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(renewed.has_value());
+    EXPECT_FALSE(*renewed);
+    EXPECT_TRUE(poll.LastReading().ok);
+    EXPECT_EQ(poll.LastReading().found, TStatusFound::NoRecord);
+    EXPECT_EQ(poll.LastReading().error, QStringLiteral("Status unknown: the service sent no record of panel 1000000."));
+    EXPECT_EQ(service.GeneralStatusBuf, before);
+}
+
 // The form's registered-number download through the command entry: only the numbers go, the
 // reference takes them, the pending bytes land at 998; a failed send changes neither.
 TEST_F(SessionE2E, RegisteredNumbersGoAloneAndWaitAsPendingForThePanel)

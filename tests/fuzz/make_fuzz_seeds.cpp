@@ -1,8 +1,11 @@
-// Writes starting inputs for the fuzz targets: data files of both layouts and a template.
+// Writes starting inputs for the fuzz targets: data files of both layouts, a template, and
+// compound files whose directories are larger and deeper than a template's (a long chain of
+// siblings, entries that share one stream), small enough for the fuzzer's input length.
 #include "core/DataFile.h"
 #include "converter/DataFileScramble.h"
 #include "core/SaveFile.h"
 #include "core/TemplateFile.h"
+#include "tests/support/CompoundFileBuilder.h"
 
 #include <QDir>
 
@@ -30,6 +33,15 @@ int main(int argc, char** argv)
     const int32_t type = 11;
     legacy += header + QByteArray(reinterpret_cast<const char*>(&type), 4) + QByteArray(4096, '\1');
     SaveFileAtomically(out + "/fuzz_datafile/legacy.srp", legacy);
+
+    SaveFileAtomically(out + "/fuzz_template/many-entries.tpl", BuildCompoundFile(SiblingChainLayout(40)));
+    CompoundLayout shared = SiblingChainLayout(6);
+    for (size_t k = 1; k < shared.entries.size(); ++k) {
+        shared.entries[k].start = 0;
+        shared.entries[k].size = 4096;
+    }
+    shared.dataSectors = 8;
+    SaveFileAtomically(out + "/fuzz_template/shared-stream.tpl", BuildCompoundFile(shared));
 
     TemplateContents contents{10, "S5.02.06", "Comment", "592=AQ==\r674=64,192"};
     return WriteTemplate(out + "/fuzz_template/seed.tpl", true, contents, "installer", "Tarvex") ? 0 : 1;

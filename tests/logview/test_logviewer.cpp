@@ -164,6 +164,8 @@ TEST_F(LogViewer, ShowsTheRowsWithTheFormsNamesAndFiltersByTextChartAndEscape)
     EXPECT_TRUE(lines[1].startsWith("4")) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].endsWith("DISARMED,User 1 - ALICE,Not Reported\r") || lines[1].endsWith("DISARMED;User 1 - ALICE;Not Reported\r"))
         << lines[1].toStdString();
+    // The rows name users and zones: the file is the owner's alone.
+    EXPECT_EQ(saved.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 
     // Preview and Print hand the shown rows to the log report.
     QList<bool> asked;

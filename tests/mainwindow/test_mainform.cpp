@@ -51,6 +51,7 @@
 #include <QDeadlineTimer>
 #include <QAccessible>
 #include <QFile>
+#include <QLockFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QSet>
@@ -779,6 +780,24 @@ TEST_F(MainFormTest, SaveAsAsksForANewPasscodeAndName)
     EXPECT_EQ(copy->field(0), QByteArray("Site 42"));
     EXPECT_EQ(window->Doc.CurrentFilePath, path("Copy.srp"));
     EXPECT_EQ(window->statusBar()->currentMessage(), MessageText(3));
+}
+
+// Save takes the data file's lock as every other writer does: while another program writes the
+// file, Save says so and leaves the file as it is.
+TEST_F(MainFormTest, SaveWaitsForAnotherWriterOfTheFile)
+{
+    data->UserLevel = 2;
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    const QByteArray before = fileBytes("Site.srp");
+    QLockFile other(path("Site.srp") + ".lock");
+    ASSERT_TRUE(other.tryLock(0));
+    asked.clear();
+    EXPECT_FALSE(window->SaveData(false));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains("is being written by another process")) << asked[0].toStdString();
+    EXPECT_EQ(fileBytes("Site.srp"), before);
+    other.unlock();
+    EXPECT_TRUE(window->SaveData(false));
 }
 
 // Open starts where the user opened or saved last (never the program's folder); Save As offers

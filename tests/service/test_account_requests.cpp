@@ -159,14 +159,18 @@ TEST_F(AccountRequests, SignatureModeComposesTheSignatureAndReadsTheStatusBlocks
         int panelType;
         QByteArray general;
         QByteArray bypass;
+        TStatusFound found;
     };
     const Case cases[] = {
         {"VIRURurerOR", QByteArray::fromHex("0002aabb0103010203"), 10, QByteArray::fromHex("aabb") + "gg",
-         QByteArray::fromHex("010203")},
-        {"VIRURurerOR 16777217", QByteArray::fromHex("010401020304"), 15, "gggg", QByteArray::fromHex("010203")},
-        {"VIRURurerOR 33554432", QByteArray::fromHex("0002"), 10, "gggg", "bbb"},     // two bytes: not read
-        {"Other", QByteArray::fromHex("000901"), 11, "gggg", "bbb"},                  // block runs past the end
-        {"Other", QByteArray::fromHex("07000003aabbcc"), 11, QByteArray::fromHex("aabbcc") + "g", "bbb"},
+         QByteArray::fromHex("010203"), TStatusFound::Status},
+        {"VIRURurerOR 16777217", QByteArray::fromHex("010401020304"), 15, "gggg", QByteArray::fromHex("010203"),
+         TStatusFound::NoStatus},                                                                            // no general block
+        {"VIRURurerOR 33554432", QByteArray::fromHex("0002"), 10, "gggg", "bbb", TStatusFound::CutStatus},  // two bytes: not read
+        {"Other", QByteArray::fromHex("000901"), 11, "gggg", "bbb", TStatusFound::CutStatus},  // block runs past the end
+        {"Other", QByteArray::fromHex("0002aabb01050102"), 11, QByteArray::fromHex("aabb") + "gg", "bbb",
+         TStatusFound::CutStatus},  // the bypass block is cut
+        {"Other", QByteArray::fromHex("07000003aabbcc"), 11, QByteArray::fromHex("aabbcc") + "g", "bbb", TStatusFound::Status},
     };
     for (const Case& c : cases) {
         service.GeneralStatusBuf = QByteArray(4, 'g');
@@ -188,9 +192,50 @@ TEST_F(AccountRequests, SignatureModeComposesTheSignatureAndReadsTheStatusBlocks
         EXPECT_EQ(target, expected);
         EXPECT_EQ(service.GeneralStatusBuf, c.general) << c.status.toHex().constData();
         EXPECT_EQ(service.BypassStatusBuf, c.bypass) << c.status.toHex().constData();
+        EXPECT_EQ(service.LastStatusFound, c.found) << c.status.toHex().constData();
         EXPECT_EQ(service.CPListNodes.Nodes[0].Children[cpcECStatus], "EC");
         EXPECT_TRUE(server.received().back().body.contains(
-            "<FilterType>CPLoginID</FilterType><FilterValue>100</FilterValue><MaxRecords>1</MaxRecords>"));
+            "<FilterType>CPLoginID</FilterType><FilterValue>100</FilterValue><MaxRecords>" +
+            QByteArray::number(SignatureRecordsAsked) + "</MaxRecords>"));
+    }
+}
+
+// The service filters on IDs that start with the one asked for: the status, signature and type
+// come only from the record of exactly that ID, wherever it stands in the reply; without it
+// nothing is taken and the status is not found.
+TEST_F(AccountRequests, SignatureModeTakesOnlyTheRecordOfExactlyThePanel)
+{
+    const auto record = [](const QByteArray& cpid, const QByteArray& status, const char* name) {
+        return "<TRPCPInfoBCB6><CPID>" + cpid + "</CPID><CfgSource>CP</CfgSource><CPStatus><IsArmed>false</IsArmed>"
+               "<IsTrouble>false</IsTrouble><CPInfoListBCB6>" + module("CPmain", signature('\x01'), status, name) +
+               "</CPInfoListBCB6></CPStatus></TRPCPInfoBCB6>";
+    };
+    const QByteArray other = record("20001", QByteArray::fromHex("0002eeee"), "VIRURurerOR");
+    const QByteArray own = record("2000", QByteArray::fromHex("00021111"), "Other");
+    const struct {
+        const char* name;
+        QByteArray records;
+        QByteArray general;
+        int panelType;
+        TStatusFound found;
+    } cases[] = {
+        {"longer ID first", other + own, QByteArray::fromHex("1111") + "gg", 11, TStatusFound::Status},
+        {"own ID first", own + other, QByteArray::fromHex("1111") + "gg", 11, TStatusFound::Status},
+        {"only a longer ID", other, "gggg", 0, TStatusFound::NoRecord},
+        {"no record", "", "gggg", 0, TStatusFound::NoRecord},
+    };
+    for (const auto& c : cases) {
+        service.GeneralStatusBuf = QByteArray(4, 'g');
+        service.BypassStatusBuf = QByteArray(3, 'b');
+        service.DetectedPanelType = 0;
+        server.queue({200, listReply("RPInstaller", c.records)});
+        QByteArray target("untouched");
+        service.SignatureTarget = &target;
+        ASSERT_TRUE(run(akGetCPList, "2000", "Timer")) << c.name;
+        EXPECT_EQ(service.GeneralStatusBuf, c.general) << c.name;
+        EXPECT_EQ(service.DetectedPanelType, c.panelType) << c.name;
+        EXPECT_EQ(service.LastStatusFound, c.found) << c.name;
+        EXPECT_EQ(target == "untouched", c.found == TStatusFound::NoRecord) << c.name;
     }
 }
 

@@ -25,6 +25,7 @@ public:
         qsizetype bodyBytesSent = -1;  // send only this much of the body (-1: all of it)...
         bool stall = false;            // ...then keep the connection open until the client leaves
         bool withLength = true;        // announce the body's length in Content-Length
+        QByteArray reasonPhrase;       // the status line's text (empty: the usual one)
     };
 
     FakeHttpServer()
@@ -113,7 +114,8 @@ private:
             }
         }
         if (!wait(client, reply.delayMs)) return;
-        QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + " " + reason(reply.status)
+        QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + " "
+                              + (reply.reasonPhrase.isEmpty() ? reason(reply.status) : reply.reasonPhrase)
                               + "\r\nContent-Type: text/xml; charset=utf-8\r\n";
         if (reply.withLength) response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         response += "Connection: close\r\n\r\n";
