@@ -8,6 +8,7 @@
 #include "core/FieldEdit.h"
 #include "core/FormFieldWalk.h"
 #include "core/MessageTexts.h"
+#include "core/ProtectedAreas.h"
 #include "core/ProgramMaps.h"
 #include "core/TemplateFile.h"
 #include "core/ValidImage.h"
@@ -227,6 +228,7 @@ CliExit set(const SetOptions& options, const CliCall& call)
         return options.yes;
     };
     std::vector<AssignedItem> assigned;
+    QStringList notices;
     for (const QString& assignment : options.assignments) {
         const qsizetype eq = assignment.indexOf(u'=');
         if (eq <= 0) throw CliError(QStringLiteral("Not an assignment: %1 (NAME[ITEM]=TEXT)").arg(assignment));
@@ -239,6 +241,12 @@ CliExit set(const SetOptions& options, const CliCall& call)
                                    .arg(shownName)
                                    .arg(file.data.PanelType)
                                    .arg(file.data.PanelVersion));
+            // A value in an area no download of changes sends goes into the file only when
+            // another command sends that area; the user is told which.
+            const ItemProtection protection = ProtectionOf(file.data, file.map(), *ref.param, item);
+            if (protection.isProtected() && protection.sentBy.isEmpty())
+                throw CliError(ProtectedWriteRefusal(shownName, protection) + QStringLiteral("; nothing was written."));
+            if (protection.isProtected()) notices << ProtectedWriteNotice(shownName, protection);
             const FieldEditResult result =
                 rules6 ? ApplyFieldEdit(&rules6->ctx, *ref.param, item, FieldEdit{.text = text}, ask)
                        : ApplyFieldEdit(rules ? &rules->ctx : nullptr, *ref.param, item, FieldEdit{.text = text}, ask);
@@ -262,6 +270,7 @@ CliExit set(const SetOptions& options, const CliCall& call)
     } catch (const EFileError& error) {
         throw CliError(QString::fromStdString(error.what()));
     }
+    for (const QString& notice : notices) call.out << notice << '\n';
     call.out << "Written " << options.output << '\n';
     return CliExit::Ok;
 }
@@ -341,6 +350,11 @@ CliExit create(const NewOptions& options, const CliCall& call)
 {
     const unsigned type = options.type.toUInt();
     if (ExpectedImageLength(type) == 0) throw CliError(QStringLiteral("Unknown panel type %1").arg(options.type));
+    const QString panelId = options.panelId.isEmpty() ? QStringLiteral("New Panel") : options.panelId;
+    for (const auto& [what, text] : {std::pair{QStringLiteral("The panel ID"), panelId},
+                                     std::pair{QStringLiteral("The version"), options.version}})
+        if (const QString refusal = TextNotForDataFile(what, text); !refusal.isEmpty())
+            throw CliError(refusal + QStringLiteral("; nothing was written."));
     const QByteArray passcode = PasscodeSource(options.passcodeFile, call.prompts).passcodeFor(options.file);
     static const QRegularExpression valid(QStringLiteral("^[0-9A-Za-z]{6}$"));
     if (!valid.match(QString::fromLatin1(passcode)).hasMatch()) throw CliError(MessageText(20));
@@ -356,8 +370,11 @@ CliExit create(const NewOptions& options, const CliCall& call)
     WLe10State state;
     LoadFormForValidity(maps, data, state);
     WriteLowestValidImage(maps, data, state);
-    WriteDataFile(data, options.file, passcode, options.panelId.isEmpty() ? QStringLiteral("New Panel") : options.panelId,
-                  false);
+    try {
+        WriteDataFile(data, options.file, passcode, panelId, false);
+    } catch (const EFileError& error) {
+        throw CliError(QString::fromStdString(error.what()));
+    }
     call.out << "Written " << options.file << '\n';
     return CliExit::Ok;
 }
