@@ -6,9 +6,11 @@
 #include "core/ChangeTracking.h"
 #include "core/FleetItems.h"
 #include "core/ReportDocument.h"
+#include "core/ReportWalk.h"
 #include "core/SaveFile.h"
 #include "core/TemplateAudit.h"
 #include "core/TemplateFile.h"
+#include "core/TemplateMode.h"
 #include "reportpages/ReportPages.h"
 #include "service/AccountRequests.h"
 
@@ -48,14 +50,14 @@ PanelAudit auditFile(const QString& folder, const QString& name, const TemplateC
     if (!file.info.panelId.isEmpty()) audit.cpid = file.info.panelId;
     audit.type = file.data.PanelType;
     audit.version = file.data.PanelVersion;
-    if (const std::optional<QString> refusal = TemplateFitRefusal(tpl.panelType, tpl.version, audit.type, audit.version)) {
-        audit.skipped = *refusal;
+    if (const QString refusal = TemplateFitRefusal(tpl.panelType, tpl.version, audit.type, audit.version); !refusal.isEmpty()) {
+        audit.skipped = refusal;
         return audit;
     }
     const QList<FormField> walk = file.walk();
     TChangeTracker tracker(file.data, &file.map(), WalkParameters(walk));
     tracker.DeriveTemp = HostedFormDeriveStep(file.data, file.formState);
-    audit.rows = TemplateDifferences(tracker, walk, tpl.data);
+    audit.rows = TemplateDifferences(tracker, HostedReportForm(file.maps, file.data, file.formState), tpl.data);
     return audit;
 }
 

@@ -8,6 +8,7 @@
 #include "core/FieldEdit.h"
 #include "core/FormFieldWalk.h"
 #include "core/MessageTexts.h"
+#include "core/ProtectedAreas.h"
 #include "core/ProgramMaps.h"
 #include "core/TemplateFile.h"
 #include "core/ValidImage.h"
@@ -200,6 +201,7 @@ CliExit set(const SetOptions& options, const CliCall& call)
         return options.yes;
     };
     std::vector<AssignedItem> assigned;
+    QStringList notices;
     for (const QString& assignment : options.assignments) {
         const qsizetype eq = assignment.indexOf(u'=');
         if (eq <= 0) throw CliError(QStringLiteral("Not an assignment: %1 (NAME[ITEM]=TEXT)").arg(assignment));
@@ -212,6 +214,12 @@ CliExit set(const SetOptions& options, const CliCall& call)
                                    .arg(shownName)
                                    .arg(file.data.PanelType)
                                    .arg(file.data.PanelVersion));
+            // A value in an area no download of changes sends goes into the file only when
+            // another command sends that area; the user is told which.
+            const ItemProtection protection = ProtectionOf(file.data, file.map(), *ref.param, item);
+            if (protection.isProtected() && protection.sentBy.isEmpty())
+                throw CliError(ProtectedWriteRefusal(shownName, protection) + QStringLiteral("; nothing was written."));
+            if (protection.isProtected()) notices << ProtectedWriteNotice(shownName, protection);
             const FieldEditResult result =
                 rules6 ? ApplyFieldEdit(&rules6->ctx, *ref.param, item, FieldEdit{.text = text}, ask)
                        : ApplyFieldEdit(rules ? &rules->ctx : nullptr, *ref.param, item, FieldEdit{.text = text}, ask);
@@ -235,6 +243,7 @@ CliExit set(const SetOptions& options, const CliCall& call)
     } catch (const EFileError& error) {
         throw CliError(QString::fromStdString(error.what()));
     }
+    for (const QString& notice : notices) call.out << notice << '\n';
     call.out << "Written " << options.output << '\n';
     return CliExit::Ok;
 }
@@ -314,6 +323,11 @@ CliExit create(const NewOptions& options, const CliCall& call)
 {
     const unsigned type = options.type.toUInt();
     if (ExpectedImageLength(type) == 0) throw CliError(QStringLiteral("Unknown panel type %1").arg(options.type));
+    const QString panelId = options.panelId.isEmpty() ? QStringLiteral("New Panel") : options.panelId;
+    for (const auto& [what, text] : {std::pair{QStringLiteral("The panel ID"), panelId},
+                                     std::pair{QStringLiteral("The version"), options.version}})
+        if (const QString refusal = TextNotForDataFile(what, text); !refusal.isEmpty())
+            throw CliError(refusal + QStringLiteral("; nothing was written."));
     const QByteArray passcode = PasscodeSource(options.passcodeFile, call.prompts).passcodeFor(options.file);
     static const QRegularExpression valid(QStringLiteral("^[0-9A-Za-z]{6}$"));
     if (!valid.match(QString::fromLatin1(passcode)).hasMatch()) throw CliError(MessageText(20));
@@ -331,8 +345,7 @@ CliExit create(const NewOptions& options, const CliCall& call)
     LoadFormForValidity(maps, data, state);
     WriteLowestValidImage(maps, data, state);
     try {
-        WriteDataFile(data, options.file, passcode, options.panelId.isEmpty() ? QStringLiteral("New Panel") : options.panelId,
-                      false);
+        WriteDataFile(data, options.file, passcode, panelId, false);
     } catch (const EFileError& error) {
         throw CliError(QString::fromStdString(error.what()));
     }
@@ -368,6 +381,8 @@ std::vector<CliCommand> FileCommands()
          "Only fields the panel form shows for FILE's panel are set. Panels of types 10, 15, 6 and 11\n"
          "apply the field rules of their form; a question of a rule is answered No unless --yes is given\n"
          "(for types 6 and 11 --yes also stands for the reminder that SSL and the port go together).\n"
+         "A value in an area a download of changes does not send is written only where another command\n"
+         "sends it (the limited codes, registered numbers, factory data), and set names that command.\n"
          "A refused value, or one the file would not keep as set, writes nothing. While it runs, set\n"
          "holds the lock OUT.lock; another set of the same OUT waits for it.\n",
          {{QStringLiteral("o"), QStringLiteral("The file written (required)."), QStringLiteral("OUT.srp")},

@@ -3,6 +3,7 @@
 #include "cli/OpenFile.h"
 #include "core/ChangeTracking.h"
 #include "core/FormFieldWalk.h"
+#include "core/ProtectedAreas.h"
 #include "core/TemplateFile.h"
 #include "core/TemplateMode.h"
 
@@ -35,8 +36,21 @@ CliExit show(const QString& path, const CliCall& call)
     return CliExit::Ok;
 }
 
-// Marks NAME (every item) or NAME[ITEM] of the file's parameter image.
-void mark(TChangeTracker& tracker, const OpenFile& file, const QString& wanted)
+// The form's fields for the template of `file`, and whether NAME[ITEM] may be marked: a
+// value in an area no download of changes sends is refused, since the template would carry
+// what a panel never receives from it.
+void refuseProtected(const OpenFile& file, const TParameter& param, int item, const QString& shownName)
+{
+    const ItemProtection protection = ProtectionOf(file.data, file.map(), param, item);
+    if (!protection.isProtected()) return;
+    throw CliError(QStringLiteral("%1 cannot be marked: it lies in %2, which a download of changes does not send%3. "
+                                  "Nothing was written.")
+                       .arg(shownName, protection.area,
+                            protection.sentBy.isEmpty() ? QString() : QStringLiteral(" (%1 sends it)").arg(protection.sentBy)));
+}
+
+// Marks NAME (every item) or NAME[ITEM] of the file's parameter image; returns the parameter.
+TParameter* mark(TChangeTracker& tracker, const OpenFile& file, const QString& wanted)
 {
     static const QRegularExpression pattern(QStringLiteral(R"(^(\w+)(?:\[([0-9]+)\])?$)"));
     const auto match = pattern.match(wanted);
@@ -46,14 +60,19 @@ void mark(TChangeTracker& tracker, const OpenFile& file, const QString& wanted)
         throw CliError(QStringLiteral("No parameter %1 in the parameter image").arg(match.captured(1)));
     const int items = std::max(1, int(param->ItemCount));
     if (match.captured(2).isEmpty()) {
-        for (int item = 1; item <= items; ++item) tracker.MarkItem(*param, item);
-        return;
+        for (int item = 1; item <= items; ++item) {
+            refuseProtected(file, *param, item, items == 1 ? wanted : QStringLiteral("%1[%2]").arg(wanted).arg(item));
+            tracker.MarkItem(*param, item);
+        }
+        return param;
     }
     bool ok = false;
     const int item = match.captured(2).toInt(&ok);
     if (!ok || item < 1 || item > items)
         throw CliError(QStringLiteral("%1: %2 has items 1 to %3").arg(wanted, param->objectName()).arg(items));
+    refuseProtected(file, *param, item, wanted);
     tracker.MarkItem(*param, item);
+    return param;
 }
 
 CliExit create(const QString& output, const CliCall& call)
@@ -77,13 +96,20 @@ CliExit create(const QString& output, const CliCall& call)
         const TDataInfo& image = *from.data.ParData;
         from.data.ReferenceImage = QByteArray(reinterpret_cast<const char*>(image.Buffer()), image.bufferSize());
     }
-    if (!TemplatePanelType(values->data.PanelType))
+    const unsigned templateType = TemplateTypeOfData(values->data.PanelType);
+    if (!TemplatePanelType(templateType))
         throw CliError(QStringLiteral("A template holds panels of types 10, 11 and 15, not %1").arg(values->data.PanelType));
-    TChangeTracker tracker(values->data, &values->map(),
-                           WalkParameters(HostedFormFieldWalk(values->maps, values->data, values->formState)));
-    for (const QString& wanted : marks) mark(tracker, *values, wanted);
+    QList<TParameter*> fields = WalkParameters(values->walk());
+    QList<TParameter*> marked;
+    {
+        TChangeTracker marking(values->data, &values->map(), fields);
+        for (const QString& wanted : marks) marked << mark(marking, *values, wanted);
+    }
+    // A marked parameter is taken whole, with its own length, even where the form does not walk
+    // it: otherwise only the changed bits of its first byte would go into the template.
+    TChangeTracker tracker(values->data, &values->map(), fields + marked);
     if (!tracker.CollectChanges(0)) throw CliError(MessageText(58));
-    const TemplateContents contents{values->data.PanelType, values->data.PanelVersion, call.option(kComment),
+    const TemplateContents contents{templateType, values->data.PanelVersion, call.option(kComment),
                                     tracker.TemplateDataText().toLatin1()};
     if (const OutputTarget target = CheckOutputPath(output); !target)
         throw CliError(QStringLiteral("Cannot write %1: %2").arg(output, target.problem));
@@ -103,17 +129,20 @@ CliExit apply(const QString& templatePath, const QString& dataPath, const CliCal
     const auto lock = LockOutput(output, LockWaitSeconds(call));
     OpenFile file;
     file.open(dataPath, PasscodeSource(call.option(kPasscodeFile), call.prompts));
-    const unsigned type = file.data.PanelType;
-    // A type 11 template serves the panels of the type 6 and 11 form alike.
-    if (contents.panelType != type && !(contents.panelType == ptWLess11 && type == ptWLess6))
-        throw CliError(QStringLiteral("%1 is a template for panel type %2; %3 holds type %4")
-                           .arg(templatePath)
-                           .arg(contents.panelType)
-                           .arg(dataPath)
-                           .arg(type));
+    if (const QString refusal =
+            TemplateFitRefusal(contents.panelType, contents.version, file.data.PanelType, file.data.PanelVersion);
+        !refusal.isEmpty())
+        throw CliError(QStringLiteral("%1 does not fit %2: %3. Nothing was written.").arg(templatePath, dataPath, refusal));
     TDataInfo& image = *file.data.ParData;
     QByteArray bytes(reinterpret_cast<const char*>(image.Buffer()), image.bufferSize());
-    const TemplateApplied applied = ApplyTemplateLines(bytes, nullptr, contents.data);
+    const TemplateApplied applied =
+        ApplyTemplateLines(bytes, nullptr, contents.data, file.data.RangesFor(file.data.PanelVersion, 1));
+    const QStringList skipped = SkippedLinesText(applied, WalkParameters(file.walk()), file.map().Rows(), file.data);
+    for (const QString& text : skipped) call.err << "vantor-cli: " << text << '\n';
+    if (applied.applied == 0) {
+        call.err << "vantor-cli: no line of " << templatePath << " was applied; nothing was written.\n";
+        return CliExit::PartlyDone;
+    }
     image.setBuffer(reinterpret_cast<const uint8_t*>(bytes.constData()), int(bytes.size()));
     try {
         WriteDataFile(file.data, output, file.passcode, file.info.panelId, false);
@@ -121,9 +150,9 @@ CliExit apply(const QString& templatePath, const QString& dataPath, const CliCal
         throw CliError(QString::fromStdString(error.what()));
     }
     call.out << "Written " << output << " (" << applied.applied << " lines applied";
-    if (applied.skipped) call.out << ", " << applied.skipped << " skipped: outside the image or not readable";
+    if (applied.skipped) call.out << ", " << applied.skipped << " not applied";
     call.out << ")\n";
-    return CliExit::Ok;
+    return applied.skipped ? CliExit::PartlyDone : CliExit::Ok;
 }
 
 } // namespace
@@ -137,9 +166,12 @@ std::vector<CliCommand> TemplateCommands()
          "Templates: values for many panels.\n"
          "show: type, version, comment and data lines of a template (also: template FILE.tpl).\n"
          "new: a template of A's values of the marked parameters (NAME: every item), or of B's values\n"
-         "  wherever B differs from A; areas the panel keeps are left out.\n"
-         "apply: DATA with the template's values, written to OUT (with DATA's pass code); lines outside\n"
-         "  the image are skipped. It holds the lock OUT.lock while it runs, as set does.\n"
+         "  wherever B differs from A; areas the panel keeps are left out, and a mark there is refused.\n"
+         "  Data of type 6 makes a type 11 template.\n"
+         "apply: DATA with the template's values, written to OUT (with DATA's pass code). The template must\n"
+         "  be of DATA's panel type (a type 11 template also serves type 6) and version class. Lines outside\n"
+         "  the image, or inside an area no download of changes sends, are not applied and are named;\n"
+         "  then the exit code is 1. It holds the lock OUT.lock while it runs, as set does.\n"
          "One --passcode-file serves both data files; given twice, the first is A's and the second B's.\n",
          {{kFrom, QStringLiteral("new: the data file whose values are taken (or the base of --to)."), QStringLiteral("A.srp")},
           {kTo, QStringLiteral("new: take B's values where they differ from A's."), QStringLiteral("B.srp")},

@@ -510,6 +510,19 @@ bool isTextEditingKey(const QKeyEvent& event)
 
 } // namespace
 
+bool TParEdit::leavesTextAlone(const QKeyEvent& event)
+{
+    if (event.matches(QKeySequence::Copy) || event.matches(QKeySequence::SelectAll)) return true;
+    switch (event.key()) {
+    case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_Home: case Qt::Key_End:
+    case Qt::Key_PageUp: case Qt::Key_PageDown: case Qt::Key_Tab: case Qt::Key_Backtab: case Qt::Key_Escape:
+    case Qt::Key_Return: case Qt::Key_Enter:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool TParEdit::ownModifiedKey(const QKeyEvent& event) const
 {
     const int key = event.key();
@@ -545,6 +558,12 @@ void TParEdit::keyPressEvent(QKeyEvent* event)
     // A Control or Alt key no shortcut took is not typed into the box.
     if (!isTextEditingKey(*event)) {
         event->ignore();
+        return;
+    }
+    // In marking mode an unmarked box takes no typing: its edit could never be stored, and a
+    // value that vanishes when the box is left would be lost without a word.
+    if (!IsActive() && !leavesTextAlone(*event)) {
+        event->accept();
         return;
     }
     if (handleKeyPress(event)) {
@@ -742,7 +761,7 @@ bool TParEdit::moveFocusOutside(int key)
 
 void TParEdit::stepListIndex(int delta)
 {
-    if (!Parameter) return;
+    if (!Parameter || !IsActive()) return;
     const int count = int(Parameter->GetLookUpList().size());
     const int next = std::clamp(ListIndex + delta, 0, std::max(count - 1, 0));
     if (count == 0 || next == ListIndex) return;
@@ -756,6 +775,7 @@ void TParEdit::stepListIndex(int delta)
 
 void TParEdit::ChangeCheckBox()
 {
+    if (!IsActive()) return;  // an unmarked box in marking mode keeps its value
     ListIndex = ListIndex == 0 ? 1 : 0;
     setModified(true);
     update();
@@ -777,7 +797,7 @@ bool TParEdit::ListOpen() const { return m_list && m_list->isVisible(); }
 
 void TParEdit::ViewCombo()
 {
-    if (!m_isLookup || m_isCheckBox || !Parameter || isReadOnly()) return;
+    if (!m_isLookup || m_isCheckBox || !Parameter || isReadOnly() || !IsActive()) return;
     const double s = DpiScale(this);
     const QStringList& lines = Parameter->GetLookUpList();
     QWidget* host = window();
@@ -1026,7 +1046,8 @@ void TParEdit::mouseMoveEvent(QMouseEvent* event)
 
 void TParEdit::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (!m_isLookup) QLineEdit::contextMenuEvent(event);
+    // The standard menu edits the text (paste, delete): not for a box that takes no edits.
+    if (!m_isLookup && IsActive()) QLineEdit::contextMenuEvent(event);
 }
 
 void TParEdit::moveEvent(QMoveEvent* event)

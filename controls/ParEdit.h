@@ -120,6 +120,8 @@ public:
     bool ErrorPending() const { return m_errorPending; }
     // True when the box takes part in checks and writes (not marking, or the box/cell is marked).
     bool IsActive() const;
+    // Keys that move, select, copy or leave without changing the text.
+    static bool leavesTextAlone(const QKeyEvent& event);
     // Width of the text area (less the arrow while it is drawn).
     int TextAreaWidth() const;
     bool ArrowDrawn() const;

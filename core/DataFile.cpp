@@ -230,8 +230,27 @@ DataFileReadResult ReadDataFile(TData1& data, const QString& path, int purpose, 
     return {DataFileRead::Ok};
 }
 
+QString TextNotForDataFile(const QString& what, const QString& text)
+{
+    const QString missing = CodePage::missingCharacters(CodePage::Ansi, text);
+    if (missing.isEmpty()) return {};
+    QStringList quoted;
+    for (qsizetype i = 0; i < missing.size(); ++i) {
+        const qsizetype n = missing[i].isHighSurrogate() && i + 1 < missing.size() ? 2 : 1;
+        quoted << QStringLiteral("\"%1\"").arg(missing.mid(i, n));
+        i += n - 1;
+    }
+    return QStringLiteral("%1 \"%2\" has characters that code page %3 of the data file cannot hold: %4")
+        .arg(what, text, CodePage::pageName(CodePage::Ansi), quoted.join(QStringLiteral(", ")));
+}
+
 DataFileImage CurrentDataFile(const TData1& data, const QByteArray& passcode, const QString& panelId)
 {
+    // A character the file's code page cannot hold would be stored as "?" and read back changed.
+    for (const auto& [what, text] : {std::pair{QStringLiteral("The panel ID"), panelId},
+                                     std::pair{QStringLiteral("The version"), data.PanelVersion}})
+        if (const QString refusal = TextNotForDataFile(what, text); !refusal.isEmpty())
+            throw EFileError(refusal.toStdString());
     DataFileImage file;
     file.panelType = int32_t(data.PanelType);
     file.passcode = passcode;

@@ -78,7 +78,12 @@ DataFileReadResult ReadDataFile(TData1& data, const QString& path, int purpose, 
 
 // The current data as a file: panel ID text, version, identity memory, and the log when it holds
 // records (its upload time, or now when none is known).
+// Raises EFileError when the panel ID or the version has characters the file's 8-bit code page
+// cannot hold (TextNotForDataFile).
 DataFileImage CurrentDataFile(const TData1& data, const QByteArray& passcode, const QString& panelId);
+// Why `text` (the panel ID, the version) cannot be kept in a data file: the characters its 8-bit
+// code page cannot hold, named with the page; empty when it can be kept.
+QString TextNotForDataFile(const QString& what, const QString& text);
 
 // Writes the current data. The old file is replaced only once the new one is completely
 // written. `fromFile`: the data came from a file, which now matches the saved state (the

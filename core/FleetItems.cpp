@@ -30,22 +30,6 @@ std::optional<QString> DistributionRefusal(const TFleetItems& items, unsigned pa
     return std::nullopt;
 }
 
-std::optional<QString> TemplateFitRefusal(unsigned templateType, const QString& templateVersion, unsigned dataType,
-                                          const QString& dataVersion)
-{
-    if (dataType != templateType)
-        return QStringLiteral("panel type %1, the template is for type %2").arg(dataType).arg(templateType);
-    const int classOfData = VersionClass(dataType, dataVersion);
-    const int classOfTemplate = VersionClass(templateType, templateVersion);
-    if (classOfData != classOfTemplate)
-        return QStringLiteral("version %1 is of version class %2, the template is for class %3 (%4)")
-            .arg(dataVersion)
-            .arg(classOfData)
-            .arg(classOfTemplate)
-            .arg(templateVersion);
-    return std::nullopt;
-}
-
 QString FleetItemsFingerprint(const TFleetItems& items)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);

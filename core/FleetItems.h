@@ -23,11 +23,6 @@ struct TFleetItems {
 std::optional<QString> DistributionRefusal(const TFleetItems& items, unsigned panelType, const QString& panelVersion,
                                            bool usEdition);
 
-// Why data of `dataType`/`dataVersion` cannot be compared with a template for
-// `templateType`/`templateVersion` (another panel type or version class); none when it can.
-std::optional<QString> TemplateFitRefusal(unsigned templateType, const QString& templateVersion, unsigned dataType,
-                                          const QString& dataVersion);
-
 // SHA-256 (hexadecimal) of the type, the version index and every item with the bytes it sends:
 // two sets of items have the same fingerprint exactly when they write the same bytes.
 QString FleetItemsFingerprint(const TFleetItems& items);

@@ -32,7 +32,12 @@ ReportDocument ParameterListReport(const QList<ReportLine>& lines, const QString
 ReportDocument TemplateListReport(const QList<ReportLine>& lines, const QString& model, const QString& templateName,
                                   const QString& version, const QString& comment)
 {
-    ReportDocument document = twoColumnReport(lines);
+    // The template's values with a third column telling the marked ones (those the template
+    // holds) from the rest, which the empty image only fills.
+    ReportDocument document;
+    document.widths = {0.5, 0.38, 0.12};
+    for (const ReportLine& line : lines)
+        document.rows << ReportRow{{line.item, line.a, line.marked ? QStringLiteral("Marked") : QString()}, line.heading};
     document.form = QStringLiteral("repTempl");
     document.caption = QStringLiteral("Template Parameter List");
     document.title = QStringLiteral("RP Template");

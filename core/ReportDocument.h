@@ -33,7 +33,8 @@ struct ReportDocument {
 // version shown.
 ReportDocument ParameterListReport(const QList<ReportLine>& lines, const QString& model, const QString& customer,
                                    const QString& version);
-// The parameter list of a template: its name and comment in the title band.
+// The parameter list of a template: its name and comment in the title band, and a third
+// column reading "Marked" on the lines of the values the template holds.
 ReportDocument TemplateListReport(const QList<ReportLine>& lines, const QString& model, const QString& templateName,
                                   const QString& version, const QString& comment);
 // The comparison: `current` names (A), `other` names (B); `contains` is the text of the chosen

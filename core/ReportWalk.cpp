@@ -274,9 +274,11 @@ QList<ReportLine> ParameterListLines(const ReportForm& form)
         }
         const QString indent = field.group.isEmpty() ? QString() : kIndent;
         if (!field.grid) {
-            lines << ReportLine{indent + boxItem(form, field), form.valueText(*field.parameters.first(), 1)};
+            const bool marked = form.marks && form.marks->boxes.contains(field.control);
+            lines << ReportLine{indent + boxItem(form, field), form.valueText(*field.parameters.first(), 1), {}, false, marked};
             continue;
         }
+        const QSet<std::pair<int, int>> markedCells = form.marks ? form.marks->cells.value(field.control) : QSet<std::pair<int, int>>{};
         const QString corner = form.rowHeading(field, 0);
         for (int row = 1; row <= field.rows; ++row) {
             lines << ReportLine{indent + corner + u' ' + form.rowHeading(field, row)};
@@ -284,7 +286,8 @@ QList<ReportLine> ParameterListLines(const ReportForm& form)
                 TParameter* param = field.parameters[column - 1];
                 if (row > rowsOf(field, *param)) continue;
                 lines << ReportLine{indent + form.columnHeading(field, column),
-                                    form.valueText(*param, row + GridColumnItemShift(*field.parameters.first(), *param))};
+                                    form.valueText(*param, row + GridColumnItemShift(*field.parameters.first(), *param)),
+                                    {}, false, markedCells.contains({column, row})};
             }
         }
     }

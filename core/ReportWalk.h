@@ -4,6 +4,7 @@
 // the form shows for it (its display rules, check boxes as "Checked" / "Unchecked"), so the
 // window's reports and vantor-cli print the same lines.
 
+#include "core/ChangeTracking.h"
 #include "core/FormFieldWalk.h"
 
 #include <QByteArray>
@@ -25,6 +26,7 @@ struct ReportLine {
     QString a;  // the value (parameter list); the current data (A) of a comparison
     QString b;  // the compared data (B) of a comparison
     bool heading = false;
+    bool marked = false;  // a template's marked value: the template sets it
     bool operator==(const ReportLine&) const = default;
 };
 
@@ -49,6 +51,9 @@ struct ReportForm {
         QString suffix;
     };
     QHash<QString, LineBox> timeoutLines;
+    // A template's marks as the form shows them (null: no marks): the parameter list flags the
+    // lines of marked boxes and cells.
+    const FormMarks* marks = nullptr;
 };
 
 // The report view of the form that hosts `data`'s panel: the type 10/15 or type 6/11 form laid
@@ -59,6 +64,7 @@ ReportForm HostedReportForm(const ParamMapSet& maps, TData1& data, WLe10State& s
 // The parameter list: a group line before the first field of each group, one line per box
 // (the parameter's name, or the box's label for a parameter of several items), and per grid row a
 // row line followed by one line per column; items inside a group are indented by four blanks.
+// With the form's marks, the value lines of marked boxes and cells are flagged `marked`.
 QList<ReportLine> ParameterListLines(const ReportForm& form);
 
 enum class CompareScope { OnlyDifferences, AllData };

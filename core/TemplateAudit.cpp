@@ -32,7 +32,7 @@ private:
 
 } // namespace
 
-QList<TemplateAuditRow> TemplateDifferences(TChangeTracker& tracker, const QList<FormField>& walk,
+QList<TemplateAuditRow> TemplateDifferences(TChangeTracker& tracker, const ReportForm& form,
                                             const QByteArray& templateData)
 {
     TData1& data = tracker.Data();
@@ -47,16 +47,21 @@ QList<TemplateAuditRow> TemplateDifferences(TChangeTracker& tracker, const QList
     const QByteArray savedReference = data.ReferenceImage;
     const ImageRestore scratch(*data.Temp);
     data.ReferenceImage = panel;
-    std::optional<QList<ChangeLine>> lines;
+    std::optional<QList<ReportLine>> lines;
     {
         const ImageBufferSwap withTemplate(*data.ParData, standard);
         if (tracker.DeriveTemp) tracker.DeriveTemp(data);
-        lines = ViewChangesLines(tracker, walk);
+        lines = ViewChangesLines(tracker, form);
     }
     data.ReferenceImage = savedReference;
 
+    // The comparison's heading lines name the group of the items that follow them.
     QList<TemplateAuditRow> rows;
+    QString group;
     if (lines)
-        for (const ChangeLine& line : *lines) rows << TemplateAuditRow{line.group, line.item, line.now, line.before};
+        for (const ReportLine& line : *lines) {
+            if (line.heading) group = line.item;
+            else rows << TemplateAuditRow{group, line.item, line.a, line.b};
+        }
     return rows;
 }

@@ -7,7 +7,7 @@
 #include <QString>
 
 class TChangeTracker;
-struct FormField;
+struct ReportForm;
 
 struct TemplateAuditRow {
     QString group;     // caption of the field's group; empty: none
@@ -17,10 +17,10 @@ struct TemplateAuditRow {
     bool operator==(const TemplateAuditRow&) const = default;
 };
 
-// The fields of `walk` whose shown value changes when the template lines `templateData` are
+// The fields of `form` whose shown value changes when the template lines `templateData` are
 // written over the panel's image (ParData of the tracker's data module): exactly the template's
 // fields that the panel holds differently. Areas outside the comparison (the version's view holes)
 // are not looked at. ParData, Temp and the reference image are left as they were. `tracker` is
 // set up for the panel's hosted form (its map, its shown fields and its DeriveTemp).
-QList<TemplateAuditRow> TemplateDifferences(TChangeTracker& tracker, const QList<FormField>& walk,
+QList<TemplateAuditRow> TemplateDifferences(TChangeTracker& tracker, const ReportForm& form,
                                             const QByteArray& templateData);

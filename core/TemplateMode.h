@@ -9,23 +9,61 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <cstdint>
 
 class TData1;
 class TParameter;
 struct ParamMapSet;
 
+// A template line that was not applied, and why.
+struct SkippedTemplateLine {
+    enum class Why { NotReadable, OutsideImage, Protected };
+    QByteArray line;
+    Why why = Why::NotReadable;
+    int offset = -1;   // the line's offset when it is a number
+    int length = 0;    // the bytes it would have written (Base64 lines), 1 for value,mask lines
+    QString area;      // Protected: the download hole it touches
+    uint8_t mask = 0xFF;  // value,mask lines: the bits it would have written
+};
+
 // What applying the lines did: the lines written, and those skipped because their offset is not a
-// number inside the image, their bytes would run past its end, or their value is not Base64.
+// number inside the image, their bytes would run past its end, their value is not Base64, or
+// they would write inside an area no download of changes sends.
 struct TemplateApplied {
     int applied = 0;
     int skipped = 0;
+    QList<SkippedTemplateLine> skippedLines;
 };
 
 // Writes the template lines into `image`. With `reference` (the same length as `image`) each
 // written byte of a Base64 line is marked there as differing from the image (image byte + 1) and
 // each written bit of a value line as the complement of the value's bit, so that change
-// tracking sees exactly the template's items. Never writes outside either buffer.
-TemplateApplied ApplyTemplateLines(QByteArray& image, QByteArray* reference, const QByteArray& data);
+// tracking sees exactly the template's items. Never writes outside either buffer. What lies in
+// one of `protectedAreas` (lines "first-last") is left out and listed as skipped (a Base64 line's
+// other bytes are written): a download of changes would never send it, so the file would hold
+// what the panel does not.
+TemplateApplied ApplyTemplateLines(QByteArray& image, QByteArray* reference, const QByteArray& data,
+                                   const QStringList& protectedAreas = {});
+
+// Why a template does not fit the data it is applied to, or empty when it fits: the panel type
+// must be the same (a type 11 template also serves type 6 data, whose form is the same) and so
+// must the version class, since versions of another class lay out the image differently.
+QString TemplateFitRefusal(unsigned templateType, const QString& templateVersion, unsigned dataType,
+                           const QString& dataVersion);
+
+// The panel type a template made from data of `panelType` holds: type 6 data gives a type 11
+// template (the one model code of the type 6/11 form), every other type its own.
+unsigned TemplateTypeOfData(unsigned panelType);
+
+// What a skipped line was, for the user: the fields it holds (by `names`, empty: the bytes) and
+// why it was left out.
+QString SkippedLineText(const SkippedTemplateLine& skipped, const QStringList& names);
+
+// Every skipped line of `applied` as a text naming its fields among `fields` (the target form's
+// fields), or among `otherRows` (the map's other rows) when no field of the form holds it: one
+// line each.
+QStringList SkippedLinesText(const TemplateApplied& applied, const QList<TParameter*>& fields,
+                             const QList<TParameter*>& otherRows, const TData1& data);
 
 // Re-writes, item by item, the telephone numbers of the communication grid's first column and of
 // the service, call-back and SMS centre boxes (read as text, written back), so that their stored
@@ -39,6 +77,8 @@ void RewriteNumberParamsOfReference(const ParamMapSet& maps, TData1& data);
 // The image of a template: ParData becomes a zero-filled image, the number parameters are
 // re-written, the reference becomes a copy of that empty image, and then the lines are applied
 // and marked in the reference.
+// Lines inside the download holes of the template's own version are skipped (see
+// ApplyTemplateLines).
 TemplateApplied ApplyTemplateToData(const ParamMapSet& maps, TData1& data, const QByteArray& templateData);
 
 // The panel types a template may hold: 10, 11 and 15.

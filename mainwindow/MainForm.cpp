@@ -1378,9 +1378,10 @@ void TMainForm::viewLog(bool fromMenu)
 void TMainForm::viewChanges()
 {
     if (!m_maps || !m_data.DataLoaded) return;
-    static const WLe10State none;
-    const WLe10State& state = hostedFormState() ? *hostedFormState() : none;
-    ShowViewChanges({m_data, &m_maps->forType(m_data.PanelType), shownFieldWalk(), HostedFormDeriveStep(m_data, state),
+    WLe10State none;
+    WLe10State* state = hostedFormState();
+    // The comparison report's view of the hosted form: the same walk, names and texts it prints.
+    ShowViewChanges({m_data, &m_maps->forType(m_data.PanelType), HostedReportForm(*m_maps, m_data, state ? *state : none),
                      CurCPName->text()},
                     this);
 }
@@ -1390,7 +1391,13 @@ ReportDocument TMainForm::ParameterReport()
 {
     WLe10State none;
     WLe10State* state = hostedFormState();
-    const QList<ReportLine> lines = ParameterListLines(HostedReportForm(*m_maps, m_data, state ? *state : none));
+    ReportForm form = HostedReportForm(*m_maps, m_data, state ? *state : none);
+    FormMarks marks;
+    if (Doc.TemplateMode && m_panelForm) {
+        marks = ReadFormMarks(*m_panelForm, form.walk);
+        form.marks = &marks;
+    }
+    const QList<ReportLine> lines = ParameterListLines(form);
     if (Doc.TemplateMode)
         return TemplateListReport(lines, m_data.PanelModelName, CurCPName->text(), CurCPVer->text(), TmplMemo->toPlainText());
     return ParameterListReport(lines, m_data.PanelModelName, CurCPName->text(), CurCPVer->text());

@@ -9,6 +9,7 @@
 #include "core/FormFieldWalk.h"
 #include "core/MessageTexts.h"
 #include "core/TemplateFile.h"
+#include "core/TemplateMode.h"
 #include "directory/Directory.h"
 #include "panelforms/FormMarks.h"
 #include "panelforms/WLess10Form.h"
@@ -80,11 +81,16 @@ void TMainForm::NewTmpClick(const QString& sender, const QString& path)
 void TMainForm::ApplyTemplate()
 {
     if (!m_maps) return;
-    ApplyTemplateToData(*m_maps, m_data, Template.data);
+    const TemplateApplied applied = ApplyTemplateToData(*m_maps, m_data, Template.data);
     m_data.ImageAbsent = !m_data.ParData->hasBuffer();
     ShowPanelForm();
     MarkMode = true;
     showMarksFromReference();
+    // Lines the template could not place are named rather than dropped without a word.
+    if (applied.skipped > 0)
+        ShowMsg(SkippedLinesText(applied, WalkParameters(shownFieldWalk()), m_maps->forType(m_data.PanelType).Rows(), m_data)
+                    .join(u'\n'),
+                MsgKind::Warning);
     // The marks live on the controls now; saving rebuilds the reference from them.
     if (!Template.data.trimmed().isEmpty()) m_data.ReferenceImage.fill('\0');
     m_data.ParData->Modified = false;
@@ -155,7 +161,9 @@ bool TMainForm::SaveTmpClick()
     if (!AskTemplateFileName()) return false;
     Template.data = tracker.TemplateDataText().toLatin1();
     const QString comment = TmplMemo->toPlainText();
-    const TemplateContents contents{m_data.PanelType, CurCPVer->text(), comment, Template.data};
+    // Data of type 6 is kept as a type 11 template: the one type the type 6/11 form's templates
+    // are opened as.
+    const TemplateContents contents{TemplateTypeOfData(m_data.PanelType), CurCPVer->text(), comment, Template.data};
     const QString user = m_directory ? m_directory->Service.Connection.OrvaUserName : QString();
     if (!WriteTemplate(Template.fileName, !hadFile, contents, user, m_data.PanelModelName)) {
         ShowMsg(TemplateErrorText(Template.fileName, 0x8003001D), MsgKind::Error);

@@ -133,4 +133,29 @@ QByteArray fromUnicode(int codePage, QStringView text)
                       size_t(text.size()) * 2, QByteArray("?"), 2);
 }
 
+QString missingCharacters(int codePage, QStringView text)
+{
+    QString missing;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // A surrogate pair is one character.
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QStringView character = text.mid(i, n);
+        i += n - 1;
+        if (character == u"?" || missing.contains(character)) continue;
+        const QByteArray bytes = fromUnicode(codePage, character);
+        if (bytes.isEmpty() || bytes.contains('?')) missing += character;
+    }
+    return missing;
+}
+
+QString pageName(int codePage)
+{
+    switch (codePage) {
+    case 1255: return QStringLiteral("1255 (Hebrew)");
+    case 1251: return QStringLiteral("1251 (Cyrillic)");
+    case 20936: return QStringLiteral("20936 (Simplified Chinese)");
+    default: return QStringLiteral("1252 (Western)");
+    }
+}
+
 } // namespace CodePage

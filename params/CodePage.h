@@ -23,4 +23,9 @@ inline QString toUnicode(int codePage, const QByteArray& bytes)
 // Text to bytes. A character that the page cannot hold becomes '?'.
 QByteArray fromUnicode(int codePage, QStringView text);
 
+// The characters of `text` that the page cannot hold, each once, in the order they first occur.
+QString missingCharacters(int codePage, QStringView text);
+// The page's name for the user: "1252 (Western)".
+QString pageName(int codePage);
+
 } // namespace CodePage

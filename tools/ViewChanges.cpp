@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
-TfrmViewChanges::TfrmViewChanges(const QList<ChangeLine>& lines, const QString& panelId, const QString& model,
+TfrmViewChanges::TfrmViewChanges(const QList<ReportLine>& lines, const QString& panelId, const QString& model,
                                  QWidget* parent)
     : QDialog(parent)
 {
@@ -42,11 +42,9 @@ TfrmViewChanges::TfrmViewChanges(const QList<ChangeLine>& lines, const QString& 
     Lines->setObjectName(QStringLiteral("Lines"));
     Lines->setRootIsDecorated(false);
     Lines->setHeaderLabels({QStringLiteral("Parameter"), QStringLiteral("(A)"), QStringLiteral("(B)")});
-    QList<ReportLine> reportLines;
-    for (const ChangeRow& row : ChangeRows(lines)) {
-        reportLines << ReportLine{row.item, row.now, row.before, row.heading};
-        auto* item = new QTreeWidgetItem(Lines, {row.item, row.now, row.before});
-        if (row.heading) {
+    for (const ReportLine& line : lines) {
+        auto* item = new QTreeWidgetItem(Lines, {line.item, line.a, line.b});
+        if (line.heading) {
             QFont bold = item->font(0);
             bold.setBold(true);
             item->setFont(0, bold);
@@ -57,7 +55,7 @@ TfrmViewChanges::TfrmViewChanges(const QList<ChangeLine>& lines, const QString& 
     Lines->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     layout->addWidget(Lines, 1);
 
-    m_report = ComparisonReport(reportLines, model, current, current, CompareScopeText(CompareScope::OnlyDifferences));
+    m_report = ComparisonReport(lines, model, current, current, CompareScopeText(CompareScope::OnlyDifferences));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     PreviewBtn = buttons->addButton(QStringLiteral("Pre&view..."), QDialogButtonBox::ActionRole);
     PreviewBtn->setObjectName(QStringLiteral("PreviewBtn"));
@@ -72,9 +70,9 @@ TfrmViewChanges::TfrmViewChanges(const QList<ChangeLine>& lines, const QString& 
 
 TfrmViewChanges* CreateViewChanges(const ViewChangesSource& source, QWidget* parent)
 {
-    TChangeTracker tracker(source.data, source.map, WalkParameters(source.walk));
-    tracker.DeriveTemp = source.deriveTemp;
-    const std::optional<QList<ChangeLine>> lines = ViewChangesLines(tracker, source.walk);
+    TChangeTracker tracker(source.data, source.map, WalkParameters(source.form.walk));
+    tracker.DeriveTemp = source.form.deriveTemp;
+    const std::optional<QList<ReportLine>> lines = ViewChangesLines(tracker, source.form);
     if (!lines) {
         ShowMsg(MessageText(37), MsgKind::Information);
         return nullptr;

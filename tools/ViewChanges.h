@@ -1,7 +1,7 @@
 #pragma once
 // "View Changes": the fields of the open data that differ from the data as last uploaded, opened
-// or saved, each with its current value (A) and its earlier value (B). The lines come from the
-// headless ViewChangesLines; this window only shows them.
+// or saved, each with its current value (A) and its earlier value (B), as the comparison report
+// lists them. The lines come from the headless ViewChangesLines; this window only shows them.
 
 #include "core/ReportDocument.h"
 #include "core/ViewChanges.h"
@@ -20,7 +20,7 @@ class TfrmViewChanges : public QDialog {
     Q_OBJECT
 public:
     // `panelId`: the open data's panel ID label, shown as (A) and (B); `model`: the panel model.
-    TfrmViewChanges(const QList<ChangeLine>& lines, const QString& panelId, const QString& model,
+    TfrmViewChanges(const QList<ReportLine>& lines, const QString& panelId, const QString& model,
                     QWidget* parent = nullptr);
 
     QLabel* CurMemFile;
@@ -39,12 +39,12 @@ private:
 };
 
 // What the list needs of the open data: the data, the hosted form's map (null: no form is hosted)
-// and field walk, and the form's step that derives its scratch values in Temp (null: none).
+// and its report view (the shown fields, their display texts and the step that derives its
+// scratch values in Temp).
 struct ViewChangesSource {
     TData1& data;
     TParamMap* map;
-    QList<FormField> walk;
-    std::function<void(TData1&)> deriveTemp;
+    ReportForm form;
     QString panelId;
 };
 

@@ -126,6 +126,20 @@ TEST_F(CliTest, NewFilesOpenWithTheirPasscode)
     EXPECT_TRUE(shortCode.err.contains("Only 6 character Passcodes are acceptable.")) << shortCode.err.toStdString();
 }
 
+// A panel ID the file's code page cannot hold is refused with the characters named; one it can
+// hold reads back as given.
+TEST_F(CliTest, NewKeepsOnlyPanelIdsItsCodePageHolds)
+{
+    const CliRun refused = cli({"new", path("r.srp"), "--type", "11", "--version", "S0.40.11", "--panel-id", "Дача Ёж"});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_TRUE(refused.err.contains("code page 1252 (Western)")) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains("\"Д\", \"а\", \"ч\", \"Ё\", \"ж\"")) << refused.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("r.srp")));
+
+    ASSERT_EQ(cli({"new", path("c.srp"), "--type", "11", "--version", "S0.40.11", "--panel-id", "Café Nord"}).code, 0);
+    EXPECT_TRUE(cli({"show", path("c.srp")}).out.contains("Panel ID:   Café Nord"));
+}
+
 // A new file holds, in every parameter of every family, a value its box accepts: no box traps the
 // focus with an error when the file is opened. On the type 10/15 form every field also passes the
 // form's own rules (limits that follow other fields, values packed into panel bytes).

@@ -300,6 +300,8 @@ TEST_F(ParEditTest, MarkingModeMarksBoxesAndIgnoresEditsOfUnmarkedOnes)
     focus(b);
     b->selectAll();
     QTest::keyClicks(b, QStringLiteral("Bob"));
+    QTest::keyClick(b, Qt::Key_Delete);
+    EXPECT_EQ(b->text(), QStringLiteral("Anna")) << "an unmarked box takes no typing";
     leave();
     EXPECT_EQ(read(name, 1), QStringLiteral("Anna")) << "an unmarked box is not written";
     EXPECT_EQ(b->text(), QStringLiteral("Anna"));
@@ -314,6 +316,13 @@ TEST_F(ParEditTest, MarkingModeMarksBoxesAndIgnoresEditsOfUnmarkedOnes)
     QTest::keyClicks(b, QStringLiteral("Bob"));
     leave();
     EXPECT_EQ(read(name, 1), QStringLiteral("Bob"));
+
+    // Nor does an unmarked value list step to another value.
+    TParEdit* type = box(row("ZoType"), 1, QRect(20, 60, 120, 22));
+    const int before = type->ListIndex;
+    focus(type);
+    QTest::keyClick(type, Qt::Key_Down);
+    EXPECT_EQ(type->ListIndex, before);
 
     MarkMode = false;
     b->SetText();

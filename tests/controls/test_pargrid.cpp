@@ -215,6 +215,7 @@ TEST_F(ParGridTest, MarksAreToggledAndReported)
 
     // An edit of an unmarked cell is not written; of a marked one it is.
     QTest::keyClicks(users->ParamEditor, QStringLiteral("Zed"));
+    EXPECT_EQ(users->ParamEditor->text(), QString()) << "an unmarked cell takes no typing";
     QTest::keyClick(users->ParamEditor, Qt::Key_Up);
     EXPECT_EQ(read(name, 4), QString());
     goTo(users, 1, 2);

@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/FormFieldWalk.h"
 #include "core/ProgramMaps.h"
+#include "core/ReportWalk.h"
 #include "core/ViewChanges.h"
 #include "core/WLe10Layout.h"
 #include "params/PanelTypes.h"
@@ -443,7 +444,7 @@ TEST(ViewChanges, LinesOfTheChangedFields)
 {
     LoadedPanel panel;
     TChangeTracker tracker = panel.tracker();
-    EXPECT_FALSE(ViewChangesLines(tracker, panel.walk()).has_value());  // nothing to show
+    EXPECT_FALSE(ViewChangesLines(tracker, HostedReportForm(panel.maps, panel.data, panel.state)).has_value());
 
     TParameter& callTimeout = panel.maps.wle10->Row(QStringLiteral("CoCallTOut"));
     QString before;
@@ -452,10 +453,11 @@ TEST(ViewChanges, LinesOfTheChangedFields)
     callTimeout.UpdValues(text, 1, 'W');
     QString now;
     callTimeout.UpdValues(now, 1, 'R');
-    const auto lines = ViewChangesLines(tracker, panel.walk());
+    const auto lines = ViewChangesLines(tracker, HostedReportForm(panel.maps, panel.data, panel.state));
     ASSERT_TRUE(lines.has_value());
-    ASSERT_EQ(lines->size(), 1);
-    EXPECT_EQ(lines->at(0), (ChangeLine{QStringLiteral("Dialing"), callTimeout.ParamName.trimmed(), now, before}));
+    ASSERT_EQ(lines->size(), 2);
+    EXPECT_EQ(lines->at(0), (ReportLine{QStringLiteral("Dialing"), {}, {}, true}));
+    EXPECT_EQ(lines->at(1), (ReportLine{QStringLiteral("    ") + callTimeout.ParamName.trimmed(), now, before}));
 
     // A changed byte that no shown field holds: changes, but no line.
     panel.syncReference();
@@ -463,7 +465,7 @@ TEST(ViewChanges, LinesOfTheChangedFields)
     panel.state.Show(QStringLiteral("DialGrp"), false);
     panel.at(callTimeout.Address) ^= 1;
     TChangeTracker hidden = panel.tracker();
-    const auto none = ViewChangesLines(hidden, panel.walk());
+    const auto none = ViewChangesLines(hidden, HostedReportForm(panel.maps, panel.data, panel.state));
     ASSERT_TRUE(none.has_value());
     EXPECT_TRUE(none->isEmpty());
 }

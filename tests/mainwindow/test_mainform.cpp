@@ -1748,6 +1748,41 @@ int main(int argc, char** argv)
     return RUN_ALL_TESTS();
 }
 
+// Marking type 6 data saves a type 11 template (the type the type 6/11 form's templates are read
+// as), so that it opens again.
+TEST_F(MainFormTest, MarkedType6DataSavesATemplateThatOpensAgain)
+{
+    window->SetSession(nullptr, &mapSet);
+    TData1 source(nullptr, DataModuleFolders{.openSettings = false});
+    source.PanelType = 6;
+    source.PanelVersion = QStringLiteral("S0.40.07");
+    source.SetUpImagesForType();
+    const QByteArray memory = DemoPanelMemory("10000005");
+    ASSERT_EQ(memory.size(), 4096);
+    source.ParData->setBuffer(reinterpret_cast<const uint8_t*>(memory.constData()), 4096);
+    WriteDataFile(source, path("Type6.srp"), "Se7ret", QStringLiteral("Site 6"), false);
+    ASSERT_TRUE(window->OpenFile(path("Type6.srp")));
+    window->NewTmpClick(QStringLiteral("EnabMark"));
+    ASSERT_TRUE(window->Doc.TemplateMode);
+    ASSERT_NE(box("CoCallTOut"), nullptr);
+    box("CoCallTOut")->Marked = true;
+    const QString callTimeout = box("CoCallTOut")->text();
+
+    window->ChooseTemplateFile = [this] { return path("Six.tpl"); };
+    ASSERT_TRUE(window->SaveData(false));
+    TemplateContents saved;
+    ASSERT_TRUE(ReadTemplate(path("Six.tpl"), saved));
+    EXPECT_EQ(saved.panelType, 11u);
+
+    window->CloseData();
+    asked.clear();
+    window->NewTmpClick(QStringLiteral("FileOpen"), path("Six.tpl"));
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(" | ").toStdString();
+    EXPECT_TRUE(window->Doc.TemplateMode);
+    EXPECT_TRUE(box("CoCallTOut")->Marked);
+    EXPECT_EQ(box("CoCallTOut")->text(), callTimeout);
+}
+
 // Template mode: the changes of the open data marked, saved as a template, opened again with the
 // same marks and values; a template that cannot be read leaves the window as it was.
 TEST_F(MainFormTest, MarkedChangesSaveAsATemplateThatOpensWithItsMarks)

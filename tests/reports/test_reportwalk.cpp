@@ -3,6 +3,7 @@
 #include "../core/LoadedWLe10Panel.h"
 #include "../core/LoadedWLe6Panel.h"
 #include "params/PanelTypes.h"
+#include "core/ReportDocument.h"
 #include "core/ReportWalk.h"
 #include "core/WLe10Derived.h"
 
@@ -57,6 +58,42 @@ TEST(ReportWalk, GridPrintsARowLineThenOneLinePerColumn)
         {"Single Value", "Single:1"},
     };
     EXPECT_EQ(ParameterListLines(form), expected);
+}
+
+// A template's report lists the same lines as the parameter list and flags the marked values.
+TEST(ReportWalk, TemplateListFlagsTheMarkedValues)
+{
+    QObject owner;
+    auto* first = new TParameter(&owner, QStringLiteral("First"));
+    auto* second = new TParameter(&owner, QStringLiteral("Second"));
+    for (TParameter* p : {first, second}) {
+        p->ItemCount = 2;
+        p->ParamName = p->objectName() + QStringLiteral(" Col");
+    }
+    auto* single = new TParameter(&owner, QStringLiteral("Single"));
+    single->ItemCount = 1;
+    single->ParamName = QStringLiteral("Single Value");
+    ReportForm form = handMadeForm({FormField{"Grid", "Group", true, 2, {first, second}},
+                                    FormField{"Box", {}, false, 1, {single}}, FormField{"Other", {}, false, 1, {single}}});
+    const QList<ReportLine> unmarked = ParameterListLines(form);
+    FormMarks marks;
+    marks.boxes.insert(QStringLiteral("Box"));
+    marks.cells[QStringLiteral("Grid")].insert({2, 1});
+    form.marks = &marks;
+    const QList<ReportLine> lines = ParameterListLines(form);
+    ASSERT_EQ(lines.size(), unmarked.size());
+    QStringList flagged;
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        EXPECT_EQ(lines[k].item, unmarked[k].item);
+        EXPECT_EQ(lines[k].a, unmarked[k].a);
+        if (lines[k].marked) flagged << lines[k].a;
+    }
+    EXPECT_EQ(flagged, (QStringList{"Second:1", "Single:1"}));
+
+    const ReportDocument report = TemplateListReport(lines, "Tarvex", "Night", "S5.02.14", "");
+    ASSERT_EQ(report.rows.size(), lines.size());
+    EXPECT_EQ(report.rows[3].cells, (QStringList{"    Second Col", "Second:1", "Marked"}));
+    EXPECT_EQ(report.rows[2].cells, (QStringList{"    First Col", "First:1", ""}));
 }
 
 TEST(ReportWalk, HiddenPageContributesNoLines)

@@ -3,7 +3,9 @@
 #include "core/FormFieldWalk.h"
 #include "core/MessageTexts.h"
 #include "core/ProgramMaps.h"
+#include "core/ReportWalk.h"
 #include "core/WLe10Layout.h"
+#include "tests/core/LoadedWLe6Panel.h"
 #include "params/PanelTypes.h"
 #include "tests/support/QtPrinters.h"
 #include "tools/ViewChanges.h"
@@ -11,6 +13,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -38,8 +41,7 @@ protected:
 
     std::unique_ptr<TfrmViewChanges> create()
     {
-        const ViewChangesSource source{data, maps.wle10, WLe10FieldWalk(*maps.wle10, state),
-                                       HostedFormDeriveStep(data, state), QStringLiteral("CP 1234")};
+        const ViewChangesSource source{data, maps.wle10, HostedReportForm(maps, data, state), QStringLiteral("CP 1234")};
         return std::unique_ptr<TfrmViewChanges>(CreateViewChanges(source));
     }
     // The window's rows as "item|A|B".
@@ -84,14 +86,14 @@ TEST_F(ViewChangesWindow, ShowsEachChangedFieldUnderItsGroup)
     EXPECT_EQ(window->CurMemFile->text(), QStringLiteral("CP 1234"));
     EXPECT_EQ(window->CPType->text(), QStringLiteral("WL-10"));
     const QStringList lines = rows(*window);
-    const QString zone = maps.wle10->Row(QStringLiteral("ZoLCD")).ParamName.trimmed() + QStringLiteral(" 3|");
-    auto lineOf = [&](const QString& start) {
-        for (const QString& line : lines)
-            if (line.startsWith(start)) return line;
-        return QString();
-    };
-    EXPECT_TRUE(lineOf(QStringLiteral("    ") + zone).startsWith(QStringLiteral("    ") + zone + QStringLiteral("HALL")))
-        << lines.join(u'\n').toStdString();
+    // Each line as the comparison report prints it: the same walk, names and texts.
+    QStringList compared;
+    for (const ReportLine& line : ComparisonLines(HostedReportForm(maps, data, state), data, data.ReferenceImage,
+                                                  CompareScope::OnlyDifferences))
+        compared << line.item + u'|' + line.a + u'|' + line.b;
+    EXPECT_EQ(lines, compared);
+    // Both zone grids show the descriptor, each under its own group, named by row and column.
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^    No. 3 - .*\\|HALL\\|$"))).size(), 2) << lines.join(u'\n').toStdString();
     // One heading for the dialing group, then its two changed fields with the new and old values.
     const qsizetype heading = lines.indexOf(QStringLiteral("Dialing||"));
     ASSERT_GE(heading, 0) << lines.join(u'\n').toStdString();
@@ -122,4 +124,29 @@ TEST_F(ViewChangesWindow, NothingToShow)
     write("CoCallTOut", 1, QStringLiteral("45"));
     EXPECT_FALSE(create());
     EXPECT_EQ(shown, QStringList{MessageText(99)});
+}
+
+// On the type 6/11 form the list names the tone box of a time-out line as the report does, and
+// lists exactly what the report lists.
+TEST(ViewChangesType11, ListsWhatTheComparisonReportLists)
+{
+    LoadedWLe6Panel panel(ptWLess11, "S0.70.11", true);
+    panel.data.ReferenceImage = panel.image();
+    uint8_t* bytes = panel.data.ParData->Buffer();
+    bytes[79] = uint8_t((bytes[79] & ~0x07) | ((bytes[79] + 1) & 0x07));  // SyBpExID
+    bytes[202] ^= 0x02;                                                  // DeHASch[1]
+    SetMessageBoxHook([](const QString&, int) { return 1; });
+    const ViewChangesSource source{panel.data, panel.maps.wless, HostedReportForm(panel.maps, panel.data, panel.state),
+                                   QStringLiteral("CP 11")};
+    const std::unique_ptr<TfrmViewChanges> window(CreateViewChanges(source));
+    SetMessageBoxHook({});
+    ASSERT_TRUE(window);
+    QStringList lines;
+    for (int i = 0; i < window->Lines->topLevelItemCount(); ++i) lines << window->Lines->topLevelItem(i)->text(0).trimmed();
+    QStringList compared;
+    for (const ReportLine& line : ComparisonLines(HostedReportForm(panel.maps, panel.data, panel.state), panel.data,
+                                                  panel.data.ReferenceImage, CompareScope::OnlyDifferences))
+        compared << line.item.trimmed();
+    EXPECT_EQ(lines, compared);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Indoor"))) << lines.join(u'\n').toStdString();
 }
