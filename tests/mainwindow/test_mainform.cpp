@@ -44,6 +44,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QPushButton>
+#include <QListWidget>
+#include <bit>
 #include <QPlainTextEdit>
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -498,6 +500,79 @@ TEST_F(MainFormTest, EntryIsCommittedBeforeItsPageIsSwitchedAway)
     EXPECT_EQ(window->PanelForm()->Panes->currentIndex(), otherPage);
     EXPECT_EQ(sirenDelay(), 12);
     EXPECT_TRUE(asked.isEmpty()) << asked.join(" / ").toStdString();
+}
+
+// A choice from the value list of a box (outside a grid) is stored when the box is left, by
+// keyboard (Alt+Down, a line, Enter) and by mouse (a click opens the list, a click on a line
+// chooses it): the image holds it, the close asks about it, and Save writes it to the file.
+TEST_F(MainFormTest, ValueListChoiceOfABoxIsStoredAndSaved)
+{
+    const struct {
+        const char* box;
+        int address;
+        uint8_t mask;
+        bool byMouse;
+    } cases[] = {
+        {"GeAOExit", 675, 0x04, false},
+        {"GeAOExit", 675, 0x04, true},
+        {"SyCLckOut", 674, 0x08, false},
+        {"SyCLckOut", 674, 0x08, true},
+        {"CoTestPer", 805, 0x03, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + (c.byMouse ? " by mouse" : " by keyboard"));
+        writeSourceFile();
+        ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+        const QByteArray original = fileBytes("Site.srp");
+        TParEdit* edit = box(c.box);
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(edit->IsLookup());
+        const int before = edit->ListIndex;
+        window->PanelForm()->Panes->setCurrentIndex(pageOf(c.box));
+        QTest::qWait(10);
+        if (c.byMouse) {
+            QTest::mouseClick(edit, Qt::LeftButton);
+            QListWidget* list = edit->DropDownList();
+            ASSERT_TRUE(list && list->isVisible());
+            QListWidgetItem* line = list->item(before + 1);
+            ASSERT_NE(line, nullptr);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(line).center());
+            QTest::qWait(10);
+            // A click into a typed box shown on the same page leaves the box.
+            TParEdit* other = nullptr;
+            for (TParEdit* b : window->PanelForm()->Panes->currentWidget()->findChildren<TParEdit*>())
+                if (b != edit && !b->Grid() && !b->IsLookup() && b->isVisible() && b->isEnabled()) {
+                    other = b;
+                    break;
+                }
+            ASSERT_NE(other, nullptr);
+            QTest::mouseClick(other, Qt::LeftButton);
+        } else {
+            edit->setFocus(Qt::TabFocusReason);
+            QTest::qWait(10);
+            press(Qt::Key_Down, Qt::AltModifier);
+            ASSERT_TRUE(edit->ListOpen());
+            press(Qt::Key_Down);
+            press(Qt::Key_Return);
+            ASSERT_TRUE(edit->hasFocus());
+            press(Qt::Key_Tab);
+        }
+        QTest::qWait(10);
+        const int chosen = before + 1;
+        EXPECT_EQ(edit->ListIndex, chosen);
+        TParameter* param = edit->Parameter;
+        const uint8_t stored = data->ParData->Buffer()[c.address] & c.mask;
+        EXPECT_EQ(stored, param->GetLookUpValue(chosen) << std::countr_zero(c.mask)) << "the image holds the choice";
+        EXPECT_TRUE(data->ParData->Modified);
+        press(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(window->statusBar()->currentMessage(), MessageText(3));
+        const auto saved = ParseDataFile(fileBytes("Site.srp"));
+        ASSERT_TRUE(saved);
+        EXPECT_NE(fileBytes("Site.srp"), original);
+        EXPECT_EQ(uint8_t(saved->image[c.address]) & c.mask, stored) << "the file holds the choice";
+        EXPECT_TRUE(asked.isEmpty()) << asked.join(" / ").toStdString();
+        asked.clear();
+    }
 }
 
 // Paste and Cut from the tool bar or the menu go through the box's key filter and length rule.
@@ -1655,7 +1730,8 @@ TEST_F(MainFormTest, LogUploadShowsTheSimulatedPanelsLog)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a platform is asked for (the focus tests run again on an X server).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
