@@ -575,6 +575,66 @@ TEST_F(MainFormTest, ValueListChoiceOfABoxIsStoredAndSaved)
     }
 }
 
+// Locked telephone cells take no typing on either form: tabbing onto the page of a type-11
+// panel opens no editor on channel 1's always disabled number, and on the type-10 form a click on
+// that greyed cell leaves the typing nowhere (never in row 2's cell, which stays current).
+TEST_F(MainFormTest, DisabledCellsTakeNoTyping)
+{
+    const auto telephone = [this](TParamMap* map, int item) {
+        QString text;
+        map->Row(QStringLiteral("CoTel")).UpdValues(text, item, 'R');
+        return text;
+    };
+    const auto communGrid = [this] { return window->PanelForm()->findChild<TParamGrid*>(QStringLiteral("Commun")); };
+    const auto pageOfGrid = [this](QWidget* grid) {
+        QTabWidget* panes = window->PanelForm()->Panes;
+        for (int page = 0; page < panes->count(); ++page)
+            if (panes->widget(page)->isAncestorOf(grid)) return page;
+        return -1;
+    };
+
+    writeType11File();
+    ASSERT_TRUE(window->OpenFile(path("Type11.srp")));
+    TParamGrid* commun = communGrid();
+    ASSERT_NE(commun, nullptr);
+    ASSERT_FALSE(commun->IsCellEnabled(1, 1));
+    const QString channel1 = telephone(mapSet.wless, 1);
+    const int page = pageOfGrid(commun);
+    ASSERT_GT(page, 0);
+    window->PanelForm()->Panes->setCurrentIndex(page - 1);
+    QTest::qWait(10);
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(window->PanelForm()->Panes->currentIndex(), page);
+    press(Qt::Key_5);
+    press(Qt::Key_7);
+    EXPECT_FALSE(commun->ParamEditor->isVisible() && commun->Row() == 1 && commun->Col() == 1)
+        << "no editor on the disabled cell";
+    press(Qt::Key_Tab);
+    EXPECT_EQ(telephone(mapSet.wless, 1), channel1);
+    EXPECT_FALSE(data->ParData->Modified);
+
+    // The type-10 form: row 2 current, a click on row 1's greyed cell, then typing.
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    commun = communGrid();
+    ASSERT_NE(commun, nullptr);
+    ASSERT_FALSE(commun->IsCellEnabled(1, 1));
+    ASSERT_TRUE(commun->IsCellEnabled(1, 2));
+    window->PanelForm()->Panes->setCurrentIndex(pageOfGrid(commun));
+    QTest::qWait(10);
+    const QString row1 = telephone(mapSet.wle10, 1), row2 = telephone(mapSet.wle10, 2);
+    QTest::mouseClick(commun->viewport(), Qt::LeftButton, {}, commun->CellRect(1, 2).center());
+    QTest::qWait(10);
+    ASSERT_EQ(commun->Row(), 2);
+    QTest::mouseClick(commun->viewport(), Qt::LeftButton, {}, commun->CellRect(1, 1).center());
+    QTest::qWait(10);
+    press(Qt::Key_5);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(telephone(mapSet.wle10, 1), row1);
+    EXPECT_EQ(telephone(mapSet.wle10, 2), row2) << "the digit went into row 2";
+    EXPECT_FALSE(data->ParData->Modified);
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(" / ").toStdString();
+}
+
 // Paste and Cut from the tool bar or the menu go through the box's key filter and length rule.
 TEST_F(MainFormTest, PasteFromTheToolBarIsFiltered)
 {
