@@ -16,6 +16,7 @@ enum class CliExit : int {
     FilesDiffer = 1,    // diff: the two files differ
     ServiceFailed = 1,  // list, count, upload, backup: no password, or the service refused or could not be reached
     Unexpected = 1,     // an error no command foresaw, raised by the core
+    PartlyApplied = 1,  // template apply: written without the items the form does not take
     WrongCall = 2,      // unknown command, missing or unknown arguments and options
     Refused = 2,        // a command refused its input: a file, a value, a pass code
     Interrupted = 130,  // backup: stopped by Ctrl+C (SIGINT) or SIGTERM

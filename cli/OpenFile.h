@@ -7,6 +7,7 @@
 #include "core/DataModule.h"
 #include "core/MessageTexts.h"
 #include "core/ProgramMaps.h"
+#include "core/FieldAccess.h"
 #include "core/FormFieldWalk.h"
 #include "core/WLe10Layout.h"
 #include "core/WLe6Layout.h"
@@ -34,6 +35,13 @@ public:
             throw CliError(QStringLiteral("%1: %2 %3").arg(path, MessageText(49), read.reason));
         if (read.status != DataFileRead::Ok) throw CliError(path + QStringLiteral(": ") + MessageText(17));
         passcode = info.passcode;
+        layOutForm();
+    }
+
+    // Lays the panel's form out for the image as it stands (again after the image was changed
+    // as a whole), so that its state follows the image alone.
+    void layOutForm()
+    {
         if (data.PanelType == ptWLe10 || data.PanelType == ptWLe15) {
             // The map as the panel form lays it out for this type and version.
             LoadWLe10(maps, data, formState, WLe10LoadOptions{.internalMode = InternalMode, .usEdition = USEdition});
@@ -57,6 +65,9 @@ public:
     }
 
     TParamMap& map() const { return maps.forType(data.PanelType); }
+
+    // Whether the panel's form takes an entry into item `item` of `param` as it stands now.
+    FieldAccess access(const TParameter& param, int item) const { return FieldAccessOf(walk(), formState, param, item); }
 
     TData1 data;
     QObject owner;

@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/OpenFile.h"
 #include "core/ChangeTracking.h"
+#include "core/FieldAccess.h"
 #include "core/FormFieldWalk.h"
 #include "core/TemplateFile.h"
 #include "core/TemplateMode.h"
@@ -33,7 +34,7 @@ CliExit show(const QString& path, const CliCall& call)
 }
 
 // Marks NAME (every item) or NAME[ITEM] of the file's parameter image.
-void mark(TChangeTracker& tracker, const OpenFile& file, const QString& wanted)
+void mark(TChangeTracker& tracker, const OpenFile& file, const QString& wanted, QTextStream& out)
 {
     static const QRegularExpression pattern(QStringLiteral(R"(^(\w+)(?:\[([0-9]+)\])?$)"));
     const auto match = pattern.match(wanted);
@@ -42,14 +43,28 @@ void mark(TChangeTracker& tracker, const OpenFile& file, const QString& wanted)
     if (!param || param->DataInfo != file.data.ParData)
         throw CliError(QStringLiteral("No parameter %1 in the parameter image").arg(match.captured(1)));
     const int items = std::max(1, int(param->ItemCount));
+    // Only what the form takes can be marked: a hidden or disabled field is never sent.
+    const auto refusal = [&](int item) {
+        const FieldAccess access = file.access(*param, item);
+        const QString name = FieldItemName(*param, item);
+        if (!access.shown) return QStringLiteral("%1 is not shown on the form for this panel").arg(name);
+        return FieldDisabledText(access, name, file.map());
+    };
     if (match.captured(2).isEmpty()) {
-        for (int item = 1; item <= items; ++item) tracker.MarkItem(*param, item);
+        QStringList refused;
+        for (int item = 1; item <= items; ++item) {
+            if (const QString why = refusal(item); !why.isEmpty()) refused << why;
+            else tracker.MarkItem(*param, item);
+        }
+        if (refused.size() == items) throw CliError(refused.join(u'\n') + QStringLiteral("; nothing was marked"));
+        for (const QString& why : refused) out << why << "; not marked\n";
         return;
     }
     bool ok = false;
     const int item = match.captured(2).toInt(&ok);
     if (!ok || item < 1 || item > items)
         throw CliError(QStringLiteral("%1: %2 has items 1 to %3").arg(wanted, param->objectName()).arg(items));
+    if (const QString why = refusal(item); !why.isEmpty()) throw CliError(why + QStringLiteral("; nothing was written"));
     tracker.MarkItem(*param, item);
 }
 
@@ -78,7 +93,7 @@ CliExit create(const QString& output, const CliCall& call)
         throw CliError(QStringLiteral("A template holds panels of types 10, 11 and 15, not %1").arg(values->data.PanelType));
     TChangeTracker tracker(values->data, &values->map(),
                            WalkParameters(HostedFormFieldWalk(values->maps, values->data, values->formState)));
-    for (const QString& wanted : marks) mark(tracker, *values, wanted);
+    for (const QString& wanted : marks) mark(tracker, *values, wanted, call.out);
     if (!tracker.CollectChanges(0)) throw CliError(MessageText(58));
     const TemplateContents contents{values->data.PanelType, values->data.PanelVersion, call.option(kComment),
                                     tracker.TemplateDataText().toLatin1()};
@@ -106,9 +121,14 @@ CliExit apply(const QString& templatePath, const QString& dataPath, const CliCal
                            .arg(dataPath)
                            .arg(type));
     TDataInfo& image = *file.data.ParData;
-    QByteArray bytes(reinterpret_cast<const char*>(image.Buffer()), image.bufferSize());
+    const QByteArray before(reinterpret_cast<const char*>(image.Buffer()), image.bufferSize());
+    QByteArray bytes = before;
     const TemplateApplied applied = ApplyTemplateLines(bytes, nullptr, contents.data);
     image.setBuffer(reinterpret_cast<const uint8_t*>(bytes.constData()), int(bytes.size()));
+    // The form laid out for the image with the whole template in it takes what it shows enabled;
+    // every other item the template wrote keeps the file's own value.
+    file.layOutForm();
+    const QList<RefusedItem> skipped = RevertItemsTheFormRefuses(file.map(), image, before, file.walk(), file.formState);
     try {
         WriteDataFile(file.data, output, file.passcode, file.info.panelId, false);
     } catch (const EFileError& error) {
@@ -117,7 +137,8 @@ CliExit apply(const QString& templatePath, const QString& dataPath, const CliCal
     call.out << "Written " << output << " (" << applied.applied << " lines applied";
     if (applied.skipped) call.out << ", " << applied.skipped << " skipped: outside the image or not readable";
     call.out << ")\n";
-    return CliExit::Ok;
+    for (const RefusedItem& item : skipped) call.out << "Skipped " << item.reason << '\n';
+    return skipped.isEmpty() ? CliExit::Ok : CliExit::PartlyApplied;
 }
 
 } // namespace
