@@ -16,7 +16,7 @@ enum class CliExit : int {
     FilesDiffer = 1,    // diff: the two files differ
     ServiceFailed = 1,  // list, count, upload, backup: no password, or the service refused or could not be reached
     Unexpected = 1,     // an error no command foresaw, raised by the core
-    PartlyDone = 1,     // template apply: some lines were not applied (each is named)
+    PartlyDone = 1,     // template apply: written without the lines or items it could not take (each is named)
     WrongCall = 2,      // unknown command, missing or unknown arguments and options
     Refused = 2,        // a command refused its input: a file, a value, a pass code
     Interrupted = 130,  // backup, distribute: stopped by Ctrl+C (SIGINT) or SIGTERM

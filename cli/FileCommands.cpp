@@ -195,7 +195,6 @@ CliExit set(const SetOptions& options, const CliCall& call)
     // The form reminds that the SSL and port settings go together and takes the next attempt;
     // a shell has no second attempt, so --yes stands for having read the reminder.
     if (rules6 && options.yes) file.formState.sslReminderShown = true;
-    const QList<FormField> walk = file.walk();
     const auto ask = [&](const QString& question) {
         call.out << question << (options.yes ? " Yes\n" : " No\n");
         return options.yes;
@@ -209,11 +208,14 @@ CliExit set(const SetOptions& options, const CliCall& call)
         const ParamRef ref = resolve(file, name);
         for (int item = ref.item ? ref.item : 1; item <= (ref.item ? ref.item : ref.param->ItemCount); ++item) {
             const QString shownName = ref.item ? name : itemName(*ref.param, item);
-            if (!FieldShown(walk, *ref.param, item))
+            // The form as the earlier assignments of this call left it.
+            const FieldAccess access = file.access(*ref.param, item);
+            if (!access.shown)
                 throw CliError(QStringLiteral("%1: not a field of the form for this panel (type %2, version %3)")
                                    .arg(shownName)
                                    .arg(file.data.PanelType)
                                    .arg(file.data.PanelVersion));
+            if (!access.enabled) throw CliError(FieldDisabledText(access, shownName, file.map()) + QStringLiteral("; nothing was written."));
             // A value in an area no download of changes sends goes into the file only when
             // another command sends that area; the user is told which.
             const ItemProtection protection = ProtectionOf(file.data, file.map(), *ref.param, item);

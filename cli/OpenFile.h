@@ -7,6 +7,7 @@
 #include "core/DataModule.h"
 #include "core/MessageTexts.h"
 #include "core/ProgramMaps.h"
+#include "core/FieldAccess.h"
 #include "core/FormFieldWalk.h"
 #include "core/WLe10Layout.h"
 #include "core/WLe6Layout.h"
@@ -41,7 +42,8 @@ public:
         layOutForm();
     }
 
-    // Lays out the panel's form for the data's type and version, as opening the data does.
+    // Lays the panel's form out for the image as it stands (again after the image was changed
+    // as a whole), so that its state follows the image alone.
     void layOutForm()
     {
         if (data.PanelType == ptWLe10 || data.PanelType == ptWLe15) {
@@ -95,6 +97,9 @@ public:
     {
         return wle6() ? anyParameterEdited({"InUName", "IPAddr"}) : anyParameterEdited({"InCPID", "InLanIP"});
     }
+
+    // Whether the panel's form takes an entry into item `item` of `param` as it stands now.
+    FieldAccess access(const TParameter& param, int item) const { return FieldAccessOf(walk(), formState, param, item); }
 
     TData1 data;
     QObject owner;

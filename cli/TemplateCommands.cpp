@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/OpenFile.h"
 #include "core/ChangeTracking.h"
+#include "core/FieldAccess.h"
 #include "core/FormFieldWalk.h"
 #include "core/ProtectedAreas.h"
 #include "core/TemplateFile.h"
@@ -36,21 +37,20 @@ CliExit show(const QString& path, const CliCall& call)
     return CliExit::Ok;
 }
 
-// The form's fields for the template of `file`, and whether NAME[ITEM] may be marked: a
-// value in an area no download of changes sends is refused, since the template would carry
-// what a panel never receives from it.
-void refuseProtected(const OpenFile& file, const TParameter& param, int item, const QString& shownName)
+// Why NAME[ITEM] may not be marked because it lies in an area no download of changes sends (the
+// template would carry what a panel never receives from it); empty when it may.
+QString protectedRefusal(const OpenFile& file, const TParameter& param, int item, const QString& shownName)
 {
     const ItemProtection protection = ProtectionOf(file.data, file.map(), param, item);
-    if (!protection.isProtected()) return;
-    throw CliError(QStringLiteral("%1 cannot be marked: it lies in %2, which a download of changes does not send%3. "
-                                  "Nothing was written.")
-                       .arg(shownName, protection.area,
-                            protection.sentBy.isEmpty() ? QString() : QStringLiteral(" (%1 sends it)").arg(protection.sentBy)));
+    if (!protection.isProtected()) return {};
+    return QStringLiteral("%1 cannot be marked: it lies in %2, which a download of changes does not send%3")
+        .arg(shownName, protection.area,
+             protection.sentBy.isEmpty() ? QString() : QStringLiteral(" (%1 sends it)").arg(protection.sentBy));
 }
 
-// Marks NAME (every item) or NAME[ITEM] of the file's parameter image; returns the parameter.
-TParameter* mark(TChangeTracker& tracker, const OpenFile& file, const QString& wanted)
+// Marks NAME (every item the form takes; the others are named on `out`) or NAME[ITEM] of the
+// file's parameter image; returns the parameter.
+TParameter* mark(TChangeTracker& tracker, const OpenFile& file, const QString& wanted, QTextStream& out)
 {
     static const QRegularExpression pattern(QStringLiteral(R"(^(\w+)(?:\[([0-9]+)\])?$)"));
     const auto match = pattern.match(wanted);
@@ -59,18 +59,30 @@ TParameter* mark(TChangeTracker& tracker, const OpenFile& file, const QString& w
     if (!param || param->DataInfo != file.data.ParData)
         throw CliError(QStringLiteral("No parameter %1 in the parameter image").arg(match.captured(1)));
     const int items = std::max(1, int(param->ItemCount));
+    // Only what the form takes and a download of changes sends can be marked: a hidden or disabled
+    // field is never sent, nor is a value in an area the panel keeps.
+    const auto refusal = [&](int item) {
+        const QString name = items == 1 && match.captured(2).isEmpty() ? wanted : FieldItemName(*param, item);
+        if (const QString why = protectedRefusal(file, *param, item, name); !why.isEmpty()) return why;
+        const FieldAccess access = file.access(*param, item);
+        if (!access.shown) return QStringLiteral("%1 is not shown on the form for this panel").arg(name);
+        return FieldDisabledText(access, name, file.map());
+    };
     if (match.captured(2).isEmpty()) {
+        QStringList refused;
         for (int item = 1; item <= items; ++item) {
-            refuseProtected(file, *param, item, items == 1 ? wanted : QStringLiteral("%1[%2]").arg(wanted).arg(item));
-            tracker.MarkItem(*param, item);
+            if (const QString why = refusal(item); !why.isEmpty()) refused << why;
+            else tracker.MarkItem(*param, item);
         }
+        if (refused.size() == items) throw CliError(refused.join(u'\n') + QStringLiteral("; nothing was marked. Nothing was written."));
+        for (const QString& why : refused) out << why << "; not marked\n";
         return param;
     }
     bool ok = false;
     const int item = match.captured(2).toInt(&ok);
     if (!ok || item < 1 || item > items)
         throw CliError(QStringLiteral("%1: %2 has items 1 to %3").arg(wanted, param->objectName()).arg(items));
-    refuseProtected(file, *param, item, wanted);
+    if (const QString why = refusal(item); !why.isEmpty()) throw CliError(why + QStringLiteral(". Nothing was written."));
     tracker.MarkItem(*param, item);
     return param;
 }
@@ -103,7 +115,7 @@ CliExit create(const QString& output, const CliCall& call)
     QList<TParameter*> marked;
     {
         TChangeTracker marking(values->data, &values->map(), fields);
-        for (const QString& wanted : marks) marked << mark(marking, *values, wanted);
+        for (const QString& wanted : marks) marked << mark(marking, *values, wanted, call.out);
     }
     // A marked parameter is taken whole, with its own length, even where the form does not walk
     // it: otherwise only the changed bits of its first byte would go into the template.
@@ -134,16 +146,21 @@ CliExit apply(const QString& templatePath, const QString& dataPath, const CliCal
         !refusal.isEmpty())
         throw CliError(QStringLiteral("%1 does not fit %2: %3. Nothing was written.").arg(templatePath, dataPath, refusal));
     TDataInfo& image = *file.data.ParData;
-    QByteArray bytes(reinterpret_cast<const char*>(image.Buffer()), image.bufferSize());
+    const QByteArray before(reinterpret_cast<const char*>(image.Buffer()), image.bufferSize());
+    QByteArray bytes = before;
     const TemplateApplied applied =
         ApplyTemplateLines(bytes, nullptr, contents.data, file.data.RangesFor(file.data.PanelVersion, 1));
-    const QStringList skipped = SkippedLinesText(applied, WalkParameters(file.walk()), file.map().Rows(), file.data);
-    for (const QString& text : skipped) call.err << "vantor-cli: " << text << '\n';
+    const QStringList notApplied = SkippedLinesText(applied, WalkParameters(file.walk()), file.map().Rows(), file.data);
+    for (const QString& text : notApplied) call.err << "vantor-cli: " << text << '\n';
     if (applied.applied == 0) {
         call.err << "vantor-cli: no line of " << templatePath << " was applied; nothing was written.\n";
         return CliExit::PartlyDone;
     }
     image.setBuffer(reinterpret_cast<const uint8_t*>(bytes.constData()), int(bytes.size()));
+    // The form laid out for the image with the whole template in it takes what it shows enabled;
+    // every other item the template wrote keeps the file's own value.
+    file.layOutForm();
+    const QList<RefusedItem> skipped = RevertItemsTheFormRefuses(file.map(), image, before, file.walk(), file.formState);
     try {
         WriteDataFile(file.data, output, file.passcode, file.info.panelId, false);
     } catch (const EFileError& error) {
@@ -152,7 +169,8 @@ CliExit apply(const QString& templatePath, const QString& dataPath, const CliCal
     call.out << "Written " << output << " (" << applied.applied << " lines applied";
     if (applied.skipped) call.out << ", " << applied.skipped << " not applied";
     call.out << ")\n";
-    return applied.skipped ? CliExit::PartlyDone : CliExit::Ok;
+    for (const RefusedItem& item : skipped) call.out << "Skipped " << item.reason << '\n';
+    return applied.skipped || !skipped.isEmpty() ? CliExit::PartlyDone : CliExit::Ok;
 }
 
 } // namespace

@@ -290,7 +290,13 @@ void TParEdit::applyMaxLength(const QString& shown)
     // stored value longer than the limit is shown whole (the limit would cut it, and the next
     // edit would store the cut value), and the range check refuses it when it is left.
     const int limit = m_limits.MaxLength(*Parameter) > 0 && !m_isLookup ? m_limits.MaxLength(*Parameter) : 32767;
-    setMaxLength(std::max(limit, int(shown.size())));
+    const int wanted = std::max(limit, int(shown.size()));
+    if (maxLength() == wanted) return;
+    // QLineEdit sets its text again for a new limit, which clears the modified flag: an entry not
+    // yet written (a list choice before the box is left) must stay one.
+    const bool modified = isModified();
+    setMaxLength(wanted);
+    if (modified) setModified(true);
 }
 
 void TParEdit::SetLimits(const FieldLimits& limits)

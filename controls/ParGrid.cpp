@@ -598,6 +598,7 @@ bool TParamGrid::selectCell(int col, int row)
     ParamEditor->ParamIndex = row;
     ParamEditor->Marked = IsCellMarked(col, row);
     setCurrent(col, row);
+    m_typingRefused = false;
     nameEditor();
     ParamEditor->SetText();
     m_busy = false;
@@ -663,6 +664,9 @@ void TParamGrid::setTabStop(bool on) { setFocusPolicy(on ? Qt::StrongFocus : Qt:
 void TParamGrid::ShowPEditor(bool focus)
 {
     if (IsReadOnlyColumn(m_col) && !ParamEditor->isVisible()) return;
+    // A disabled cell never takes an entry, however the grid is entered (a tab onto the page, a
+    // click, typing on the grid).
+    if (!IsCellEnabled(m_col, m_row)) return;
     QRect rect = CellRect(m_col, m_row);
     if (rect.isEmpty()) {
         // A grid resized since it was last drawn lays its headers and cells out later; the
@@ -729,9 +733,17 @@ void TParamGrid::keyPressEvent(QKeyEvent* event)
     m_keyNavigation = true;
     const bool moved = mods == Qt::NoModifier && navigate(event->key(), mods);
     m_keyNavigation = false;
-    if (moved) return;
+    if (moved) {
+        m_typingRefused = false;
+        return;
+    }
+    const bool typing = !event->text().isEmpty() || event->key() == Qt::Key_F2;
+    if (typing && (m_typingRefused || !IsCellEnabled(m_col, m_row)) && !ParamEditor->isVisible()) {
+        event->accept();
+        return;
+    }
     // Typing on the grid opens the editor and hands it the key.
-    if (!IsReadOnlyColumn(m_col) && (!event->text().isEmpty() || event->key() == Qt::Key_F2) && !ParamEditor->isVisible()) {
+    if (!IsReadOnlyColumn(m_col) && typing && !ParamEditor->isVisible()) {
         ShowPEditor(true);
         if (event->key() != Qt::Key_F2 && ParamEditor->isVisible()) {
             QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text());
@@ -757,6 +769,9 @@ void TParamGrid::mousePressEvent(QMouseEvent* event)
     }
     m_clickPending = !ParamEditor->isVisible();
     m_keyNavigation = false;
+    // Typing after a click on a disabled cell belongs to that cell, which takes none: it must
+    // not reach the cell that stays current.
+    m_typingRefused = !IsCellEnabled(col, row);
     if (col != m_col || row != m_row) {
         if (selectCell(col, row) && !ParamEditor->isVisible()) ShowPEditor(true);
     } else {

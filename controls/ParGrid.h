@@ -148,5 +148,6 @@ private:
     std::pair<const TParameter*, int> m_editorLoadedFor{nullptr, 0};  // what the editor's looks were set up for
     bool m_keyNavigation = false;
     bool m_clickPending = false;
+    bool m_typingRefused = false;  // the last click was on a disabled cell
     bool m_loaded = false;
 };

@@ -83,7 +83,8 @@ QList<FormField> LayoutFieldWalk(const FormLayout& layout, const TParamMap& map,
                 const bool grid = item.kind == FormLayoutItem::Grid;
                 TParameter* row = map.Param(grid ? item.row : state.boundTo.value(item.name, item.row));
                 if (!row) continue;
-                FormField field{item.name, groupCaption, grid, 1, grid ? columnChain(row) : QList<TParameter*>{row}};
+                FormField field{item.name, groupCaption, grid, 1, grid ? columnChain(row) : QList<TParameter*>{row},
+                                group.name, page.caption};
                 // A row count that loading set counts the heading row as the grids do.
                 if (grid)
                     field.rows = state.rowCount.contains(item.name) ? std::max(1, state.rowCount.value(item.name) - 1)
@@ -99,7 +100,8 @@ QList<FormField> ParamListFieldWalk(const TParamMap& map, const TDataInfo& image
 {
     const ParamListRows rows = ShownParamListRows(map, image);
     QList<FormField> walk;
-    for (TParameter* row : rows.singles) walk << FormField{row->objectName(), QStringLiteral("Settings"), false, 1, {row}};
+    for (TParameter* row : rows.singles)
+        walk << FormField{row->objectName(), QStringLiteral("Settings"), false, 1, {row}};
     for (TParameter* row : rows.tables)
         walk << FormField{row->objectName() + QStringLiteral("Grd"), {}, true, std::max(1, int(row->ItemCount)),
                           columnChain(row)};

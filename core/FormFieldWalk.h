@@ -25,6 +25,8 @@ struct FormField {
     bool grid = false;
     int rows = 1;     // a grid's data rows (from 1)
     QList<TParameter*> parameters;
+    QString groupName;  // the component name of that group (its enabling holds for the field)
+    QString page;       // the caption of the page that holds it
 };
 
 // The rows the parameter list page shows for `image`, in map order: single settings as boxes and

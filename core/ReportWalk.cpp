@@ -143,7 +143,10 @@ ReportForm wle10Form(const ParamMapSet& maps, TData1& data, WLe10State& state)
 ReportForm wle6Form(const ParamMapSet& maps, TData1& data, WLe10State& state)
 {
     static const QHash<QString, QString> captions = captionsOf(FormLayout::WLe6());
+    // The beeps group holds the same time-out lines as the type 10/15 form's tone group.
+    static const QHash<QString, ReportForm::LineBox> timeoutLines = timeoutLinesOf(FormLayout::WLe6(), QStringLiteral("BeepsGrp"));
     ReportForm form;
+    form.timeoutLines = timeoutLines;
     form.walk = LayoutFieldWalk(FormLayout::WLe6(), *maps.wless, state);
     // The rules read the form's state as loading left it, taken once for the whole report.
     auto shown = std::make_shared<WLe6State>();

@@ -87,7 +87,7 @@ public:
     {
         s.flags = WLe10Flags::For(data.PanelVersion, data.PanelType);
         s.Loading = true;
-        s.cellEnabled.clear();
+        s.ResetForLoad();
         // In the order of the form's load: later decisions read earlier ones.
         overlays();
         s.Show(QStringLiteral("Zone 2WRF"), fl.Gen5 && s.IsVisible(QStringLiteral("Zones")));
@@ -119,7 +119,8 @@ private:
     void next(const char* from, const char* to) const { row(from).NextColParam = to ? &row(to) : nullptr; }
     bool F(int n) const { return fl.F(n); }
     void show(const char* control, bool on) { s.Show(QLatin1String(control), on); }
-    void enable(const char* control, bool on) { s.Enable(QLatin1String(control), on); }
+    // What loading enables or not follows the panel's version and features.
+    void enable(const char* control, bool on) { s.Enable(QLatin1String(control), on, kDisabledOnThisPanel); }
     void place(const char* name, int address, const char* mask)
     {
         row(name).Address = address;
@@ -173,8 +174,8 @@ private:
         next("DeSKType", on ? "DeSKPart" : nullptr);
         if (!on && fl.Type15) next("DeKFType", "DeKF_PGM");
         if (on) {
-            s.SetCell(QStringLiteral("Users"), 3, 1, false);
-            for (int r = 28; r <= 32; ++r) s.SetCell(QStringLiteral("Users"), 3, r, false);
+            s.SetCell(QStringLiteral("Users"), 3, 1, false, kDisabledOnThisPanel);
+            for (int r = 28; r <= 32; ++r) s.SetCell(QStringLiteral("Users"), 3, r, false, kDisabledOnThisPanel);
         }
         QStringList pgm = row("SyPGM_TO").LookUpList();
         setLine(pgm, 2, Msges().at(on ? 20 : 18));
@@ -256,7 +257,7 @@ private:
     void lists()
     {
         enable("ZE_PGM", false);
-        s.SetCell(QStringLiteral("Commun"), 1, 1, false);
+        s.SetCell(QStringLiteral("Commun"), 1, 1, false, kDisabledOnThisPanel);
         if (row("CoInterf").LookUpList().size() <= 4) {
             QStringList lines;
             for (int k : {4, 5, 0, 6, 35}) lines << Desc().at(k);
@@ -678,6 +679,11 @@ void AfterLoadWLe10(const ParamMapSet& maps, TData1& data, WLe10State& state)
         for (int module = 1; module <= 2; ++module)
             SetZonePgmRows(ctx, module, registeredNumber(map.Row(QStringLiteral("RNWZExp")), module) != 0);
     state.Enable(QStringLiteral("ZE_PGM"), FirstZonePgmRow(ctx) > 0);
+
+    // What the fields' values enable, from the image alone: a load keeps nothing of an earlier
+    // panel's edits. The zone columns read the standard type's enabling decided here.
+    ApplyValueEnablingOfImage(ctx);
+    if (state.IsVisible(QStringLiteral("ZE_PGM")) || fl.Type15) SetZoneColumnEnabling(maps, state);
 
     SetLoopTypeCells(ctx);
     RebuildCameraBytes(ctx);

@@ -355,14 +355,6 @@ QString channelRangeText(int b)
 
 // ---- Home automation schedule
 
-QString weekdayDigits(uint8_t mask)
-{
-    QString digits;
-    for (int bit = 0; bit < 7; ++bit)
-        if (mask & (1 << bit)) digits += QChar(u'1' + bit);
-    return digits;
-}
-
 // ---- PGM outputs
 
 // The triggers of the main board's PGM outputs: the device triggers 14..16 as the panel knows them.
@@ -735,8 +727,9 @@ WLe10EditSetup SelectCell(const WLe10Context& ctx, const QString& row, int item)
         setup.ownCheck = true;
     } else if (row == QLatin1String("PrRTON")) {
         setup = ProductionCellSetup(item);
-    } else if (row == QLatin1String("ZoCaZoAsn") || row == QLatin1String("DeHASch") ||
-               row == QLatin1String("SyTeRaMax") || row == QLatin1String("SyTeRaMin")) {
+    } else if (row == QLatin1String("DeHASch")) {
+        setup = ScheduleCellSetup();
+    } else if (row == QLatin1String("ZoCaZoAsn") || row == QLatin1String("SyTeRaMax") || row == QLatin1String("SyTeRaMin")) {
         setup.ownCheck = true;
     } else if (row == QLatin1String("ZoSwing") || row == QLatin1String("ZoFArm")) {
         // Keyswitch zones offer their own lists; other zones the shared Enabled/Disabled list.
@@ -918,20 +911,7 @@ WLe10Verdict BeforeUpdate(const WLe10Context& ctx, const QString& row, int item,
         return verdict;
     }
     if (row == QLatin1String("PrRTON")) return ProductionBeforeUpdate(item, text);
-    if (row == QLatin1String("DeHASch")) {
-        static const QRegularExpression days(QStringLiteral("^[1-7]{0,7}$"));
-        if (!days.match(text).hasMatch())
-            return refuse(FillMarks(DefaultParEditMsgs()[PemBadChar], {text, QStringLiteral("[1-7]")}));
-        uint8_t mask = 0;
-        for (QChar c : text) mask |= uint8_t(1 << (c.digitValue() - 1));
-        TParameter& p = ctx.row(row);
-        QByteArray unused;
-        parByte(ctx, p.GetAddress(item, unused)) = mask;
-        ctx.data.ParData->Modified = true;
-        WLe10Verdict verdict;
-        verdict.storedByRule = true;  // an empty schedule is a zero byte, which a text cannot write
-        return verdict;
-    }
+    if (row == QLatin1String("DeHASch")) return StoreScheduleDigits(ctx.row(row), item, text);
     if (row == QLatin1String("SyTeRaMax") || row == QLatin1String("SyTeRaMin")) {
         static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]{1,3}$"));
         const bool f2 = fahrenheit(ctx);
@@ -1069,8 +1049,6 @@ void afterProtocolChange(const WLe10Context& ctx, int item, WLe10Effects& out)
     communInterfacesFor(ctx, item);
     TParameter& interf = ctx.row("CoInterf");
     const int position = interf.FindLookUpValue(rawValue(interf, item));
-    const bool gprs = state.IsVisible(QStringLiteral("GPRSPan"));
-    const bool lanOrWifi = state.IsVisible(QStringLiteral("LANPan")) || state.IsVisible(QStringLiteral("WiFiPan"));
     if (protocol == 5) {
         const bool line1 = (!f.Type15 && rawValue(ctx.row("FaMod_SV"), 2) == 0) || rawValue(ctx.row("FaMod_SV"), 3) == 1;
         writeLine(interf, item, std::min<int>(line1 ? 1 : 0, interf.GetLookUpList().size() - 1));
@@ -1078,15 +1056,9 @@ void afterProtocolChange(const WLe10Context& ctx, int item, WLe10Effects& out)
         writeLine(interf, item, 0);
     }
     if (item == 1 && rawValue(ctx.row("CoAccType"), 1) != 0) writeLine(ctx.row("CoAccType"), 1, 0);
-    const bool cms = f.Gen5 && state.IsVisible(QStringLiteral("FaCMS_R")) && rawValue(ctx.row("FaCMS_R"), 1) == 1;
-    const QString grid = QStringLiteral("Commun");
-    state.SetCell(grid, 1, item, protocol != 5);
-    state.SetCell(grid, 3, item, (gprs && !simpleProtocol(protocol)) || (protocol == 5 && lanOrWifi));
-    state.SetCell(grid, 4, item, protocol != 6 && !cms);
-    state.SetCell(grid, 5, item, protocol != 6 && item != 1);
-    state.SetCell(grid, 6, item, protocol != 6);
+    SetCommunRowCells(ctx, item);
     ctx.data.ParData->Modified = true;
-    out.refresh << grid;
+    out.refresh << QStringLiteral("Commun");
 }
 
 } // namespace
@@ -1152,49 +1124,29 @@ void AfterUpdate(const WLe10Context& ctx, const QString& row, int item, WLe10Eff
             writeText(minutes, 1, QStringLiteral("12"));
         out.refresh << minutes.objectName();
     } else if (row == QLatin1String("SyGaCode") || row == QLatin1String("SyGardCdCo")) {
-        state.Enable(QStringLiteral("GardCdCo"), value("SyGaCode") == 1);
-        const bool evOn = state.IsVisible(QStringLiteral("GardCdCo")) && state.IsEnabled(QStringLiteral("GardCdCo")) &&
-                          value("SyGardCdCo") == 0;
-        state.Enable(QStringLiteral("GardCdEv"), evOn);
-        state.SetCell(QStringLiteral("Users"), 2, 31, !evOn && !USEdition);
+        ApplyValueEnabling(ctx, row);
         out.refresh << QStringLiteral("Users");
     } else if (row == QLatin1String("SySiType")) {
-        const int v = value("SySiType");
-        state.Enable(QStringLiteral("DeCamTrig"), v == 1 || v == 3);
+        ApplyValueEnabling(ctx, row);
     } else if (row == QLatin1String("SyTrbTones")) {
-        const bool on = value("SyTrbTones") == 0;
-        state.Enable(QStringLiteral("TelTrblTon"), on);
-        state.Enable(QStringLiteral("FirTrTones"), on);
+        ApplyValueEnabling(ctx, row);
     } else if (row == QLatin1String("SyStanTy")) {
-        const int v = value("SyStanTy");
-        if (state.IsVisible(QStringLiteral("SyT014A"))) state.Enable(QStringLiteral("SyT014A"), v == 1);
-        state.Enable(QStringLiteral("SyShoTrou"), v == 0 || v == 3);
-        // The BS8243 line by its name: the lists of the panel kinds order their lines differently.
-        const int line = ctx.row(row).FindLookUpValue(v);
-        const bool bs8243 = line >= 0 && ctx.row(row).GetLookUpName(line) == msges(34);
-        state.Enable(QStringLiteral("BS8243Grp"), bs8243);
-        state.Enable(QStringLiteral("SyDisByCode"), bs8243);
+        ApplyValueEnabling(ctx, row);
         out.refresh << QStringLiteral("SetZoneColumnEnabling");
     } else if (row == QLatin1String("InAutoApn")) {
-        const bool off = !(state.IsEnabled(QStringLiteral("AutoApn")) && value("InAutoApn") == 1);
-        for (const char* name : {"InApn", "InUsName", "InPWord"}) state.Enable(QLatin1String(name), off);
+        ApplyValueEnabling(ctx, row);
     } else if (row == QLatin1String("InCPID")) {
         out.identityChanged = out.addressChanged = true;
     } else if (row == QLatin1String("InEPWord")) {
         out.identityChanged = true;
     } else if (row == QLatin1String("EvVDGR1")) {
-        state.Enable(QStringLiteral("CoVM_Rep_Tamp"), value("EvVDGR1") == 0);
+        ApplyValueEnabling(ctx, row);
     } else if (row == QLatin1String("EvTWARep")) {
-        state.Enable(QStringLiteral("EvTWATime"), value("EvTWARep") == 0);
+        ApplyValueEnabling(ctx, row);
     } else if (row == QLatin1String("DeHACon")) {
-        const bool on = value("DeHACon") == 0;
-        for (const char* name : {"HAGrp", "DeHaTone", "HA"}) state.Enable(QLatin1String(name), on);
+        ApplyValueEnabling(ctx, row);
     } else if (row == QLatin1String("FaMulLangFeat")) {
-        const bool on = value("FaMulLangFeat") == 0 || f.Type15;
-        state.Enable(QStringLiteral("SyFaCurDef"), on);
-        const bool alMem = f.Gen5 && state.IsVisible(QStringLiteral("SyAlMemRes"));
-        state.Enable(QStringLiteral("SyLangNew"), on || alMem);
-        if (alMem) state.Show(QStringLiteral("SyFaCurDef"), false);
+        ApplyValueEnabling(ctx, row);
     } else if (row == QLatin1String("FaMod_SV")) {
         // Module r's supervision (0 = supervised) enables the PGM rows of that module.
         SetZonePgmRows(ctx, item, value("FaMod_SV", item) == 0);
@@ -1209,6 +1161,134 @@ void AfterUpdate(const WLe10Context& ctx, const QString& row, int item, WLe10Eff
     } else if (row == QLatin1String("SyTeDeTy") || row == QLatin1String("SyTeSeLCD")) {
         out.refresh << QStringLiteral("SyTeRaMax") << QStringLiteral("SyTeRaMin");
     }
+}
+
+namespace {
+
+// The enabling that follows the value of one field, by that field. Each rule names its field as
+// the reason of what it disables.
+using ValueEnablingRule = void (*)(const WLe10Context&, const QString& row);
+
+int fieldValue(const WLe10Context& ctx, const QString& row) { return rawValue(ctx.row(row), 1); }
+
+void guardCodeEnabling(const WLe10Context& ctx, const QString&)
+{
+    WLe10State& state = ctx.state;
+    const QString code = QStringLiteral("SyGaCode"), codeOption = QStringLiteral("SyGardCdCo");
+    state.Enable(QStringLiteral("GardCdCo"), fieldValue(ctx, code) == 1, code);
+    const bool evOn = state.IsVisible(QStringLiteral("GardCdCo")) && state.IsEnabled(QStringLiteral("GardCdCo")) &&
+                      fieldValue(ctx, codeOption) == 0;
+    const QString evReason = state.IsEnabled(QStringLiteral("GardCdCo")) ? codeOption : code;
+    state.Enable(QStringLiteral("GardCdEv"), evOn, evReason);
+    state.SetCell(QStringLiteral("Users"), 2, 31, !evOn && !USEdition, evOn ? codeOption : QString());
+}
+
+void sirenTypeEnabling(const WLe10Context& ctx, const QString& row)
+{
+    const int v = fieldValue(ctx, row);
+    ctx.state.Enable(QStringLiteral("DeCamTrig"), v == 1 || v == 3, row);
+}
+
+void troubleTonesEnabling(const WLe10Context& ctx, const QString& row)
+{
+    const bool on = fieldValue(ctx, row) == 0;
+    ctx.state.Enable(QStringLiteral("TelTrblTon"), on, row);
+    ctx.state.Enable(QStringLiteral("FirTrTones"), on, row);
+}
+
+void standardTypeEnabling(const WLe10Context& ctx, const QString& row)
+{
+    WLe10State& state = ctx.state;
+    const int v = fieldValue(ctx, row);
+    if (state.IsVisible(QStringLiteral("SyT014A"))) state.Enable(QStringLiteral("SyT014A"), v == 1, row);
+    state.Enable(QStringLiteral("SyShoTrou"), v == 0 || v == 3, row);
+    // The BS8243 line by its name: the lists of the panel kinds order their lines differently.
+    const int line = ctx.row(row).FindLookUpValue(v);
+    const bool bs8243 = line >= 0 && ctx.row(row).GetLookUpName(line) == msges(34);
+    state.Enable(QStringLiteral("BS8243Grp"), bs8243, row);
+    state.Enable(QStringLiteral("SyDisByCode"), bs8243, row);
+}
+
+void autoApnEnabling(const WLe10Context& ctx, const QString& row)
+{
+    const bool off = !(ctx.state.IsEnabled(QStringLiteral("AutoApn")) && fieldValue(ctx, row) == 1);
+    for (const char* name : {"InApn", "InUsName", "InPWord"}) ctx.state.Enable(QLatin1String(name), off, row);
+}
+
+void videoTamperEnabling(const WLe10Context& ctx, const QString& row)
+{
+    ctx.state.Enable(QStringLiteral("CoVM_Rep_Tamp"), fieldValue(ctx, row) == 0, row);
+}
+
+void twoWayAudioEnabling(const WLe10Context& ctx, const QString& row)
+{
+    ctx.state.Enable(QStringLiteral("EvTWATime"), fieldValue(ctx, row) == 0, row);
+}
+
+void homeAutomationEnabling(const WLe10Context& ctx, const QString& row)
+{
+    const bool on = fieldValue(ctx, row) == 0;
+    for (const char* name : {"HAGrp", "DeHaTone", "HA"}) ctx.state.Enable(QLatin1String(name), on, row);
+}
+
+void languageFeatureEnabling(const WLe10Context& ctx, const QString& row)
+{
+    WLe10State& state = ctx.state;
+    const bool on = fieldValue(ctx, row) == 0 || state.flags.Type15;
+    state.Enable(QStringLiteral("SyFaCurDef"), on, row);
+    const bool alMem = state.flags.Gen5 && state.IsVisible(QStringLiteral("SyAlMemRes"));
+    state.Enable(QStringLiteral("SyLangNew"), on || alMem, row);
+    if (alMem) state.Show(QStringLiteral("SyFaCurDef"), false);
+}
+
+const std::vector<std::pair<QString, ValueEnablingRule>>& valueEnablingRules()
+{
+    static const std::vector<std::pair<QString, ValueEnablingRule>> rules{
+        {QStringLiteral("SyGaCode"), guardCodeEnabling},     {QStringLiteral("SyGardCdCo"), guardCodeEnabling},
+        {QStringLiteral("SySiType"), sirenTypeEnabling},     {QStringLiteral("SyTrbTones"), troubleTonesEnabling},
+        {QStringLiteral("SyStanTy"), standardTypeEnabling},  {QStringLiteral("InAutoApn"), autoApnEnabling},
+        {QStringLiteral("EvVDGR1"), videoTamperEnabling},    {QStringLiteral("EvTWARep"), twoWayAudioEnabling},
+        {QStringLiteral("DeHACon"), homeAutomationEnabling}, {QStringLiteral("FaMulLangFeat"), languageFeatureEnabling},
+    };
+    return rules;
+}
+
+} // namespace
+
+void ApplyValueEnabling(const WLe10Context& ctx, const QString& row)
+{
+    for (const auto& [name, rule] : valueEnablingRules())
+        if (name == row) {
+            rule(ctx, row);
+            return;
+        }
+}
+
+void ApplyValueEnablingOfImage(const WLe10Context& ctx)
+{
+    if (!ctx.data.ParData->hasBuffer()) return;
+    for (const auto& [name, rule] : valueEnablingRules())
+        if (ctx.maps.wle10->Param(name)) rule(ctx, name);
+    TParameter& protocol = ctx.row("CoProt");
+    for (int item = 1; item <= protocol.ItemCount; ++item) SetCommunRowCells(ctx, item);
+}
+
+void SetCommunRowCells(const WLe10Context& ctx, int item)
+{
+    WLe10State& state = ctx.state;
+    const int protocol = rawValue(ctx.row("CoProt"), item);
+    const bool gprs = state.IsVisible(QStringLiteral("GPRSPan"));
+    const bool lanOrWifi = state.IsVisible(QStringLiteral("LANPan")) || state.IsVisible(QStringLiteral("WiFiPan"));
+    const bool cms = state.flags.Gen5 && state.IsVisible(QStringLiteral("FaCMS_R")) && rawValue(ctx.row("FaCMS_R"), 1) == 1;
+    const QString grid = QStringLiteral("Commun");
+    const QString because = QStringLiteral("CoProt[%1]").arg(item);
+    // Channel 1's telephone number stays disabled whatever its protocol.
+    if (item == 1) state.SetCell(grid, 1, item, false, kDisabledOnThisPanel);
+    else state.SetCell(grid, 1, item, protocol != 5, because);
+    state.SetCell(grid, 3, item, (gprs && !simpleProtocol(protocol)) || (protocol == 5 && lanOrWifi), because);
+    state.SetCell(grid, 4, item, protocol != 6 && !cms, cms ? QStringLiteral("FaCMS_R") : because);
+    state.SetCell(grid, 5, item, protocol != 6 && item != 1, item == 1 ? kDisabledOnThisPanel : because);
+    state.SetCell(grid, 6, item, protocol != 6, because);
 }
 
 void SetLoopTypeCells(const WLe10Context& ctx)
@@ -1252,7 +1332,8 @@ void SetAccountColumnEnabling(const WLe10Context& ctx)
     const bool cms = state.flags.Gen5 && state.IsVisible(QStringLiteral("FaCMS_R")) && rawValue(ctx.row("FaCMS_R"), 1) == 1;
     TParameter& protocol = ctx.row("CoProt");
     for (int item = 1; item <= protocol.ItemCount; ++item)
-        state.SetCell(QStringLiteral("Commun"), 4, item, !cms && rawValue(protocol, item) != 6);
+        state.SetCell(QStringLiteral("Commun"), 4, item, !cms && rawValue(protocol, item) != 6,
+                      cms ? QStringLiteral("FaCMS_R") : QStringLiteral("CoProt[%1]").arg(item));
 }
 
 // ---- Display
@@ -1326,10 +1407,7 @@ QString DisplayText(const WLe10Context& ctx, const QString& row, int item, const
         for (int z : assignedZones(numberOf(stored))) zones << QString::number(z);
         return zones.join(u',');
     }
-    if (row == QLatin1String("DeHASch")) {
-        QByteArray unused;
-        return weekdayDigits(parByte(ctx, ctx.row(row).GetAddress(item, unused)));
-    }
+    if (row == QLatin1String("DeHASch")) return ScheduleDigits(ctx.row(row), item);
     if (IsFactoryDisplayRow(row)) {
         const QString shown = FactoryDisplayText(row, item, stored);
         return shown.isNull() ? stored : shown;

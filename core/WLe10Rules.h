@@ -149,6 +149,14 @@ int FirstZonePgmRow(const WLe10Context& ctx);
 // "Zones.ZoSwing"): with a keyswitch zone they name the keyswitch and loop types too.
 void SetKeyswitchHeadings(const WLe10Context& ctx);
 
+// The enabling that follows the value of `row` (its own rule; nothing for a row without one).
+void ApplyValueEnabling(const WLe10Context& ctx, const QString& row);
+// Every such enabling as the image's values decide it, and the cells of each communication row as
+// its protocol decides them: run at load, so the form's state follows the image alone.
+void ApplyValueEnablingOfImage(const WLe10Context& ctx);
+// The cells of communication row `item` as its protocol decides them.
+void SetCommunRowCells(const WLe10Context& ctx, int item);
+
 // The account column of the communication grid: disabled in every row while CMS reports are on,
 // otherwise in the rows of protocol 6.
 void SetAccountColumnEnabling(const WLe10Context& ctx);

@@ -17,6 +17,9 @@
 #include <cstdint>
 #include <vector>
 
+// The reason of a control or cell that the panel's version or regional data disable for good.
+inline const QString kDisabledOnThisPanel = QStringLiteral("(always, on this panel)");
+
 // A cell of a grid: data column and row from 1, as the grids address them.
 struct WLe10Cell {
     QString grid;
@@ -47,6 +50,10 @@ struct WLe10State {
     QHash<QString, QStringList> readOnlyCol;   // grid -> "1"/"0" per data column
     QHash<QString, int> rowCount;              // grid -> rows shown, where loading sets it
     std::vector<std::pair<WLe10Cell, bool>> cellEnabled;  // in the order loading set them
+    // Why a control or cell (key CellKey) is disabled now: the field whose value disables it
+    // ("SyAW_Gl", "CoProt[3]"), kDisabledOnThisPanel when the panel's version or regional data
+    // does, empty when no single field is named.
+    QHash<QString, QString> disabledBy;
 
     // The form's own bytes: copy byte j (1..10) stands for panel byte 997 + j; camera byte c
     // (1..8) holds the zone that owns camera c, 0xFF when free.
@@ -60,6 +67,44 @@ struct WLe10State {
     QString RowOf(const QString& box) const { return boundTo.value(box, box); }
     // A control the user level hid stays hidden whatever a load decides.
     void Show(const QString& control, bool on) { visible.insert(control, on && !accessHidden.contains(control)); }
-    void Enable(const QString& control, bool on) { enabled.insert(control, on); }
-    void SetCell(const QString& grid, int col, int row, bool on) { cellEnabled.push_back({{grid, col, row}, on}); }
+    // `because`: the field whose value decides it (see disabledBy).
+    void Enable(const QString& control, bool on, const QString& because = {})
+    {
+        enabled.insert(control, on);
+        noteReason(control, on, because);
+    }
+    void SetCell(const QString& grid, int col, int row, bool on, const QString& because = {})
+    {
+        cellEnabled.push_back({{grid, col, row}, on});
+        noteReason(CellKey(grid, col, row), on, because);
+    }
+    // Whether cell (col, row) of `grid` is enabled: the last decision about it, enabled when none.
+    bool IsCellEnabled(const QString& grid, int col, int row) const
+    {
+        for (auto it = cellEnabled.crbegin(); it != cellEnabled.crend(); ++it)
+            if (it->first.col == col && it->first.row == row && it->first.grid == grid) return it->second;
+        return true;
+    }
+    static QString CellKey(const QString& grid, int col, int row)
+    {
+        return grid + u':' + QString::number(col) + u':' + QString::number(row);
+    }
+    // A new load starts from the design: every control shown (but those the user level hides for
+    // the run) and enabled, no cell decided, so nothing of the previously loaded panel remains.
+    // (The form puts the controls an earlier load decided back to their design state itself.)
+    void ResetForLoad()
+    {
+        visible.clear();
+        for (const QString& control : accessHidden) visible.insert(control, false);
+        enabled.clear();
+        cellEnabled.clear();
+        disabledBy.clear();
+    }
+
+private:
+    void noteReason(const QString& key, bool on, const QString& because)
+    {
+        if (on) disabledBy.remove(key);
+        else disabledBy.insert(key, because);
+    }
 };

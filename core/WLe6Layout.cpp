@@ -6,6 +6,7 @@
 #include "core/WLe10Lists.h"
 #include "core/WLe6Derived.h"
 #include "core/WLe6Lists.h"
+#include "core/WLe6Rules.h"
 #include "params/ParamMaps.h"
 
 #include <QSet>
@@ -54,7 +55,7 @@ public:
     {
         s.flags = WLe10Flags::For(data.PanelVersion, data.PanelType);
         s.Loading = true;
-        s.cellEnabled.clear();
+        s.ResetForLoad();
         houseCodes();                                          // 1
         language();                                            // 2
         usersFixedColumn();                                    // 3
@@ -77,7 +78,8 @@ public:
 private:
     TParameter& row(const char* name) const { return rowOf(maps, name); }
     void show(const char* control, bool on) { s.Show(QLatin1String(control), on); }
-    void enable(const char* control, bool on) { s.Enable(QLatin1String(control), on); }
+    // What loading enables or not follows the panel's version and regional data.
+    void enable(const char* control, bool on) { s.Enable(QLatin1String(control), on, kDisabledOnThisPanel); }
 
     void houseCodes()
     {
@@ -129,13 +131,13 @@ private:
     {
         const bool il = byteOf(*data.Names, 707) == 'I' && byteOf(*data.Names, 708) == 'L';
         const QString commun = QStringLiteral("Commun");
-        s.SetCell(commun, 1, 2, il);
-        s.SetCell(commun, 1, 3, il);
+        s.SetCell(commun, 1, 2, il, kDisabledOnThisPanel);
+        s.SetCell(commun, 1, 3, il, kDisabledOnThisPanel);
         enable("SvPSTN", il);
         show("CoServTel", il);
         enable("CoServTel", il);
-        s.SetCell(commun, 1, 1, false);
-        for (int col = 3; col <= 7; ++col) s.SetCell(commun, col, 1, false);
+        s.SetCell(commun, 1, 1, false, kDisabledOnThisPanel);
+        for (int col = 3; col <= 7; ++col) s.SetCell(commun, col, 1, false, kDisabledOnThisPanel);
     }
 
     void hiddenParts()
@@ -175,9 +177,9 @@ void LoadWLe6(const ParamMapSet& maps, TData1& data, WLe6State& state, const WLe
 
 void AfterLoadWLe6(const ParamMapSet& maps, TData1& data, WLe6State& state)
 {
-    (void)data;
     state.Loading = false;
     SetRegistrationEditing(maps, state);
+    ApplyWLe6ValueEnablingOfImage(WLe6Context{maps, data, state});
 }
 
 bool CP01InForce(const ParamMapSet& maps, const WLe6State& state)
@@ -198,7 +200,7 @@ bool ApplyCP01Mode(const ParamMapSet& maps, TData1& data, WLe6State& state)
     TParameter& pgm = rowOf(maps, "SyPGM_TO");
     const QStringList& desc = WLe6Lists::Desc();
     if (panel) {
-        state.Enable(QStringLiteral("CanAlarm"), rowOf(maps, "FaCP01").GetIntValue(1) != 0);
+        state.Enable(QStringLiteral("CanAlarm"), rowOf(maps, "FaCP01").GetIntValue(1) != 0, QStringLiteral("FaCP01"));
         battery.SetLookUpList(withLineAt(battery.LookUpList(), 5, desc.at(1)));
         pgm.SetLookUpList(withLineAt(pgm.LookUpList(), 14, desc.at(2)));
     } else {
@@ -216,7 +218,7 @@ bool ApplyCP01Mode(const ParamMapSet& maps, TData1& data, WLe6State& state)
     TParameter& sirenDelay = rowOf(maps, "SySDelay");
     sirenDelay.MinValue = inForce ? 15 : 0;
     sirenDelay.MaxValue = inForce ? 45 : 63;
-    state.Enable(QStringLiteral("SyBpEnID"), !inForce);
+    state.Enable(QStringLiteral("SyBpEnID"), !inForce, QStringLiteral("FaCP01"));
     if (!inForce || state.Loading) return false;
     TParameter& beeps = rowOf(maps, "SyBpEnID");
     const int line = 2;

@@ -109,7 +109,8 @@ bool isRegisteredNumberRow(const QString& row) { return !gridOfRow(row).isEmpty(
 
 bool HasWLe6DisplayRule(const QString& row)
 {
-    return isRegisteredNumberRow(row) || IsFactoryDisplayRow(row) || row == u"RegDType";
+    return isRegisteredNumberRow(row) || IsFactoryDisplayRow(row) || row == u"RegDType" || row == u"DeHASch" ||
+           row == u"UserCode" || row == u"CoAccount" || row.startsWith(QLatin1String("CoEvGO"));
 }
 
 QString DisplayText(const WLe6Context& ctx, const QString& row, int item, const QString& stored)
@@ -125,6 +126,14 @@ QString DisplayText(const WLe6Context& ctx, const QString& row, int item, const 
         bool ok = false;
         const uint32_t n = stored.toUInt(&ok, 16) & (stored.startsWith(u'F') ? 0x0FFFFFFFu : 0xFFFFFFFFu);
         return ok && n != 0 ? DeviceTypeName(ctx.row(QStringLiteral("RegDType")).Range, int((n >> 20) & 0xFF)) : QString();
+    }
+    if (row == u"DeHASch") return ScheduleDigits(ctx.row(row), item);
+    if (row == u"UserCode" && USEdition && !ctx.state.IsCellEnabled(QStringLiteral("Users"), 2, item))
+        return QStringLiteral("****");
+    if (stored.isEmpty()) {
+        if (row == u"CoAccount" && !ctx.state.IsVisible(QStringLiteral("SMSCeGrp"))) return QStringLiteral("00000000");
+        // A report value no line names shows as the reports' "Disabled" line.
+        if (row.startsWith(QLatin1String("CoEvGO"))) return ctx.row("CoEvGO1").GetLookUpName(2);
     }
     if (!isRegisteredNumberRow(row)) return stored;
     // A grid that takes entries shows an empty slot empty, so that its editor opens on nothing:
@@ -153,6 +162,8 @@ WLe10EditSetup SelectCell(const WLe6Context& ctx, const QString& row, int item)
         setup = AccountCellSetup(rawValue(ctx.row("CoProt"), item));
     } else if (row == QLatin1String("PrRTON")) {
         setup = ProductionCellSetup(item);
+    } else if (row == QLatin1String("DeHASch")) {
+        setup = ScheduleCellSetup();
     } else if (!gridOfRow(row).isEmpty()) {
         setup.parEditMsgs.insert(PemTooShort, msges(5));
         setup.parEditMsgs.insert(PemDuplicate, MessageText(95));
@@ -190,6 +201,7 @@ WLe10Verdict BeforeUpdate(const WLe6Context& ctx, const QString& row, int item, 
 
     if (!gridOfRow(row).isEmpty()) return registeredNumber(ctx, row, text);
     if (row == QLatin1String("PrRTON")) return ProductionBeforeUpdate(item, text);
+    if (row == QLatin1String("DeHASch")) return StoreScheduleDigits(ctx.row(row), item, text);
 
     for (const char* tone : kKeypadTones) {
         if (row != QLatin1String(tone)) continue;
@@ -241,14 +253,8 @@ void AfterUpdate(const WLe6Context& ctx, const QString& row, int item, WLe10Effe
         UpdateServiceAddress(ctx);
         out.refresh << QStringLiteral("CurURL");
         if (row != QLatin1String("ORVAFile")) out.refresh << QStringLiteral("ORVAFile");
-    } else if (row == QLatin1String("SyAW_Gl")) {
-        const bool on = rawValue(ctx.row(row), 1) == 0;
-        for (const char* box : {"SyAW_No", "SyAW_EE", "SyAW_Fo", "SyAW_PZ", "SyAW_Me", "SyAW_Ho"})
-            state.Enable(QLatin1String(box), on);
-    } else if (row == QLatin1String("SyTrbTones") || row == QLatin1String("SyCanAlarm")) {
-        const bool on = rawValue(ctx.row("SyTrbTones"), 1) == 0;
-        state.Enable(QStringLiteral("SyTeTrTo"), on);
-        state.Enable(QStringLiteral("SyFireTrTo"), on);
+    } else {
+        ApplyWLe6ValueEnabling(ctx, row);
     }
     if (row == QLatin1String("InUName")) {  // the panel's ID box
         out.identityChanged = true;
@@ -258,6 +264,30 @@ void AfterUpdate(const WLe6Context& ctx, const QString& row, int item, WLe10Effe
     } else if (row == QLatin1String("IPAddr")) {
         out.addressChanged = true;
     }
+}
+
+void ApplyWLe6ValueEnabling(const WLe6Context& ctx, const QString& row)
+{
+    WLe6State& state = ctx.state;
+    if (row == QLatin1String("SyAW_Gl")) {
+        const bool on = rawValue(ctx.row(row), 1) == 0;
+        for (const char* box : {"SyAW_No", "SyAW_EE", "SyAW_Fo", "SyAW_PZ", "SyAW_Me", "SyAW_Ho"})
+            state.Enable(QLatin1String(box), on, row);
+    } else if (row == QLatin1String("SyTrbTones") || row == QLatin1String("SyCanAlarm")) {
+        const QString tones = QStringLiteral("SyTrbTones");
+        const bool on = rawValue(ctx.row(tones), 1) == 0;
+        state.Enable(QStringLiteral("SyTeTrTo"), on, tones);
+        state.Enable(QStringLiteral("SyFireTrTo"), on, tones);
+    } else if (row == QLatin1String("DeHACon")) {
+        const bool on = rawValue(ctx.row(row), 1) == 0;
+        for (const char* name : {"HAGrp", "DeHaTone", "HA"}) state.Enable(QLatin1String(name), on, row);
+    }
+}
+
+void ApplyWLe6ValueEnablingOfImage(const WLe6Context& ctx)
+{
+    if (!ctx.data.ParData->hasBuffer()) return;
+    for (const char* row : {"SyAW_Gl", "SyTrbTones", "DeHACon"}) ApplyWLe6ValueEnabling(ctx, QLatin1String(row));
 }
 
 void SelectCommunProtocol(const WLe6Context& ctx)

@@ -46,6 +46,13 @@ WLe10Verdict BeforeUpdate(const WLe6Context& ctx, const QString& row, int item, 
 // Follow-up rules after item `item` of `row` was written.
 void AfterUpdate(const WLe6Context& ctx, const QString& row, int item, WLe10Effects& out);
 
+// The enabling that follows the value of `row`: the global alarm word enables the six words, the
+// trouble tones the trouble-tone boxes, home-automation control the HA grid and tone box.
+void ApplyWLe6ValueEnabling(const WLe6Context& ctx, const QString& row);
+// Every such enabling as the image's values decide it: run at load, so the form's state follows
+// the image alone.
+void ApplyWLe6ValueEnablingOfImage(const WLe6Context& ctx);
+
 // The protocol rule of the communication grid, run when a protocol or interface cell is selected
 // and once after a load for the current row: the protocol list is the panel's own again.
 void SelectCommunProtocol(const WLe6Context& ctx);

@@ -3,6 +3,7 @@
 #include "core/MessageTexts.h"
 #include "core/ValueAcceptance.h"
 #include "core/WLe10Lists.h"
+#include "params/DataInfo.h"
 #include "params/Parameter.h"
 
 #include <QRegularExpression>
@@ -83,4 +84,56 @@ WLe10EditSetup AccountCellSetup(int protocol)
 QString RegisteredNumberHint(const TParameter& row)
 {
     return row.Range.isEmpty() ? QString() : QStringLiteral("Character Range: ") + row.Range.first();
+}
+
+namespace {
+
+// The byte of item `item` of a one-byte row; null outside its image.
+uint8_t* scheduleByte(const TParameter& row, int item)
+{
+    QByteArray unused;
+    const int address = row.GetAddress(item, unused);
+    TDataInfo* image = row.DataInfo;
+    if (!image || !image->hasBuffer() || address < 0 || address >= image->bufferSize()) return nullptr;
+    return image->Buffer() + address;
+}
+
+} // namespace
+
+QString WeekdayDigits(uint8_t mask)
+{
+    QString digits;
+    for (int bit = 0; bit < 7; ++bit)
+        if (mask & (1 << bit)) digits += QChar(u'1' + bit);
+    return digits;
+}
+
+WLe10EditSetup ScheduleCellSetup()
+{
+    WLe10EditSetup setup;
+    setup.ownCheck = true;
+    setup.limits.maxLength = 7;
+    setup.limits.firstRange = QStringLiteral("[1-7]");
+    return setup;
+}
+
+QString ScheduleDigits(const TParameter& row, int item)
+{
+    const uint8_t* byte = scheduleByte(row, item);
+    return byte ? WeekdayDigits(*byte) : QString();
+}
+
+WLe10Verdict StoreScheduleDigits(TParameter& row, int item, const QString& text)
+{
+    static const QRegularExpression days(QStringLiteral("^[1-7]{0,7}$"));
+    if (!days.match(text).hasMatch()) return refuse(FillMarks(DefaultParEditMsgs()[PemBadChar], {text, QStringLiteral("[1-7]")}));
+    uint8_t mask = 0;
+    for (QChar c : text) mask |= uint8_t(1 << (c.digitValue() - 1));
+    uint8_t* byte = scheduleByte(row, item);
+    if (!byte) return refuse(FillMarks(DefaultParEditMsgs()[PemBadChar], {text, QStringLiteral("[1-7]")}));
+    *byte = mask;
+    row.DataInfo->Modified = true;
+    WLe10Verdict verdict;
+    verdict.storedByRule = true;
+    return verdict;
 }

@@ -36,3 +36,16 @@ WLe10EditSetup AccountCellSetup(int protocol);
 // The hint of a registered-number editor: the first character range of its row, or empty when
 // the row has none (its numbers are then not typed).
 QString RegisteredNumberHint(const TParameter& row);
+
+// ---- Home automation schedule (DeHASch)
+// One byte per schedule line, bit d - 1 for weekday d: shown and typed as the digits 1 to 7 of
+// its set bits.
+QString WeekdayDigits(uint8_t mask);
+// The schedule's editor: up to seven weekday digits, checked by the rule itself.
+WLe10EditSetup ScheduleCellSetup();
+// The digits the byte of item `item` of `row` holds.
+QString ScheduleDigits(const TParameter& row, int item);
+// Checks typed weekday digits (at most seven of 1 to 7) and stores their mask into the byte of
+// item `item` (an empty schedule is a zero byte, which a text cannot write); a refusal with the
+// edit box's message otherwise.
+WLe10Verdict StoreScheduleDigits(TParameter& row, int item, const QString& text);

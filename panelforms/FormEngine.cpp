@@ -371,13 +371,24 @@ void TFormEngine::applyState()
 
 void TFormEngine::applyEnabling()
 {
+    // A control that an earlier load decided and this state does not name is at its design
+    // state again: enabled.
+    for (const QString& name : std::as_const(m_enablingShown))
+        if (!m_state.enabled.contains(name)) enableControl(name, true);
+    m_enablingShown.clear();
     for (auto it = m_state.enabled.cbegin(); it != m_state.enabled.cend(); ++it) {
-        QWidget* control = Control(it.key());
-        if (auto* box = qobject_cast<TParEdit*>(control))
-            box->SetEnabled(it.value());
-        else if (control)
-            control->setEnabled(it.value());
+        enableControl(it.key(), it.value());
+        m_enablingShown.insert(it.key());
     }
+}
+
+void TFormEngine::enableControl(const QString& name, bool on)
+{
+    QWidget* control = Control(name);
+    if (auto* box = qobject_cast<TParEdit*>(control))
+        box->SetEnabled(on);
+    else if (control)
+        control->setEnabled(on);
 }
 
 // Cell enabling decided since the last time it was shown.
@@ -462,20 +473,28 @@ void TFormEngine::applyVisibility()
 
 void TFormEngine::applyControlVisibility()
 {
+    // A control that an earlier load decided and this state does not name is shown again.
+    for (const QString& name : std::as_const(m_visibilityShown))
+        if (!m_state.visible.contains(name)) showControl(name, true);
+    m_visibilityShown.clear();
     for (auto it = m_state.visible.cbegin(); it != m_state.visible.cend(); ++it) {
-        const QString& name = it.key();
-        const bool on = it.value();
-        if (m_pages.contains(name)) {
-            showPage(name, on);
-            continue;
-        }
-        QWidget* control = Control(name);
-        if (!control) continue;
-        // A field shows or hides with its label and, when it leads its line, the whole line.
-        if (QWidget* line = Control(name + QStringLiteral("Line"))) line->setVisible(on);
-        if (QWidget* label = Control(name + QStringLiteral("Lbl"))) label->setVisible(on);
-        control->setVisible(on);
+        showControl(it.key(), it.value());
+        m_visibilityShown.insert(it.key());
     }
+}
+
+void TFormEngine::showControl(const QString& name, bool on)
+{
+    if (m_pages.contains(name)) {
+        showPage(name, on);
+        return;
+    }
+    QWidget* control = Control(name);
+    if (!control) return;
+    // A field shows or hides with its label and, when it leads its line, the whole line.
+    if (QWidget* line = Control(name + QStringLiteral("Line"))) line->setVisible(on);
+    if (QWidget* label = Control(name + QStringLiteral("Lbl"))) label->setVisible(on);
+    control->setVisible(on);
 }
 
 void TFormEngine::RefreshControls()

@@ -206,6 +206,8 @@ protected:
     WLe10Effects m_pendingEffects;
     size_t m_cellsShown = 0;  // cell enabling decisions already on the grids
     QStringList m_unknownEffects;
+    QSet<QString> m_enablingShown;    // the controls whose enabling the state decided when last shown
+    QSet<QString> m_visibilityShown;  // the same for showing and hiding
 
 private:
     QWidget* buildPage(const FormLayoutPage& page);
@@ -213,6 +215,8 @@ private:
     TParEdit* makeBox(const FormLayoutItem& item, QWidget* parent);
     TParamGrid* makeGrid(const FormLayoutItem& item, QWidget* parent);
     void applyControlVisibility();
+    void showControl(const QString& name, bool on);
+    void enableControl(const QString& name, bool on);
     void bindBoxes();
     void shapeGrids();
     void fitGrid(TParamGrid* grid);

@@ -353,8 +353,9 @@ TEST_F(CliInProcess, SetWritesOnlyShownFieldsThatKeepTheirValue)
         {"S3.00.05", {"GeNMTiOut_HH=5"}, hidden.arg("GeNMTiOut_HH", "S3.00.05")},
         // Hidden with the new timers: it shares its byte with other settings.
         {"S5.04.04", {"GeNMTiOut=72 Hours"}, hidden.arg("GeNMTiOut", "S5.04.04")},
-        // The partition column has no panel byte for the last users.
-        {"S4.00.01", {"UserPart[30]=P1"}, "vantor-cli: UserPart[30]: the file would hold \"No\", not \"P1\"\nNothing was written.\n"},
+        // The partition cells of the fixed users are disabled on the form.
+        {"S4.00.01", {"UserPart[30]=P1"},
+         "vantor-cli: UserPart[30] is disabled on the form (always, on this panel); nothing was written\n"},
         // A later assignment's rule changes an earlier one: 72 hours leave no room for 30 minutes.
         {"S5.04.04", {"GeNMTiOut_MM=30", "GeNMTiOut_HH=72"},
          "vantor-cli: GeNMTiOut_MM: the file would hold \"0\", not \"30\"\nNothing was written.\n"},
@@ -374,9 +375,9 @@ TEST_F(CliInProcess, SetWritesOnlyShownFieldsThatKeepTheirValue)
         runCli(QStringList{"set", path("S5.04.04"), "GeNMTiOut_HH=5", "GeNMTiOut_MM=7", "-o", path("t.srp")} + code);
     ASSERT_EQ(timer.code, 0) << timer.err.toStdString();
     EXPECT_EQ(runCli(QStringList{"changes", path("S5.04.04"), path("t.srp")} + code).out, "683=51,51\n684=1,1\n");
-    const InProcessRun users = runCli(QStringList{"set", path("S4.00.01"), "UserPart[28]=P1", "-o", path("u.srp")} + code);
+    const InProcessRun users = runCli(QStringList{"set", path("S4.00.01"), "UserPart[27]=P1", "-o", path("u.srp")} + code);
     ASSERT_EQ(users.code, 0) << users.err.toStdString();
-    EXPECT_EQ(runCli(QStringList{"get", path("u.srp"), "UserPart[28]"} + code).out, "UserPart[28]=P1\n");
+    EXPECT_EQ(runCli(QStringList{"get", path("u.srp"), "UserPart[27]"} + code).out, "UserPart[27]=P1\n");
 }
 
 // Another writer holds the output's lock: set waits, then gives up with a clear text and writes

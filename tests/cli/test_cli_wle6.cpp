@@ -87,6 +87,58 @@ TEST_F(CliWLe6Test, SetRefusesWhatTheFormRefuses)
     EXPECT_EQ(cli({"set", "p6.srp", "GeExTime[1]=44", "SySDelay=50", "-o", "out6.srp"}).code, 0);
 }
 
+// A field or cell the form shows disabled is refused with its reason, also when an earlier
+// assignment of the same call disabled it; the same assignments pass where the form enables them.
+TEST_F(CliWLe6Test, SetRefusesDisabledFieldsNamingWhatDisablesThem)
+{
+    {
+        TData1 data(nullptr, DataModuleFolders{.openSettings = false});
+        data.PanelType = ptWLe10;
+        data.PanelVersion = QStringLiteral("S5.02.06");
+        data.SetUpImagesForType();
+        data.ParData->allocateBuffer(4096);
+        WriteDataFile(data, path("p10.srp"), "Se7ret", QStringLiteral("Site 10"), false);
+    }
+    const struct {
+        const char* file;
+        QStringList assignments;
+        QString message;  // empty: written
+    } cases[] = {
+        {"p11.srp", {"CoTel[1]=123"}, "CoTel[1] is disabled on the form (always, on this panel)"},
+        {"p11.srp", {"CoTel[2]=123"}, "CoTel[2] is disabled on the form (always, on this panel)"},  // not "IL"
+        {"p11.srp", {"CoAccount[1]=12345678"}, "CoAccount[1] is disabled on the form (always, on this panel)"},
+        {"p11.srp", {"CoAcRet[1]=4"}, "CoAcRet[1] is disabled on the form (always, on this panel)"},
+        {"p11.srp", {"SyBpEnID=Four Tones"}, "SyBpEnID is disabled while FaCP01 is "},  // CP-01 option 0
+        {"p11.srp", {"SyCanAlarm=Disabled"}, "SyCanAlarm is disabled while FaCP01 is "},
+        {"p11.srp", {"SyAW_Gl=Disabled", "SyAW_No=Disabled"}, "SyAW_No is disabled while SyAW_Gl is Disabled"},
+        {"p10.srp", {"SyTrbTones=Disabled", "SyTeTrTo=Delay"}, "SyTeTrTo is disabled while SyTrbTones is Disabled"},
+        {"p11.srp", {"CoAcRet[2]=4", "SyAW_No=Disabled"}, {}},
+        {"p10.srp", {"SyTeTrTo=Delay", "SyTrbTones=Disabled"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.assignments.join(' ').toStdString());
+        QFile::remove(path("out.srp"));
+        const CliRun run = cli(QStringList{"set", c.file} + c.assignments + QStringList{"-o", "out.srp"});
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(run.code, 0) << run.err.toStdString();
+            continue;
+        }
+        EXPECT_EQ(run.code, 2) << run.out.toStdString();
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(path("out.srp")));
+    }
+
+    // A file saved with the words switched off loads with them disabled; switching them on in
+    // the same call lets a word be set.
+    ASSERT_EQ(cli({"set", "p11.srp", "SyAW_Gl=Disabled", "-o", "off.srp"}).code, 0);
+    const CliRun refused = cli({"set", "off.srp", "SyAW_Ho=Disabled", "-o", "out.srp"});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_TRUE(refused.err.contains("SyAW_Ho is disabled while SyAW_Gl is Disabled")) << refused.err.toStdString();
+    const CliRun taken = cli({"set", "off.srp", "SyAW_Gl=Enabled", "SyAW_Ho=Disabled", "-o", "on.srp"});
+    EXPECT_EQ(taken.code, 0) << taken.err.toStdString();
+    EXPECT_EQ(cli({"get", "on.srp", "SyAW_Ho"}).out, QStringLiteral("SyAW_Ho=Disabled\n"));
+}
+
 TEST_F(CliWLe6Test, SetGetDiffAndChangesOnTheForm)
 {
     const CliRun get = cli({"get", "p11.srp", "CoAcRet", "IPAddr"});
@@ -131,4 +183,42 @@ TEST_F(CliWLe6Test, MapsOverlayLaysOutParamWLess)
         const QString exitTime = run.out.section(QStringLiteral("| `GeExTime` |"), 1).section(u'\n', 0, 0);
         EXPECT_TRUE(exitTime.contains(QLatin1String(k.exitTimeLimits))) << exitTime.toStdString();
     }
+}
+
+// Templates take only what the form takes: a mark of a hidden or disabled field is refused with
+// its reason, and apply judges the target laid out with the whole template in it: a template that
+// switches the alarm words on may set a word, one that only sets a word skips it and says so.
+TEST_F(CliWLe6Test, TemplatesMarkAndApplyOnlyWhatTheFormTakes)
+{
+    ASSERT_EQ(cli({"set", "p11.srp", "SyAW_Gl=Disabled", "-o", "off.srp"}).code, 0);
+    ASSERT_EQ(cli({"set", "p11.srp", "SyAW_No=Disabled", "-o", "on.srp"}).code, 0);
+    const struct {
+        const char* from;
+        const char* mark;
+        QString message;
+    } refusals[] = {
+        {"p11.srp", "CoSMSCe", "CoSMSCe is not shown on the form"},
+        {"p11.srp", "CoTel[1]", "CoTel[1] is disabled on the form (always, on this panel)"},
+        {"off.srp", "SyAW_No", "SyAW_No is disabled while SyAW_Gl is Disabled"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.mark);
+        const CliRun run = cli({"template", "new", path("t.tpl"), "--from", r.from, "--mark", r.mark});
+        EXPECT_EQ(run.code, 2) << run.out.toStdString();
+        EXPECT_TRUE(run.err.contains(r.message)) << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(path("t.tpl")));
+    }
+
+    // Both the switch and the word: applied whole.
+    ASSERT_EQ(cli({"template", "new", path("both.tpl"), "--from", "on.srp", "--mark", "SyAW_Gl", "--mark", "SyAW_No"}).code, 0);
+    const CliRun both = cli({"template", "apply", path("both.tpl"), "off.srp", "-o", "both.srp"});
+    EXPECT_EQ(both.code, 0) << both.out.toStdString() << both.err.toStdString();
+    EXPECT_EQ(cli({"get", "both.srp", "SyAW_Gl", "SyAW_No"}).out, QStringLiteral("SyAW_Gl=Enabled\nSyAW_No=Disabled\n"));
+
+    // The word alone, onto a target whose words are switched off: skipped and named.
+    ASSERT_EQ(cli({"template", "new", path("word.tpl"), "--from", "on.srp", "--mark", "SyAW_No"}).code, 0);
+    const CliRun word = cli({"template", "apply", path("word.tpl"), "off.srp", "-o", "word.srp"});
+    EXPECT_EQ(word.code, 1);
+    EXPECT_TRUE(word.out.contains("Skipped SyAW_No is disabled while SyAW_Gl is Disabled")) << word.out.toStdString();
+    EXPECT_EQ(cli({"get", "word.srp", "SyAW_Gl", "SyAW_No"}).out, QStringLiteral("SyAW_Gl=Disabled\nSyAW_No=Enabled\n"));
 }

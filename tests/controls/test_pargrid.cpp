@@ -193,6 +193,43 @@ TEST_F(ParGridTest, DisabledCellsCannotBeEntered)
     EXPECT_EQ(cell.data().toString(), value);
 }
 
+// A disabled cell takes no typing, whether the grid is entered from the keyboard while it is the
+// current cell, or it was clicked while another cell was current: the typing reaches no cell.
+TEST_F(ParGridTest, DisabledCellsTakeNoTyping)
+{
+    TParameter& name = row("UserName");
+    TParamGrid* users = grid(name);
+    const QString first = read(name, 1), second = read(name, 2);
+    users->CellSetEnabled(1, 1, true, false);
+
+    // Tabbing onto the grid whose current cell is disabled opens no editor there.
+    users->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(users->ParamEditor->isVisible());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("AB"));
+    EXPECT_FALSE(users->ParamEditor->isVisible());
+
+    // A click on the disabled cell while row 2 is current: the typing goes nowhere.
+    goTo(users, 1, 2);
+    click(users, 1, 1);
+    EXPECT_EQ(users->Row(), 2);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("CD"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(read(name, 1), first);
+    EXPECT_EQ(read(name, 2), second);
+    EXPECT_EQ(users->Cell(1, 2), second);
+
+    // Moving with the keyboard to an enabled cell takes typing again.
+    users->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(users->MoveTo(1, 3));
+    users->ShowPEditor(true);
+    ASSERT_TRUE(users->ParamEditor->hasFocus());
+    users->ParamEditor->selectAll();
+    QTest::keyClicks(users->ParamEditor, QStringLiteral("EF"));
+    QTest::keyClick(users->ParamEditor, Qt::Key_Return);
+    EXPECT_EQ(read(name, 3), QStringLiteral("EF"));
+}
+
 TEST_F(ParGridTest, MarksAreToggledAndReported)
 {
     TParameter& name = row("UserName");

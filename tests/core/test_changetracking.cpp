@@ -499,7 +499,8 @@ TEST(ChangeTracking, RandomEditsReachThePanelExactly)
         unsigned type;
         const char* version;
     } panels[] = {{ptWLe10, "S3.04.07"}, {ptWLe10, "S5.02.06"}, {ptWLe10, "S5.04.03"}, {ptWLe10, "S5.02.13"},
-                  {ptWLess11, "S0.40.10"}, {ptWLess11, "S0.70.11"}, {ptWLe15, "S4.01.37"}, {ptWLe15, "S4.10.02"}};
+                  {ptWLess6, "S0.40.07"},  {ptWLess11, "S0.40.10"}, {ptWLess11, "S0.70.11"}, {ptWLe15, "S4.01.37"},
+                  {ptWLe15, "S4.10.02"}};
     for (const auto& kind : panels) {
         for (unsigned seed = 1; seed <= 6; ++seed) {
             const std::string name = std::string(kind.version) + " seed " + std::to_string(seed);
@@ -507,7 +508,7 @@ TEST(ChangeTracking, RandomEditsReachThePanelExactly)
             Panel panel(kind.type, kind.version);
             for (int i = 0; i < 4096; ++i) panel.at(i) = uint8_t(random());
             WLe10State state;
-            if (kind.type != ptWLess11) {
+            if (kind.type != ptWLess11 && kind.type != ptWLess6) {
                 LoadWLe10(panel.maps, panel.data, state, {});
                 AfterLoadWLe10(panel.maps, panel.data, state);
             }

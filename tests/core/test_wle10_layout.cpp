@@ -298,7 +298,11 @@ TEST(WLe10Layout, ZoneColumnsEnabledByWirelessZones)
     // on, speed off; the disarm-by-code column follows its box.
     Form f15;
     f15.options.spreadDerived = [&f15] { f15.data.Temp->Buffer()[7] = 0x40; };
-    f15.load(kType15A, [](uint8_t* image) { image[674] = 0x40; });
+    // The standard type BS8243 enables the disarm-by-code box.
+    f15.load(kType15A, [](uint8_t* image) {
+        image[674] = 0x40;
+        image[681] = 2;
+    });
     ASSERT_EQ(f15.columns("Zones"), 12);
     EXPECT_EQ(f15.cell("Zones", 8, 5), 1);
     EXPECT_EQ(f15.cell("Zones", 9, 5), 1);

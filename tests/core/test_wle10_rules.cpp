@@ -2,6 +2,9 @@
 // message or bytes out.
 #include "core/WLe10Rules.h"
 #include "core/WLe10Layout.h"
+#include "core/FieldAccess.h"
+#include "core/FieldEdit.h"
+#include "core/FormFieldWalk.h"
 #include "tests/core/LoadedWLe10Panel.h"
 
 #include "core/DataModule.h"
@@ -598,6 +601,60 @@ TEST(WLe10Rules, EnablingAndFlags)
     panel.state.Loading = true;
     QString text = "1.2.3";
     EXPECT_FALSE(BeforeUpdate(panel.ctx, "InPrIPAddr", 1, text, {}, effects).cancelled);
+}
+
+// The enabling that field values decide is in force right after a load, from the image alone:
+// the edits of an earlier load leave no trace, and the protocol of each communication row decides
+// its cells (channel 1's telephone number stays disabled whatever its protocol).
+TEST(WLe10Rules, EnablingAtLoadFollowsTheImageAlone)
+{
+    Panel panel(10, kGen5);
+    const auto reload = [&] {
+        LoadWLe10(panel.maps, panel.data, panel.state, {});
+        AfterLoadWLe10(panel.maps, panel.data, panel.state);
+    };
+    const auto access = [&](const char* row, int item = 1) {
+        return FieldAccessOf(WLe10FieldWalk(*panel.maps.wle10, panel.state), panel.state, panel.row(row), item);
+    };
+    const struct {
+        const char* driver;
+        int off;  // the driver's raw value that disables ("Disabled")
+        const char* driven;
+    } rules[] = {{"SyTrbTones", 1, "SyTeTrTo"}, {"DeHACon", 1, "DeHaTone"}, {"EvTWARep", 1, "EvTWATime"}};
+    for (const auto& r : rules) {
+        SCOPED_TRACE(r.driver);
+        panel.setRaw(r.driver, 1, r.off);
+        reload();
+        const FieldAccess off = access(r.driven);
+        ASSERT_TRUE(off.shown);
+        EXPECT_FALSE(off.enabled);
+        EXPECT_EQ(off.disabledBy, QLatin1String(r.driver));
+        panel.setRaw(r.driver, 1, 0);
+        reload();
+        EXPECT_TRUE(access(r.driven).takesEntry());
+        // An edit that disabled it is gone after a load of an image that has it enabled.
+        const FieldEditResult edited =
+            ApplyFieldEdit(&panel.ctx, panel.row(r.driver), 1,
+                           FieldEdit{.text = QStringLiteral("Disabled")});
+        ASSERT_TRUE(edited.written) << edited.message.toStdString();
+        EXPECT_EQ(panel.row(r.driver).GetIntValue(1), r.off);
+        EXPECT_FALSE(access(r.driven).enabled);
+        panel.setRaw(r.driver, 1, 0);
+        reload();
+        EXPECT_TRUE(access(r.driven).takesEntry());
+    }
+
+    // The communication rows: protocol 5 (IP) disables a row's telephone number, protocol 6 its account.
+    panel.setRaw("CoProt", 2, 5);
+    panel.setRaw("CoProt", 3, 6);
+    reload();
+    EXPECT_EQ(access("CoTel", 1).disabledBy, kDisabledOnThisPanel);
+    EXPECT_EQ(access("CoTel", 2).disabledBy, QStringLiteral("CoProt[2]"));
+    EXPECT_TRUE(access("CoTel", 3).takesEntry());
+    EXPECT_EQ(access("CoAccount", 3).disabledBy, QStringLiteral("CoProt[3]"));
+    EXPECT_TRUE(access("CoAccount", 2).takesEntry());
+    panel.edit("CoProt", 1, panel.row("CoProt").GetLookUpName(0));
+    EXPECT_FALSE(access("CoTel", 1).enabled) << "a protocol edit of row 1 leaves its telephone number locked";
 }
 
 TEST(WLe10Rules, KeyswitchZonesOfferTheirOwnLists)

@@ -4,10 +4,13 @@
 #include "tests/core/LoadedWLe6Panel.h"
 
 #include "core/ChangeTracking.h"
+#include "core/DownloadItem.h"
+#include "core/FieldAccess.h"
 #include "core/FieldEdit.h"
 #include "core/FormFieldWalk.h"
 #include "core/FormLayout.h"
 #include "core/MessageTexts.h"
+#include "core/ReportWalk.h"
 #include "core/WLe6Derived.h"
 #include "core/WLe10Lists.h"
 #include "core/WLe6Lists.h"
@@ -503,4 +506,227 @@ TEST(WLe6Form, KeyfobHintAndTheAddressShownAnew)
     EXPECT_FALSE(RefreshedField(p.ctx, "Gateway").addressChanged);
     p.state.Loading = true;
     EXPECT_FALSE(RefreshedField(p.ctx, "IPAddr").addressChanged);
+}
+
+namespace {
+
+FieldAccess accessOf(LoadedWLe6Panel& p, const char* row, int item = 1)
+{
+    return FieldAccessOf(WLe6FieldWalk(*p.maps.wless, p.state), p.state, p.row(row), item);
+}
+
+} // namespace
+
+// What the fields' values enable is decided at every load from the image alone: an edit made
+// before a load leaves no trace, and a value saved in the image is in force without an edit.
+TEST(WLe6Form, EnablingAtLoadFollowsTheImageAlone)
+{
+    LoadedWLe6Panel p(ptWLess11, "S0.70.11", true);
+    const struct {
+        const char* driver;
+        const char* driven;
+        int item;  // of the driven row
+    } rules[] = {
+        {"SyAW_Gl", "SyAW_No", 1},
+        {"SyAW_Gl", "SyAW_Ho", 1},
+        {"SyTrbTones", "SyTeTrTo", 1},
+        {"SyTrbTones", "SyFireTrTo", 1},
+        {"DeHACon", "DeHaTone", 1},
+        {"DeHACon", "DeHADesc", 3},  // the HA grid
+    };
+    for (const auto& r : rules) {
+        SCOPED_TRACE(std::string(r.driver) + " -> " + r.driven);
+        ASSERT_TRUE(set(p, r.driver, "Enabled").written);
+        ASSERT_TRUE(accessOf(p, r.driven, r.item).takesEntry());
+        // Saved disabled: a fresh load has the driven field disabled, naming its driver.
+        ASSERT_TRUE(set(p, r.driver, "Disabled").written);
+        p.load();
+        const FieldAccess off = accessOf(p, r.driven, r.item);
+        EXPECT_TRUE(off.shown);
+        EXPECT_FALSE(off.enabled);
+        EXPECT_EQ(off.disabledBy, QLatin1String(r.driver));
+        EXPECT_EQ(FieldDisabledText(off, QLatin1String(r.driven), *p.maps.wless),
+                  QStringLiteral("%1 is disabled while %2 is Disabled").arg(QLatin1String(r.driven), QLatin1String(r.driver)));
+        // Another panel's image with the driver on: nothing of the first remains.
+        QByteArray mask;
+        const int address = p.row(r.driver).GetAddress(1, mask);
+        p.par(address) = 0;
+        p.load();
+        EXPECT_TRUE(accessOf(p, r.driven, r.item).takesEntry());
+    }
+
+    // The CP-01 option disables the cancel-alarm box and the indoor entry beeps; the regional
+    // telephone cells and channel 1's are disabled for good.
+    ASSERT_TRUE(set(p, "FaCP01", "Enabled").written);  // option 0: CP-01 in force
+    EXPECT_EQ(accessOf(p, "SyCanAlarm").disabledBy, QStringLiteral("FaCP01"));
+    EXPECT_EQ(accessOf(p, "SyBpEnID").disabledBy, QStringLiteral("FaCP01"));
+    for (int item : {1, 2, 3}) {
+        const FieldAccess tel = accessOf(p, "CoTel", item);
+        EXPECT_FALSE(tel.enabled) << item;
+        EXPECT_EQ(tel.disabledBy, kDisabledOnThisPanel) << item;
+    }
+    EXPECT_EQ(FieldDisabledText(accessOf(p, "CoTel", 1), QStringLiteral("CoTel[1]"), *p.maps.wless),
+              QStringLiteral("CoTel[1] is disabled on the form (always, on this panel)"));
+    EXPECT_FALSE(accessOf(p, "CoAccount", 1).enabled);
+    EXPECT_TRUE(accessOf(p, "CoAccount", 2).takesEntry());
+    EXPECT_FALSE(accessOf(p, "CoSMSCe").shown);
+}
+
+// The rules of the type 10/15 form that the type 6/11 form takes by row name.
+TEST(WLe6Form, RulesInheritedByRowName)
+{
+    LoadedWLe6Panel p(ptWLess11, "S0.70.11", true);
+    QByteArray mask;
+    const int schedule = p.row("DeHASch").GetAddress(1, mask);
+    // The HA schedule: weekday digits typed and shown, stored as the bits of the mask.
+    const struct {
+        const char* typed;
+        bool written;
+        uint8_t stored;
+        const char* shown;
+    } days[] = {
+        {"1", true, 0x01, "1"},       {"135", true, 0x15, "135"}, {"1234567", true, 0x7F, "1234567"},
+        {"", true, 0x00, ""},         {"8", false, 0x00, ""},     {"12345678", false, 0x00, ""},
+        {"1a", false, 0x00, ""},
+    };
+    for (const auto& d : days) {
+        SCOPED_TRACE(d.typed);
+        p.par(schedule) = 0;
+        const FieldEditResult result = set(p, "DeHASch", QLatin1String(d.typed));
+        EXPECT_EQ(result.written, d.written) << result.message.toStdString();
+        EXPECT_EQ(p.par(schedule), d.stored);
+        EXPECT_EQ(DisplayText(p.ctx, "DeHASch", 1, p.text("DeHASch")), QLatin1String(d.shown));
+    }
+
+    // Empty texts shown as the form names them: an account, an event group's report.
+    EXPECT_EQ(DisplayText(p.ctx, "CoAccount", 2, QString()), QStringLiteral("00000000"));
+    EXPECT_EQ(DisplayText(p.ctx, "CoAccount", 2, QStringLiteral("1234ABCD")), QStringLiteral("1234ABCD"));
+    EXPECT_EQ(DisplayText(p.ctx, "CoEvGO2", 1, QString()), QStringLiteral("Disabled"));
+
+    // US edition: disabled pass-code cells show "****"; the others their code.
+    const bool usEdition = USEdition;
+    USEdition = true;
+    LoadWLe6(p.maps, p.data, p.state, {.internalMode = true, .usEdition = true});
+    AfterLoadWLe6(p.maps, p.data, p.state);
+    EXPECT_EQ(DisplayText(p.ctx, "UserCode", 1, QStringLiteral("1234")), QStringLiteral("****"));
+    EXPECT_FALSE(accessOf(p, "UserCode", 1).enabled);
+    EXPECT_EQ(DisplayText(p.ctx, "UserCode", 32, QStringLiteral("1234")), QStringLiteral("1234"));
+    USEdition = false;
+    EXPECT_EQ(DisplayText(p.ctx, "UserCode", 1, QStringLiteral("1234")), QStringLiteral("1234"));
+    USEdition = usEdition;
+    p.load();
+}
+
+// The parameter list names the beeps group's boxes by their line and column, as the type 10/15
+// form's tone group does.
+TEST(WLe6Form, ReportNamesTheBeepsByLineAndColumn)
+{
+    LoadedWLe6Panel p(ptWLess11, "S0.70.11", true);
+    const QList<ReportLine> lines = ParameterListLines(HostedReportForm(p.maps, p.data, p.state));
+    const qsizetype beeps = lines.indexOf(ReportLine{"Beeps", {}, {}, true});
+    ASSERT_GE(beeps, 0);
+    QStringList items;
+    for (qsizetype k = beeps + 1; k < lines.size() && !lines[k].heading; ++k) items << lines[k].item.trimmed();
+    const QStringList expected{"Exit Outdoor",   "Exit Indoor",   "Entry Outdoor", "Entry Indoor",
+                               "Arm Outdoor",    "Arm Indoor",    "Disarm Outdoor", "Disarm Indoor",
+                               p.row("SyTonOutp").ParamName, p.row("SySpeakVol").ParamName};
+    EXPECT_EQ(items, expected);
+}
+
+// Seeded random edits through the one edit path, as the form and the command line make them:
+// each field item the form takes gets the value the same item holds in another random image.
+// What is written reads back, the download of the changes turns the panel's memory into the
+// edited image byte for byte (outside the areas the panel keeps), and no bit changes that no
+// shown field holds.
+TEST(WLe6Form, RandomFieldEditsReachTheImageAndTheDownloadOnlyWhereTheFormTakesThem)
+{
+    const struct {
+        unsigned type;
+        const char* version;
+        bool cp01;
+    } kinds[] = {{ptWLess6, "S0.40.07", false}, {ptWLess11, "S0.40.10", true}, {ptWLess11, "S0.70.11", true}};
+    for (const auto& kind : kinds) {
+        for (unsigned seed = 1; seed <= 4; ++seed) {
+            SCOPED_TRACE(testing::Message() << kind.version << " seed " << seed);
+            std::mt19937 random(seed * 7919u + kind.type);
+            QByteArray memory(4096, '\0'), donorMemory(4096, '\0');
+            for (char& b : memory) b = char(random());
+            for (char& b : donorMemory) b = char(random());
+            LoadedWLe6Panel p(kind.type, kind.version, kind.cp01, memory);
+            LoadedWLe6Panel donor(kind.type, kind.version, kind.cp01, donorMemory);
+            p.data.ReferenceImage = p.image();
+            const QList<FormField> walk = WLe6FieldWalk(*p.maps.wless, p.state);
+
+            // The shown items of the parameter image, and the bits they hold.
+            std::vector<std::pair<TParameter*, int>> items;
+            std::vector<uint8_t> shownBits(4096, 0);
+            for (TParameter* row : p.maps.wless->Rows()) {
+                if (row->DataInfo != p.data.ParData) continue;
+                for (int item = 1; item <= std::max(1, int(row->ItemCount)); ++item) {
+                    if (!FieldAccessOf(walk, p.state, *row, item).shown) continue;
+                    items.push_back({row, item});
+                    QByteArray mask;
+                    const int address = row->GetAddress(item, mask);
+                    uint8_t bits = 0xFF;
+                    if (mask.size() == 8) {
+                        bits = 0;
+                        for (int k = 0; k < 8; ++k)
+                            if (mask[k] == '1') bits |= uint8_t(0x80 >> k);
+                    }
+                    const int length = std::max(1, int(row->GetByteLength()));
+                    for (int k = 0; k < length && address + k < 4096; ++k)
+                        if (address + k >= 0) shownBits[size_t(address + k)] |= length == 1 ? bits : 0xFF;
+                }
+            }
+            // The panel bytes behind the form's scratch values (call attempts, keyfob and smart key
+            // types, event group reports, keypad supervision, call continue).
+            for (int address : {88, 89, 93, 97, 1550, 1551, 1552, 1555, 4090}) shownBits[size_t(address)] = 0xFF;
+            ASSERT_GT(items.size(), 100u);
+
+            std::uniform_int_distribution<size_t> pick(0, items.size() - 1);
+            int written = 0;
+            for (int edit = 0; edit < 60; ++edit) {
+                auto [row, item] = items[pick(random)];
+                if (!FieldAccessOf(WLe6FieldWalk(*p.maps.wless, p.state), p.state, *row, item).takesEntry()) continue;
+                TParameter& donorRow = donor.row(row->objectName().toLatin1().constData());
+                QString text;
+                donorRow.UpdValues(text, item, 'R');
+                const FieldEditResult result =
+                    ApplyFieldEdit(&p.ctx, *row, item, FieldEdit{.text = text}, [](const QString&) { return true; });
+                if (!result.written) continue;
+                ++written;
+                // A field whose typed form differs from its stored one (the HA schedule's digits)
+                // is read back as the form shows it; leading blanks of a text are not stored.
+                QString now;
+                row->UpdValues(now, item, 'R');
+                QString typed = ConvertTyped(p.ctx, row->objectName(), text);
+                if (result.setup.ownCheck) now = DisplayText(p.ctx, row->objectName(), item, now);
+                while (typed.startsWith(u' ')) typed.remove(0, 1);
+                EXPECT_EQ(now, typed) << FieldItemName(*row, item).toStdString() << ": " << result.message.toStdString();
+            }
+            EXPECT_GT(written, 0);
+
+            const QByteArray edited = p.image();
+            for (int a = 0; a < 4096; ++a) {
+                const uint8_t changed = uint8_t(edited[a] ^ p.data.ReferenceImage[a]);
+                EXPECT_EQ(changed & ~shownBits[size_t(a)], 0) << "byte " << a << " changed outside the shown fields";
+            }
+
+            TChangeTracker tracker(p.data, p.maps.wless, WalkParameters(walk));
+            tracker.DeriveTemp = WLe6DeriveStep();
+            tracker.CollectChanges(0);
+            const QStringList holes = p.data.RangesFor(p.data.PanelVersion, 1);
+            EXPECT_FALSE(ItemInHoles(tracker.Items, holes));
+            QByteArray panel = p.data.ReferenceImage;
+            for (const TDownloadItem& item : tracker.Items) ApplyDownloadItem(item, edited, panel);
+            for (int a = 0; a < 4096; ++a) {
+                const char expected = AddressInAreas(a, holes) ? p.data.ReferenceImage[a] : edited[a];
+                if (panel[a] != expected) {
+                    ADD_FAILURE() << "byte " << a << " is " << int(uint8_t(panel[a])) << ", expected "
+                                  << int(uint8_t(expected)) << "; items " << tracker.ChangeList.join(u' ').toStdString();
+                    break;
+                }
+            }
+        }
+    }
 }

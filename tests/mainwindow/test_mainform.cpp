@@ -46,6 +46,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QPushButton>
+#include <QListWidget>
+#include <bit>
 #include <QPlainTextEdit>
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -500,6 +502,139 @@ TEST_F(MainFormTest, EntryIsCommittedBeforeItsPageIsSwitchedAway)
     press(Qt::Key_PageUp, Qt::ControlModifier);
     EXPECT_EQ(window->PanelForm()->Panes->currentIndex(), otherPage);
     EXPECT_EQ(sirenDelay(), 12);
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(" / ").toStdString();
+}
+
+// A choice from the value list of a box (outside a grid) is stored when the box is left, by
+// keyboard (Alt+Down, a line, Enter) and by mouse (a click opens the list, a click on a line
+// chooses it): the image holds it, the close asks about it, and Save writes it to the file.
+TEST_F(MainFormTest, ValueListChoiceOfABoxIsStoredAndSaved)
+{
+    const struct {
+        const char* box;
+        int address;
+        uint8_t mask;
+        bool byMouse;
+    } cases[] = {
+        {"GeAOExit", 675, 0x04, false},
+        {"GeAOExit", 675, 0x04, true},
+        {"SyCLckOut", 674, 0x08, false},
+        {"SyCLckOut", 674, 0x08, true},
+        {"CoTestPer", 805, 0x03, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + (c.byMouse ? " by mouse" : " by keyboard"));
+        writeSourceFile();
+        ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+        const QByteArray original = fileBytes("Site.srp");
+        TParEdit* edit = box(c.box);
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(edit->IsLookup());
+        const int before = edit->ListIndex;
+        window->PanelForm()->Panes->setCurrentIndex(pageOf(c.box));
+        QTest::qWait(10);
+        if (c.byMouse) {
+            QTest::mouseClick(edit, Qt::LeftButton);
+            QListWidget* list = edit->DropDownList();
+            ASSERT_TRUE(list && list->isVisible());
+            QListWidgetItem* line = list->item(before + 1);
+            ASSERT_NE(line, nullptr);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(line).center());
+            QTest::qWait(10);
+            // A click into a typed box shown on the same page leaves the box.
+            TParEdit* other = nullptr;
+            for (TParEdit* b : window->PanelForm()->Panes->currentWidget()->findChildren<TParEdit*>())
+                if (b != edit && !b->Grid() && !b->IsLookup() && b->isVisible() && b->isEnabled()) {
+                    other = b;
+                    break;
+                }
+            ASSERT_NE(other, nullptr);
+            QTest::mouseClick(other, Qt::LeftButton);
+        } else {
+            edit->setFocus(Qt::TabFocusReason);
+            QTest::qWait(10);
+            press(Qt::Key_Down, Qt::AltModifier);
+            ASSERT_TRUE(edit->ListOpen());
+            press(Qt::Key_Down);
+            press(Qt::Key_Return);
+            ASSERT_TRUE(edit->hasFocus());
+            press(Qt::Key_Tab);
+        }
+        QTest::qWait(10);
+        const int chosen = before + 1;
+        EXPECT_EQ(edit->ListIndex, chosen);
+        TParameter* param = edit->Parameter;
+        const uint8_t stored = data->ParData->Buffer()[c.address] & c.mask;
+        EXPECT_EQ(stored, param->GetLookUpValue(chosen) << std::countr_zero(c.mask)) << "the image holds the choice";
+        EXPECT_TRUE(data->ParData->Modified);
+        press(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(window->statusBar()->currentMessage(), MessageText(3));
+        const auto saved = ParseDataFile(fileBytes("Site.srp"));
+        ASSERT_TRUE(saved);
+        EXPECT_NE(fileBytes("Site.srp"), original);
+        EXPECT_EQ(uint8_t(saved->image[c.address]) & c.mask, stored) << "the file holds the choice";
+        EXPECT_TRUE(asked.isEmpty()) << asked.join(" / ").toStdString();
+        asked.clear();
+    }
+}
+
+// Locked telephone cells take no typing on either form: tabbing onto the page of a type-11
+// panel opens no editor on channel 1's always disabled number, and on the type-10 form a click on
+// that greyed cell leaves the typing nowhere (never in row 2's cell, which stays current).
+TEST_F(MainFormTest, DisabledCellsTakeNoTyping)
+{
+    const auto telephone = [this](TParamMap* map, int item) {
+        QString text;
+        map->Row(QStringLiteral("CoTel")).UpdValues(text, item, 'R');
+        return text;
+    };
+    const auto communGrid = [this] { return window->PanelForm()->findChild<TParamGrid*>(QStringLiteral("Commun")); };
+    const auto pageOfGrid = [this](QWidget* grid) {
+        QTabWidget* panes = window->PanelForm()->Panes;
+        for (int page = 0; page < panes->count(); ++page)
+            if (panes->widget(page)->isAncestorOf(grid)) return page;
+        return -1;
+    };
+
+    writeType11File();
+    ASSERT_TRUE(window->OpenFile(path("Type11.srp")));
+    TParamGrid* commun = communGrid();
+    ASSERT_NE(commun, nullptr);
+    ASSERT_FALSE(commun->IsCellEnabled(1, 1));
+    const QString channel1 = telephone(mapSet.wless, 1);
+    const int page = pageOfGrid(commun);
+    ASSERT_GT(page, 0);
+    window->PanelForm()->Panes->setCurrentIndex(page - 1);
+    QTest::qWait(10);
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(window->PanelForm()->Panes->currentIndex(), page);
+    press(Qt::Key_5);
+    press(Qt::Key_7);
+    EXPECT_FALSE(commun->ParamEditor->isVisible() && commun->Row() == 1 && commun->Col() == 1)
+        << "no editor on the disabled cell";
+    press(Qt::Key_Tab);
+    EXPECT_EQ(telephone(mapSet.wless, 1), channel1);
+    EXPECT_FALSE(data->ParData->Modified);
+
+    // The type-10 form: row 2 current, a click on row 1's greyed cell, then typing.
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    commun = communGrid();
+    ASSERT_NE(commun, nullptr);
+    ASSERT_FALSE(commun->IsCellEnabled(1, 1));
+    ASSERT_TRUE(commun->IsCellEnabled(1, 2));
+    window->PanelForm()->Panes->setCurrentIndex(pageOfGrid(commun));
+    QTest::qWait(10);
+    const QString row1 = telephone(mapSet.wle10, 1), row2 = telephone(mapSet.wle10, 2);
+    QTest::mouseClick(commun->viewport(), Qt::LeftButton, {}, commun->CellRect(1, 2).center());
+    QTest::qWait(10);
+    ASSERT_EQ(commun->Row(), 2);
+    QTest::mouseClick(commun->viewport(), Qt::LeftButton, {}, commun->CellRect(1, 1).center());
+    QTest::qWait(10);
+    press(Qt::Key_5);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(telephone(mapSet.wle10, 1), row1);
+    EXPECT_EQ(telephone(mapSet.wle10, 2), row2) << "the digit went into row 2";
+    EXPECT_FALSE(data->ParData->Modified);
     EXPECT_TRUE(asked.isEmpty()) << asked.join(" / ").toStdString();
 }
 
@@ -1742,7 +1877,8 @@ TEST_F(MainFormTest, LogUploadShowsTheSimulatedPanelsLog)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a platform is asked for (the focus tests run again on an X server).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
