@@ -408,10 +408,10 @@ void TMainForm::createActionsAndMenus()
             m_monitorLink->Trace(on);
             showSessionState();
         }, true);
-    addAction(comm, "CompCommMI", QStringLiteral("&Compare..."), {}, [this] { CompCommMIClick(); });
+    addAction(comm, "CompCommMI", QStringLiteral("Com&pare..."), {}, [this] { CompCommMIClick(); });
     addAction(comm, "ViewChg", QStringLiteral("&View Changes..."), {}, [this] { viewChanges(); }, true);
     addAction(comm, "DistChg", QStringLiteral("Distri&bute Parameters..."), {}, [this] { distribute(false); }, true);
-    addAction(comm, "DistLang", QStringLiteral("Distribute Language..."), {}, [this] { distribute(true); }, true);
+    addAction(comm, "DistLang", QStringLiteral("Distribute Lan&guage..."), {}, [this] { distribute(true); }, true);
     for (const auto& [name, caption] : {std::pair{"PeriphSN", "Peripheral SN"}, std::pair{"Z2WRF", "2WRF Zone Parameters"}}) {
         QAction* option = addAction(comm, name, QLatin1String(caption));
         option->setCheckable(true);
@@ -430,11 +430,11 @@ void TMainForm::createActionsAndMenus()
     addAction(language, "ExpTFiles", QStringLiteral("E&xport Translation Files"), {}, [this] { ExportTranslationFiles(); });
     addAction(tools, "HEXConvertor1", QStringLiteral("&HEX Converter..."), QKeySequence(QStringLiteral("Ctrl+R")),
               [this] { m_data.ShowDynForm(QStringLiteral("frmConvert"), 1); });
-    addAction(tools, "AddPanelbyID", QStringLiteral("Add Panel by ID..."), {}, [this] {
+    addAction(tools, "AddPanelbyID", QStringLiteral("&Add Panel by ID..."), {}, [this] {
         if (m_directory) m_directory->AddPanelByID();
     });
     addAction(tools, "EnabMark", QStringLiteral("Enable &Marking"), {}, [this] { NewTmpClick(QStringLiteral("EnabMark")); }, true);
-    addAction(tools, "ConvToVer", QStringLiteral("Convert to Version..."), {},
+    addAction(tools, "ConvToVer", QStringLiteral("Con&vert to Version..."), {},
               [this] { m_data.ShowDynForm(QStringLiteral("frmWLConvert"), 1); });
     connect(tools, &QMenu::aboutToShow, this, &TMainForm::UpdateEnabling);
 

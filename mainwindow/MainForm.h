@@ -109,7 +109,7 @@ public:
     // is left exactly as it was.
     void CompareWithImage(bool print, const QByteArray& otherImage, bool identitiesEqual, const QString& otherName,
                           CompareScope scope, QWidget* owner);
-    // "&Compare..." of the Communication menu: the find dialog in its compare mode; the chosen
+    // "Com&pare..." of the Communication menu: the find dialog in its compare mode; the chosen
     // panel's memory is read for the comparison and the open data put back afterwards.
     void CompCommMIClick();
     // The comparison of the open data with the memory of the panel `entry`, over `owner`.
