@@ -10,6 +10,8 @@
 
 namespace {
 
+const char* const HadKeyboardProperty = "keyboardReturnHadKeyboard";
+
 KeyboardReturn*& returnSlot()
 {
     static KeyboardReturn* instance = nullptr;
@@ -70,10 +72,12 @@ bool KeyboardReturn::eventFilter(QObject* watched, QEvent* event)
     if ((type == QEvent::Show || type == QEvent::WindowActivate || type == QEvent::Hide) && watched->isWidgetType()) {
         auto* window = static_cast<QWidget*>(watched);
         if (TakesKeyboardBack(window)) {
-            if (type == QEvent::Hide)
+            if (type == QEvent::Hide) {
                 closed(window);
-            else
+            } else {
+                if (type == QEvent::WindowActivate) window->setProperty(HadKeyboardProperty, true);
                 bringToTop(window);
+            }
         }
     }
     return false;
@@ -97,14 +101,17 @@ QWidget* KeyboardReturn::returnTarget() const
 
 void KeyboardReturn::closed(QWidget* window)
 {
-    // Only a window that had the keyboard, or the last one given it while no window has it yet,
-    // hands it on: closing a window in the background must not take the keyboard from another.
-    QWidget* active = QApplication::activeWindow();
+    // Only a window that had the keyboard, or the last one shown (its activation may still be on
+    // its way when it closes at once), hands it on: a window in the background that was never
+    // active leaves the keyboard where it is.
     const bool wasOnTop = !m_order.empty() && m_order.back() == window;
+    const bool hadKeyboard =
+        wasOnTop || window->property(HadKeyboardProperty).toBool() || QApplication::activeWindow() == window;
     m_order.erase(std::remove_if(m_order.begin(), m_order.end(), [window](const QPointer<QWidget>& w) { return !w || w == window; }),
                   m_order.end());
-    if (active != window && !(active == nullptr && wasOnTop)) return;
-    // After the hide has run its course: the code that closed the window may open the next one.
+    if (!hadKeyboard) return;
+    // After the hide has run its course, and the activations it caused: the code that closed
+    // the window may open the next one, and a window manager may have placed the keyboard.
     QPointer<QWidget> gone(window);
     QTimer::singleShot(0, this, [this, gone] { giveBack(gone); });
 }

@@ -217,7 +217,7 @@ protected:
         user.start();
         window->Action("CommUpl")->trigger();
         QApplication::setActiveWindow(window.get());  // back from the find dialog
-        QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }, 10000));
     }
     // Types into a box on its page and leaves it, as a user would.
     void typeInto(const char* name, const QString& text)
@@ -736,8 +736,9 @@ TEST_F(MainFormTest, FocusedFieldIsShownAndCutOffLabelsHint)
     ASSERT_FALSE(boxes.isEmpty());
     TParEdit* last = boxes.last();
     last->setFocus(Qt::TabFocusReason);
-    QTest::qWait(20);
-    const QRect shown(last->mapTo(params->viewport(), QPoint(0, 0)), last->size());
+    const auto shownRect = [&] { return QRect(last->mapTo(params->viewport(), QPoint(0, 0)), last->size()); };
+    QTest::qWaitFor([&] { return params->viewport()->rect().contains(shownRect()); }, 10000);
+    const QRect shown = shownRect();
     EXPECT_TRUE(params->viewport()->rect().contains(shown)) << "box at " << shown.y() << " in a viewport of "
                                                             << params->viewport()->height();
 
@@ -1009,7 +1010,7 @@ TEST_F(MainFormTest, UploadParametersShowsTheChosenPanel)
     // An edit on the form goes to the panel with Download Changes, and nothing else does.
     ASSERT_EQ(sim.control("clear"), QByteArray("ok"));  // forget the simulator's own start writes
     QApplication::setActiveWindow(window.get());  // back from the find dialog
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }, 10000));
     editCallTimeout(QStringLiteral("45"));
     ASSERT_EQ(data->ParData->Buffer()[784], 45);
     window->UpdateEnabling();
@@ -1456,8 +1457,9 @@ TEST_F(MainFormTest, ASessionFromUploadToDistribution)
     window->Action("UplLog")->trigger();
     EXPECT_GT(data->Log->Length, 0);
     // The uploaded log opens in the viewer, which the user closes to go on.
-    QTest::qWait(20);
-    auto* viewer = qobject_cast<QWidget*>(data->DynFormServ().form(QStringLiteral("lgvWLess_6")));
+    const auto shownViewer = [&] { return qobject_cast<QWidget*>(data->DynFormServ().form(QStringLiteral("lgvWLess_6"))); };
+    QTest::qWaitFor([&] { return shownViewer() && shownViewer()->isVisible(); }, 10000);
+    QWidget* viewer = shownViewer();
     ASSERT_TRUE(viewer && viewer->isVisible());
     viewer->close();
     QTest::qWait(10);
@@ -1598,8 +1600,10 @@ TEST_F(MainFormTest, LogUploadShowsTheSimulatedPanelsLog)
         window->UpdateEnabling();
         ASSERT_TRUE(window->Action("UplLog")->isEnabled());
         window->Action("UplLog")->trigger();
-        QTest::qWait(50);
-        auto* viewer = qobject_cast<TlgvWLess_6*>(data->DynFormServ().form(QStringLiteral("lgvWLess_6")));
+        const auto shownViewer = [&] { return qobject_cast<TlgvWLess_6*>(data->DynFormServ().form(QStringLiteral("lgvWLess_6"))); };
+        // Shown, and its first activation has decoded the log.
+        QTest::qWaitFor([&] { return shownViewer() && shownViewer()->isVisible() && !shownViewer()->ShownRows().empty(); }, 10000);
+        TlgvWLess_6* viewer = shownViewer();
         ASSERT_TRUE(viewer && viewer->isVisible());
         window->UpdateEnabling();
         EXPECT_FALSE(window->Action("CommUpl")->isEnabled());
