@@ -67,7 +67,9 @@ private:
 
 void LetTabLeaveTable(QAbstractItemView* view)
 {
-    if (!view || view->findChild<TabLeaver*>(QString(), Qt::FindDirectChildrenOnly)) return;
+    static const char* const Installed = "tabLeavesTable";
+    if (!view || view->property(Installed).toBool()) return;
+    view->setProperty(Installed, true);
     view->setTabKeyNavigation(true);
     view->installEventFilter(new TabLeaver(view));
 }
