@@ -58,6 +58,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include "ui/HelpWindow.h"
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -1439,8 +1440,18 @@ void TMainForm::showHelp()
     }
     const QUrl url = QUrl::fromLocalFile(file);
     const bool opened = OpenUrl ? OpenUrl(url) : QDesktopServices::openUrl(url);
-    if (!opened)
-        ShowMsg(QStringLiteral("No program to show %1 was found.").arg(QDir::toNativeSeparators(file)), MsgKind::Warning);
+    if (opened) return;
+    // Without a desktop browser the HTML guide opens in the program's own help window.
+    if (file.endsWith(QLatin1String(".html"), Qt::CaseInsensitive)) {
+        if (!m_helpWindow) m_helpWindow = new THelpWindow(this);
+        if (m_helpWindow->Open(file)) {
+            m_helpWindow->show();
+            m_helpWindow->raise();
+            m_helpWindow->activateWindow();
+            return;
+        }
+    }
+    ShowMsg(QStringLiteral("No program to show %1 was found.").arg(QDir::toNativeSeparators(file)), MsgKind::Warning);
 }
 
 void TMainForm::ExportTranslationFiles()

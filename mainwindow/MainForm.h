@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+class THelpWindow;
 class TMonitorLink;
 class TParamGrid;
 
@@ -230,6 +231,7 @@ private:
     bool m_firstActivationDone = false;
     TDirectory* m_directory = nullptr;
     TPanelSession* m_session = nullptr;
+    QPointer<THelpWindow> m_helpWindow;  // the user guide without a desktop browser
     std::unique_ptr<TMonitorLink> m_monitorLink;  // the monitor and the commands that go through it
     bool m_polling = false;  // a status poll runs
     const ParamMapSet* m_maps = nullptr;

@@ -4,6 +4,7 @@
 #include "core/DataFile.h"
 #include "core/DataModule.h"
 #include "mainwindow/MainForm.h"
+#include "ui/HelpWindow.h"
 #include "ui/MessageBoxes.h"
 #include "core/MessageTexts.h"
 #include "core/ThrTimer.h"
@@ -61,6 +62,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
+#include <QTextBrowser>
 #include <QTreeWidget>
 #include <QToolButton>
 #include <QRegularExpression>
@@ -818,6 +820,28 @@ TEST_F(MainFormTest, F1OpensTheUserGuide)
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(guide.fileName())});
     // The program's own build ships the guide beside it.
     EXPECT_TRUE(QFile::exists(QStringLiteral(VANTOR_BIN_DIR "/UserGuide.html")));
+
+    // Without a desktop browser the guide opens in the program's own window, links and search in it.
+    ASSERT_TRUE(guide.open(QIODevice::WriteOnly));
+    guide.write("<h1>User guide</h1><p><a href='logon.html'>Logging on</a></p><p>Download Changes sends the edits.</p>");
+    guide.close();
+    QFile page(QDir(data->DataFolder).filePath("logon.html"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<h1>Logging on</h1>");
+    page.close();
+    window->OpenUrl = [](const QUrl&) { return false; };
+    asked.clear();
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(" / ").toStdString();
+    auto* help = window->findChild<THelpWindow*>();
+    ASSERT_TRUE(help && help->isVisible());
+    EXPECT_TRUE(help->Browser()->toPlainText().contains("User guide"));
+    EXPECT_TRUE(help->Find(QStringLiteral("download changes")));
+    EXPECT_EQ(help->Browser()->textCursor().selectedText(), QStringLiteral("Download Changes"));
+    EXPECT_FALSE(help->Find(QStringLiteral("no such words")));
+    help->Browser()->setSource(QUrl(QStringLiteral("logon.html")));
+    EXPECT_TRUE(help->Browser()->toPlainText().contains("Logging on")) << "links are followed in the window";
+    help->close();
 }
 
 TEST_F(MainFormTest, OperatorCannotOpenSaveOrCompare)
