@@ -432,7 +432,9 @@ void TMainForm::createActionsAndMenus()
     addAction(tools, "HEXConvertor1", QStringLiteral("&HEX Converter..."), QKeySequence(QStringLiteral("Ctrl+R")),
               [this] { m_data.ShowDynForm(QStringLiteral("frmConvert"), 1); });
     addAction(tools, "AddPanelbyID", QStringLiteral("&Add Panel by ID..."), {}, [this] {
-        if (m_directory) m_directory->AddPanelByID();
+        if (!m_directory) return;
+        m_directory->AddPanelByID();
+        statusBar()->clearMessage();  // the dialog showed how the adding went; it is gone
     });
     addAction(tools, "EnabMark", QStringLiteral("Enable &Marking"), {}, [this] { NewTmpClick(QStringLiteral("EnabMark")); }, true);
     addAction(tools, "ConvToVer", QStringLiteral("Con&vert to Version..."), {},
@@ -822,6 +824,7 @@ PasscodeCheck TMainForm::filePasscodeCheck()
 bool TMainForm::OpenFile(const QString& path)
 {
     if (!path.toUpper().endsWith(QStringLiteral(".SRP"))) return false;
+    statusBar()->clearMessage();  // what it said was about the data this file replaces
     DataFileInfo info;
     DataFileRead result;
     try {
@@ -912,6 +915,7 @@ void TMainForm::CloseData()
     CurCPName->clear();
     CurCPVer->clear();
     ShowPanelForm();
+    statusBar()->clearMessage();  // what it said was about the data just closed
 }
 
 // ---- Unsaved changes

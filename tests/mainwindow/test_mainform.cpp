@@ -780,6 +780,12 @@ TEST_F(MainFormTest, SaveAsAsksForANewPasscodeAndName)
     EXPECT_EQ(copy->field(0), QByteArray("Site 42"));
     EXPECT_EQ(window->Doc.CurrentFilePath, path("Copy.srp"));
     EXPECT_EQ(window->statusBar()->currentMessage(), MessageText(3));
+    // The saying ends with the data it was about: after Close, and after opening another file.
+    window->CloseData();
+    EXPECT_EQ(window->statusBar()->currentMessage(), QString());
+    window->statusBar()->showMessage(MessageText(3));
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    EXPECT_EQ(window->statusBar()->currentMessage(), QString());
 }
 
 // Open starts where the user opened or saved last (never the program's folder); Save As offers
