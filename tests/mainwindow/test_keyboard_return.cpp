@@ -176,6 +176,7 @@ public:
     // "name (Esc ignored)" when it had to be closed by hand.
     QStringList take() { return std::exchange(m_met, {}); }
     bool anyOpen() const { return openWindow() != nullptr; }
+    bool metAny() const { return !m_met.isEmpty(); }
 
 private:
     QWidget* openWindow() const
@@ -338,7 +339,9 @@ TEST_F(KeyboardReturnTest, EveryMenuWindowGivesTheKeyboardBack)
             sendKey(key, mods);
             QCoreApplication::processEvents();
         }
-        // The window (or chain of windows) comes and goes; then the keyboard must be back.
+        // The window (or chain of windows) comes, which may take a while on a busy machine, and
+        // goes; then the keyboard must be back.
+        waitFor([&] { return closer.metAny(); });
         const bool settled = waitFor([&] { return !closer.anyOpen() && !directory.Notify->NotifyActive() && c.done(); });
         if (QWidget* menu = QApplication::activePopupWidget()) {
             ADD_FAILURE() << "a menu stayed open: its entry was not available";
