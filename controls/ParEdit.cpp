@@ -654,9 +654,12 @@ bool TParEdit::handleKeyPress(QKeyEvent* event)
 {
     const int key = event->key();
     if (key == Qt::Key_Escape) {
+        // Esc takes back an entry; with nothing to take back a standalone box leaves it to its
+        // window, so that a dialog closes from any of its boxes.
+        const QString before = text();
         CloseCombo();
         SetText();
-        return true;
+        return m_grid || text() != before;
     }
     if (event->matches(QKeySequence::Cut)) {
         CutChecked();
@@ -684,6 +687,9 @@ bool TParEdit::handleKeyPress(QKeyEvent* event)
         }
         return false;
     }
+    // Enter that reaches this point belongs to the window (a dialog's default button): a value
+    // list takes it only while its list is open, and the list handles it then.
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) return false;
     if (m_isLookup) return true;
     if (isReadOnly()) return !event->matches(QKeySequence::Copy) && !event->matches(QKeySequence::SelectAll);
     return false;

@@ -111,7 +111,7 @@ void TspeNotify::ShowNotify(const QString& caption, const QString& message, bool
         setWindowModality(modal && modal != this ? Qt::ApplicationModal : Qt::NonModal);
     }
     setWindowTitle(caption);
-    Message->setText(message);
+    Message->setText(shownText(message));
     stdCancelBtn->setText(MessageText(TextCancel));
     stdCancelBtn->setVisible(cancellable);
     stdCancelBtn->setEnabled(cancellable);
@@ -127,6 +127,10 @@ void TspeNotify::ShowNotify(const QString& caption, const QString& message, bool
     QApplication::processEvents();
 }
 
+// A service error and the sentence that explains it are kept apart by a line break ('\r' in the
+// message texts), which a label would run together.
+QString TspeNotify::shownText(const QString& text) { return QString(text).replace(u'\r', u'\n'); }
+
 void TspeNotify::HideNotify()
 {
     cancelClick();
@@ -138,7 +142,7 @@ bool TspeNotify::NotifyActive() const { return (isVisible() && !m_cancelled) || 
 void TspeNotify::NotifyMessage(const QString& text, bool isError)
 {
     if (!NotifyActive()) return;
-    Message->setText(text);
+    Message->setText(shownText(text));
     if (stdCancelBtn->isVisible()) {
         stdCancelBtn->setText(MessageText(isError ? TextOk : TextCancel));
         if (isError) QApplication::beep();

@@ -56,6 +56,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static QString shownText(const QString& text);
     void cancelClick();
 
     QPointer<QWidget> m_disabledWindow;  // the window disabled behind this one

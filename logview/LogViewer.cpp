@@ -11,7 +11,9 @@
 #include "logview/LogTimeline.h"
 #include "panelforms/WLess10Form.h"
 #include "ui/MessageBoxes.h"
+#include "ui/TableTabbing.h"
 
+#include <QKeyEvent>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -179,6 +181,7 @@ void TlgvWLess_6::build()
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setAlternatingRowColors(true);
+    LetTabLeaveTable(m_table);
     m_table->setWordWrap(false);
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -212,6 +215,7 @@ void TlgvWLess_6::build()
     m_signatures->setObjectName(QStringLiteral("HWDevSignatures"));
     m_signatures->setAccessibleName(QStringLiteral("Module signatures"));
     m_signatures->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    LetTabLeaveTable(m_signatures);
     m_signatures->verticalHeader()->hide();
     m_serial = new QLabel(m_signPanel);
     m_serial->setObjectName(QStringLiteral("ProdSNLbl"));
@@ -224,7 +228,12 @@ void TlgvWLess_6::build()
     connect(m_filter, &QLineEdit::textChanged, this, [this] { applyFilter(); });
     connect(m_timeline, &TLogTimeline::chosen, this, &TlgvWLess_6::chartChosen);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, &TlgvWLess_6::clearFilter);
+    // Esc takes back a filter or a chosen day first; with neither it closes the viewer, as it
+    // closes a dialog.
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (m_filter->text().isEmpty() && !m_timeline->chosenDate().isValid()) this->close();
+        else clearFilter();
+    });
     connect(preview, &QPushButton::clicked, this, [this] { PreviewClick(false); });
     connect(print, &QPushButton::clicked, this, [this] { PreviewClick(true); });
     connect(save, &QPushButton::clicked, this, &TlgvWLess_6::SaveClick);

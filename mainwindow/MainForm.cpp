@@ -58,6 +58,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include "ui/HelpWindow.h"
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -408,10 +409,10 @@ void TMainForm::createActionsAndMenus()
             m_monitorLink->Trace(on);
             showSessionState();
         }, true);
-    addAction(comm, "CompCommMI", QStringLiteral("&Compare..."), {}, [this] { CompCommMIClick(); });
+    addAction(comm, "CompCommMI", QStringLiteral("Com&pare..."), {}, [this] { CompCommMIClick(); });
     addAction(comm, "ViewChg", QStringLiteral("&View Changes..."), {}, [this] { viewChanges(); }, true);
     addAction(comm, "DistChg", QStringLiteral("Distri&bute Parameters..."), {}, [this] { distribute(false); }, true);
-    addAction(comm, "DistLang", QStringLiteral("Distribute Language..."), {}, [this] { distribute(true); }, true);
+    addAction(comm, "DistLang", QStringLiteral("Distribute Lan&guage..."), {}, [this] { distribute(true); }, true);
     for (const auto& [name, caption] : {std::pair{"PeriphSN", "Peripheral SN"}, std::pair{"Z2WRF", "2WRF Zone Parameters"}}) {
         QAction* option = addAction(comm, name, QLatin1String(caption));
         option->setCheckable(true);
@@ -430,11 +431,13 @@ void TMainForm::createActionsAndMenus()
     addAction(language, "ExpTFiles", QStringLiteral("E&xport Translation Files"), {}, [this] { ExportTranslationFiles(); });
     addAction(tools, "HEXConvertor1", QStringLiteral("&HEX Converter..."), QKeySequence(QStringLiteral("Ctrl+R")),
               [this] { m_data.ShowDynForm(QStringLiteral("frmConvert"), 1); });
-    addAction(tools, "AddPanelbyID", QStringLiteral("Add Panel by ID..."), {}, [this] {
-        if (m_directory) m_directory->AddPanelByID();
+    addAction(tools, "AddPanelbyID", QStringLiteral("&Add Panel by ID..."), {}, [this] {
+        if (!m_directory) return;
+        m_directory->AddPanelByID();
+        statusBar()->clearMessage();  // the dialog showed how the adding went; it is gone
     });
     addAction(tools, "EnabMark", QStringLiteral("Enable &Marking"), {}, [this] { NewTmpClick(QStringLiteral("EnabMark")); }, true);
-    addAction(tools, "ConvToVer", QStringLiteral("Convert to Version..."), {},
+    addAction(tools, "ConvToVer", QStringLiteral("Con&vert to Version..."), {},
               [this] { m_data.ShowDynForm(QStringLiteral("frmWLConvert"), 1); });
     connect(tools, &QMenu::aboutToShow, this, &TMainForm::UpdateEnabling);
 
@@ -824,6 +827,7 @@ PasscodeCheck TMainForm::filePasscodeCheck()
 bool TMainForm::OpenFile(const QString& path)
 {
     if (!path.toUpper().endsWith(QStringLiteral(".SRP"))) return false;
+    statusBar()->clearMessage();  // what it said was about the data this file replaces
     DataFileInfo info;
     DataFileRead result;
     try {
@@ -917,6 +921,7 @@ void TMainForm::CloseData()
     CurCPName->clear();
     CurCPVer->clear();
     ShowPanelForm();
+    statusBar()->clearMessage();  // what it said was about the data just closed
 }
 
 // ---- Unsaved changes
@@ -1453,8 +1458,18 @@ void TMainForm::showHelp()
     }
     const QUrl url = QUrl::fromLocalFile(file);
     const bool opened = OpenUrl ? OpenUrl(url) : QDesktopServices::openUrl(url);
-    if (!opened)
-        ShowMsg(QStringLiteral("No program to show %1 was found.").arg(QDir::toNativeSeparators(file)), MsgKind::Warning);
+    if (opened) return;
+    // Without a desktop browser the HTML guide opens in the program's own help window.
+    if (file.endsWith(QLatin1String(".html"), Qt::CaseInsensitive)) {
+        if (!m_helpWindow) m_helpWindow = new THelpWindow(this);
+        if (m_helpWindow->Open(file)) {
+            m_helpWindow->show();
+            m_helpWindow->raise();
+            m_helpWindow->activateWindow();
+            return;
+        }
+    }
+    ShowMsg(QStringLiteral("No program to show %1 was found.").arg(QDir::toNativeSeparators(file)), MsgKind::Warning);
 }
 
 void TMainForm::ExportTranslationFiles()

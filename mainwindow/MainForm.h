@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+class THelpWindow;
 class TMonitorLink;
 class TParamGrid;
 
@@ -109,7 +110,7 @@ public:
     // is left exactly as it was.
     void CompareWithImage(bool print, const QByteArray& otherImage, bool identitiesEqual, const QString& otherName,
                           CompareScope scope, QWidget* owner);
-    // "&Compare..." of the Communication menu: the find dialog in its compare mode; the chosen
+    // "Com&pare..." of the Communication menu: the find dialog in its compare mode; the chosen
     // panel's memory is read for the comparison and the open data put back afterwards.
     void CompCommMIClick();
     // The comparison of the open data with the memory of the panel `entry`, over `owner`.
@@ -230,6 +231,7 @@ private:
     bool m_firstActivationDone = false;
     TDirectory* m_directory = nullptr;
     TPanelSession* m_session = nullptr;
+    QPointer<THelpWindow> m_helpWindow;  // the user guide without a desktop browser
     std::unique_ptr<TMonitorLink> m_monitorLink;  // the monitor and the commands that go through it
     bool m_polling = false;  // a status poll runs
     const ParamMapSet* m_maps = nullptr;

@@ -6,6 +6,7 @@
 #include "ui/AppUi.h"
 #include "core/DataModule.h"
 #include "ui/FormScaling.h"
+#include "ui/KeyboardReturn.h"
 #include "mainwindow/MainForm.h"
 #include "ui/Splash.h"
 #include "translation/Language.h"
@@ -58,6 +59,7 @@ int main(int argc, char* argv[])
         TranslatingFormHost host;
         data.DynFormServ().setHost(&host);
         ActiveFormTracker tracker;
+        KeyboardReturn keyboardReturn;
         TParamGrid::InstallScaling();
 
         // The program's one account service and the panel directory's windows over it, made once

@@ -8,6 +8,7 @@
 #include "core/RegisteredDevices.h"
 #include "ui/AppUi.h"
 #include "ui/MessageBoxes.h"
+#include "ui/TableTabbing.h"
 #include "core/Versions.h"
 #include "panelmonitor/ZoneTiles.h"
 #include "params/DataInfo.h"
@@ -84,6 +85,7 @@ QTableWidget* table(QWidget* parent, const char* name, const QStringList& header
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->horizontalHeader()->setStretchLastSection(true);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    LetTabLeaveTable(grid);
     return grid;
 }
 

@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-l10n-tools
   libcurl4-openssl-dev libssl-dev openssl libgsf-1-dev libxml2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth dbus-daemon at-spi2-core
+  xvfb xauth libxcb1-dev dbus-daemon at-spi2-core
   python3 python3-olefile
   poppler-utils fonts-dejavu-core fonts-wqy-microhei
   librsvg2-bin desktop-file-utils appstream shared-mime-info man-db dpkg-dev file lintian

@@ -5,6 +5,7 @@
 #include "core/SaveFile.h"
 #include "translation/Language.h"
 #include "ui/MessageBoxes.h"
+#include "ui/TableTabbing.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -52,6 +53,7 @@ TspeLang::TspeLang(TLanguage& language, QWidget* parent) : QDialog(parent), m_la
     Grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     Grid->horizontalHeader()->setStretchLastSection(false);
     Grid->setWordWrap(false);
+    LetTabLeaveTable(Grid);
 
     OkButton = new QPushButton(QStringLiteral("OK"), this);
     OkButton->setObjectName(QStringLiteral("stdOKBtn"));

@@ -9,7 +9,11 @@
 #include <QAction>
 #include <QClipboard>
 #include <QLabel>
+#include <QDialog>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
 
 namespace {
 
@@ -234,6 +238,57 @@ TEST_F(ParEditTest, UpAndDownStepTheListOfA3DBoxWithoutWrapping)
     QTest::keyClick(b, Qt::Key_Escape);
     EXPECT_EQ(b->ListIndex, 0) << "Esc shows the stored value again";
     EXPECT_EQ(b->text(), QStringLiteral("Not Used"));
+}
+
+// In a dialog, Enter and Esc in a value-list box belong to the dialog once the box has nothing of
+// its own to do with them: Enter presses the default button unless the list is open (then it
+// chooses the line), Esc closes the dialog unless it takes back an entry.
+TEST_F(ParEditTest, EnterAndEscReachTheDialogFromAValueListBox)
+{
+    TParameter& type = row("ZoType");
+    at(592) = 0xE0;
+    const auto run = [&](const std::function<void(TParEdit*)>& keys) {
+        QDialog dialog(window.get());
+        auto* b = new TParEdit(&dialog);
+        b->Parameter = &type;
+        b->ParamIndex = 1;
+        b->setGeometry(10, 10, 120, 22);
+        b->Loaded();
+        b->SetText();
+        auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+        ok->move(10, 50);
+        ok->setDefault(true);
+        QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+        int result = -1;
+        QTimer::singleShot(0, &dialog, [&] {
+            b->setFocus();
+            keys(b);
+            if (dialog.isVisible()) dialog.done(-2);  // still open after the keys
+        });
+        result = dialog.exec();
+        return result;
+    };
+    EXPECT_EQ(run([](TParEdit* b) { QTest::keyClick(b, Qt::Key_Return); }), QDialog::Accepted);
+    EXPECT_EQ(run([](TParEdit* b) { QTest::keyClick(b, Qt::Key_Enter, Qt::KeypadModifier); }), QDialog::Accepted);
+    EXPECT_EQ(run([](TParEdit* b) { QTest::keyClick(b, Qt::Key_Escape); }), QDialog::Rejected);
+    // Esc that takes back a stepped value keeps the dialog; the next Esc closes it.
+    EXPECT_EQ(run([](TParEdit* b) {
+                  b->Ctl3D = true;
+                  QTest::keyClick(b, Qt::Key_Down);
+                  QTest::keyClick(b, Qt::Key_Escape);
+                  EXPECT_EQ(b->text(), QStringLiteral("Not Used"));
+              }),
+              -2);
+    // With the list open, Enter chooses the line and the dialog stays.
+    EXPECT_EQ(run([](TParEdit* b) {
+                  QTest::keyClick(b, Qt::Key_Down, Qt::AltModifier);
+                  QListWidget* list = b->DropDownList();
+                  ASSERT_TRUE(list && list->isVisible());
+                  list->setCurrentRow(2);
+                  QTest::keyClick(list, Qt::Key_Return);
+                  EXPECT_EQ(b->text(), QStringLiteral("Entry/Exit"));
+              }),
+              -2);
 }
 
 // In a flat box Up and Down never change the value: they move to the control above or below,

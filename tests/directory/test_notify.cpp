@@ -53,6 +53,9 @@ TEST_F(NotifyTest, WithoutButtonAnErrorChangesOnlyTheText)
     EXPECT_FALSE(notify.stdCancelBtn->isVisible());
     notify.NotifyMessage(QStringLiteral("failed"), true);
     EXPECT_EQ(notify.Message->text(), QStringLiteral("failed"));
+    // A service error and its explanation show on lines of their own, not run together.
+    notify.NotifyMessage(QStringLiteral("ORVA Error 26: CPLostConnection\rThe panel is not connected."), true);
+    EXPECT_EQ(notify.Message->text(), QStringLiteral("ORVA Error 26: CPLostConnection\nThe panel is not connected."));
     EXPECT_FALSE(notify.stdCancelBtn->isVisible());
     EXPECT_EQ(notify.stdCancelBtn->text(), QStringLiteral("Cancel"));
     notify.HideNotify();

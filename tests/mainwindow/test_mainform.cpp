@@ -4,6 +4,7 @@
 #include "core/DataFile.h"
 #include "core/DataModule.h"
 #include "mainwindow/MainForm.h"
+#include "ui/HelpWindow.h"
 #include "ui/MessageBoxes.h"
 #include "core/MessageTexts.h"
 #include "core/ThrTimer.h"
@@ -66,6 +67,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
+#include <QTextBrowser>
 #include <QTreeWidget>
 #include <QToolButton>
 #include <QRegularExpression>
@@ -222,7 +224,7 @@ protected:
         user.start();
         window->Action("CommUpl")->trigger();
         QApplication::setActiveWindow(window.get());  // back from the find dialog
-        QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }, 10000));
     }
     // Types into a box on its page and leaves it, as a user would.
     void typeInto(const char* name, const QString& text)
@@ -874,8 +876,9 @@ TEST_F(MainFormTest, FocusedFieldIsShownAndCutOffLabelsHint)
     ASSERT_FALSE(boxes.isEmpty());
     TParEdit* last = boxes.last();
     last->setFocus(Qt::TabFocusReason);
-    QTest::qWait(20);
-    const QRect shown(last->mapTo(params->viewport(), QPoint(0, 0)), last->size());
+    const auto shownRect = [&] { return QRect(last->mapTo(params->viewport(), QPoint(0, 0)), last->size()); };
+    QTest::qWaitFor([&] { return params->viewport()->rect().contains(shownRect()); }, 10000);
+    const QRect shown = shownRect();
     EXPECT_TRUE(params->viewport()->rect().contains(shown)) << "box at " << shown.y() << " in a viewport of "
                                                             << params->viewport()->height();
 
@@ -915,6 +918,12 @@ TEST_F(MainFormTest, SaveAsAsksForANewPasscodeAndName)
     EXPECT_EQ(copy->field(0), QByteArray("Site 42"));
     EXPECT_EQ(window->Doc.CurrentFilePath, path("Copy.srp"));
     EXPECT_EQ(window->statusBar()->currentMessage(), MessageText(3));
+    // The saying ends with the data it was about: after Close, and after opening another file.
+    window->CloseData();
+    EXPECT_EQ(window->statusBar()->currentMessage(), QString());
+    window->statusBar()->showMessage(MessageText(3));
+    ASSERT_TRUE(window->OpenFile(path("Site.srp")));
+    EXPECT_EQ(window->statusBar()->currentMessage(), QString());
 }
 
 // Save takes the data file's lock as every other writer does: while another program writes the
@@ -973,6 +982,28 @@ TEST_F(MainFormTest, F1OpensTheUserGuide)
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(guide.fileName())});
     // The program's own build ships the guide beside it.
     EXPECT_TRUE(QFile::exists(QStringLiteral(VANTOR_BIN_DIR "/UserGuide.html")));
+
+    // Without a desktop browser the guide opens in the program's own window, links and search in it.
+    ASSERT_TRUE(guide.open(QIODevice::WriteOnly));
+    guide.write("<h1>User guide</h1><p><a href='logon.html'>Logging on</a></p><p>Download Changes sends the edits.</p>");
+    guide.close();
+    QFile page(QDir(data->DataFolder).filePath("logon.html"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<h1>Logging on</h1>");
+    page.close();
+    window->OpenUrl = [](const QUrl&) { return false; };
+    asked.clear();
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(" / ").toStdString();
+    auto* help = window->findChild<THelpWindow*>();
+    ASSERT_TRUE(help && help->isVisible());
+    EXPECT_TRUE(help->Browser()->toPlainText().contains("User guide"));
+    EXPECT_TRUE(help->Find(QStringLiteral("download changes")));
+    EXPECT_EQ(help->Browser()->textCursor().selectedText(), QStringLiteral("Download Changes"));
+    EXPECT_FALSE(help->Find(QStringLiteral("no such words")));
+    help->Browser()->setSource(QUrl(QStringLiteral("logon.html")));
+    EXPECT_TRUE(help->Browser()->toPlainText().contains("Logging on")) << "links are followed in the window";
+    help->close();
 }
 
 TEST_F(MainFormTest, OperatorCannotOpenSaveOrCompare)
@@ -1165,7 +1196,7 @@ TEST_F(MainFormTest, UploadParametersShowsTheChosenPanel)
     // An edit on the form goes to the panel with Download Changes, and nothing else does.
     ASSERT_EQ(sim.control("clear"), QByteArray("ok"));  // forget the simulator's own start writes
     QApplication::setActiveWindow(window.get());  // back from the find dialog
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }, 10000));
     editCallTimeout(QStringLiteral("45"));
     ASSERT_EQ(data->ParData->Buffer()[784], 45);
     window->UpdateEnabling();
@@ -1678,8 +1709,9 @@ TEST_F(MainFormTest, ASessionFromUploadToDistribution)
     window->Action("UplLog")->trigger();
     EXPECT_GT(data->Log->Length, 0);
     // The uploaded log opens in the viewer, which the user closes to go on.
-    QTest::qWait(20);
-    auto* viewer = qobject_cast<QWidget*>(data->DynFormServ().form(QStringLiteral("lgvWLess_6")));
+    const auto shownViewer = [&] { return qobject_cast<QWidget*>(data->DynFormServ().form(QStringLiteral("lgvWLess_6"))); };
+    QTest::qWaitFor([&] { return shownViewer() && shownViewer()->isVisible(); }, 10000);
+    QWidget* viewer = shownViewer();
     ASSERT_TRUE(viewer && viewer->isVisible());
     viewer->close();
     QTest::qWait(10);
@@ -1820,8 +1852,10 @@ TEST_F(MainFormTest, LogUploadShowsTheSimulatedPanelsLog)
         window->UpdateEnabling();
         ASSERT_TRUE(window->Action("UplLog")->isEnabled());
         window->Action("UplLog")->trigger();
-        QTest::qWait(50);
-        auto* viewer = qobject_cast<TlgvWLess_6*>(data->DynFormServ().form(QStringLiteral("lgvWLess_6")));
+        const auto shownViewer = [&] { return qobject_cast<TlgvWLess_6*>(data->DynFormServ().form(QStringLiteral("lgvWLess_6"))); };
+        // Shown, and its first activation has decoded the log.
+        QTest::qWaitFor([&] { return shownViewer() && shownViewer()->isVisible() && !shownViewer()->ShownRows().empty(); }, 10000);
+        TlgvWLess_6* viewer = shownViewer();
         ASSERT_TRUE(viewer && viewer->isVisible());
         window->UpdateEnabling();
         EXPECT_FALSE(window->Action("CommUpl")->isEnabled());

@@ -24,6 +24,7 @@
 #include "tests/support/NextModalWindow.h"
 #include "tests/support/QtPrinters.h"
 #include "ui/AppUi.h"
+#include "ui/KeyboardReturn.h"
 #include "ui/MessageBoxes.h"
 
 #include <QComboBox>
@@ -514,7 +515,11 @@ TEST_F(MonitorTest, PagesGoOnByKeyboardAfterTheDevicesQuestion)
     ctrlTab();
     ASSERT_EQ(pages->currentWidget(), monitor->findChild<QWidget*>("DevicesPage"));
     waitUntil([&] { return !engine.CommandRunning; });
-    QTest::qWait(20);
+    // The question's box and the command's notice are gone once the keyboard is back in the monitor.
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == monitor && QApplication::focusWidget(); }))
+        << "the keyboard goes nowhere: active window "
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none") << ", focus "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
     ctrlTab();
     // This panel has no HA module: its HA page is hidden, the network module's page is next.
     EXPECT_EQ(pages->currentWidget(), monitor->findChild<QWidget*>("RivuzidaPage"));
@@ -652,6 +657,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication app(argc, argv);
+    KeyboardReturn keyboardReturn;  // as in the program: the keyboard comes back after each box and notice
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
