@@ -1,4 +1,5 @@
-// Writes starting inputs for the fuzz targets: data files of both layouts and a template.
+// Writes starting inputs for the fuzz targets: data files of both layouts, a template, and an
+// XLIFF file nested deep.
 #include "core/DataFile.h"
 #include "converter/DataFileScramble.h"
 #include "core/SaveFile.h"
@@ -30,6 +31,15 @@ int main(int argc, char** argv)
     const int32_t type = 11;
     legacy += header + QByteArray(reinterpret_cast<const char*>(&type), 4) + QByteArray(4096, '\1');
     SaveFileAtomically(out + "/fuzz_datafile/legacy.srp", legacy);
+
+    // An XLIFF file with 60,000 elements nested inside one target: deep enough to run a recursive
+    // reader's stack out.
+    QDir().mkpath(out + "/fuzz_langfile");
+    QByteArray deep = "<xliff version=\"1.2\"><file><body><group resname=\"Common Translation\">"
+                      "<trans-unit id=\"c1\"><source>OK</source><target>";
+    deep += QByteArray("<g>").repeated(60000) + "Gut" + QByteArray("</g>").repeated(60000);
+    deep += "</target></trans-unit></group></body></file></xliff>";
+    SaveFileAtomically(out + "/fuzz_langfile/deep.xlf", deep);
 
     TemplateContents contents{10, "S5.02.06", "Comment", "592=AQ==\r674=64,192"};
     return WriteTemplate(out + "/fuzz_template/seed.tpl", true, contents, "installer", "Tarvex") ? 0 : 1;
