@@ -1452,7 +1452,9 @@ void TMainForm::ExportTranslationFiles()
     m_data.ShowDynForm(QStringLiteral("frmExpTFile"), 2);
     auto* chooser = qobject_cast<TfrmExpTFile*>(m_data.DynFormServ().form(QStringLiteral("frmExpTFile")));
     if (!chooser) return;
-    chooser->setSource(TfrmExpTFile::Mess[2] + u' ' + QDir::toNativeSeparators(source));
+    // The label asks for the destination; the file exported is named where the pointer rests.
+    chooser->setSource(TfrmExpTFile::Mess[2]);
+    chooser->findChild<QLabel*>(QStringLiteral("Source"))->setToolTip(QDir::toNativeSeparators(source));
     chooser->setWindowTitle(QStringLiteral("Export Translation Files"));
     if (m_data.ShowDynForm(QStringLiteral("frmExpTFile"), 1) != 1) return;
     const QString target = QDir::cleanPath(m_data.ExportFolder);
