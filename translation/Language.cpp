@@ -83,8 +83,8 @@ ReportDocument withReportLabels(ReportDocument document, const QStringList& labe
 // Empty reports of each kind, for their labels.
 QList<ReportDocument> sampleReports()
 {
-    return {ParameterListReport({}, {}, {}, {}), TemplateListReport({}, {}, {}, {}, {}),
-            ComparisonReport({}, {}, {}, {}, {}), LogListReport({}, {}, {}, {}, {}, {})};
+    return {ParameterListReport({}, ReportModelMark, {}, {}), TemplateListReport({}, {}, {}, {}, {}),
+            ComparisonReport({}, {}, {}, {}, {}), LogListReport({}, {}, ReportModelMark, {}, {}, {})};
 }
 
 } // namespace
@@ -92,7 +92,24 @@ QList<ReportDocument> sampleReports()
 ReportDocument TLanguage::TranslateReport(const ReportDocument& document) const
 {
     if (!m_other || document.form.isEmpty()) return document;
-    return withReportLabels(document, TranslatedMessageTable(document.form, ReportLabelPrefix, reportLabels(document), &Table));
+    // The caption is looked up with the model's name as the labels were collected, "WLess".
+    ReportDocument generic = document;
+    const bool namesModel = !document.model.isEmpty() && document.model != ReportModelMark;
+    if (namesModel) generic.caption.replace(document.model, ReportModelMark);
+    ReportDocument translated =
+        withReportLabels(document, TranslatedMessageTable(document.form, ReportLabelPrefix, reportLabels(generic), &Table));
+    if (namesModel) translated.caption.replace(ReportModelMark, document.model);
+    // A page header that is the caption and more (the log list's upload time) follows the caption.
+    if (!document.caption.isEmpty() && document.pageHeader.startsWith(document.caption) && document.pageHeader != document.caption)
+        translated.pageHeader = translated.caption + document.pageHeader.mid(document.caption.size());
+    // Group headings are the titles of the form's groups, translated as the form shows them.
+    for (ReportRow& row : translated.rows) {
+        if (!row.heading || row.cells.isEmpty()) continue;
+        const QString heading = row.cells[0].trimmed();
+        const QString alternative = Table.commonAlternative(heading);
+        if (!heading.isEmpty() && !alternative.isEmpty()) row.cells[0].replace(heading, alternative);
+    }
+    return translated;
 }
 
 QString TLanguage::FileToRead() const { return LangFileToRead(m_data.UserFolder, m_data.DataFolder); }

@@ -10,6 +10,7 @@
 #include "core/MessageTexts.h"
 #include "core/ProgramMaps.h"
 #include "core/ReportDocument.h"
+#include "core/ReportWalk.h"
 #include "directory/Directory.h"
 #include "directory/FindDialog.h"
 #include "directory/LogOnDialog.h"
@@ -304,10 +305,29 @@ TEST_F(TranslationTest, EveryWindowSwitchesToTheOtherLanguageAndBackUnchanged)
     EXPECT_EQ(MessageText(TextCancel), "Übersetzt Cancel länger");
     EXPECT_EQ(ParEditMsg(0), longer(DefaultParEditMsgs().value(0))) << "the edit box's messages switch too";
 
-    // Reports take their labels in the language too.
-    const ReportDocument report = language->TranslateReport(ParameterListReport({}, "WL-10", "Site 42", "S5.02.06"));
+    // Reports take their labels in the language too: the caption naming the model, and the group
+    // headings as the form's groups show them.
+    QString group;
+    for (const CollectedText& text : language->Texts.window("panWLess_10")->texts)
+        if (text.className == "TGroupBox" && group.isEmpty()) group = text.line.text;
+    ASSERT_FALSE(group.isEmpty());
+    const ReportDocument report = language->TranslateReport(
+        ParameterListReport({ReportLine{group, {}, {}, true}, ReportLine{"    Zone 1", "Entry", {}}}, "Tarvex", "Site 42", "S5.02.06"));
     EXPECT_EQ(report.fields.value(0), std::make_pair(longer("Customer:"), QString("Site 42")));
     EXPECT_EQ(report.title, longer("RP Parameters"));
+    EXPECT_EQ(report.caption, longer("Tarvex Parameter List"));
+    EXPECT_EQ(report.rows.value(0).cells.value(0), longer(group));
+    EXPECT_EQ(report.rows.value(1).cells.value(0), "    Zone 1");
+    const ReportDocument log = language->TranslateReport(LogListReport({}, {}, "Tarvex", "Site 42", "S5.02.06", " (uploaded 10:30)"));
+    EXPECT_EQ(log.pageHeader, longer("Tarvex Log List") + " (uploaded 10:30)");
+
+    // Texts the main window builds from translated lists: the panel ID's label, the empty
+    // window's hint with the menu path as the menus read now, the connection text.
+    EXPECT_EQ(window->NameLbl->text(), longer("Control Panel ID"));
+    const QString hint = window->findChild<QLabel*>("CurEmptyHint")->text();
+    EXPECT_TRUE(hint.startsWith(longer("No data is open."))) << hint.toStdString();
+    EXPECT_TRUE(hint.contains(longer("File") + " \u2192 ")) << hint.toStdString();
+    window->SetConnectionText(MessageText(57));
 
     // A window made now comes up translated.
     data->ShowDynForm("frmExpTFile", DynFormService::Destroy);
@@ -325,6 +345,8 @@ TEST_F(TranslationTest, EveryWindowSwitchesToTheOtherLanguageAndBackUnchanged)
     }
     EXPECT_EQ(MessageText(TextOk), EnglishMessageText(TextOk));
     EXPECT_EQ(window->menuBar()->actions().first()->text(), "&File");
+    EXPECT_EQ(window->ConnectionText->text(), EnglishMessageText(57)) << "the connection text follows the switch back";
+    EXPECT_TRUE(window->findChild<QLabel*>("CurEmptyHint")->text().startsWith("No data is open.\n\nOpen an exported data file with File"));
 }
 
 // With the panel directory and a session (no service behind them), the windows they register are
