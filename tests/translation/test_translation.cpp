@@ -415,7 +415,7 @@ TEST_F(TranslationTest, TranslatedMessageBoxShowsTranslatedButtons)
 
 TEST_F(TranslationTest, TheChoiceAndTheTextsSurviveARestart)
 {
-    writeFullTranslation(longer, {"User Name", "Log On", "&Next", "Control Panel ID"});
+    writeFullTranslation(longer, {"User Name", "Log On", "&Next", "Control Panel ID", "Upload Parameters", "Any Group"});
     window->UpdateEnabling();
     window->Action("LngOther")->trigger();
     EXPECT_EQ(IniFile(program + "/Vantor.ini").ReadString("Configuration", "Language"), "2");
@@ -438,6 +438,9 @@ TEST_F(TranslationTest, TheChoiceAndTheTextsSurviveARestart)
     directory.Find->show();
     EXPECT_EQ(directory.Find->NextBtn->text(), longer("&Next"));
     EXPECT_EQ(directory.Find->CPList->headerItem()->text(0), longer("Control Panel ID"));
+    // Texts the dialog sets when shown come from its translated list.
+    EXPECT_EQ(directory.Find->windowTitle(), longer("Upload Parameters"));
+    EXPECT_EQ(directory.Find->stdGroupCbo->itemText(0), longer("Any Group"));
     directory.Find->hide();
 }
 
