@@ -209,7 +209,7 @@ LangWriteResult SerializeLangFileChecked(const LangFileContent& content)
     QByteArray bytes = SerializeLangFile(safe);
     const LangReadResult read = ParseLangFile(bytes);
     if (!read.content) {
-        result.problem = read.problem;
+        result.problem = QStringLiteral("the language file would be refused when read: ") + read.problem;
         return result;
     }
     if (*read.content != safe) {
