@@ -46,8 +46,11 @@ if [ -n "$fuzz_seconds" ]; then
     seeds=()
     for dir in "build-fuzz/seeds/$target" "tests/fuzz/seeds/$target"; do [ -d "$dir" ] && seeds+=("$dir"); done
     log="build-fuzz/$target.log"
+    # The language target's seeds include an XLIFF file nested 60,000 deep (420 KB).
+    max_len=20000
+    [ "$target" = fuzz_langfile ] && max_len=500000
     if ! ASAN_OPTIONS=fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions=tests/fuzz/lsan.supp \
-      "build-fuzz/tests/fuzz/$target" -max_total_time="$fuzz_seconds" -max_len=20000 \
+      "build-fuzz/tests/fuzz/$target" -max_total_time="$fuzz_seconds" -max_len="$max_len" \
       -artifact_prefix=build-fuzz/ "build-fuzz/corpus/$target" "${seeds[@]}" > "$log" 2>&1; then
       grep -v WARNING "$log" | tail -40
       echo "fuzz target $target found a fault (input saved in build-fuzz/)"

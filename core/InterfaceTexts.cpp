@@ -2,6 +2,7 @@
 
 #include "core/MessageTexts.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <algorithm>
 
@@ -193,6 +194,41 @@ QString WindowOfListLine(const QString& line)
 {
     const qsizetype tilde = line.lastIndexOf(u'~');
     return tilde < 0 ? QString() : line.mid(tilde + 1);
+}
+
+LangFileContent EnglishReferenceContent(const InterfaceTexts& texts)
+{
+    LangFileContent content;
+    for (const CollectedWindow& window : texts.windows()) {
+        LangSection section{window.name, {}};
+        for (const CollectedText& text : window.texts) section.entries.append({text.key(), text.line.text});
+        if (!section.entries.isEmpty()) content.sections.append(section);
+    }
+    return content;
+}
+
+void EnglishReference::load(const LangFileContent& content)
+{
+    m_table.load(content);
+    m_texts.clear();
+    for (const LangSection& section : content.sections)
+        for (const LangEntry& entry : section.entries) m_texts.insert(entry.value);
+}
+
+bool EnglishReference::read(const QString& path, QString* problem)
+{
+    load({});
+    if (!QFileInfo(path).isFile()) {
+        if (problem) *problem = QStringLiteral("%1 is missing").arg(path);
+        return false;
+    }
+    const LangReadResult read = ReadLangFile(path);
+    if (!read.content) {
+        if (problem) *problem = read.problem;
+        return false;
+    }
+    load(*read.content);
+    return !isEmpty();
 }
 
 bool TranslationUtilityAllowed(int userLevel, bool internalMode)

@@ -100,5 +100,32 @@ QString WindowListText(const QString& name, const QString& caption);
 // The window name stored in a window-list line ("" for the common translation).
 QString WindowOfListLine(const QString& line);
 
+// The English texts of every window, made when the program is built (from the windows
+// themselves, every text a window can show) and installed beside it. It tells which texts the
+// program still has, whatever this session happened to collect, and gives a window entry its
+// English text where the windows cannot be built (vantor-cli).
+inline const QString EnglishReferenceFileName = QStringLiteral("EnglishTexts.uni");
+
+// The reference as a language file without a common part: one section per window, one
+// "key=English text" line per collected line.
+LangFileContent EnglishReferenceContent(const InterfaceTexts& texts);
+
+class EnglishReference {
+public:
+    void load(const LangFileContent& content);
+    // Reads the reference at `path`. False (with the reason) when it is missing or unusable; the
+    // reference is then empty.
+    bool read(const QString& path, QString* problem = nullptr);
+    bool isEmpty() const { return m_texts.isEmpty(); }
+    // Every English text of the program.
+    const QSet<QString>& texts() const { return m_texts; }
+    // The English text of a window entry; empty when the reference has none.
+    QString text(const QString& window, const QString& key) const { return m_table.windowEntry(window, key); }
+
+private:
+    LangTable m_table;
+    QSet<QString> m_texts;
+};
+
 // Who may open the translation utility: the supervisor level, or anyone in internal mode.
 bool TranslationUtilityAllowed(int userLevel, bool internalMode);

@@ -101,7 +101,8 @@ LangReadResult ParseLangFile(const QByteArray& bytes)
 
     LangFileContent content;
     bool inCommon = true;
-    LangSection* current = nullptr;
+    qsizetype current = -1;  // the section the entry lines go to
+    QHash<QString, qsizetype> sectionIndex;
     qsizetype start = 0;
     int lineNumber = 0;
     while (start < text->size()) {
@@ -128,20 +129,20 @@ LangReadResult ParseLangFile(const QByteArray& bytes)
         if (line.isEmpty()) continue;
         if (line.startsWith(u'[') && line.endsWith(u']') && line.size() > 2) {
             const QString window = line.sliced(1, line.size() - 2).toString();
-            auto same = std::find_if(content.sections.begin(), content.sections.end(), [&](const LangSection& s) {
-                return s.window.compare(window, Qt::CaseInsensitive) == 0;
-            });
-            if (same == content.sections.end()) {
+            // A section named again continues the first one of that name, as in any ini file.
+            const auto known = sectionIndex.constFind(window.toCaseFolded());
+            if (known == sectionIndex.constEnd()) {
+                current = content.sections.size();
+                sectionIndex.insert(window.toCaseFolded(), current);
                 content.sections.append({window, {}});
-                current = &content.sections.last();
             } else {
-                current = &*same;
+                current = *known;
             }
             continue;
         }
         const qsizetype equals = line.indexOf(u'=');
-        if (!current || equals <= 0) continue;
-        current->entries.append({line.first(equals).toString(), line.sliced(equals + 1).toString()});
+        if (current < 0 || equals <= 0) continue;
+        content.sections[current].entries.append({line.first(equals).toString(), line.sliced(equals + 1).toString()});
     }
     result.content = std::move(content);
     return result;
@@ -158,6 +159,65 @@ QByteArray SerializeLangFile(const LangFileContent& content)
             text += lineSafe(entry.key) + u'=' + lineSafe(entry.value) + QStringLiteral("\r\n");
     }
     return EncodeLangText(text);
+}
+
+namespace {
+
+LangFileContent lineSafeContent(const LangFileContent& content)
+{
+    LangFileContent safe = content;
+    for (LangCommonPair& pair : safe.common) {
+        pair.defaultText = lineSafe(pair.defaultText);
+        pair.alternative = lineSafe(pair.alternative);
+    }
+    for (LangSection& section : safe.sections) {
+        section.window = lineSafe(section.window);
+        for (LangEntry& entry : section.entries) {
+            entry.key = lineSafe(entry.key);
+            entry.value = lineSafe(entry.value);
+        }
+    }
+    return safe;
+}
+
+// What of `wanted` does not come back as it was in `read`, for the message.
+QString firstDifference(const LangFileContent& wanted, const LangFileContent& read)
+{
+    for (qsizetype i = 0; i < wanted.common.size(); ++i)
+        if (i >= read.common.size() || wanted.common[i] != read.common[i])
+            return QStringLiteral("the common text \"%1\" does not read back as written").arg(wanted.common[i].defaultText);
+    if (read.common.size() > wanted.common.size())
+        return QStringLiteral("the line \"%1\" reads back as a common text").arg(read.common[wanted.common.size()].defaultText);
+    for (qsizetype s = 0; s < wanted.sections.size(); ++s) {
+        const LangSection& section = wanted.sections[s];
+        if (section.window.isEmpty() || s >= read.sections.size() || read.sections[s].window != section.window)
+            return QStringLiteral("the window name \"%1\" does not read back as a section of its own").arg(section.window);
+        for (qsizetype e = 0; e < section.entries.size(); ++e)
+            if (e >= read.sections[s].entries.size() || read.sections[s].entries[e] != section.entries[e])
+                return QStringLiteral("the key \"%1\" of window %2 does not read back as that key")
+                    .arg(section.entries[e].key, section.window);
+    }
+    return QStringLiteral("the file does not read back as written");
+}
+
+} // namespace
+
+LangWriteResult SerializeLangFileChecked(const LangFileContent& content)
+{
+    LangWriteResult result;
+    const LangFileContent safe = lineSafeContent(content);
+    QByteArray bytes = SerializeLangFile(safe);
+    const LangReadResult read = ParseLangFile(bytes);
+    if (!read.content) {
+        result.problem = QStringLiteral("the language file would be refused when read: ") + read.problem;
+        return result;
+    }
+    if (*read.content != safe) {
+        result.problem = firstDifference(safe, *read.content);
+        return result;
+    }
+    result.bytes = std::move(bytes);
+    return result;
 }
 
 QByteArray EncodeLangText(const QString& text)
@@ -177,6 +237,11 @@ LangReadResult ReadLangFile(const QString& path)
     LangReadResult result;
     if (path.isEmpty() || !QFileInfo::exists(path)) {
         result.content = LangFileContent{};
+        return result;
+    }
+    // A pipe or a device would be waited on, or read without end.
+    if (!QFileInfo(path).isFile()) {
+        result.problem = QStringLiteral("%1 is not a regular file").arg(path);
         return result;
     }
     QFile file(path);
@@ -212,13 +277,24 @@ void LangTable::clear()
     m_defaults.clear();
     m_alternatives.clear();
     m_sections.clear();
+    m_sectionIndex.clear();
+    m_entryIndex.clear();
 }
 
 void LangTable::load(const LangFileContent& content)
 {
     clear();
-    for (const LangCommonPair& pair : content.common)
-        if (indexOf(pair.defaultText) < 0) setCommonAlternative(pair.defaultText, pair.alternative);
+    // Sorted once, keeping the order of texts equal ignoring case; of texts equal with case the
+    // first one counts, as a lookup would find it.
+    QList<LangCommonPair> common = content.common;
+    SortCommonPairs(common);
+    QSet<QString> seen;
+    for (const LangCommonPair& pair : common) {
+        if (pair.defaultText.isEmpty() || seen.contains(pair.defaultText)) continue;
+        seen.insert(pair.defaultText);
+        m_defaults.append(pair.defaultText);
+        m_alternatives.append(pair.alternative);
+    }
     for (const LangSection& read : content.sections)
         for (const LangEntry& entry : read.entries)
             if (!hasWindowEntry(read.window, entry.key)) setWindowEntry(read.window, entry.key, entry.value);
@@ -262,49 +338,76 @@ void LangTable::setCommonAlternative(const QString& defaultText, const QString& 
     m_alternatives.insert(at, alternative);
 }
 
-const LangSection* LangTable::section(const QString& window) const
+void LangTable::indexSections()
 {
-    for (const LangSection& s : m_sections)
-        if (s.window.compare(window, Qt::CaseInsensitive) == 0) return &s;
-    return nullptr;
+    m_sectionIndex.clear();
+    for (qsizetype i = 0; i < m_sections.size(); ++i) m_sectionIndex.insert(m_sections[i].window.toCaseFolded(), i);
 }
 
-bool LangTable::hasWindowEntry(const QString& window, const QString& key) const
+void LangTable::indexEntries(qsizetype section)
 {
-    if (const LangSection* s = section(window))
-        for (const LangEntry& entry : s->entries)
-            if (entry.key.compare(key, Qt::CaseInsensitive) == 0) return true;
-    return false;
+    QHash<QString, qsizetype>& index = m_entryIndex[section];
+    index.clear();
+    const QList<LangEntry>& entries = m_sections[section].entries;
+    for (qsizetype i = 0; i < entries.size(); ++i) index.insert(entries[i].key.toCaseFolded(), i);
 }
+
+const LangSection* LangTable::section(const QString& window) const
+{
+    const auto at = m_sectionIndex.constFind(window.toCaseFolded());
+    return at == m_sectionIndex.constEnd() ? nullptr : &m_sections[*at];
+}
+
+const LangEntry* LangTable::entry(const QString& window, const QString& key) const
+{
+    const auto s = m_sectionIndex.constFind(window.toCaseFolded());
+    if (s == m_sectionIndex.constEnd()) return nullptr;
+    const QHash<QString, qsizetype>& index = m_entryIndex[*s];
+    const auto e = index.constFind(key.toCaseFolded());
+    return e == index.constEnd() ? nullptr : &m_sections[*s].entries[*e];
+}
+
+bool LangTable::hasWindowEntry(const QString& window, const QString& key) const { return entry(window, key) != nullptr; }
 
 QString LangTable::windowEntry(const QString& window, const QString& key) const
 {
-    if (const LangSection* s = section(window))
-        for (const LangEntry& entry : s->entries)
-            if (entry.key.compare(key, Qt::CaseInsensitive) == 0) return entry.value;
-    return {};
+    const LangEntry* found = entry(window, key);
+    return found ? found->value : QString();
 }
 
 void LangTable::setWindowEntry(const QString& window, const QString& key, const QString& value)
 {
-    auto s = std::find_if(m_sections.begin(), m_sections.end(),
-                          [&](const LangSection& each) { return each.window.compare(window, Qt::CaseInsensitive) == 0; });
-    if (s == m_sections.end()) {
+    const QString windowKey = window.toCaseFolded();
+    auto s = m_sectionIndex.constFind(windowKey);
+    if (s == m_sectionIndex.constEnd()) {
         if (value.isEmpty()) return;
+        s = m_sectionIndex.insert(windowKey, m_sections.size());
         m_sections.append({window, {}});
-        s = m_sections.end() - 1;
+        m_entryIndex.append(QHash<QString, qsizetype>());
     }
-    auto entry = std::find_if(s->entries.begin(), s->entries.end(),
-                              [&](const LangEntry& each) { return each.key.compare(key, Qt::CaseInsensitive) == 0; });
+    const qsizetype at = *s;
+    LangSection& section = m_sections[at];
+    QHash<QString, qsizetype>& index = m_entryIndex[at];
+    const auto e = index.constFind(key.toCaseFolded());
     if (value.isEmpty()) {
-        if (entry != s->entries.end()) s->entries.erase(entry);
-        if (s->entries.isEmpty()) m_sections.erase(s);
+        // Removing is an edit of the user's, one at a time: the indexes are built again.
+        if (e == index.constEnd()) return;
+        section.entries.removeAt(*e);
+        if (section.entries.isEmpty()) {
+            m_sections.removeAt(at);
+            m_entryIndex.removeAt(at);
+            indexSections();
+        } else {
+            indexEntries(at);
+        }
         return;
     }
-    if (entry == s->entries.end())
-        s->entries.append({key, value});
-    else
-        entry->value = value;
+    if (e == index.constEnd()) {
+        index.insert(key.toCaseFolded(), section.entries.size());
+        section.entries.append({key, value});
+    } else {
+        section.entries[*e].value = value;
+    }
 }
 
 QString LangTable::alternativeFor(const QString& window, const QString& key, const QString& defaultText) const
@@ -315,19 +418,27 @@ QString LangTable::alternativeFor(const QString& window, const QString& key, con
     return common.isEmpty() ? defaultText : common;
 }
 
-LangFileContent LangTable::content(const QSet<QString>& knownTexts) const
+LangFileContent LangTable::content() const
 {
     LangFileContent content;
     for (int i = 0; i < m_defaults.size(); ++i)
-        if (!m_alternatives[i].isEmpty() && knownTexts.contains(m_defaults[i]))
-            content.common.append({m_defaults[i], m_alternatives[i]});
+        if (!m_alternatives[i].isEmpty()) content.common.append({m_defaults[i], m_alternatives[i]});
     content.sections = m_sections;
     return content;
 }
 
-void SortCommonPairs(LangFileContent& content)
+LangFileContent LangTable::content(const QSet<QString>& knownTexts) const
 {
-    std::stable_sort(content.common.begin(), content.common.end(), [](const LangCommonPair& a, const LangCommonPair& b) {
+    LangFileContent content = this->content();
+    content.common.removeIf([&](const LangCommonPair& pair) { return !knownTexts.contains(pair.defaultText); });
+    return content;
+}
+
+void SortCommonPairs(QList<LangCommonPair>& pairs)
+{
+    std::stable_sort(pairs.begin(), pairs.end(), [](const LangCommonPair& a, const LangCommonPair& b) {
         return a.defaultText.compare(b.defaultText, Qt::CaseInsensitive) < 0;
     });
 }
+
+void SortCommonPairs(LangFileContent& content) { SortCommonPairs(content.common); }

@@ -14,6 +14,7 @@
 // drops another installation's translations.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -72,6 +73,16 @@ LangReadResult ParseLangFile(const QByteArray& bytes);
 // would break the layout and are written as blanks.
 QByteArray SerializeLangFile(const LangFileContent& content);
 
+// The bytes of `content` as a language file, or why they cannot be one: content from outside (a
+// translation tool) may hold a key that would read back as a section header or split at an "=",
+// a line over the reader's limit, or more bytes than the reader takes. The bytes are given only
+// when reading them gives `content` again (TAB, CR and LF written as blanks).
+struct LangWriteResult {
+    QByteArray bytes;  // empty when there is a problem
+    QString problem;
+};
+LangWriteResult SerializeLangFileChecked(const LangFileContent& content);
+
 // Reads the file at `path`; a missing file gives empty content (no translation), a file over the
 // size limit or unreadable gives a problem.
 LangReadResult ReadLangFile(const QString& path);
@@ -109,19 +120,31 @@ public:
     // is not empty, else the common alternative when not empty, else the default.
     QString alternativeFor(const QString& window, const QString& key, const QString& defaultText) const;
 
-    // The file to save: the common pairs whose alternative is not empty and whose default is one
-    // of `knownTexts` (texts the program still shows), in sorted order, then the sections.
+    // The file to save: every common pair whose alternative is not empty, in sorted order, then
+    // the sections.
+    LangFileContent content() const;
+    // As content(), without the common pairs whose default is not one of `knownTexts` (texts the
+    // program still shows).
     LangFileContent content(const QSet<QString>& knownTexts) const;
 
 private:
     int lowerBound(const QString& text) const;
     const LangSection* section(const QString& window) const;
+    const LangEntry* entry(const QString& window, const QString& key) const;
+    void indexSections();
+    void indexEntries(qsizetype section);
 
     QStringList m_defaults;
     QStringList m_alternatives;
     QList<LangSection> m_sections;
+    // Hashes over the sections, so that a file of many sections and keys is looked up in constant
+    // time: the case-folded window name -> its index in m_sections, and per section the
+    // case-folded key -> its index in the section's entries.
+    QHash<QString, qsizetype> m_sectionIndex;
+    QList<QHash<QString, qsizetype>> m_entryIndex;
 };
 
 // Sorts the common pairs of `content` by their default text ignoring case, keeping the order of
 // equal ones: the order the program writes them in.
 void SortCommonPairs(LangFileContent& content);
+void SortCommonPairs(QList<LangCommonPair>& pairs);

@@ -1,5 +1,6 @@
 #include "core/LangXliff.h"
 
+#include <QHash>
 #include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -47,7 +48,9 @@ void writeUnit(QXmlStreamWriter& xml, const QString& id, const QString& resname,
     xml.writeAttribute(QStringLiteral("id"), id);
     if (!resname.isEmpty()) xml.writeAttribute(QStringLiteral("resname"), resname);
     xml.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-    if (target.isEmpty()) xml.writeAttribute(QStringLiteral("approved"), QStringLiteral("no"));
+    // A unit with a translation is finished: translation tools (Qt Linguist, lconvert) read a
+    // unit as unfinished unless it is approved.
+    xml.writeAttribute(QStringLiteral("approved"), target.isEmpty() ? QStringLiteral("no") : QStringLiteral("yes"));
     xml.writeTextElement(QStringLiteral("source"), source);
     xml.writeStartElement(QStringLiteral("target"));
     if (target.isEmpty()) xml.writeAttribute(QStringLiteral("state"), QStringLiteral("needs-translation"));
@@ -119,70 +122,138 @@ QByteArray LangToXliff(const LangFileContent& content, const XliffOptions& optio
     return out;
 }
 
+namespace {
+
+// Reads the units of an XLIFF file token by token, keeping its own count of open elements: no
+// step of it recurses, so a file of any depth is refused at XliffMaxDepth instead of running the
+// stack out.
+class XliffUnitReader {
+public:
+    explicit XliffUnitReader(const QByteArray& bytes) : m_xml(bytes) {}
+
+    XliffReadResult read()
+    {
+        XliffReadResult result;
+        while (!m_xml.atEnd()) {
+            const auto token = m_xml.readNext();
+            if (token == QXmlStreamReader::DTD) {
+                result.problem = QStringLiteral("a document type declaration is not accepted");
+                return result;
+            }
+            if (token == QXmlStreamReader::StartElement) {
+                if (++m_depth > XliffMaxDepth) {
+                    result.problem = QStringLiteral("line %1, column %2: elements are nested deeper than %3")
+                                         .arg(m_xml.lineNumber())
+                                         .arg(m_xml.columnNumber())
+                                         .arg(XliffMaxDepth);
+                    return result;
+                }
+                startElement();
+            } else if (token == QXmlStreamReader::EndElement) {
+                endElement();
+                --m_depth;
+            } else if (token == QXmlStreamReader::Characters && m_textDepth > 0) {
+                (m_inTarget ? m_target : m_source) += m_xml.text();
+            }
+        }
+        if (m_xml.hasError()) {
+            result.problem = QStringLiteral("line %1: %2").arg(m_xml.lineNumber()).arg(m_xml.errorString());
+            return result;
+        }
+        if (!m_sawXliff) {
+            result.problem = QStringLiteral("the file is not XLIFF");
+            return result;
+        }
+        SortCommonPairs(m_content);
+        result.content = std::move(m_content);
+        return result;
+    }
+
+private:
+    struct OpenGroup {
+        int depth;
+        QString name;
+    };
+
+    void startElement()
+    {
+        const QStringView name = m_xml.name();
+        if (m_textDepth > 0) return;  // markup inside a source or target: its text counts
+        if (m_unitDepth > 0) {
+            // The unit's own source and target; anything else in a unit is passed over.
+            if (m_depth == m_unitDepth + 1 && (name == QLatin1String("source") || name == QLatin1String("target"))) {
+                m_textDepth = m_depth;
+                m_inTarget = name == QLatin1String("target");
+                (m_inTarget ? m_target : m_source).clear();
+            }
+            return;
+        }
+        if (name == QLatin1String("xliff")) {
+            m_sawXliff = true;
+        } else if (name == QLatin1String("group")) {
+            m_groups.append({m_depth, m_xml.attributes().value(QStringLiteral("resname")).toString()});
+        } else if (name == QLatin1String("trans-unit")) {
+            m_unitDepth = m_depth;
+            m_resname = m_xml.attributes().value(QStringLiteral("resname")).toString();
+            m_id = m_xml.attributes().value(QStringLiteral("id")).toString();
+            m_source.clear();
+            m_target.clear();
+        }
+    }
+
+    void endElement()
+    {
+        if (m_textDepth > 0) {
+            if (m_depth == m_textDepth) m_textDepth = 0;
+            return;
+        }
+        if (m_unitDepth > 0) {
+            if (m_depth == m_unitDepth) {
+                m_unitDepth = 0;
+                addUnit();
+            }
+            return;
+        }
+        if (!m_groups.isEmpty() && m_groups.last().depth == m_depth) m_groups.removeLast();
+    }
+
+    void addUnit()
+    {
+        if (m_target.isEmpty()) return;  // no translation
+        const QString window = m_groups.isEmpty() ? QString() : m_groups.last().name;
+        const QString key = windowKeyOf(m_resname, m_id, window);
+        if (window.isEmpty() || window == XliffCommonGroup || key.isEmpty()) {
+            if (!m_source.isEmpty()) m_content.common.append({m_source, m_target});
+            return;
+        }
+        auto section = m_sectionIndex.constFind(window);
+        if (section == m_sectionIndex.constEnd()) {
+            section = m_sectionIndex.insert(window, m_content.sections.size());
+            m_content.sections.append({window, {}});
+        }
+        m_content.sections[*section].entries.append({key, m_target});
+    }
+
+    QXmlStreamReader m_xml;
+    LangFileContent m_content;
+    QHash<QString, qsizetype> m_sectionIndex;  // window -> its section in m_content
+    QList<OpenGroup> m_groups;                 // innermost last
+    int m_depth = 0;                           // elements open now
+    int m_unitDepth = 0;                       // depth of the open trans-unit, 0 outside one
+    int m_textDepth = 0;                       // depth of the open source or target, 0 outside
+    bool m_inTarget = false;
+    bool m_sawXliff = false;
+    QString m_resname, m_id, m_source, m_target;
+};
+
+} // namespace
+
 XliffReadResult XliffToLang(const QByteArray& bytes)
 {
-    XliffReadResult result;
     if (bytes.size() > XliffMaxBytes) {
+        XliffReadResult result;
         result.problem = QStringLiteral("the file is larger than %1 bytes").arg(XliffMaxBytes);
         return result;
     }
-    QXmlStreamReader xml(bytes);
-    LangFileContent content;
-    QStringList groups;  // the open groups' names, innermost last
-    bool sawXliff = false;
-    while (!xml.atEnd()) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::DTD) {
-            result.problem = QStringLiteral("a document type declaration is not accepted");
-            return result;
-        }
-        if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("group")) {
-            if (!groups.isEmpty()) groups.removeLast();
-            continue;
-        }
-        if (token != QXmlStreamReader::StartElement) continue;
-        const QStringView name = xml.name();
-        if (name == QLatin1String("xliff")) {
-            sawXliff = true;
-        } else if (name == QLatin1String("group")) {
-            groups.append(xml.attributes().value(QStringLiteral("resname")).toString());
-        } else if (name == QLatin1String("trans-unit")) {
-            const QString resname = xml.attributes().value(QStringLiteral("resname")).toString();
-            const QString id = xml.attributes().value(QStringLiteral("id")).toString();
-            QString source, target;
-            while (xml.readNextStartElement()) {
-                if (xml.name() == QLatin1String("source"))
-                    source = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                else if (xml.name() == QLatin1String("target"))
-                    target = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                else
-                    xml.skipCurrentElement();
-            }
-            if (target.isEmpty()) continue;
-            const QString window = groups.isEmpty() ? QString() : groups.last();
-            const QString key = windowKeyOf(resname, id, window);
-            if (window.isEmpty() || window == XliffCommonGroup || key.isEmpty()) {
-                if (!source.isEmpty()) content.common.append({source, target});
-                continue;
-            }
-            auto section = std::find_if(content.sections.begin(), content.sections.end(),
-                                        [&](const LangSection& s) { return s.window == window; });
-            if (section == content.sections.end()) {
-                content.sections.append({window, {}});
-                section = content.sections.end() - 1;
-            }
-            section->entries.append({key, target});
-        }
-    }
-    if (xml.hasError()) {
-        result.problem = QStringLiteral("line %1: %2").arg(xml.lineNumber()).arg(xml.errorString());
-        return result;
-    }
-    if (!sawXliff) {
-        result.problem = QStringLiteral("the file is not XLIFF");
-        return result;
-    }
-    SortCommonPairs(content);
-    result.content = std::move(content);
-    return result;
+    return XliffUnitReader(bytes).read();
 }

@@ -17,6 +17,9 @@
 
 inline const QString XliffCommonGroup = QStringLiteral("Common Translation");
 constexpr qsizetype XliffMaxBytes = 32 * 1024 * 1024;
+// Elements nested deeper than this are refused: a unit of XLIFF 1.2 with inline markup is a
+// dozen levels deep.
+constexpr int XliffMaxDepth = 64;
 
 struct XliffOptions {
     QString original = LangFileName;  // the file attribute "original"
@@ -37,6 +40,6 @@ struct XliffReadResult {
     QString problem;
 };
 // Reads an XLIFF 1.2 file: units with an empty target are left out (they have no translation);
-// the common pairs are sorted as the program writes them. A DTD, a file over XliffMaxBytes or
-// malformed XML gives a problem.
+// the common pairs are sorted as the program writes them. A DTD, a file over XliffMaxBytes,
+// elements nested deeper than XliffMaxDepth or malformed XML give a problem with the position.
 XliffReadResult XliffToLang(const QByteArray& xml);

@@ -21,7 +21,8 @@ ReportDocument ParameterListReport(const QList<ReportLine>& lines, const QString
 {
     ReportDocument document = twoColumnReport(lines);
     document.form = QStringLiteral("repWLess");
-    document.caption = QStringLiteral("WLess Parameter List").replace(QStringLiteral("WLess"), model);
+    document.caption = QStringLiteral("WLess Parameter List").replace(ReportModelMark, model);
+    document.model = model;
     document.title = QStringLiteral("RP Parameters");
     document.fields = {{QStringLiteral("Customer:"), customer},
                        {QStringLiteral("Control Panel Type:"), model},
@@ -86,7 +87,8 @@ ReportDocument LogListReport(const QList<LogListRow>& rows, const LogListRow& he
 {
     ReportDocument document;
     document.form = QStringLiteral("repLogList");
-    document.caption = model + QStringLiteral(" Log List");
+    document.caption = QStringLiteral("WLess Log List").replace(ReportModelMark, model);
+    document.model = model;
     document.pageHeader = document.caption + uploaded;
     document.title = QStringLiteral("RP Log List");
     document.fields = {{QStringLiteral("Customer:"), customer},

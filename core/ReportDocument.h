@@ -26,7 +26,13 @@ struct ReportDocument {
     QStringList columns;  // the column heading band, repeated on every page; empty: none
     QList<double> widths;  // each detail column's share of the line (they add up to 1)
     QList<ReportRow> rows;
+    // The panel model named in the caption (empty when it names none): a translation of the
+    // caption has "WLess" in its place.
+    QString model;
 };
+
+// What stands for the panel model in a report caption to translate.
+inline const QString ReportModelMark = QStringLiteral("WLess");
 
 // The parameter list of the open data: `caption` the report form's caption (the panel model in
 // place of its "WLess"), `customer` the panel ID shown, `model` the panel model, `version` the

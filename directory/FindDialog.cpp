@@ -9,6 +9,7 @@
 #include "directory/Notify.h"
 #include "service/CommandEngine.h"
 #include "ui/FormScaling.h"
+#include "params/Parameter.h"
 #include "ui/MessageBoxes.h"
 
 #include <QCheckBox>
@@ -28,6 +29,23 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The dialog's texts as a "text=number" list child named "Msges": the translation sets its names
+// like those of any lookup list, and the dialog reads them when it fills its controls.
+void addTextList(QObject* owner, const QStringList& texts)
+{
+    auto* list = new TParameter(owner, QStringLiteral("Msges"));
+    QStringList lines;
+    for (int i = 0; i < texts.size(); ++i) lines << texts[i] + u'=' + QString::number(i);
+    list->SetLookUpList(lines);
+}
+
+QString textOf(const QObject* owner, int line)
+{
+    const auto* list = owner->findChild<TParameter*>(QStringLiteral("Msges"), Qt::FindDirectChildrenOnly);
+    const QString text = list ? list->LookUpList().value(line) : QString();
+    return text.left(text.lastIndexOf(u'=')).trimmed();
+}
 const QString kConfiguration = QStringLiteral("Configuration");
 const QString kListItemCount = QStringLiteral("ListItemCount");
 const QString kListCaption = QStringLiteral("Control Panel List");
@@ -147,6 +165,7 @@ const QStringList TfrmFind::Msges = {
 TfrmFind::TfrmFind(TDirectory& directory, QWidget* parent) : QDialog(parent), m_dir(directory)
 {
     setObjectName(QStringLiteral("frmFind"));
+    addTextList(this, Msges + QStringList{kListCaption});  // the list's caption as line 9
     setWindowTitle(kListCaption);
 
     stdGroupCbo = new QComboBox(this);
@@ -184,7 +203,7 @@ TfrmFind::TfrmFind(TDirectory& directory, QWidget* parent) : QDialog(parent), m_
     CPList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     CPList->header()->setStretchLastSection(true);
 
-    stdSelect = button(this, "stdSelect", Msges[1]);
+    stdSelect = button(this, "stdSelect", textOf(this, 1));
     stdSelect->setDefault(true);
     PrintBtn = button(this, "PrintBtn", QStringLiteral("Print"));
     stdCancelBtn = button(this, "stdCancelBtn", MessageText(TextCancel));
@@ -261,19 +280,19 @@ TFindChoices TfrmFind::Choices() const
 
 void TfrmFind::applyMode()
 {
-    setWindowTitle(Mode == fmUpload ? Msges[0] : kListCaption);
+    setWindowTitle(Mode == fmUpload ? textOf(this, 0) : textOf(this, 9));
     const bool distribute = Mode == fmDistributeChanges || Mode == fmDistributeAll;
-    stdSelect->setText(Mode == fmUpload ? Msges[1] : Mode == fmCompare ? Msges[3] : Msges[2]);
+    stdSelect->setText(Mode == fmUpload ? textOf(this, 1) : Mode == fmCompare ? textOf(this, 3) : textOf(this, 2));
     View->setVisible(distribute || Mode == fmCompare);
     PrintBtn->setVisible(Mode == fmCompare);
     if (distribute) {
-        View->setTitle(u' ' + Msges[2] + u' ');
-        ViewItem0->setText(MarksMode ? Msges[7] : Msges[5]);
+        View->setTitle(u' ' + textOf(this, 2) + u' ');
+        ViewItem0->setText(MarksMode ? textOf(this, 7) : textOf(this, 5));
         (Mode == fmDistributeChanges ? ViewItem0 : ViewItem1)->setChecked(true);
         View->setEnabled(Mode == fmDistributeChanges && !MarksMode);
     } else if (Mode == fmCompare) {
-        View->setTitle(u' ' + Msges[6] + u' ');
-        ViewItem0->setText(Msges[4]);
+        View->setTitle(u' ' + textOf(this, 6) + u' ');
+        ViewItem0->setText(textOf(this, 4));
         ViewItem0->setChecked(true);
         View->setEnabled(true);
     }
@@ -291,7 +310,7 @@ void TfrmFind::showEvent(QShowEvent* event)
     stdShTypeCbo->setCurrentIndex(searchBy);
     const int group = stdGroupCbo->currentIndex();
     stdGroupCbo->clear();
-    stdGroupCbo->addItem(Msges[8]);
+    stdGroupCbo->addItem(textOf(this, 8));
     stdGroupCbo->addItems(m_dir.Service.GroupNames);
     stdGroupCbo->setCurrentIndex(group > 0 && group < stdGroupCbo->count() ? group : 0);
     applyMode();
@@ -450,7 +469,7 @@ void TfrmFind::sendToSelected()
 
 void TfrmFind::done(int result)
 {
-    setWindowTitle(kListCaption);
+    setWindowTitle(textOf(this, 9));
     View->setTitle(QString());
     PrintBtn->setVisible(true);
     QDialog::done(result);

@@ -10,6 +10,7 @@
 #include "directory/Notify.h"
 #include "service/AccountRequests.h"
 #include "ui/FormScaling.h"
+#include "params/Parameter.h"
 #include "ui/MessageBoxes.h"
 
 #include <QComboBox>
@@ -21,6 +22,23 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The dialog's texts as a "text=number" list child named "Msges": the translation sets its names
+// like those of any lookup list, and the dialog reads them when it fills its controls.
+void addTextList(QObject* owner, const QStringList& texts)
+{
+    auto* list = new TParameter(owner, QStringLiteral("Msges"));
+    QStringList lines;
+    for (int i = 0; i < texts.size(); ++i) lines << texts[i] + u'=' + QString::number(i);
+    list->SetLookUpList(lines);
+}
+
+QString textOf(const QObject* owner, int line)
+{
+    const auto* list = owner->findChild<TParameter*>(QStringLiteral("Msges"), Qt::FindDirectChildrenOnly);
+    const QString text = list ? list->LookUpList().value(line) : QString();
+    return text.left(text.lastIndexOf(u'=')).trimmed();
+}
 const QString kOrvaUrls = QStringLiteral("OrvaUrls");
 const QString kConfiguration = QStringLiteral("Configuration");
 
@@ -50,6 +68,7 @@ QString LoggedOnText(int userLevel)
 TfrmEnter::TfrmEnter(TDirectory& directory, QWidget* parent) : QDialog(parent), m_dir(directory)
 {
     setObjectName(QStringLiteral("frmEnter"));
+    addTextList(this, Msges);
     setWindowTitle(QStringLiteral("Log On"));
     auto* grid = new QGridLayout;
     ORVALbl = label(this, "ORVALbl", QStringLiteral("ORVA URL"));
@@ -140,8 +159,8 @@ void TfrmEnter::showEvent(QShowEvent* event)
     NoteNLbl->setVisible(StartUp);
     NoteLbl->setVisible(StartUp);
     if (StartUp) {
-        NoteLbl->setText(Msges[0] + u' ' + LogOnMenuPath);
-        stdCancelBtn->setText(Msges[1]);
+        NoteLbl->setText(textOf(this, 0) + u' ' + LogOnMenuPath);
+        stdCancelBtn->setText(textOf(this, 1));
     } else {
         stdCancelBtn->setText(MessageText(TextCancel));
         m_shrunk = true;

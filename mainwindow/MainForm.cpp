@@ -113,12 +113,25 @@ TMainForm::TMainForm(TData1& data, QWidget* parent) : QMainWindow(parent), m_dat
     m_page->setObjectName(QStringLiteral("Page"));
     auto* pageLayout = new QVBoxLayout(m_page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
-    m_emptyHint = new QLabel(QStringLiteral("No data is open.\n\nOpen an exported data file with File \u2192 Open..."), m_page);
-    m_emptyHint->setObjectName(QStringLiteral("EmptyHint"));
+    // The hint is built from HintMsges whenever the commands change: "Cur", so that the text
+    // built is not taken for a text to translate; HintMsges is.
+    m_emptyHint = new QLabel(m_page);
+    m_emptyHint->setObjectName(QStringLiteral("CurEmptyHint"));
     m_emptyHint->setAlignment(Qt::AlignCenter);
     m_emptyHint->setStyleSheet(QStringLiteral("color: #777; font-size: 14pt"));
     pageLayout->addWidget(m_emptyHint);
     setCentralWidget(m_page);
+
+    // Texts the window builds its labels from, translated as lookup names like any list.
+    Msges = new TParameter(this, QStringLiteral("Msges"));
+    Msges->SetLookUpList({QStringLiteral("Dial Once=0"), QStringLiteral("Callback=1"), QStringLiteral("Control Panel ID=2"),
+                          QStringLiteral("Template Name=3"), QStringLiteral("Do you want to proceed?=4"),
+                          QStringLiteral("The connected CP does not support current character set.=5"),
+                          QStringLiteral("GSM Engine:=6"), QStringLiteral("version=7")});
+    HintMsges = new TParameter(this, QStringLiteral("HintMsges"));
+    HintMsges->SetLookUpList({QStringLiteral("No data is open.=0"), QStringLiteral("Open an exported data file with ?=1"),
+                              QStringLiteral("Upload a panel's parameters with ?=2"),
+                              QStringLiteral("Log on with ? to work with a panel=3")});
 
     createIdentityPanel();
     createActionsAndMenus();
@@ -489,7 +502,8 @@ void TMainForm::createStatusBar()
     PrBar->setObjectName(QStringLiteral("PrBar"));
     PrBar->hide();
     ConnectionText = new QLabel(bar);
-    ConnectionText->setObjectName(QStringLiteral("ConnectionText"));
+    // "Cur": filled with a message of the table, in the language in use.
+    ConnectionText->setObjectName(QStringLiteral("CurConnectionText"));
     ConnectionText->setMinimumWidth(90);
     bar->addPermanentWidget(StatIcon);
     bar->addPermanentWidget(ConnectionText);
@@ -515,7 +529,15 @@ void TMainForm::createTimers()
 
 // ---- State shown
 
-void TMainForm::SetConnectionText(const QString& text) { ConnectionText->setText(text); }
+void TMainForm::SetConnectionText(const QString& text)
+{
+    ConnectionText->setText(text);
+    // The texts shown are messages of the table; which one is kept, to show it again in the
+    // language chosen later.
+    m_connectionMessage = -1;
+    for (int i = 0; i < MessageTextCount && m_connectionMessage < 0; ++i)
+        if (MessageText(i) == text) m_connectionMessage = i;
+}
 
 void TMainForm::showStatusMessage(const QString& text) { statusBar()->showMessage(text); }
 
@@ -535,8 +557,17 @@ void TMainForm::setTemplateLook(bool on)
     bool reported = false;
     for (const QLabel* label : versions->findChildren<QLabel*>()) reported = reported || !label->text().isEmpty();
     versions->setVisible(!on && reported);
-    NameLbl->setText(on ? QStringLiteral("Template Name") : QStringLiteral("Control Panel ID"));
+    m_templateLook = on;
+    showNameLabel();
 }
+
+QString TMainForm::messageLine(const TParameter* list, int line)
+{
+    const QString text = list->LookUpList().value(line);
+    return text.left(text.lastIndexOf(u'=')).trimmed();
+}
+
+void TMainForm::showNameLabel() { NameLbl->setText(messageLine(Msges, m_templateLook ? 3 : 2)); }
 
 // ---- Converting the open data to a newer version
 
@@ -777,17 +808,20 @@ void TMainForm::rememberFolderOf(const QString& file)
 // What the empty window suggests: only the ways in that the user's level and log-on allow.
 QString TMainForm::emptyHint(const TCommandStates& states) const
 {
-    const auto path = [this](const char* menu, const char* action) {
-        return QString::fromUtf8(menu) + QStringLiteral(" \u2192 ") + Action(QLatin1String(action))->text().remove(u'&');
+    // Menu and entry as the menus show them, in the language in use.
+    const auto path = [this](const char* action) {
+        QAction* entry = Action(QLatin1String(action));
+        QString menu;
+        for (QObject* holder : entry->associatedObjects())
+            if (auto* owner = qobject_cast<QMenu*>(holder)) menu = owner->title().remove(u'&');
+        return menu + QStringLiteral(" \u2192 ") + entry->text().remove(u'&');
     };
+    const auto way = [&](int line, const char* action) { return messageLine(HintMsges, line).replace(u'?', path(action)); };
     QStringList ways;
-    if (states.enabled(QStringLiteral("FileOpen")))
-        ways << QStringLiteral("Open an exported data file with %1").arg(path("File", "FileOpen"));
-    if (states.enabled(QStringLiteral("CommUpl")))
-        ways << QStringLiteral("Upload a panel's parameters with %1").arg(path("Communication", "CommUpl"));
-    if (ways.isEmpty() && states.enabled(QStringLiteral("FileLog")))
-        ways << QStringLiteral("Log on with %1 to work with a panel").arg(path("File", "FileLog"));
-    return QStringLiteral("No data is open.") + (ways.isEmpty() ? QString() : QStringLiteral("\n\n") + ways.join(u'\n'));
+    if (states.enabled(QStringLiteral("FileOpen"))) ways << way(1, "FileOpen");
+    if (states.enabled(QStringLiteral("CommUpl"))) ways << way(2, "CommUpl");
+    if (ways.isEmpty() && states.enabled(QStringLiteral("FileLog"))) ways << way(3, "FileLog");
+    return messageLine(HintMsges, 0) + (ways.isEmpty() ? QString() : QStringLiteral("\n\n") + ways.join(u'\n'));
 }
 
 void TMainForm::UpdateEnabling()
@@ -1429,6 +1463,10 @@ void TMainForm::setLanguage(bool other)
     }
     m_otherLanguage = other;
     showChoice();
+    // Texts the window builds from translated lists and messages.
+    showNameLabel();
+    UpdateEnabling();
+    if (m_connectionMessage >= 0) SetConnectionText(MessageText(m_connectionMessage));
     if (!m_data.Settings) return;
     try {
         m_data.Settings->WriteString(kConfiguration, QStringLiteral("Language"), other ? QStringLiteral("2") : QStringLiteral("1"));
@@ -1481,7 +1519,9 @@ void TMainForm::ExportTranslationFiles()
     m_data.ShowDynForm(QStringLiteral("frmExpTFile"), 2);
     auto* chooser = qobject_cast<TfrmExpTFile*>(m_data.DynFormServ().form(QStringLiteral("frmExpTFile")));
     if (!chooser) return;
-    chooser->setSource(TfrmExpTFile::Mess[2] + u' ' + QDir::toNativeSeparators(source));
+    // The label asks for the destination; the file exported is named where the pointer rests.
+    chooser->setSource(TfrmExpTFile::Mess[2]);
+    chooser->findChild<QLabel*>(QStringLiteral("Source"))->setToolTip(QDir::toNativeSeparators(source));
     chooser->setWindowTitle(QStringLiteral("Export Translation Files"));
     if (m_data.ShowDynForm(QStringLiteral("frmExpTFile"), 1) != 1) return;
     const QString target = QDir::cleanPath(m_data.ExportFolder);

@@ -42,6 +42,7 @@ struct FormField;
 class THintWin;
 class TParEdit;
 class TLanguage;
+class TParameter;
 class ThrTimer;
 
 class TMainForm : public QMainWindow {
@@ -60,6 +61,10 @@ public:
     QWidget* DBItems;
     QLabel* NameLbl;
     QLabel* CurCPName;
+    // Texts the window builds labels from ("text=number" lines, translated as lookup names):
+    // Msges lines 2 and 3 name the panel ID; HintMsges builds the empty window's hint.
+    TParameter* Msges;
+    TParameter* HintMsges;
     QLabel* CurCPVer;
     QPlainTextEdit* TmplMemo;
     TParEdit* APassCode;
@@ -179,6 +184,10 @@ private:
     void setActionVisible(const char* name, bool visible);
     TEnablingInputs enablingInputs() const;
     QString emptyHint(const TCommandStates& states) const;
+    // The name part of line `line` of a list of "text=number" lines.
+    static QString messageLine(const TParameter* list, int line);
+    // "Control Panel ID", or "Template Name" in template mode, from Msges.
+    void showNameLabel();
     void rememberFolderOf(const QString& file);
     void setTemplateLook(bool on);
     void registerConvertDialog();
@@ -238,6 +247,8 @@ private:
     QString m_waitingFile;  // named on the command line, waiting for a level that may open files
     QWidget* m_page;
     QLabel* m_emptyHint;
+    bool m_templateLook = false;  // the identity panel shows a template
+    int m_connectionMessage = -1;  // the message the connection text shows, -1 for another text
     QPointer<QLineEdit> m_focusLine;
     TLanguage* m_language = nullptr;
     bool m_otherLanguage = false;  // "&Other Language" is the language in use

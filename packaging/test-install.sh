@@ -19,7 +19,7 @@ export QT_QPA_PLATFORM=offscreen
 
 echo "-- installed files"
 for f in bin/vantor bin/vantor-cli bin/orva-sim share/vantor/Vantor.ini share/vantor/UserGuide.html \
-         share/applications/$app.desktop share/metainfo/$app.metainfo.xml share/mime/packages/$app.xml \
+         share/vantor/EnglishTexts.uni share/applications/$app.desktop share/metainfo/$app.metainfo.xml share/mime/packages/$app.xml \
          share/icons/hicolor/scalable/apps/$app.svg share/bash-completion/completions/vantor-cli \
          share/man/man1/vantor.1.gz share/man/man1/vantor-cli.1.gz share/man/man1/orva-sim.1.gz \
          lib/vantor/libkelvix.so lib/vantor/libzubrin.so share/vantor/ConvInfoGPRS/Kelvix.ini \
@@ -46,6 +46,11 @@ printf 'Inst42\n' > "$stage/passcode"
 grep -q "S5.02.06" "$stage/show.txt" || fail "vantor-cli show: $(cat "$stage/show.txt")"
 grep -q "Installed" "$stage/show.txt" || fail "vantor-cli show lacks the panel ID: $(cat "$stage/show.txt")"
 "$usr/bin/orva-sim" --help | grep -- "--port" >/dev/null || fail "orva-sim --help"
+# The installed English reference gives a window's own translation its English source.
+python3 -c 'import sys; open(sys.argv[1], "wb").write(b"\xff\xfe" + "\r\n[frmEnter]\r\nLabel2\\1\\0=Benutzer\r\n".encode("utf-16-le"))' \
+  "$stage/Lang.olt.uni"
+"$cli" translation export "$stage/Lang.olt.uni" --xliff "$stage/lang.xlf" 2>/dev/null
+grep -q "<source>User Name</source>" "$stage/lang.xlf" || fail "translation export without English sources: $(cat "$stage/lang.xlf")"
 # The converter and its plug-in from lib/vantor, the conversion folder from share/vantor.
 "$cli" new "$stage/s3.srp" --type 10 --version S3.01.07 --passcode-file "$stage/passcode"
 "$cli" convert "$stage/s3.srp" --to S3.02.01 -o "$stage/s3new.srp" --passcode-file "$stage/passcode" \

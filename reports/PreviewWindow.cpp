@@ -65,8 +65,10 @@ TfrmPreview::TfrmPreview(ReportDocument document, QWidget* parent)
     };
     FitPageBtn = tool("FitPageBtn", QStringLiteral("Whole Page"));
     FitWidthBtn = tool("FitWidthBtn", QStringLiteral("Page Width"));
-    bar->addWidget(new QLabel(QStringLiteral("Zoom:"), this));
+    auto* zoomLabel = new QLabel(QStringLiteral("Zoom:"), this);
+    bar->addWidget(zoomLabel);
     Zoom = new QSpinBox(this);
+    zoomLabel->setBuddy(Zoom);
     Zoom->setObjectName(QStringLiteral("Zoom"));
     Zoom->setRange(10, 150);
     Zoom->setSingleStep(10);
@@ -75,8 +77,10 @@ TfrmPreview::TfrmPreview(ReportDocument document, QWidget* parent)
     Zoom->setKeyboardTracking(false);  // a typed zoom applies when complete
     bar->addWidget(Zoom);
     bar->addSpacing(16);
-    bar->addWidget(new QLabel(QStringLiteral("Page:"), this));
+    auto* pageLabel = new QLabel(QStringLiteral("Page:"), this);
+    bar->addWidget(pageLabel);
     PageNo = new QSpinBox(this);
+    pageLabel->setBuddy(PageNo);
     PageNo->setObjectName(QStringLiteral("PageNo"));
     PageNo->setRange(1, 1);
     PageNo->setKeyboardTracking(false);

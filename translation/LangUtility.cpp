@@ -183,7 +183,7 @@ void TspeLang::cellEdited(int row, int column)
 bool TspeLang::SaveChanges()
 {
     QString problem;
-    if (!m_language.Save(m_working.content(m_language.Texts.textSet()), &problem)) {
+    if (!m_language.Save(m_language.ContentToSave(m_working), &problem)) {
         ShowMsg(problem, MsgKind::Error);
         return false;
     }

@@ -21,6 +21,8 @@ namespace {
 
 const QString WrongLanguageFiles = QStringLiteral("Wrong Language Files.");
 const char* const CollectedProperty = "translationCollected";
+// Whether a window's texts were last set to the other language.
+const char* const OtherLanguageProperty = "translationOtherLanguage";
 const QString MessageTablePrefix = QStringLiteral("NS");
 const QString ParEditTablePrefix = QStringLiteral("NPS");
 
@@ -47,6 +49,8 @@ bool isProgramWindow(const QWidget* widget)
 
 TLanguage::TLanguage(TData1& data, QWidget* mainWindow) : m_data(data), m_mainWindow(mainWindow)
 {
+    Reference.read(QDir(m_data.DataFolder).filePath(EnglishReferenceFileName));
+    QApplication::instance()->installEventFilter(this);
     SetReportTranslator([this](const ReportDocument& document) { return TranslateReport(document); });
 }
 
@@ -79,8 +83,8 @@ ReportDocument withReportLabels(ReportDocument document, const QStringList& labe
 // Empty reports of each kind, for their labels.
 QList<ReportDocument> sampleReports()
 {
-    return {ParameterListReport({}, {}, {}, {}), TemplateListReport({}, {}, {}, {}, {}),
-            ComparisonReport({}, {}, {}, {}, {}), LogListReport({}, {}, {}, {}, {}, {})};
+    return {ParameterListReport({}, ReportModelMark, {}, {}), TemplateListReport({}, {}, {}, {}, {}),
+            ComparisonReport({}, {}, {}, {}, {}), LogListReport({}, {}, ReportModelMark, {}, {}, {})};
 }
 
 } // namespace
@@ -88,7 +92,24 @@ QList<ReportDocument> sampleReports()
 ReportDocument TLanguage::TranslateReport(const ReportDocument& document) const
 {
     if (!m_other || document.form.isEmpty()) return document;
-    return withReportLabels(document, TranslatedMessageTable(document.form, ReportLabelPrefix, reportLabels(document), &Table));
+    // The caption is looked up with the model's name as the labels were collected, "WLess".
+    ReportDocument generic = document;
+    const bool namesModel = !document.model.isEmpty() && document.model != ReportModelMark;
+    if (namesModel) generic.caption.replace(document.model, ReportModelMark);
+    ReportDocument translated =
+        withReportLabels(document, TranslatedMessageTable(document.form, ReportLabelPrefix, reportLabels(generic), &Table));
+    if (namesModel) translated.caption.replace(ReportModelMark, document.model);
+    // A page header that is the caption and more (the log list's upload time) follows the caption.
+    if (!document.caption.isEmpty() && document.pageHeader.startsWith(document.caption) && document.pageHeader != document.caption)
+        translated.pageHeader = translated.caption + document.pageHeader.mid(document.caption.size());
+    // Group headings are the titles of the form's groups, translated as the form shows them.
+    for (ReportRow& row : translated.rows) {
+        if (!row.heading || row.cells.isEmpty()) continue;
+        const QString heading = row.cells[0].trimmed();
+        const QString alternative = Table.commonAlternative(heading);
+        if (!heading.isEmpty() && !alternative.isEmpty()) row.cells[0].replace(heading, alternative);
+    }
+    return translated;
 }
 
 QString TLanguage::FileToRead() const { return LangFileToRead(m_data.UserFolder, m_data.DataFolder); }
@@ -114,6 +135,14 @@ bool TLanguage::Save(const LangFileContent& content, QString* problem)
         return false;
     }
     return true;
+}
+
+LangFileContent TLanguage::ContentToSave(const LangTable& table) const
+{
+    // What this session collected depends on the user, the mode and the windows opened: only the
+    // reference of every window's texts can tell that a text is gone from the program.
+    if (Reference.isEmpty()) return table.content();
+    return table.content(Reference.texts() + Texts.textSet());
 }
 
 void TLanguage::Collect(QWidget* window)
@@ -148,6 +177,9 @@ void TLanguage::CollectAll()
         if (isProgramWindow(window)) Collect(window);
     for (const ReportDocument& report : sampleReports())
         Texts.add({report.form, report.caption, MessageTableTexts(ReportLabelPrefix, QStringLiteral("TQRLabel"), reportLabels(report))});
+    // The print preview is made for each report shown; one is made here for its texts.
+    TfrmPreview preview(sampleReports().constFirst());
+    Collect(&preview);
     m_allCollected = true;
 }
 
@@ -166,6 +198,22 @@ void TLanguage::Apply(QWidget* window, bool other)
     for (TParEdit* box : window->findChildren<TParEdit*>()) box->SetHint(box->Hint());
     if (const int number = m_data.DynFormServ().numberOf(window->objectName()))
         m_data.DynFormServ().setTranslated(number, other);
+    window->setProperty(OtherLanguageProperty, other);
+}
+
+bool TLanguage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* window = static_cast<QWidget*>(watched);
+        if (window->isWindow() && isProgramWindow(window) && window->property(OtherLanguageProperty).toBool() != m_other) {
+            try {
+                Apply(window, m_other);
+            } catch (const std::exception& error) {
+                ShowException(error);
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TLanguage::applyMessageTables()

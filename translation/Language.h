@@ -28,6 +28,8 @@ public:
     bool OtherLanguage() const { return m_other; }
     LangTable Table;        // the language file as last read or saved
     InterfaceTexts Texts;   // every collected window's default texts
+    // The English texts of every window, as installed with the program (empty when it is not).
+    EnglishReference Reference;
     // How long the notification stays after a switch of all windows (tests shorten it).
     int NoticeMilliseconds = 1000;
     // The notification window; unset: no notice is shown.
@@ -44,6 +46,9 @@ public:
     bool Load(QString* problem = nullptr);
     // Writes `content` to the user's file. False with the reason when it cannot be written.
     bool Save(const LangFileContent& content, QString* problem = nullptr);
+    // The file to save from `table`: every pair it holds; with the English reference installed,
+    // without the common texts the program no longer has (neither in the reference nor collected).
+    LangFileContent ContentToSave(const LangTable& table) const;
 
     // ---- Collecting
     // Adds the texts of `window` once per window instance (a window collected before keeps the
@@ -65,6 +70,11 @@ public:
     // tables and the later windows' translation flags; with `notice` the notification window says
     // so for a moment. False (after showing the error) when the file cannot be used.
     bool SwitchAll(bool other, bool notice);
+
+protected:
+    // A window shown in another language than the chosen one is set to it first: windows made
+    // before the choice was applied, and windows made outside the dynamic-form service.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QList<QWidget*> openWindows() const;

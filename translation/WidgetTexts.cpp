@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QStyle>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTextDocument>
 #include <QVariantMap>
 
@@ -44,9 +46,29 @@ bool isFormBoundary(const QWidget* widget, const QWidget* window)
     return false;
 }
 
-// Visible as a setting of the widget itself (not hidden on purpose), whether or not its window or a
-// container is showing just now: a box on a page not yet shown is still a box of the window.
-bool shown(const QWidget* widget, const QWidget* window) { return widget == window || !widget->isHidden(); }
+// The key of a label made without a name: the label of a form row is named after the row's field
+// ("field~Lbl"), a label with a buddy after the buddy. Both stay the same from run to run.
+QString unnamedLabelKey(const QLabel* label)
+{
+    const QWidget* field = label->buddy();
+    if (!field && label->parentWidget()) {
+        for (const QFormLayout* form : label->parentWidget()->findChildren<QFormLayout*>()) {
+            int row = -1;
+            QFormLayout::ItemRole role;
+            form->getWidgetPosition(const_cast<QLabel*>(label), &row, &role);
+            if (row < 0 || role != QFormLayout::LabelRole) continue;
+            if (QLayoutItem* item = form->itemAt(row, QFormLayout::FieldRole)) {
+                field = item->widget();
+                // A row whose field is a layout: its first named widget.
+                if (!field && item->layout())
+                    for (int i = 0; i < item->layout()->count() && !field; ++i)
+                        if (QWidget* w = item->layout()->itemAt(i)->widget(); w && !w->objectName().isEmpty()) field = w;
+            }
+            break;
+        }
+    }
+    return field && !field->objectName().isEmpty() ? field->objectName() + QStringLiteral("~Lbl") : QString();
+}
 
 QString joinLines(const QStringList& lines) { return lines.join(u'\n'); }
 
@@ -75,16 +97,17 @@ void addAction(QList<TranslatableComponent>& out, QAction* action)
 {
     QString name = action->objectName();
     if (name.isEmpty() && action->menu()) name = action->menu()->objectName();
-    if (name.isEmpty() || action->isSeparator() || !action->isVisible()) return;
+    // Hidden entries too: they appear later (after log-on, for other users, in other modes).
+    if (name.isEmpty() || action->isSeparator()) return;
     out.append({name, QStringLiteral("TAction"), action,
                 {{KindCaption, [action] { return action->text(); }, [action](const QString& t) { action->setText(t); }},
                  {KindHint, [action] { return action->statusTip(); }, [action](const QString& t) { action->setStatusTip(t); }}}});
 }
 
-void addParEdit(QList<TranslatableComponent>& out, TParEdit* box, const QWidget* window)
+void addParEdit(QList<TranslatableComponent>& out, TParEdit* box)
 {
     TParameter* p = box->Parameter;
-    if (!p || box->ParamIndex != 1 || !shown(box, window) || box->objectName().isEmpty()) return;
+    if (!p || box->ParamIndex != 1 || box->objectName().isEmpty()) return;
     TranslatableComponent component{box->objectName(), QStringLiteral("TParEdit"), p, {}};
     component.texts.append({KindCaption, [p] { return p->ParamName; }, [p, box](const QString& t) {
                                 p->ParamName = t;
@@ -110,11 +133,14 @@ void addGrid(QList<TranslatableComponent>& out, TParamGrid* grid)
     }
 }
 
-void addWidget(QList<TranslatableComponent>& out, QWidget* w, const QWidget* window)
+// Every widget with a text, whether it is shown just now or not: what is hidden at collection
+// (a page not yet shown, an entry for other users, a field of another mode) is shown later.
+void addWidget(QList<TranslatableComponent>& out, QWidget* w)
 {
-    const QString name = w->objectName();
-    if (auto* box = qobject_cast<TParEdit*>(w)) return addParEdit(out, box, window);
+    QString name = w->objectName();
+    if (auto* box = qobject_cast<TParEdit*>(w)) return addParEdit(out, box);
     if (auto* grid = qobject_cast<TParamGrid*>(w)) return addGrid(out, grid);
+    if (auto* label = qobject_cast<QLabel*>(w); label && name.isEmpty()) name = unnamedLabelKey(label);
     if (name.isEmpty()) return;
     if (auto* list = qobject_cast<TColListView*>(w)) {
         out.append({name, QStringLiteral("TColListView"), list,
@@ -130,14 +156,30 @@ void addWidget(QList<TranslatableComponent>& out, QWidget* w, const QWidget* win
     }
     if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
         auto* button = static_cast<QAbstractButton*>(w);
-        if (shown(w, window))
-            out.append({name, QStringLiteral("TCheckBox"), w,
-                        {{KindCaption, [button] { return button->text(); }, [button](const QString& t) { button->setText(t); }},
-                         {KindHint, [w] { return w->toolTip(); }, [w](const QString& t) { w->setToolTip(t); }}}});
+        out.append({name, QStringLiteral("TCheckBox"), w,
+                    {{KindCaption, [button] { return button->text(); }, [button](const QString& t) { button->setText(t); }},
+                     {KindHint, [w] { return w->toolTip(); }, [w](const QString& t) { w->setToolTip(t); }}}});
         return;
     }
-    if (auto* button = qobject_cast<QPushButton*>(w)) {
-        if (shown(w, window) && !button->text().isEmpty() && !startsWith(w, "std"))
+    if (auto* table = qobject_cast<QTableWidget*>(w)) {
+        out.append({name, QStringLiteral("TStringGrid"), w,
+                    {{KindHint,
+                      [table] {
+                          QStringList headings;
+                          for (int c = 0; c < table->columnCount(); ++c)
+                              headings << (table->horizontalHeaderItem(c) ? table->horizontalHeaderItem(c)->text() : QString());
+                          return joinLines(headings);
+                      },
+                      [table](const QString& t) {
+                          const QStringList headings = SplitTextLines(t);
+                          for (int c = 0; c < std::min<int>(table->columnCount(), int(headings.size())); ++c)
+                              if (QTableWidgetItem* item = table->horizontalHeaderItem(c)) item->setText(headings[c]);
+                      }}}});
+        return;
+    }
+    // Push and tool buttons with a text of their own (tool-bar buttons of actions have no name).
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        if (!button->text().isEmpty() && !startsWith(w, "std"))
             out.append({name, QStringLiteral("TButton"), w,
                         {{KindCaption, [button] { return button->text(); }, [button](const QString& t) { button->setText(t); }}}});
         return;
@@ -146,13 +188,13 @@ void addWidget(QList<TranslatableComponent>& out, QWidget* w, const QWidget* win
         // Labels named "Cur..." are filled at run time; rich text is markup, not a text to translate.
         const bool rich = label->textFormat() == Qt::RichText ||
                           (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
-        if (shown(w, window) && !startsWith(w, "Cur") && !rich)
+        if (!startsWith(w, "Cur") && !rich)
             out.append({name, QStringLiteral("TLabel"), w,
                         {{KindCaption, [label] { return label->text(); }, [label](const QString& t) { label->setText(t); }}}});
         return;
     }
     if (auto* group = qobject_cast<QGroupBox*>(w)) {
-        if (shown(w, window) && !group->title().isEmpty())
+        if (!group->title().isEmpty())
             out.append({name, QStringLiteral("TGroupBox"), w,
                         {{KindCaption, [group] { return group->title(); }, [group](const QString& t) { group->setTitle(t); }}}});
         return;
@@ -196,7 +238,7 @@ void walk(QList<TranslatableComponent>& out, QObject* object, QWidget* window, b
         bool inForeign = foreign;
         if (auto* w = qobject_cast<QWidget*>(child)) {
             inForeign = foreign || isFormBoundary(w, window);
-            if (!inForeign || w->property(OwnerProperty).toString() == window->objectName()) addWidget(out, w, window);
+            if (!inForeign || w->property(OwnerProperty).toString() == window->objectName()) addWidget(out, w);
         } else if (foreign) {
             // actions and parameters of a hosted window are its own
         } else if (auto* action = qobject_cast<QAction*>(child)) {

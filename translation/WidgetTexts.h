@@ -2,23 +2,26 @@
 // The visible texts of a window's widgets, read and written through one walk of its widget tree,
 // so that a window added to the program is translated with no code of its own.
 //
-// Which widgets carry texts, under which key and kind:
+// Which widgets carry texts, under which key and kind (shown or hidden just now: what is hidden
+// at collection, an entry for other users or a field of another mode, is shown later):
 //   the window itself ("FormCap")            title (1), unless its name begins with "pan"
-//   QAction / menu (by name)                 text (1), status tip (2); when visible
-//   QCheckBox, QRadioButton                  text (1), tool tip (2); when visible
+//   QAction / menu (by name)                 text (1), status tip (2)
+//   QCheckBox, QRadioButton                  text (1), tool tip (2)
 //   QListWidget                              items (2)
-//   QLabel (name not "Cur...")               plain text (1); when visible
+//   QTableWidget                             column headings (2)
+//   QLabel (name not "Cur...")               plain text (1)
 //   TParameter child (name not "std...")     lookup names (5)
-//   QPushButton (name not "std...")          text (1); when visible and not empty
-//   QGroupBox                                title (1); when visible and not empty
+//   push and tool buttons (name not "std...") text (1), when not empty
+//   QGroupBox                                title (1), when not empty
 //   page of a QTabWidget                     tab text (1)
 //   QComboBox (name not "std...")            items (1)
-//   TParEdit bound to item 1                 parameter name (1), own lookup names (5); when visible
+//   TParEdit bound to item 1                 parameter name (1), own lookup names (5)
 //   TParamGrid                               fixed column (1); per data column "grid~n": name (1),
 //                                            own lookup names (5)
 //   TColListView                             tool tip (1), column captions (2)
-// Widgets without a name have no key and are left alone. The walk stops at child windows and at
-// the windows of the dynamic-form service hosted inside another one (each is walked as itself).
+// A label without a name is keyed after the field of its form row or its buddy ("field~Lbl");
+// other widgets without a name have no key and are left alone. The walk stops at child windows and
+// at the windows of the dynamic-form service hosted inside another one (each is walked as itself).
 
 #include "core/InterfaceTexts.h"
 

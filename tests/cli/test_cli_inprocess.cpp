@@ -110,6 +110,26 @@ TEST_F(CliInProcess, TranslationRefusesFilesItCannotUse)
     EXPECT_EQ(imported.code, int(CliExit::Refused));
     EXPECT_TRUE(imported.err.contains("not XLIFF")) << imported.err.toStdString();
     EXPECT_FALSE(QFile::exists(path("Lang.olt.uni")));
+
+    // A unit whose key and target would read back as a section header "[a=b]".
+    QFile header(path("header.xlf"));
+    ASSERT_TRUE(header.open(QIODevice::WriteOnly));
+    header.write("<xliff version=\"1.2\"><file><body><group resname=\"frmA\">"
+                 "<trans-unit id=\"x\" resname=\"[a\"><source>a</source><target>b]</target></trans-unit>"
+                 "</group></body></file></xliff>");
+    header.close();
+    const InProcessRun split = runCli({"translation", "import", path("header.xlf"), "-o", path("Lang.olt.uni")});
+    EXPECT_EQ(split.code, int(CliExit::Refused));
+    EXPECT_TRUE(split.err.contains("[a")) << split.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("Lang.olt.uni")));
+
+    // A pipe is refused at once instead of being waited on.
+    ASSERT_EQ(mkfifo(QFile::encodeName(path("pipe.xlf")).constData(), 0600), 0);
+    const InProcessRun piped = runCli({"translation", "import", path("pipe.xlf"), "-o", path("Lang.olt.uni")});
+    EXPECT_EQ(piped.code, int(CliExit::Refused));
+    EXPECT_TRUE(piped.err.contains("not a regular file")) << piped.err.toStdString();
+    const InProcessRun pipedExport = runCli({"translation", "export", path("pipe.xlf"), "--xliff", path("out.xlf")});
+    EXPECT_TRUE(pipedExport.err.contains("not a regular file")) << pipedExport.err.toStdString();
 }
 
 TEST_F(CliInProcess, PasscodesComeFromThePromptWithoutAFile)

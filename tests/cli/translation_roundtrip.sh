@@ -9,11 +9,29 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-"$cli" translation export "$golden/lang-known.olt.uni" --xliff direct.xlf --target-language de
+# The English reference names the English text of two of the window entries.
+python3 - english.uni <<'PY'
+import sys
+text = "\r\n[frmTmplNew]\r\nLabel1\\1\\0=New Template\r\n\r\n[MainForm]\r\nNS43\\1\\0=OK\r\n"
+open(sys.argv[1], "wb").write(b"\xff\xfe" + text.encode("utf-16-le"))
+PY
+"$cli" translation export "$golden/lang-known.olt.uni" --xliff direct.xlf --target-language de --english-texts english.uni
 "$cli" translation import direct.xlf -o direct.olt.uni
 cmp direct.olt.uni "$golden/lang-known.olt.uni"
 
 "$lconvert" -i direct.xlf -o linguist.ts
+# Linguist shows the English texts as sources and every translated unit as finished.
+python3 - linguist.ts <<'PY'
+import re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+messages = re.findall(r"<message[^>]*>\s*<source>(.*?)</source>.*?<translation([^>]*)>(.*?)</translation>", text, re.S)
+assert len(messages) == 9, messages
+pairs = {source: translation for source, _, translation in messages}
+assert pairs["New Template"] == "Neue Vorlage", pairs
+assert pairs["OK"] in ("Gut", "Einverstanden"), pairs
+unfinished = [m for m in messages if "unfinished" in m[1]]
+assert not unfinished, unfinished
+PY
 "$lconvert" -i linguist.ts -o linguist.xlf
 "$cli" translation import linguist.xlf -o linguist.olt.uni
 cmp linguist.olt.uni "$golden/lang-known.olt.uni"

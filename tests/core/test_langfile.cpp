@@ -144,6 +144,79 @@ TEST(LangTable, LookupOverridesAndSaving)
     EXPECT_EQ(table.content({"Armed", "Close", "Open"}).common.size(), 1) << "an emptied alternative leaves the file";
 }
 
+// Many sections and keys, with removals in between: the hashed lookups find what a plain search
+// over the lists finds, and a section named twice continues the first one.
+TEST(LangTable, ManySectionsLookUpAsTheFileHoldsThem)
+{
+    QString text = QStringLiteral("Zu\tClose\r\nAuf\tOpen\r\n");  // common part out of order
+    for (int s = 0; s < 300; ++s) {
+        text += QStringLiteral("\r\n[frmWin%1]\r\n").arg(s);
+        for (int k = 0; k < 3; ++k) text += QStringLiteral("Key%1\\1\\0=v%2.%1\r\n").arg(k).arg(s);
+    }
+    text += QStringLiteral("\r\n[FRMWIN7]\r\nExtra\\1\\0=late\r\nkey0\\1\\0=ignored, the first one counts\r\n");
+    const LangReadResult read = ParseLangFile(utf16(text));
+    ASSERT_TRUE(read.content);
+    ASSERT_EQ(read.content->sections.size(), 300);
+    EXPECT_EQ(read.content->sections[7].entries.size(), 5);
+
+    LangTable table;
+    table.load(*read.content);
+    EXPECT_EQ(table.defaults(), (QStringList{"Auf", "Zu"}));
+    EXPECT_EQ(table.windowEntry("frmwin7", "EXTRA\\1\\0"), "late");
+    EXPECT_EQ(table.windowEntry("frmWin7", "Key0\\1\\0"), "v7.0");
+    EXPECT_EQ(table.windowEntry("frmWin299", "Key2\\1\\0"), "v299.2");
+    EXPECT_FALSE(table.hasWindowEntry("frmWin300", "Key0\\1\\0"));
+
+    // Removing entries and whole sections keeps every other lookup right.
+    table.setWindowEntry("frmWin7", "Key1\\1\\0", "");
+    for (int k = 0; k < 3; ++k) table.setWindowEntry("frmWin5", QStringLiteral("Key%1\\1\\0").arg(k), "");
+    table.setWindowEntry("frmWin6", "Key0\\1\\0", "neu");
+    table.setWindowEntry("frmNew", "A\\1\\0", "a");
+    EXPECT_EQ(table.sections().size(), 300);
+    EXPECT_FALSE(table.hasWindowEntry("frmWin7", "Key1\\1\\0"));
+    EXPECT_EQ(table.windowEntry("frmWin7", "Key2\\1\\0"), "v7.2");
+    EXPECT_EQ(table.windowEntry("frmWin6", "Key0\\1\\0"), "neu");
+    EXPECT_EQ(table.windowEntry("frmWin299", "Key1\\1\\0"), "v299.1");
+    EXPECT_EQ(table.windowEntry("frmNew", "a\\1\\0"), "a");
+    EXPECT_EQ(table.sections().last().window, "frmNew");
+    EXPECT_FALSE(table.hasWindowEntry("frmWin5", "Key0\\1\\0"));
+    table.setWindowEntry("frmWin5", "Key0\\1\\0", "wieder");
+    EXPECT_EQ(table.windowEntry("frmWin5", "Key0\\1\\0"), "wieder");
+}
+
+// Content from a translation tool is written only when it reads back as it is.
+TEST(LangFile, CheckedWritingRefusesWhatReadsBackOtherwise)
+{
+    const LangFileContent good{{{"Close", "Zu\tmachen"}}, {{"frmA", {{"Lbl\\1\\0", "b]"}}}}};
+    const LangWriteResult written = SerializeLangFileChecked(good);
+    EXPECT_TRUE(written.problem.isEmpty()) << written.problem.toStdString();
+    EXPECT_EQ(written.bytes, utf16("Close\tZu machen\r\n\r\n[frmA]\r\nLbl\\1\\0=b]\r\n"));
+
+    struct Case {
+        const char* what;
+        LangFileContent content;
+        const char* named;  // in the problem
+    };
+    const QList<Case> refused{
+        {"a key that reads as a section header", {{}, {{"frmA", {{"[a", "b]"}}}}}, "[a"},
+        {"a key holding =", {{}, {{"frmA", {{"a=b", "c"}}}}}, "a=b"},
+        {"an empty window name", {{}, {{"", {{"a", "b"}}}}}, "window name"},
+        {"a line over the reader's limit", {{}, {{"frmA", {{QString(9000, u'k'), "v"}}}}}, "longer than"},
+        {"more than the reader takes", {{{QString(8000, u'x'), QString(100, u'y')}}, {}}, nullptr},
+    };
+    for (const Case& c : refused) {
+        LangFileContent content = c.content;
+        if (!c.named) {  // 600 pairs of 16 KB: over 8 MiB
+            for (int i = 1; i < 600; ++i) content.common.append({QString::number(i) + QString(8000, u'x'), QString(100, u'y')});
+            SortCommonPairs(content);
+        }
+        const LangWriteResult result = SerializeLangFileChecked(content);
+        EXPECT_TRUE(result.bytes.isEmpty()) << c.what;
+        EXPECT_FALSE(result.problem.isEmpty()) << c.what;
+        if (c.named) EXPECT_TRUE(result.problem.contains(QLatin1String(c.named))) << c.what << ": " << result.problem.toStdString();
+    }
+}
+
 TEST(InterfaceTexts, TranslatableLines)
 {
     struct Case {
@@ -238,6 +311,34 @@ TEST(LangXliff, RoundTripIsByteForByteAndUntranslatedTextsAreOffered)
     ASSERT_NE(translated.toUtf8(), xml) << xml.toStdString();
     const LangFileContent filled = *XliffToLang(translated.toUtf8()).content;
     EXPECT_EQ(filled.common[4], (LangCommonPair{"Open", "Öffnen"}));  // after "OK"
+}
+
+// Elements nested far deeper than any XLIFF file nests them are refused where the depth is passed,
+// without recursion: 100,000 levels inside one target once ran the stack out.
+TEST(LangXliff, DeepNestingIsRefusedWithItsPosition)
+{
+    const QByteArray head = "<xliff version=\"1.2\"><file><body><group resname=\"Common Translation\">"
+                            "<trans-unit id=\"c1\"><source>OK</source>\n<target>";
+    QByteArray deep = head;
+    for (int i = 0; i < 100000; ++i) deep += "<g>";
+    deep += "Gut";
+    for (int i = 0; i < 100000; ++i) deep += "</g>";
+    deep += "</target></trans-unit></group></body></file></xliff>";
+    const XliffReadResult read = XliffToLang(deep);
+    EXPECT_FALSE(read.content);
+    EXPECT_TRUE(read.problem.startsWith(QStringLiteral("line 2, column %1:").arg(3 * (XliffMaxDepth - 6) + 8 + 3)))
+        << read.problem.toStdString();
+    EXPECT_TRUE(read.problem.contains(QString::number(XliffMaxDepth))) << read.problem.toStdString();
+
+    // Inline markup a little deep is text of the target, as before.
+    QByteArray shallow = head;
+    for (int i = 0; i < 10; ++i) shallow += "<g>";
+    shallow += "G<x/>ut";
+    for (int i = 0; i < 10; ++i) shallow += "</g>";
+    shallow += "</target></trans-unit></group></body></file></xliff>";
+    const XliffReadResult kept = XliffToLang(shallow);
+    ASSERT_TRUE(kept.content) << kept.problem.toStdString();
+    EXPECT_EQ(kept.content->common, (QList<LangCommonPair>{{"OK", "Gut"}}));
 }
 
 TEST(LangXliff, BadInputIsRefused)

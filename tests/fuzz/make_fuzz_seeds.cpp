@@ -1,6 +1,7 @@
-// Writes starting inputs for the fuzz targets: data files of both layouts, a template, and
-// compound files whose directories are larger and deeper than a template's (a long chain of
-// siblings, entries that share one stream), small enough for the fuzzer's input length.
+// Writes starting inputs for the fuzz targets: data files of both layouts, a template, compound
+// files whose directories are larger and deeper than a template's (a long chain of siblings,
+// entries that share one stream), small enough for the fuzzer's input length, and an XLIFF file
+// nested deep.
 #include "core/DataFile.h"
 #include "converter/DataFileScramble.h"
 #include "core/SaveFile.h"
@@ -42,6 +43,15 @@ int main(int argc, char** argv)
     }
     shared.dataSectors = 8;
     SaveFileAtomically(out + "/fuzz_template/shared-stream.tpl", BuildCompoundFile(shared));
+
+    // An XLIFF file with 60,000 elements nested inside one target: deep enough to run a recursive
+    // reader's stack out.
+    QDir().mkpath(out + "/fuzz_langfile");
+    QByteArray deep = "<xliff version=\"1.2\"><file><body><group resname=\"Common Translation\">"
+                      "<trans-unit id=\"c1\"><source>OK</source><target>";
+    deep += QByteArray("<g>").repeated(60000) + "Gut" + QByteArray("</g>").repeated(60000);
+    deep += "</target></trans-unit></group></body></file></xliff>";
+    SaveFileAtomically(out + "/fuzz_langfile/deep.xlf", deep);
 
     TemplateContents contents{10, "S5.02.06", "Comment", "592=AQ==\r674=64,192"};
     return WriteTemplate(out + "/fuzz_template/seed.tpl", true, contents, "installer", "Tarvex") ? 0 : 1;

@@ -1025,7 +1025,7 @@ TEST_F(MainFormTest, OperatorCannotOpenSaveOrCompare)
 // to open a file, which his level refuses.
 TEST_F(MainFormTest, TheEmptyWindowSuggestsOnlyAllowedWays)
 {
-    auto* hint = window->findChild<QLabel*>(QStringLiteral("EmptyHint"));
+    auto* hint = window->findChild<QLabel*>(QStringLiteral("CurEmptyHint"));
     ASSERT_NE(hint, nullptr);
     const struct {
         int level;

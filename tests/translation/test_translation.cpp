@@ -1,6 +1,7 @@
 // Interface translation on real windows, offscreen: which widget texts are collected, switching
 // the whole program to another language and back, message boxes, the choice across a restart,
 // and the translation utility.
+#include "controls/ColListView.h"
 #include "controls/ControlsCommon.h"
 #include "controls/ParEdit.h"
 #include "controls/ParGrid.h"
@@ -9,7 +10,10 @@
 #include "core/MessageTexts.h"
 #include "core/ProgramMaps.h"
 #include "core/ReportDocument.h"
+#include "core/ReportWalk.h"
 #include "directory/Directory.h"
+#include "directory/FindDialog.h"
+#include "directory/LogOnDialog.h"
 #include "mainwindow/MainForm.h"
 #include "service/AccountRequests.h"
 #include "service/CommandEngine.h"
@@ -32,6 +36,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFormLayout>
+#include <QLineEdit>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -126,6 +132,7 @@ struct SmallWindow {
         auto* action = new QAction("&Refresh", &window);
         action->setObjectName("RefreshAct");
         action->setStatusTip("Reads again");
+        action->setVisible(false);  // shown later, after log-on
         window.addAction(action);
         // A window of its own inside: walked as itself, not as part of this one.
         child = new QDialog(&window);
@@ -134,22 +141,28 @@ struct SmallWindow {
         inner->setObjectName("InnerLbl");
         for (QWidget* w : std::initializer_list<QWidget*>{label, runtime, button, hidden, standard, unnamed, combo, group, tabs})
             layout->addWidget(w);
+        // A form row's label made without a name takes its key from the row's field.
+        auto* form = new QFormLayout;
+        layout->addLayout(form);
+        auto* bell = new QLineEdit(&window);
+        bell->setObjectName("StaBell");
+        form->addRow("Bell Stop after", bell);
     }
 };
 
 } // namespace
 
-TEST(WidgetTexts, CollectsTheVisibleNamedTextsByKeyAndKind)
+TEST(WidgetTexts, CollectsTheNamedTextsShownOrHiddenByKeyAndKind)
 {
     SmallWindow sample;
     const CollectedWindow collected = CollectWindowTexts(&sample.window);
     QStringList keys;
     for (const CollectedText& text : collected.texts) keys << text.key() + u'=' + text.line.text;
     EXPECT_EQ(keys, (QStringList{"FormCap\\1\\0=Sample", "NameLbl\\1\\0=Zone name", "NameLbl\\1\\2=Entry delay",
-                                 "ApplyBtn\\1\\0=&Apply", "ModeBox\\1\\0=Home", "ModeBox\\1\\2=Away", "OptGrp\\1\\0=Options",
+                                 "ApplyBtn\\1\\0=&Apply", "HiddenBtn\\1\\0=Hidden", "ModeBox\\1\\0=Home", "ModeBox\\1\\2=Away", "OptGrp\\1\\0=Options",
                                  "BeepChk\\1\\0=Beep", "BeepChk\\2\\0=Sound on arming", "ZonesPage\\1\\0=Zones",
                                  "ArmMode\\5\\0=Disarmed", "ArmMode\\5\\1=Full Armed", "RefreshAct\\1\\0=&Refresh",
-                                 "RefreshAct\\2\\0=Reads again"}));
+                                 "RefreshAct\\2\\0=Reads again", "StaBell~Lbl\\1\\0=Bell Stop after"}));
 }
 
 TEST(WidgetTexts, OtherLanguageAndBackRestoresEveryTextAndSparesRunTimeTexts)
@@ -235,15 +248,15 @@ protected:
         WriteDataFile(source, dir.filePath("Site.srp"), "Se7ret", QStringLiteral("Site 42"), false);
     }
     // The shipped language file translating every collected text.
-    void writeFullTranslation(const std::function<QString(const QString&)>& translate = longer)
+    void writeFullTranslation(const std::function<QString(const QString&)>& translate = longer, const QStringList& more = {})
     {
         language->CollectAll();
         LangTable table;
-        for (const QString& text : language->Texts.distinctTexts()) table.setCommonAlternative(text, translate(text));
+        for (const QString& text : language->Texts.distinctTexts() + more) table.setCommonAlternative(text, translate(text));
         table.setWindowEntry("MainForm", "NS43\\1\\0", "Jawohl");
         QFile file(QDir(program).filePath(LangFileName));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(SerializeLangFile(table.content(language->Texts.textSet())));
+        file.write(SerializeLangFile(table.content()));
     }
     QList<QWidget*> programWindows() const
     {
@@ -292,10 +305,29 @@ TEST_F(TranslationTest, EveryWindowSwitchesToTheOtherLanguageAndBackUnchanged)
     EXPECT_EQ(MessageText(TextCancel), "Übersetzt Cancel länger");
     EXPECT_EQ(ParEditMsg(0), longer(DefaultParEditMsgs().value(0))) << "the edit box's messages switch too";
 
-    // Reports take their labels in the language too.
-    const ReportDocument report = language->TranslateReport(ParameterListReport({}, "WL-10", "Site 42", "S5.02.06"));
+    // Reports take their labels in the language too: the caption naming the model, and the group
+    // headings as the form's groups show them.
+    QString group;
+    for (const CollectedText& text : language->Texts.window("panWLess_10")->texts)
+        if (text.className == "TGroupBox" && group.isEmpty()) group = text.line.text;
+    ASSERT_FALSE(group.isEmpty());
+    const ReportDocument report = language->TranslateReport(
+        ParameterListReport({ReportLine{group, {}, {}, true}, ReportLine{"    Zone 1", "Entry", {}}}, "Tarvex", "Site 42", "S5.02.06"));
     EXPECT_EQ(report.fields.value(0), std::make_pair(longer("Customer:"), QString("Site 42")));
     EXPECT_EQ(report.title, longer("RP Parameters"));
+    EXPECT_EQ(report.caption, longer("Tarvex Parameter List"));
+    EXPECT_EQ(report.rows.value(0).cells.value(0), longer(group));
+    EXPECT_EQ(report.rows.value(1).cells.value(0), "    Zone 1");
+    const ReportDocument log = language->TranslateReport(LogListReport({}, {}, "Tarvex", "Site 42", "S5.02.06", " (uploaded 10:30)"));
+    EXPECT_EQ(log.pageHeader, longer("Tarvex Log List") + " (uploaded 10:30)");
+
+    // Texts the main window builds from translated lists: the panel ID's label, the empty
+    // window's hint with the menu path as the menus read now, the connection text.
+    EXPECT_EQ(window->NameLbl->text(), longer("Control Panel ID"));
+    const QString hint = window->findChild<QLabel*>("CurEmptyHint")->text();
+    EXPECT_TRUE(hint.startsWith(longer("No data is open."))) << hint.toStdString();
+    EXPECT_TRUE(hint.contains(longer("File") + " \u2192 ")) << hint.toStdString();
+    window->SetConnectionText(MessageText(57));
 
     // A window made now comes up translated.
     data->ShowDynForm("frmExpTFile", DynFormService::Destroy);
@@ -313,6 +345,8 @@ TEST_F(TranslationTest, EveryWindowSwitchesToTheOtherLanguageAndBackUnchanged)
     }
     EXPECT_EQ(MessageText(TextOk), EnglishMessageText(TextOk));
     EXPECT_EQ(window->menuBar()->actions().first()->text(), "&File");
+    EXPECT_EQ(window->ConnectionText->text(), EnglishMessageText(57)) << "the connection text follows the switch back";
+    EXPECT_TRUE(window->findChild<QLabel*>("CurEmptyHint")->text().startsWith("No data is open.\n\nOpen an exported data file with File"));
 }
 
 // With the panel directory and a session (no service behind them), the windows they register are
@@ -381,7 +415,7 @@ TEST_F(TranslationTest, TranslatedMessageBoxShowsTranslatedButtons)
 
 TEST_F(TranslationTest, TheChoiceAndTheTextsSurviveARestart)
 {
-    writeFullTranslation();
+    writeFullTranslation(longer, {"User Name", "Log On", "&Next", "Control Panel ID", "Upload Parameters", "Any Group"});
     window->UpdateEnabling();
     window->Action("LngOther")->trigger();
     EXPECT_EQ(IniFile(program + "/Vantor.ini").ReadString("Configuration", "Language"), "2");
@@ -391,6 +425,23 @@ TEST_F(TranslationTest, TheChoiceAndTheTextsSurviveARestart)
     EXPECT_TRUE(window->Action("LngOther")->isChecked());
     EXPECT_EQ(window->menuBar()->actions().first()->text(), "Übersetzt File länger");
     EXPECT_EQ(MessageText(TextOk), "Jawohl");
+
+    // The directory's windows are made after the choice is applied, outside the dynamic-form
+    // service (as at start): they come up in the language all the same.
+    TAccountService service(DataModuleHost(*data));
+    TDirectory directory(*data, service);
+    directory.Enter->show();
+    EXPECT_EQ(directory.Enter->windowTitle(), longer("Log On"));
+    EXPECT_EQ(directory.Enter->Label2->text(), longer("User Name"));
+    directory.Enter->hide();
+    directory.Find->Refresh = false;
+    directory.Find->show();
+    EXPECT_EQ(directory.Find->NextBtn->text(), longer("&Next"));
+    EXPECT_EQ(directory.Find->CPList->headerItem()->text(0), longer("Control Panel ID"));
+    // Texts the dialog sets when shown come from its translated list.
+    EXPECT_EQ(directory.Find->windowTitle(), longer("Upload Parameters"));
+    EXPECT_EQ(directory.Find->stdGroupCbo->itemText(0), longer("Any Group"));
+    directory.Find->hide();
 }
 
 TEST_F(TranslationTest, AnUnusableFileLeavesTheEnglishTexts)
@@ -483,6 +534,51 @@ TEST_F(TranslationTest, UtilityEditsCommonAndWindowTextsAndSaves)
     EXPECT_EQ(lines.size(), language->Texts.distinctTexts().size());
 }
 
+// The file keeps every pair it holds: texts this session did not collect (hidden for this user,
+// windows not made, other versions) survive a save; only the edited pair changes. With the English
+// reference installed, a common text the program no longer has is left out.
+TEST_F(TranslationTest, SavingKeepsPairsNotCollectedInThisSession)
+{
+    const LangFileContent before{{{"Enable &Marking", "&Markieren"},
+                                  {"Not in this program", "Nicht mehr da"},
+                                  {"OK", "Gut"},
+                                  {"Peripheral SN", "Peripherie-SN"}},
+                                 {{"frmGone", {{"OldLbl\\1\\0", "Alt"}}}, {"MainForm", {{"NS43\\1\\0", "Jawohl"}}}}};
+    QDir().mkpath(user);
+    QFile file(QDir(user).filePath(LangFileName));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(SerializeLangFile(before));
+    file.close();
+
+    auto saveWithOkAs = [&](const QString& text) {
+        TspeLang utility(*language, window.get());
+        EXPECT_TRUE(utility.Prepare());
+        int ok = -1;
+        for (int r = 0; r < utility.Grid->rowCount(); ++r)
+            if (utility.Grid->item(r, 1)->text() == "OK") ok = r;
+        EXPECT_GE(ok, 0);
+        utility.EditAlternative(ok, text);
+        EXPECT_TRUE(utility.SaveChanges());
+        QFile saved(QDir(user).filePath(LangFileName));
+        EXPECT_TRUE(saved.open(QIODevice::ReadOnly));
+        return saved.readAll();
+    };
+    ASSERT_FALSE(language->Texts.textSet().contains("Not in this program"));
+    LangFileContent expected = before;
+    expected.common[2].alternative = "Prima";
+    EXPECT_EQ(saveWithOkAs("Prima"), SerializeLangFile(expected));
+
+    // The installed reference knows every text of the program; "Not in this program" is not one.
+    QFile reference(QDir(program).filePath(EnglishReferenceFileName));
+    ASSERT_TRUE(reference.open(QIODevice::WriteOnly));
+    reference.write(SerializeLangFile({{}, {{"frmOther", {{"A\\1\\0", "Enable &Marking"}, {"B\\1\\0", "Peripheral SN"}}}}}));
+    reference.close();
+    ASSERT_TRUE(language->Reference.read(reference.fileName()));
+    expected.common.removeAt(1);
+    expected.common[1].alternative = "Fein";
+    EXPECT_EQ(saveWithOkAs("Fein"), SerializeLangFile(expected));
+}
+
 TEST_F(TranslationTest, TranslationFilesAreExportedFromTheUsersCopy)
 {
     window->ExportTranslationFiles();
@@ -504,13 +600,16 @@ TEST_F(TranslationTest, TranslationFilesAreExportedFromTheUsersCopy)
         asked << text;
         return int(AnswerYes);
     });
+    QString label;
     QTimer::singleShot(50, [&] {
         if (auto* chooser = qobject_cast<TfrmExpTFile*>(QApplication::activeModalWidget())) {
+            label = chooser->findChild<QLabel*>("Source")->text();
             chooser->setCurrentFolder(target);
             chooser->findChild<QPushButton*>("Ok")->click();
         }
     });
     window->ExportTranslationFiles();
+    EXPECT_EQ(label, "Export translation files to:") << "the label asks for the destination, it does not name the source";
     EXPECT_EQ(asked, QStringList{MessageText(41)}) << "the file there is replaced only when confirmed";
     QFile copied(QDir(target).filePath(LangFileName));
     ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
