@@ -375,7 +375,7 @@ TEST_F(CliInProcess, SetWritesOnlyShownFieldsThatKeepTheirValue)
         {"S5.04.04", {"GeNMTiOut=72 Hours"}, hidden.arg("GeNMTiOut", "S5.04.04")},
         // The partition cells of the fixed users are disabled on the form.
         {"S4.00.01", {"UserPart[30]=P1"},
-         "vantor-cli: UserPart[30] is disabled on the form (always, on this panel); nothing was written\n"},
+         "vantor-cli: UserPart[30] is disabled on the form (always, on this panel); nothing was written.\n"},
         // A later assignment's rule changes an earlier one: 72 hours leave no room for 30 minutes.
         {"S5.04.04", {"GeNMTiOut_MM=30", "GeNMTiOut_HH=72"},
          "vantor-cli: GeNMTiOut_MM: the file would hold \"0\", not \"30\"\nNothing was written.\n"},

@@ -336,7 +336,7 @@ TEST_F(FleetE2E, AnAuditNamesEveryPanelAndFieldThatDiffersFromTheTemplate)
     EXPECT_EQ(panels.count("10000013"), 4);
     EXPECT_EQ(panels.count("10000002"), 4);
     EXPECT_FALSE(panels.contains("10000004"));
-    EXPECT_TRUE(run.err.contains("Skipped 10000004.srp: panel type 11")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("Skipped 10000004.srp: the template is for panel type 10, the data is of type 11")) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("Audited 3 of 4 data files: 2 differ")) << run.err.toStdString();
 
     // JSON: the same, each file with its differences or the reason it was skipped.

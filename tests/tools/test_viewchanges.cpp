@@ -148,5 +148,5 @@ TEST(ViewChangesType11, ListsWhatTheComparisonReportLists)
                                                   panel.data.ReferenceImage, CompareScope::OnlyDifferences))
         compared << line.item.trimmed();
     EXPECT_EQ(lines, compared);
-    EXPECT_TRUE(lines.contains(QStringLiteral("Indoor"))) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Exit Indoor"))) << lines.join(u'\n').toStdString();
 }
