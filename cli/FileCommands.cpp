@@ -7,6 +7,7 @@
 #include "core/DataModule.h"
 #include "core/FieldEdit.h"
 #include "core/FormFieldWalk.h"
+#include "core/ReportWalk.h"
 #include "core/MessageTexts.h"
 #include "core/ProtectedAreas.h"
 #include "core/ProgramMaps.h"
@@ -112,10 +113,13 @@ CliExit get(const GetOptions& options, const CliCall& call)
 {
     OpenFile file;
     file.open(options.file, PasscodeSource(options.passcodeFile, call.prompts));
+    // Each value as the panel's form shows it (its display rules: an HA schedule's weekday digits,
+    // a masked pass code), so that get prints what the window and the reports show.
+    const ReportForm form = HostedReportForm(file.maps, file.data, file.formState);
     for (const QString& wanted : options.names) {
         const ParamRef ref = resolve(file, wanted);
         for (int item = ref.item ? ref.item : 1; item <= (ref.item ? ref.item : ref.param->ItemCount); ++item)
-            call.out << itemName(*ref.param, item) << '=' << EscapedForDisplay(readItem(*ref.param, item)) << '\n';
+            call.out << itemName(*ref.param, item) << '=' << EscapedForDisplay(form.valueText(*ref.param, item)) << '\n';
     }
     return CliExit::Ok;
 }
@@ -266,9 +270,10 @@ std::map<QString, std::pair<QString, int>> shownItems(const OpenFile& file)
     return items;
 }
 
-// The display text of an item in the file, or none: no such row or item, no image behind it, or
-// an address in the given ranges.
-std::optional<QString> valueOf(const OpenFile& file, const QString& row, int item, const QStringList& holes)
+// The text the file's form shows for an item, or none: no such row or item, no image behind it,
+// or an address in the given ranges.
+std::optional<QString> valueOf(const OpenFile& file, const ReportForm& form, const QString& row, int item,
+                               const QStringList& holes)
 {
     TParameter* param = file.map().Param(row);
     if (!param || item > std::max(1, int(param->ItemCount)) || !param->DataInfo || !param->DataInfo->hasBuffer())
@@ -277,7 +282,7 @@ std::optional<QString> valueOf(const OpenFile& file, const QString& row, int ite
         QByteArray mask;
         if (AddressInAreas(param->GetAddress(item, mask), holes)) return std::nullopt;
     }
-    return readItem(*param, item);
+    return form.valueText(*param, item);
 }
 
 struct DiffOptions {
@@ -297,10 +302,12 @@ CliExit diff(const DiffOptions& options, const CliCall& call)
     const auto shown = [](const std::optional<QString>& text) {
         return text ? QStringLiteral("\"%1\"").arg(EscapedForDisplay(*text)) : QStringLiteral("(none)");
     };
+    const ReportForm formA = HostedReportForm(a.maps, a.data, a.formState);
+    const ReportForm formB = HostedReportForm(b.maps, b.data, b.formState);
     int differences = 0;
     for (const auto& [name, ref] : items) {
-        const std::optional<QString> left = valueOf(a, ref.first, ref.second, holes);
-        const std::optional<QString> right = valueOf(b, ref.first, ref.second, holes);
+        const std::optional<QString> left = valueOf(a, formA, ref.first, ref.second, holes);
+        const std::optional<QString> right = valueOf(b, formB, ref.first, ref.second, holes);
         if (left == right) continue;
         call.out << name << ": " << shown(left) << " | " << shown(right) << '\n';
         ++differences;
@@ -372,7 +379,8 @@ std::vector<CliCommand> FileCommands()
              return show({args[0], call.option(kPasscodeFile)}, call);
          }},
         {"get", "FILE.srp NAME[ITEM]... [--passcode-file F]",
-         "Display texts of parameters by map row name (all items without [ITEM]; items from 1).\n",
+         "Parameters by map row name, each as the panel's form shows it (all items without [ITEM]; items\n"
+         "from 1).\n",
          {passcodeFileOption()},
          [](const CliCall& call) {
              const QStringList args = CliArguments(call, 2, -1);

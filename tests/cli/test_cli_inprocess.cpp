@@ -336,7 +336,7 @@ TEST_F(CliInProcess, SetAppliesTheFieldRulesOfTheForm)
     // than the 4320 minutes allowed, so 72:00 is stored, at 683 and 684.
     ASSERT_EQ(runCli(QStringList{"set", path("a.srp"), "GeNMTiOut_HH=72", "GeNMTiOut_MM=30", "-o", path("t.srp")} + code).code, 0);
     EXPECT_EQ(runCli(QStringList{"get", path("t.srp"), "GeNMTiOut_HH", "GeNMTiOut_MM"} + code).out,
-              "GeNMTiOut_HH=72\nGeNMTiOut_MM=0\n");
+              "GeNMTiOut_HH=72\nGeNMTiOut_MM=00\n");  // as the form shows the minutes
     EXPECT_EQ(runCli(QStringList{"changes", path("a.srp"), path("t.srp")} + code).out, "683=224,224\n684=16,16\n");
 
     // Replacing a registered number asks first: No unless --yes.
