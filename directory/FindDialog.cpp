@@ -11,6 +11,7 @@
 #include "ui/FormScaling.h"
 #include "params/Parameter.h"
 #include "ui/MessageBoxes.h"
+#include "ui/TextLists.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,22 +31,8 @@
 
 namespace {
 
-// The dialog's texts as a "text=number" list child named "Msges": the translation sets its names
-// like those of any lookup list, and the dialog reads them when it fills its controls.
-void addTextList(QObject* owner, const QStringList& texts)
-{
-    auto* list = new TParameter(owner, QStringLiteral("Msges"));
-    QStringList lines;
-    for (int i = 0; i < texts.size(); ++i) lines << texts[i] + u'=' + QString::number(i);
-    list->SetLookUpList(lines);
-}
-
-QString textOf(const QObject* owner, int line)
-{
-    const auto* list = owner->findChild<TParameter*>(QStringLiteral("Msges"), Qt::FindDirectChildrenOnly);
-    const QString text = list ? list->LookUpList().value(line) : QString();
-    return text.left(text.lastIndexOf(u'=')).trimmed();
-}
+// The dialog's texts, line by line, as it reads them from its translated list.
+QString textOf(const QObject* owner, int line) { return TextListLine(owner, QStringLiteral("Msges"), line); }
 const QString kConfiguration = QStringLiteral("Configuration");
 const QString kListItemCount = QStringLiteral("ListItemCount");
 const QString kListCaption = QStringLiteral("Control Panel List");
@@ -165,7 +152,7 @@ const QStringList TfrmFind::Msges = {
 TfrmFind::TfrmFind(TDirectory& directory, QWidget* parent) : QDialog(parent), m_dir(directory)
 {
     setObjectName(QStringLiteral("frmFind"));
-    addTextList(this, Msges + QStringList{kListCaption});  // the list's caption as line 9
+    AddTextList(this, QStringLiteral("Msges"), Msges + QStringList{kListCaption});  // the list's caption as line 9
     setWindowTitle(kListCaption);
 
     stdGroupCbo = new QComboBox(this);

@@ -12,6 +12,7 @@
 #include "ui/FormScaling.h"
 #include "params/Parameter.h"
 #include "ui/MessageBoxes.h"
+#include "ui/TextLists.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -23,22 +24,8 @@
 
 namespace {
 
-// The dialog's texts as a "text=number" list child named "Msges": the translation sets its names
-// like those of any lookup list, and the dialog reads them when it fills its controls.
-void addTextList(QObject* owner, const QStringList& texts)
-{
-    auto* list = new TParameter(owner, QStringLiteral("Msges"));
-    QStringList lines;
-    for (int i = 0; i < texts.size(); ++i) lines << texts[i] + u'=' + QString::number(i);
-    list->SetLookUpList(lines);
-}
-
-QString textOf(const QObject* owner, int line)
-{
-    const auto* list = owner->findChild<TParameter*>(QStringLiteral("Msges"), Qt::FindDirectChildrenOnly);
-    const QString text = list ? list->LookUpList().value(line) : QString();
-    return text.left(text.lastIndexOf(u'=')).trimmed();
-}
+// The dialog's texts, line by line, as it reads them from its translated list.
+QString textOf(const QObject* owner, int line) { return TextListLine(owner, QStringLiteral("Msges"), line); }
 const QString kOrvaUrls = QStringLiteral("OrvaUrls");
 const QString kConfiguration = QStringLiteral("Configuration");
 
@@ -68,7 +55,7 @@ QString LoggedOnText(int userLevel)
 TfrmEnter::TfrmEnter(TDirectory& directory, QWidget* parent) : QDialog(parent), m_dir(directory)
 {
     setObjectName(QStringLiteral("frmEnter"));
-    addTextList(this, Msges);
+    AddTextList(this, QStringLiteral("Msges"), Msges);
     setWindowTitle(QStringLiteral("Log On"));
     auto* grid = new QGridLayout;
     ORVALbl = label(this, "ORVALbl", QStringLiteral("ORVA URL"));

@@ -20,6 +20,7 @@
 #include "service/PanelSession.h"
 #include "ui/FormScaling.h"
 #include "ui/MessageBoxes.h"
+#include "ui/TextLists.h"
 #include "core/MessageTexts.h"
 #include "core/ThrTimer.h"
 #include "mainwindow/ToolIcons.h"
@@ -123,15 +124,15 @@ TMainForm::TMainForm(TData1& data, QWidget* parent) : QMainWindow(parent), m_dat
     setCentralWidget(m_page);
 
     // Texts the window builds its labels from, translated as lookup names like any list.
-    Msges = new TParameter(this, QStringLiteral("Msges"));
-    Msges->SetLookUpList({QStringLiteral("Dial Once=0"), QStringLiteral("Callback=1"), QStringLiteral("Control Panel ID=2"),
-                          QStringLiteral("Template Name=3"), QStringLiteral("Do you want to proceed?=4"),
-                          QStringLiteral("The connected CP does not support current character set.=5"),
-                          QStringLiteral("GSM Engine:=6"), QStringLiteral("version=7")});
-    HintMsges = new TParameter(this, QStringLiteral("HintMsges"));
-    HintMsges->SetLookUpList({QStringLiteral("No data is open.=0"), QStringLiteral("Open an exported data file with ?=1"),
-                              QStringLiteral("Upload a panel's parameters with ?=2"),
-                              QStringLiteral("Log on with ? to work with a panel=3")});
+    Msges = AddTextList(this, QStringLiteral("Msges"),
+                        {QStringLiteral("Dial Once"), QStringLiteral("Callback"), QStringLiteral("Control Panel ID"),
+                         QStringLiteral("Template Name"), QStringLiteral("Do you want to proceed?"),
+                         QStringLiteral("The connected CP does not support current character set."),
+                         QStringLiteral("GSM Engine:"), QStringLiteral("version")});
+    HintMsges = AddTextList(this, QStringLiteral("HintMsges"),
+                            {QStringLiteral("No data is open."), QStringLiteral("Open an exported data file with ?"),
+                             QStringLiteral("Upload a panel's parameters with ?"),
+                             QStringLiteral("Log on with ? to work with a panel")});
 
     createIdentityPanel();
     createActionsAndMenus();
@@ -561,13 +562,7 @@ void TMainForm::setTemplateLook(bool on)
     showNameLabel();
 }
 
-QString TMainForm::messageLine(const TParameter* list, int line)
-{
-    const QString text = list->LookUpList().value(line);
-    return text.left(text.lastIndexOf(u'=')).trimmed();
-}
-
-void TMainForm::showNameLabel() { NameLbl->setText(messageLine(Msges, m_templateLook ? 3 : 2)); }
+void TMainForm::showNameLabel() { NameLbl->setText(TextListLine(Msges, m_templateLook ? 3 : 2)); }
 
 // ---- Converting the open data to a newer version
 
@@ -816,12 +811,12 @@ QString TMainForm::emptyHint(const TCommandStates& states) const
             if (auto* owner = qobject_cast<QMenu*>(holder)) menu = owner->title().remove(u'&');
         return menu + QStringLiteral(" \u2192 ") + entry->text().remove(u'&');
     };
-    const auto way = [&](int line, const char* action) { return messageLine(HintMsges, line).replace(u'?', path(action)); };
+    const auto way = [&](int line, const char* action) { return TextListLine(HintMsges, line).replace(u'?', path(action)); };
     QStringList ways;
     if (states.enabled(QStringLiteral("FileOpen"))) ways << way(1, "FileOpen");
     if (states.enabled(QStringLiteral("CommUpl"))) ways << way(2, "CommUpl");
     if (ways.isEmpty() && states.enabled(QStringLiteral("FileLog"))) ways << way(3, "FileLog");
-    return messageLine(HintMsges, 0) + (ways.isEmpty() ? QString() : QStringLiteral("\n\n") + ways.join(u'\n'));
+    return TextListLine(HintMsges, 0) + (ways.isEmpty() ? QString() : QStringLiteral("\n\n") + ways.join(u'\n'));
 }
 
 void TMainForm::UpdateEnabling()

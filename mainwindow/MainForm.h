@@ -185,7 +185,6 @@ private:
     TEnablingInputs enablingInputs() const;
     QString emptyHint(const TCommandStates& states) const;
     // The name part of line `line` of a list of "text=number" lines.
-    static QString messageLine(const TParameter* list, int line);
     // "Control Panel ID", or "Template Name" in template mode, from Msges.
     void showNameLabel();
     void rememberFolderOf(const QString& file);
