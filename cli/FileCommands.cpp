@@ -379,8 +379,8 @@ std::vector<CliCommand> FileCommands()
              return show({args[0], call.option(kPasscodeFile)}, call);
          }},
         {"get", "FILE.srp NAME[ITEM]... [--passcode-file F]",
-         "Parameters by map row name, each as the panel's form shows it (all items without [ITEM]; items\n"
-         "from 1).\n",
+         "Parameters by map row name, each as the panel's form shows it.\n"
+         "Without [ITEM] every item; items count from 1.\n",
          {passcodeFileOption()},
          [](const CliCall& call) {
              const QStringList args = CliArguments(call, 2, -1);
