@@ -8,6 +8,7 @@
 #include "service/FleetDistribution.h"
 
 #include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -217,7 +218,8 @@ TEST_F(FleetE2E, CtrlCStopsBeforeTheNextPanelAndTheResumedRunSendsTheRest)
     std::atomic<bool> finished{false};
     std::thread interrupter([&] {
         // The first panel recorded as sent: the run is under way, with panels left to go.
-        while (!finished.load()) {
+        QDeadlineTimer bound(60000);
+        while (!finished.load() && !bound.hasExpired()) {
             QFile file(journal);
             if (file.open(QIODevice::ReadOnly) && file.readAll().contains("\nsent ")) {
                 kill(getpid(), SIGINT);
@@ -284,8 +286,11 @@ TEST_F(FleetE2E, AGivenUpRequestLeavesThePanelInFlightInTheJournal)
 
     std::atomic<bool> stop{false}, abort{false}, finished{false};
     std::thread interrupter([&] {
-        while (!finished.load() && !journal.InFlight("10000013")) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the request is on its way
+        // Once the panel is recorded as started, its request is given up whether it has left or
+        // not: either way the panel's outcome is unknown and it stays started in the journal.
+        QDeadlineTimer bound(60000);
+        while (!finished.load() && !journal.InFlight("10000013") && !bound.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         stop.store(true);
         abort.store(true);
     });

@@ -534,7 +534,7 @@ TEST_F(MainFormTest, ValueListChoiceOfABoxIsStoredAndSaved)
         ASSERT_TRUE(edit->IsLookup());
         const int before = edit->ListIndex;
         window->PanelForm()->Panes->setCurrentIndex(pageOf(c.box));
-        QTest::qWait(10);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isVisible(); }, 5000));
         if (c.byMouse) {
             QTest::mouseClick(edit, Qt::LeftButton);
             QListWidget* list = edit->DropDownList();
@@ -542,7 +542,7 @@ TEST_F(MainFormTest, ValueListChoiceOfABoxIsStoredAndSaved)
             QListWidgetItem* line = list->item(before + 1);
             ASSERT_NE(line, nullptr);
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(line).center());
-            QTest::qWait(10);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, 5000)) << "the chosen line closes the list";
             // A click into a typed box shown on the same page leaves the box.
             TParEdit* other = nullptr;
             for (TParEdit* b : window->PanelForm()->Panes->currentWidget()->findChildren<TParEdit*>())
@@ -554,7 +554,7 @@ TEST_F(MainFormTest, ValueListChoiceOfABoxIsStoredAndSaved)
             QTest::mouseClick(other, Qt::LeftButton);
         } else {
             edit->setFocus(Qt::TabFocusReason);
-            QTest::qWait(10);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 5000));
             press(Qt::Key_Down, Qt::AltModifier);
             ASSERT_TRUE(edit->ListOpen());
             press(Qt::Key_Down);
@@ -562,7 +562,7 @@ TEST_F(MainFormTest, ValueListChoiceOfABoxIsStoredAndSaved)
             ASSERT_TRUE(edit->hasFocus());
             press(Qt::Key_Tab);
         }
-        QTest::qWait(10);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->hasFocus(); }, 5000)) << "the box was left";
         const int chosen = before + 1;
         EXPECT_EQ(edit->ListIndex, chosen);
         TParameter* param = edit->Parameter;
@@ -607,7 +607,7 @@ TEST_F(MainFormTest, DisabledCellsTakeNoTyping)
     const int page = pageOfGrid(commun);
     ASSERT_GT(page, 0);
     window->PanelForm()->Panes->setCurrentIndex(page - 1);
-    QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->PanelForm()->Panes->currentIndex() == page - 1; }, 5000));
     press(Qt::Key_Tab, Qt::ControlModifier);
     ASSERT_EQ(window->PanelForm()->Panes->currentIndex(), page);
     press(Qt::Key_5);
@@ -625,13 +625,12 @@ TEST_F(MainFormTest, DisabledCellsTakeNoTyping)
     ASSERT_FALSE(commun->IsCellEnabled(1, 1));
     ASSERT_TRUE(commun->IsCellEnabled(1, 2));
     window->PanelForm()->Panes->setCurrentIndex(pageOfGrid(commun));
-    QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return commun->viewport()->isVisible(); }, 5000));
     const QString row1 = telephone(mapSet.wle10, 1), row2 = telephone(mapSet.wle10, 2);
     QTest::mouseClick(commun->viewport(), Qt::LeftButton, {}, commun->CellRect(1, 2).center());
-    QTest::qWait(10);
-    ASSERT_EQ(commun->Row(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return commun->Row() == 2; }, 5000));
     QTest::mouseClick(commun->viewport(), Qt::LeftButton, {}, commun->CellRect(1, 1).center());
-    QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return commun->Row() == 1 || commun->hasFocus(); }, 5000));
     press(Qt::Key_5);
     press(Qt::Key_Tab);
     EXPECT_EQ(telephone(mapSet.wle10, 1), row1);
