@@ -538,26 +538,27 @@ QString LogDateFormat::dateText(const QString& pattern, int year, int month, int
     return text;
 }
 
-QString LogDateFormat::rowText(const TLogRow& r, bool seconds) const
+void LogDateFormat::appendTime(QString& text, const TLogRow& r, bool seconds)
 {
-    QString text = dateText(m_noYear, r.year, r.month, r.day);
-    if (text.size() > 5) text.truncate(5);  // the time's colon stays at position 9
     text += u' ';
     appendDigits(text, r.hour, 2);
     text += u':';
     appendDigits(text, r.minute, 2);
     if (seconds) text += u':' + QString::number(r.second);
+}
+
+QString LogDateFormat::rowText(const TLogRow& r, bool seconds) const
+{
+    QString text = dateText(m_noYear, r.year, r.month, r.day);
+    if (text.size() > 5) text.truncate(5);  // the time's colon stays at position 9
+    appendTime(text, r, seconds);
     return text;
 }
 
 QString LogDateFormat::fullText(const TLogRow& r, bool seconds) const
 {
     QString text = dateText(m_withYear, r.year, r.month, r.day);
-    text += u' ';
-    appendDigits(text, r.hour, 2);
-    text += u':';
-    appendDigits(text, r.minute, 2);
-    if (seconds) text += u':' + QString::number(r.second);
+    appendTime(text, r, seconds);
     return text;
 }
 

@@ -120,6 +120,8 @@ public:
 
 private:
     QString dateText(const QString& pattern, int year, int month, int day) const;
+    // " HH:MM", and ":s" with `seconds`.
+    static void appendTime(QString& text, const TLogRow& r, bool seconds);
     QString m_noYear, m_withYear;  // the pattern with %d, %m and %Y
 };
 
