@@ -38,7 +38,11 @@ FieldAccess FieldAccessOf(const QList<FormField>& walk, const WLe10State& state,
         const bool enabled = (field.groupName.isEmpty() || controlEnabled(state, field.groupName, because)) &&
                              controlEnabled(state, field.control, because);
         if (!enabled) {
-            access.disabledBy = because;
+            // A grid disabled because none of its rows takes entries names no field itself; the
+            // item's own cell names what disables it.
+            const QString cellCause =
+                field.grid ? state.disabledBy.value(WLe10State::CellKey(field.control, int(column) + 1, item)) : QString();
+            access.disabledBy = because.isEmpty() ? cellCause : because;
             return access;
         }
         if (field.grid && !state.IsCellEnabled(field.control, int(column) + 1, item)) {
@@ -66,7 +70,7 @@ QString FieldDisabledText(const FieldAccess& access, const QString& name, const 
     QString value;
     if (driver && driver->DataInfo && driver->DataInfo->hasBuffer()) driver->UpdValues(value, item, 'R');
     if (!driver) return QStringLiteral("%1 is disabled on the form by %2").arg(name, access.disabledBy);
-    return QStringLiteral("%1 is disabled while %2 is %3").arg(name, access.disabledBy, value);
+    return QStringLiteral("%1 is disabled while %2 is %3").arg(name, access.disabledBy, value.isEmpty() ? QStringLiteral("empty") : value);
 }
 
 QString FieldItemName(const TParameter& param, int item)

@@ -236,14 +236,8 @@ void TpanWLess_10::fieldWritten(QObject* sender, const WLe10Effects&)
 
 bool TpanWLess_10::ownEffect(const QString& name) const
 {
-    static const QSet<QString> rules{QStringLiteral("SetZoneColumnEnabling"), QStringLiteral("Commun.SelectCell"),
-                                     QStringLiteral("RegistrationMarks")};
+    static const QSet<QString> rules{QStringLiteral("Commun.SelectCell"), QStringLiteral("RegistrationMarks")};
     return rules.contains(name);
-}
-
-void TpanWLess_10::effectsBeforeShow(const QStringList& refresh)
-{
-    if (refresh.contains(QLatin1String("SetZoneColumnEnabling"))) ::SetZoneColumnEnabling(m_maps, State);
 }
 
 void TpanWLess_10::effectsAfterShow(const QStringList& refresh)

@@ -89,7 +89,6 @@ private:
     void fieldWritten(QObject* sender, const WLe10Effects& effects) override;
     void layoutButton(const FormLayoutItem& item, QGroupBox* group) override;
     bool ownEffect(const QString& name) const override;
-    void effectsBeforeShow(const QStringList& refresh) override;
     void effectsAfterShow(const QStringList& refresh) override;
     void effectsShown(const QStringList& refresh, const QSet<QObject*>& done) override;
     QList<int> designColumnWidths(const QString& grid) const override;
