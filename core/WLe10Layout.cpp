@@ -705,6 +705,7 @@ void AfterLoadWLe10(const ParamMapSet& maps, TData1& data, WLe10State& state)
     SetLoopTypeCells(ctx);
     RebuildCameraBytes(ctx);
     map.Row(QStringLiteral("ZoCamNu")).SetBoolinMask("00111111");  // the zone a dual sensor adds
+    SetNotApplicableCells(ctx);
 }
 
 int WLe10ColumnCount(const TParamMap& map, const QString& firstRow)

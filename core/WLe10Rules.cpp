@@ -1167,6 +1167,8 @@ void AfterUpdate(const WLe10Context& ctx, const QString& row, int item, WLe10Eff
     } else if (row == QLatin1String("SyTeDeTy") || row == QLatin1String("SyTeSeLCD")) {
         out.refresh << QStringLiteral("SyTeRaMax") << QStringLiteral("SyTeRaMin");
     }
+    // A registered number or a sensor option may put "N/A" before other wireless zone cells.
+    SetNotApplicableCells(ctx);
 }
 
 namespace {
@@ -1304,6 +1306,31 @@ void SetLoopTypeCells(const WLe10Context& ctx)
     for (int zone = 1; zone <= 8; ++zone)
         ctx.state.SetCell(QStringLiteral("Zones"), swing, zone, !(keyswitchZone(ctx, zone) && loopTypeFixed(ctx, zone)),
                           QStringLiteral("ZoType[%1]").arg(zone));
+}
+
+void SetNotApplicableCells(const WLe10Context& ctx)
+{
+    const QString grid = QStringLiteral("ZonesWLGrd");
+    WLe10State& state = ctx.state;
+    QList<const TParameter*> columns;
+    for (const TParameter* p = ctx.maps.wle10->Param(QStringLiteral("ZoLCD2W")); p && !columns.contains(p); p = p->NextColParam)
+        columns << p;
+    if (columns.isEmpty()) return;
+    const int rows = std::min(int(columns.first()->ItemCount), state.rowCount.value(grid, int(columns.first()->ItemCount)));
+    for (int zone = 1; zone <= rows; ++zone) {
+        const QString cause = QStringLiteral("RNZone[%1]").arg(zone);
+        bool after = false;
+        for (int col = 1; col <= int(columns.size()); ++col) {
+            const QString key = WLe10State::CellKey(grid, col, zone);
+            if (after) {
+                if (state.IsCellEnabled(grid, col, zone)) state.SetCell(grid, col, zone, false, cause);
+            } else if (!state.IsCellEnabled(grid, col, zone) && state.disabledBy.value(key) == cause) {
+                state.SetCell(grid, col, zone, true);
+            }
+            const QString name = columns[col - 1]->objectName();
+            after = after || (HasDisplayRule(name) && DisplayText(ctx, name, zone, QString()) == kNA);
+        }
+    }
 }
 
 void SetZonePgmRows(const WLe10Context& ctx, int module, bool on, const QString& because)

@@ -143,6 +143,10 @@ void SetZonePgmRows(const WLe10Context& ctx, int module, bool on, const QString&
 // The loop-type (swinger) cells of keyswitch zones 1..8 are disabled while those zones take
 // their loop type from the first module; other zones' cells are enabled.
 void SetLoopTypeCells(const WLe10Context& ctx);
+// The wireless zone grid: in a zone's row every cell after one that shows "N/A" has nothing to
+// set and is disabled, named after the zone's registered number (which decides the sensor);
+// a cell this rule disabled is enabled again once no "N/A" stands before it.
+void SetNotApplicableCells(const WLe10Context& ctx);
 // The first enabled row of the zone-expander PGM grid, 0 when none is.
 int FirstZonePgmRow(const WLe10Context& ctx);
 

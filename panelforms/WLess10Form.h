@@ -73,7 +73,6 @@ private:
     WLe10Context rulesContext();
     int chooseDualZone(const QList<int>& offered, int preselected);
     void languageChanged(const QString& box);
-    void disableAfterNotApplicable(TParamGrid* grid);
     void buildModuleGrid();
     void connectFormFields();
     void buildRegistrationButton();
@@ -98,7 +97,6 @@ private:
     int m_languageClass = 1;
     WLe10LocalRows m_localRows;
     TParameter* m_dualZone = nullptr;
-    QSet<std::pair<int, int>> m_notApplicableCells;  // wireless zone cells disabled after an "N/A"
     QHash<QString, QList<int>> m_registrationMarks;  // registered-number grid -> marked rows
     TDownloadItems m_peripheralLines;
     TWLess10Commands* m_commands = nullptr;

@@ -427,6 +427,11 @@ TEST_F(CliInProcess, SetFollowsTheZoneColumnsAnEarlierAssignmentDecides)
         {"S5.04.04", {"ZoBell[2]=Enabled", "ZoType[2]=Keyswitch"}, {}},
         // The expander's PGM rows wait for its registration.
         {"S5.04.04", {"SyPGM_TO2[1]=1"}, "SyPGM_TO2[1] is disabled while RNWZExp[1] is empty"},
+        // A wireless zone without a sensor shows "N/A" for its options: nothing after it is set,
+        // until a sensor with options is registered in the same call.
+        {"S5.04.04", {"ZoSens[1]=1"}, "ZoSens[1] is disabled while RNZone[1] is empty"},
+        {"S5.04.04", {"ZoAlDe[2]=3"}, "ZoAlDe[2] is disabled while RNZone[2] is empty"},
+        {"S5.04.04", {"RNZone[2]=30000002", "ZoAlDe[2]=3"}, {}},
     };
     for (const auto& c : cases) {
         const std::string call = c.version + (' ' + c.assignments.join(u' ').toStdString());
