@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -146,6 +148,7 @@ QList<RefusedItem> RevertItemsTheFormRefuses(const TParamMap& map, TDataInfo& im
     // the judgement of another.
     std::vector<uint8_t> taken(size_t(size), 0);  // per byte, the bits of items the form takes
     std::vector<std::pair<ItemBytes, RefusedItem>> toRevert;
+    std::vector<bool> shownToRevert;
     for (TParameter* param : map.Rows()) {
         if (param->DataInfo != &image) continue;
         for (int item = 1; item <= std::max(1, int(param->ItemCount)); ++item) {
@@ -161,10 +164,18 @@ QList<RefusedItem> RevertItemsTheFormRefuses(const TParamMap& map, TDataInfo& im
             const QString reason = access.shown ? FieldDisabledText(access, name, map)
                                                 : QStringLiteral("%1 is not shown on the form").arg(name);
             toRevert.push_back({bytes, {name, reason}});
+            shownToRevert.push_back(access.shown);
         }
     }
-    for (const auto& [bytes, item] : toRevert)
+    // Where a hidden row and a shown one read the same bits, the shown field is the one named:
+    // its reason is what the form shows.
+    std::vector<size_t> order(toRevert.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_partition(order.begin(), order.end(), [&](size_t k) { return shownToRevert[k]; });
+    for (size_t k : order) {
+        const auto& [bytes, item] = toRevert[k];
         if (putBack(bytes, now, before, taken, size)) refused << item;
+    }
     if (!refused.isEmpty()) image.Modified = true;
     return refused;
 }
