@@ -392,7 +392,8 @@ std::vector<CliCommand> FileCommands()
          "apply the field rules of their form; a question of a rule is answered No unless --yes is given\n"
          "(for types 6 and 11 --yes also stands for the reminder that SSL and the port go together).\n"
          "A value in an area a download of changes does not send is written only where another command\n"
-         "sends it (the limited codes, registered numbers, factory data), and set names that command.\n"
+         "sends it (the limited codes, registered numbers, factory data), and set names that command;\n"
+         "vantor-cli command sends them (limited-code, registered-numbers, product, sms-centre).\n"
          "A refused value, or one the file would not keep as set, writes nothing. While it runs, set\n"
          "holds the lock OUT.lock; another set of the same OUT waits for it.\n",
          {{QStringLiteral("o"), QStringLiteral("The file written (required)."), QStringLiteral("OUT.srp")},

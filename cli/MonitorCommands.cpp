@@ -2,11 +2,13 @@
 // command. They read the status the same way the monitor's periodic refresh does and send the
 // monitor's own commands, built by the same functions.
 #include "cli/Commands.h"
+#include "cli/OpenFile.h"
 #include "cli/ServiceAccess.h"
 #include "core/DataModule.h"
 #include "core/PanelStatus.h"
 #include "core/ProgramMaps.h"
 #include "core/Versions.h"
+#include "core/WLe10Rules.h"
 #include "params/DataInfo.h"
 #include "params/PanelTypes.h"
 #include "params/Parameter.h"
@@ -191,6 +193,60 @@ bool confirmed(const CliCall& call, const QString& question)
     return false;
 }
 
+// The commands that send what a data file holds in the areas a download of changes leaves out,
+// as the windows send them: Set Limited Code, the registered-numbers download and the product
+// and SMS centre downloads.
+bool sendsFromFile(const QString& verb)
+{
+    return verb == u"limited-code" || verb == u"registered-numbers" || verb == u"product" || verb == u"sms-centre";
+}
+
+// Opens the data file a command sends from. It must be of the panel's type and, for the
+// commands that write its bytes where they lie, of the panel's version class: another layout's
+// bytes would land on other settings.
+void openFileFor(const CliCall& call, const QString& path, const LivePanel& panel, bool sameLayout, OpenFile& file)
+{
+    file.open(path, PasscodeSource(call.option(kPasscodeFile), call.prompts));
+    const TData1& d = file.data;
+    const bool fits = d.PanelType == panel.type &&
+                      (!sameLayout || VersionClass(d.PanelType, d.PanelVersion) == VersionClass(panel.type, panel.version));
+    if (!fits)
+        throw CliError(QStringLiteral("%1 holds type %2 version %3, but panel %4 is type %5 version %6%7: nothing was sent.")
+                           .arg(path)
+                           .arg(d.PanelType)
+                           .arg(d.PanelVersion, call.option(kPanel))
+                           .arg(panel.type)
+                           .arg(panel.version, sameLayout ? QStringLiteral(" of another version class") : QString()));
+    if (!d.ParData->hasBuffer()) throw CliError(QStringLiteral("%1 holds no parameter image: nothing was sent.").arg(path));
+}
+
+// The panel's memory as it stands, the reference the registration marks compare the file with.
+std::optional<QByteArray> uploadedMemory(TAccountService& service, const LivePanel& panel, const QString& passcode,
+                                         QString& failure)
+{
+    TData1 memory(nullptr, DataModuleFolders{.openSettings = false});
+    TCommandEngine uploader(service, memory);
+    if (!passcode.isEmpty()) uploader.PanelPassCode = passcode;
+    const TUploadResult uploaded = UploadParameters(uploader, memory, nullptr, panel.entry);
+    if (!uploaded.Connected) {
+        failure = UploadFailureText(uploader);
+        return std::nullopt;
+    }
+    return QByteArray(reinterpret_cast<const char*>(memory.ParData->Buffer()), memory.ParData->bufferSize());
+}
+
+// The registered numbers the form marks for the download: the slots whose bytes differ from the
+// panel's memory `reference` or that wait to be enrolled.
+TDownloadItems markedRegisteredNumbers(OpenFile& file, const QByteArray& reference)
+{
+    file.data.ReferenceImage = reference;
+    QObject owner;
+    const WLe10LocalRows local = CreateWLe10LocalRows(&owner, file.maps);
+    WLe10Context ctx{file.maps, file.data, file.formState};
+    ctx.local = &local;
+    return PeripheralSerialLines(ctx, RegistrationMarks(ctx, RegistrationChangedRanges(ctx)));
+}
+
 CliExit command(const CliCall& call)
 {
     const QStringList args = CliArguments(call, 2, 4);
@@ -199,7 +255,8 @@ CliExit command(const CliCall& call)
     // The verb and its arguments are checked before anything is sent.
     static const QMap<QString, std::pair<int, int>> arity{
         {"arm", {0, 1}},   {"disarm", {0, 0}}, {"instant-arm", {0, 0}}, {"bypass", {1, 1}}, {"unbypass-all", {0, 0}},
-        {"cancel-bell", {0, 0}}, {"ha", {2, 2}}, {"set-time", {0, 1}}, {"clear-log", {0, 0}}};
+        {"cancel-bell", {0, 0}}, {"ha", {2, 2}}, {"set-time", {0, 1}}, {"clear-log", {0, 0}},
+        {"limited-code", {2, 2}}, {"registered-numbers", {1, 1}}, {"product", {1, 1}}, {"sms-centre", {1, 1}}};
     if (!arity.contains(verb)) throw CliWrongCall(QStringLiteral("unknown panel command '%1'").arg(verb));
     const int extra = int(args.size()) - 2;
     if (extra < arity[verb].first || extra > arity[verb].second)
@@ -208,6 +265,9 @@ CliExit command(const CliCall& call)
     TAccountService service;
     LivePanel panel;
     if (const CliExit opened = openPanel(call, service, panel); opened != CliExit::Ok) return opened;
+
+    OpenFile file;
+    if (sendsFromFile(verb)) openFileFor(call, args.last(), panel, verb != u"limited-code", file);
 
     std::optional<TPanelCommand> c;
     QString question;
@@ -266,18 +326,31 @@ CliExit command(const CliCall& call)
             if (!when.isValid()) throw CliError(QStringLiteral("'%1' is not a time YYYY-MM-DDTHH:MM.").arg(args[2]));
         }
         c = SetTimeCommand(when.date(), when.time().hour(), when.time().minute());
+    } else if (verb == u"limited-code") {
+        bool ok = false;
+        const int user = LimitedCodeUser(args[2].toInt(&ok));
+        if (!ok || !user) throw CliError(QStringLiteral("the limited codes are those of users 26 and 27."));
+        c = LimitedCodeOfImage(file.data.PanelType, file.map(), *file.data.ParData, user, panel.general);
+        if (!c) throw CliError(QStringLiteral("%1 holds no code of user %2: nothing was sent.").arg(args.last()).arg(user));
+    } else if (verb == u"registered-numbers") {
+        // Only panels that register devices from the form download them as a list.
+        const bool listed = (file.data.PanelType == ptWLe10 || file.data.PanelType == ptWLe15) &&
+                            file.formState.IsVisible(QStringLiteral("DNloadRN"));
+        if (!listed)
+            throw CliError(QStringLiteral("panel %1 takes its registered numbers one at a time at the panel: nothing was sent.").arg(cpid));
     }
     if (!question.isEmpty() && !confirmed(call, question)) {
         call.err << "vantor-cli: " << question << " Nothing was sent; give --yes to proceed.\n";
         return CliExit::Refused;
     }
 
-    // The parameter image only serves the log-clearing permission check.
+    // The parameter image only serves the log-clearing permission check; the commands that send
+    // a file's bytes work on the file's data.
     panel.data.PanelType = panel.type;
     panel.data.PanelVersion = panel.version;
     panel.data.SetUpImagesForType();
     panel.data.ParData->allocateBuffer(4096);
-    TCommandEngine engine(service, panel.data);
+    TCommandEngine engine(service, sendsFromFile(verb) ? file.data : panel.data);
     engine.CurrentCPID = cpid;
     if (const QString code = PanelPasscodeOf(call); !code.isEmpty()) engine.PanelPassCode = code;
     TRelaySessionEnd sessionEnd(engine, panel.entry);
@@ -292,6 +365,38 @@ CliExit command(const CliCall& call)
             call.err << "vantor-cli: " << EscapedForDisplay(shown.isEmpty() ? engine.LastRelayError : shown.join(u' ')) << '\n';
             return shown.isEmpty() ? CliExit::ServiceFailed : CliExit::Refused;
         }
+    } else if (verb == u"registered-numbers" || verb == u"product" || verb == u"sms-centre") {
+        TDownloadItems sent;
+        const TFormCommandSender send = [&](const QString&, const TPanelCommand& formCommand) {
+            TPanelCommand copy = formCommand;
+            if (copy.downloadItems) sent = *copy.downloadItems;
+            return SendPanelCommand(engine, QStringLiteral("vantor-cli"), copy, file.data.ParData, 0);
+        };
+        if (verb == u"registered-numbers") {
+            QString failure;
+            const std::optional<QByteArray> memory = uploadedMemory(service, panel, engine.PanelPassCode, failure);
+            if (!memory) {
+                call.err << "vantor-cli: " << EscapedForDisplay(failure) << '\n';
+                return CliExit::ServiceFailed;
+            }
+            const TDownloadItems numbers = markedRegisteredNumbers(file, *memory);
+            if (numbers.isEmpty()) {
+                sessionEnd.End();
+                call.out << "No registered number differs from the panel's or waits to be enrolled; nothing was sent.\n";
+                return CliExit::Ok;
+            }
+            const auto& pending = file.formState.registrationCopy;
+            outcome = SendRegisteredNumbers(numbers, QByteArray(reinterpret_cast<const char*>(pending.data()) + 1, 10),
+                                            *file.data.ParData, file.data.ReferenceImage, send);
+        } else {
+            const QByteArray image(reinterpret_cast<const char*>(file.data.ParData->Buffer()), file.data.ParData->bufferSize());
+            outcome = RunProductCommand(verb == u"product" ? QStringLiteral("DnlProd") : QStringLiteral("DnlSMSCe"),
+                                        ProductBytesOf(file.data.PanelType, file.map(), image), *file.data.ParData,
+                                        file.data.ReferenceImage, send);
+            if (!outcome.sent && sent.isEmpty()) throw CliError(QStringLiteral("%1 holds no product data to send.").arg(args.last()));
+        }
+        if (outcome.succeeded)
+            for (const TDownloadItem& item : sent) call.out << item.Line() << '\n';
     } else {
         outcome = SendPanelCommand(engine, QStringLiteral("vantor-cli"), *c, panel.data.ParData, 0);
     }
@@ -331,7 +436,8 @@ std::vector<CliCommand> MonitorCommands()
     commandOptions << QCommandLineOption(kYes, QStringLiteral("Confirm arming, disarming and bypassing (asked on a terminal otherwise)."))
                    << QCommandLineOption(QStringLiteral("panel-passcode"),
                                          QStringLiteral("The pass code sent to the panel instead of the default (VANTOR_PANEL_PASSCODE is safer)."),
-                                         QStringLiteral("CODE"));
+                                         QStringLiteral("CODE"))
+                   << passcodeFileOption();
     return {
         {"status", "URL --user NAME --panel CPID [--json] [--cafile FILE]",
          "Prints a panel's live status as the monitor shows it.\n"
@@ -340,13 +446,20 @@ std::vector<CliCommand> MonitorCommands()
          commonOptions(), status},
         {"command",
          "URL --user NAME --panel CPID arm [TYPE] | disarm | instant-arm | bypass Z[,Z...] | unbypass-all | cancel-bell | "
-         "ha UNIT on|off | set-time [NOW|YYYY-MM-DDTHH:MM] | clear-log [--yes] [--json]",
+         "ha UNIT on|off | set-time [NOW|YYYY-MM-DDTHH:MM] | clear-log | limited-code USER FILE.srp | "
+         "registered-numbers FILE.srp | product FILE.srp | sms-centre FILE.srp [--yes] [--json] [--passcode-file F]",
          "Sends one of the monitor's commands to a panel and prints its status afterwards.\n"
          "arm TYPE: 1 full (default), 2 P1 / part, 3 P2 / perimeter, 4 full + perimeter (not in the per-partition\n"
          "model), 5 P1 + P2 / part + perimeter. bypass: the named zones end up bypassed. ha: units 1-16 (with\n"
          "the HA module), 17 and 18 are the PGM outputs (when the panel reports them). set-time: types 10 and\n"
          "15. clear-log: only when the panel allows its log to be cleared. Arming, disarming and bypassing need\n"
-         "--yes (asked on a terminal; refused with exit 2 without one).\n",
+         "--yes (asked on a terminal; refused with exit 2 without one).\n"
+         "From a data file of the panel's type, what a download of changes does not send: limited-code sends\n"
+         "user 26's or 27's code and name (Set Limited Code); registered-numbers sends the registered numbers\n"
+         "that differ from the panel's or wait to be enrolled (panels that register devices from the form);\n"
+         "product sends the production data from the clear-log setting (types 10, 15) or the battery type\n"
+         "(types 6, 11) to the end; sms-centre sends the SMS centre's number. The last three need the panel's\n"
+         "version class as well and print the items sent, OFFSET=COUNT or OFFSET=VALUE,MASK.\n",
          commandOptions, command},
     };
 }

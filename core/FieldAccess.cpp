@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -38,7 +40,11 @@ FieldAccess FieldAccessOf(const QList<FormField>& walk, const WLe10State& state,
         const bool enabled = (field.groupName.isEmpty() || controlEnabled(state, field.groupName, because)) &&
                              controlEnabled(state, field.control, because);
         if (!enabled) {
-            access.disabledBy = because;
+            // A grid disabled because none of its rows takes entries names no field itself; the
+            // item's own cell names what disables it.
+            const QString cellCause =
+                field.grid ? state.disabledBy.value(WLe10State::CellKey(field.control, int(column) + 1, item)) : QString();
+            access.disabledBy = because.isEmpty() ? cellCause : because;
             return access;
         }
         if (field.grid && !state.IsCellEnabled(field.control, int(column) + 1, item)) {
@@ -66,7 +72,7 @@ QString FieldDisabledText(const FieldAccess& access, const QString& name, const 
     QString value;
     if (driver && driver->DataInfo && driver->DataInfo->hasBuffer()) driver->UpdValues(value, item, 'R');
     if (!driver) return QStringLiteral("%1 is disabled on the form by %2").arg(name, access.disabledBy);
-    return QStringLiteral("%1 is disabled while %2 is %3").arg(name, access.disabledBy, value);
+    return QStringLiteral("%1 is disabled while %2 is %3").arg(name, access.disabledBy, value.isEmpty() ? QStringLiteral("empty") : value);
 }
 
 QString FieldItemName(const TParameter& param, int item)
@@ -142,6 +148,7 @@ QList<RefusedItem> RevertItemsTheFormRefuses(const TParamMap& map, TDataInfo& im
     // the judgement of another.
     std::vector<uint8_t> taken(size_t(size), 0);  // per byte, the bits of items the form takes
     std::vector<std::pair<ItemBytes, RefusedItem>> toRevert;
+    std::vector<bool> shownToRevert;
     for (TParameter* param : map.Rows()) {
         if (param->DataInfo != &image) continue;
         for (int item = 1; item <= std::max(1, int(param->ItemCount)); ++item) {
@@ -157,10 +164,18 @@ QList<RefusedItem> RevertItemsTheFormRefuses(const TParamMap& map, TDataInfo& im
             const QString reason = access.shown ? FieldDisabledText(access, name, map)
                                                 : QStringLiteral("%1 is not shown on the form").arg(name);
             toRevert.push_back({bytes, {name, reason}});
+            shownToRevert.push_back(access.shown);
         }
     }
-    for (const auto& [bytes, item] : toRevert)
+    // Where a hidden row and a shown one read the same bits, the shown field is the one named:
+    // its reason is what the form shows.
+    std::vector<size_t> order(toRevert.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_partition(order.begin(), order.end(), [&](size_t k) { return shownToRevert[k]; });
+    for (size_t k : order) {
+        const auto& [bytes, item] = toRevert[k];
         if (putBack(bytes, now, before, taken, size)) refused << item;
+    }
     if (!refused.isEmpty()) image.Modified = true;
     return refused;
 }

@@ -26,9 +26,10 @@ int productStart(const TData1& data, const TParamMap& map)
 QString senderOf(const TData1& data, const TParamMap& map, const TParameter& param, int item, int firstByte)
 {
     const QString name = param.objectName();
-    // Users 26 and 27 hold the limited codes; the US edition's command restores default codes
-    // instead of sending the typed one.
-    if (name == u"UserCode" && (item == 26 || item == 27) && !USEdition) return QStringLiteral("Set Limited Code");
+    // Users 26 and 27 hold the limited codes; Set Limited Code sends each one's code and name. The
+    // US edition's command restores default codes instead of sending the typed ones.
+    if ((name == u"UserCode" || name == u"UserName") && (item == 26 || item == 27) && !USEdition)
+        return QStringLiteral("Set Limited Code");
     if (name.startsWith(u"RN")) return QStringLiteral("the download of its registered-numbers grid");
     if (name == u"CoSMSCe") return QStringLiteral("the SMS centre download");
     if (const int start = productStart(data, map); start >= 0 && firstByte >= start)

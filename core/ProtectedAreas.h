@@ -27,7 +27,7 @@ std::pair<int, int> ItemBytes(const TParameter& param, int item);
 QString AreaTouched(const QStringList& holes, int first, int last);
 
 // Whether item `item` of `param` (a row of the parameter image) lies in a download hole of
-// `data`'s version, and what sends it then: the limited codes 26 and 27 go with Set Limited
+// `data`'s version, and what sends it then: the limited codes and names of users 26 and 27 go with Set Limited
 // Code, the registered numbers with their grid's download, the factory data with the product
 // download. An item of another image is never protected.
 ItemProtection ProtectionOf(const TData1& data, const TParamMap& map, const TParameter& param, int item);

@@ -219,7 +219,7 @@ private:
             row("ZoType").SetBoolinMask("00011111");
             if (WLe10ColumnCount(map, QStringLiteral("ZoLCD")) > 10) {
                 for (int r = 1; r <= 32; ++r) s.SetCell(QStringLiteral("Zones"), 10, r, true);
-                s.SetCell(QStringLiteral("Zones"), 10, 33, false);
+                s.SetCell(QStringLiteral("Zones"), 10, 33, false, kDisabledOnThisPanel);
             }
             row("DeHASMS").ParamName = LineName(Msges().at(17));
         }
@@ -277,7 +277,7 @@ private:
         row("SyPGM_TO").SetLookUpList(pgm);
         if (opt.usEdition) {
             const int rows = row("UserName").ItemCount + 1;
-            for (int r = 0; r <= rows - 4; ++r) s.SetCell(QStringLiteral("Users"), 2, r, false);
+            for (int r = 0; r <= rows - 4; ++r) s.SetCell(QStringLiteral("Users"), 2, r, false, kDisabledOnThisPanel);
         }
     }
 
@@ -485,7 +485,7 @@ private:
     {
         row("ZoAlDe").MinValue = fl.Gen5 && F(19) ? 0 : 1;
         show("WZExpRN", expanders);
-        s.SetCell(QStringLiteral("ModuSV"), 1, 1, !fl.Gen5);
+        s.SetCell(QStringLiteral("ModuSV"), 1, 1, !fl.Gen5, kDisabledOnThisPanel);
         row("SyPGM_TO2").ItemCount = fl.Gen5 ? 4 : 2;
         for (const char* name : {"SyPGM_TO2", "SyPGM_OT2", "SyPGM_Po2", "SyPGM_CO2"}) row(name).ItemOffset = fl.Gen5 ? 2 : 1;
         row("SyPGM_CO2").Address = fl.Gen5 ? 753 : 754;
@@ -613,24 +613,40 @@ void SetZoneColumnEnabling(const ParamMapSet& maps, WLe10State& state)
     const bool wiredOnBoard = !fl.Gen5 && modules.GetIntValue(1) == 1;
     const bool byCode = state.IsVisible(QStringLiteral("SyDisByCode"));
     const bool byCodeOn = state.IsEnabled(QStringLiteral("SyDisByCode"));
+    const QString byCodeCause = state.disabledBy.value(QStringLiteral("SyDisByCode"));
     for (int i = 1; i <= 32; ++i) {
         bool wireless;
-        if (fl.Gen5) wireless = i > 16 || registeredNumber(expanders, (i - 1) / 8 + 1) == 0;
-        else wireless = i > 8 || !wiredOnBoard;
+        // What makes the zone wireless or wired: the expander slot or the on-board module where
+        // a value decides it, else the panel itself.
+        QString cause = kDisabledOnThisPanel;
+        if (fl.Gen5) {
+            wireless = i > 16 || registeredNumber(expanders, (i - 1) / 8 + 1) == 0;
+            if (i <= 16) cause = QStringLiteral("RNWZExp[%1]").arg((i - 1) / 8 + 1);
+        } else {
+            wireless = i > 8 || !wiredOnBoard;
+            if (i <= 8) cause = QStringLiteral("FaMod_SV[1]");
+        }
         wireless = wireless || fl.Type15;
-        state.SetCell(zones, a, i, wireless);
-        state.SetCell(zones, a + 1, i, !wireless || fl.Type15);
-        state.SetCell(zones, a + 2, i, !wireless);
+        if (fl.Type15) cause = kDisabledOnThisPanel;
+        state.SetCell(zones, a, i, wireless, cause);
+        state.SetCell(zones, a + 1, i, !wireless || fl.Type15, cause);
+        state.SetCell(zones, a + 2, i, !wireless, cause);
         if (byCode) {
-            state.SetCell(zones, 11, i, byCodeOn);
-            if (i == 32) state.SetCell(zones, 11, 33, byCodeOn);
+            state.SetCell(zones, 11, i, byCodeOn, byCodeCause);
+            if (i == 32) state.SetCell(zones, 11, 33, byCodeOn, byCodeCause);
         }
     }
     for (int r = 33; r <= map.Row(QStringLiteral("ZoLCD")).ItemCount; ++r) {
-        state.SetCell(zones, a, r, fl.Type15);
-        state.SetCell(zones, a + 1, r, !fl.Type15);
+        state.SetCell(zones, a, r, fl.Type15, kDisabledOnThisPanel);
+        state.SetCell(zones, a + 1, r, !fl.Type15, kDisabledOnThisPanel);
         state.SetCell(zones, a + 2, r, true);
     }
+}
+
+void RerunZoneColumnEnabling(const WLe10Context& ctx)
+{
+    // Only the layouts with the wireless and wired zone columns have them to enable.
+    if (ctx.state.IsVisible(QStringLiteral("ZE_PGM")) || ctx.state.flags.Type15) SetZoneColumnEnabling(ctx.maps, ctx.state);
 }
 
 void SetSwingerChoices(const ParamMapSet& maps, WLe10State& state)
@@ -677,17 +693,19 @@ void AfterLoadWLe10(const ParamMapSet& maps, TData1& data, WLe10State& state)
     // registration; the grid, disabled while loading, is enabled when a row is.
     if (fl.Gen5)
         for (int module = 1; module <= 2; ++module)
-            SetZonePgmRows(ctx, module, registeredNumber(map.Row(QStringLiteral("RNWZExp")), module) != 0);
+            SetZonePgmRows(ctx, module, registeredNumber(map.Row(QStringLiteral("RNWZExp")), module) != 0,
+                           QStringLiteral("RNWZExp[%1]").arg(module));
     state.Enable(QStringLiteral("ZE_PGM"), FirstZonePgmRow(ctx) > 0);
 
     // What the fields' values enable, from the image alone: a load keeps nothing of an earlier
     // panel's edits. The zone columns read the standard type's enabling decided here.
     ApplyValueEnablingOfImage(ctx);
-    if (state.IsVisible(QStringLiteral("ZE_PGM")) || fl.Type15) SetZoneColumnEnabling(maps, state);
+    RerunZoneColumnEnabling(ctx);
 
     SetLoopTypeCells(ctx);
     RebuildCameraBytes(ctx);
     map.Row(QStringLiteral("ZoCamNu")).SetBoolinMask("00111111");  // the zone a dual sensor adds
+    SetNotApplicableCells(ctx);
 }
 
 int WLe10ColumnCount(const TParamMap& map, const QString& firstRow)

@@ -73,6 +73,10 @@ void SetAccessLevel(WLe10State& state, int level);
 // wireless. Also run again by the field rules when the standard type, the expander
 // registrations or the module supervision change.
 void SetZoneColumnEnabling(const ParamMapSet& maps, WLe10State& state);
+struct WLe10Context;
+// The zone column enabling again after a value it reads changed (the standard type, an expander
+// registration, the module supervision), on the layouts that have those columns.
+void RerunZoneColumnEnabling(const WLe10Context& ctx);
 
 // The swinger choices of SySwing, by whether the wireless zone expander group is shown.
 void SetSwingerChoices(const ParamMapSet& maps, WLe10State& state);

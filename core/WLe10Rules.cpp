@@ -1024,8 +1024,9 @@ WLe10Verdict RegisterDevice(const WLe10Context& ctx, const QString& row, int ite
     ctx.data.ParData->Modified = true;
     out.refresh << gridOfRow(row);
     if (row == QLatin1String("RNWZExp")) {
-        out.refresh << QStringLiteral("SetZoneColumnEnabling") << QStringLiteral("Zones");
-        if (state.flags.Gen5 && item <= 2) SetZonePgmRows(ctx, item, number != 0);
+        RerunZoneColumnEnabling(ctx);
+        out.refresh << QStringLiteral("Zones");
+        if (state.flags.Gen5 && item <= 2) SetZonePgmRows(ctx, item, number != 0, QStringLiteral("RNWZExp[%1]").arg(item));
     }
     if (row == QLatin1String("RNKFob")) out.refresh << QStringLiteral("DeKFob");
     out.refresh << QStringLiteral("RegistrationMarks");
@@ -1076,12 +1077,15 @@ void AfterUpdate(const WLe10Context& ctx, const QString& row, int item, WLe10Eff
         const QString zones = QStringLiteral("Zones");
         // The bell and chime cells have no use on a keyswitch zone.
         for (const char* column : {"ZoBell", "ZoChim"})
-            if (const int col = zoneColumn(ctx, column)) state.SetCell(zones, col, item, !keyswitch);
+            if (const int col = zoneColumn(ctx, column))
+                state.SetCell(zones, col, item, !keyswitch, QStringLiteral("ZoType[%1]").arg(item));
         SetLoopTypeCells(ctx);
         if (const int forcedArm = zoneColumn(ctx, "ZoFArm"); f.Gen5 && forcedArm) {
-            const bool expanderFree = item > 16 || rawValue(ctx.row("RNWZExp"), (item - 1) / 8 + 1) == 0;
+            const int expander = (item - 1) / 8 + 1;
+            const bool expanderFree = item > 16 || rawValue(ctx.row("RNWZExp"), expander) == 0;
             if (forcedArm + 3 < WLe10ColumnCount(*ctx.maps.wle10, QStringLiteral("ZoLCD")))
-                state.SetCell(zones, forcedArm + 3, item, item > 32 || expanderFree);
+                state.SetCell(zones, forcedArm + 3, item, item > 32 || expanderFree,
+                              item > 16 ? kDisabledOnThisPanel : QStringLiteral("RNWZExp[%1]").arg(expander));
         }
         out.refresh << QStringLiteral("Zones");
     } else if (row == QLatin1String("CoProt")) {
@@ -1132,7 +1136,8 @@ void AfterUpdate(const WLe10Context& ctx, const QString& row, int item, WLe10Eff
         ApplyValueEnabling(ctx, row);
     } else if (row == QLatin1String("SyStanTy")) {
         ApplyValueEnabling(ctx, row);
-        out.refresh << QStringLiteral("SetZoneColumnEnabling");
+        RerunZoneColumnEnabling(ctx);
+        out.refresh << QStringLiteral("Zones");
     } else if (row == QLatin1String("InAutoApn")) {
         ApplyValueEnabling(ctx, row);
     } else if (row == QLatin1String("InCPID")) {
@@ -1149,8 +1154,9 @@ void AfterUpdate(const WLe10Context& ctx, const QString& row, int item, WLe10Eff
         ApplyValueEnabling(ctx, row);
     } else if (row == QLatin1String("FaMod_SV")) {
         // Module r's supervision (0 = supervised) enables the PGM rows of that module.
-        SetZonePgmRows(ctx, item, value("FaMod_SV", item) == 0);
+        SetZonePgmRows(ctx, item, value("FaMod_SV", item) == 0, QStringLiteral("FaMod_SV[%1]").arg(item));
         SetLoopTypeCells(ctx);
+        RerunZoneColumnEnabling(ctx);
         out.refresh << QStringLiteral("ZE_PGM") << QStringLiteral("Zones");
     } else if (row == QLatin1String("FaCMS_R") || row == QLatin1String("FaQuickReg")) {
         // The protocol list of the current communication row depends on both.
@@ -1161,6 +1167,8 @@ void AfterUpdate(const WLe10Context& ctx, const QString& row, int item, WLe10Eff
     } else if (row == QLatin1String("SyTeDeTy") || row == QLatin1String("SyTeSeLCD")) {
         out.refresh << QStringLiteral("SyTeRaMax") << QStringLiteral("SyTeRaMin");
     }
+    // A registered number or a sensor option may put "N/A" before other wireless zone cells.
+    SetNotApplicableCells(ctx);
 }
 
 namespace {
@@ -1180,7 +1188,7 @@ void guardCodeEnabling(const WLe10Context& ctx, const QString&)
                       fieldValue(ctx, codeOption) == 0;
     const QString evReason = state.IsEnabled(QStringLiteral("GardCdCo")) ? codeOption : code;
     state.Enable(QStringLiteral("GardCdEv"), evOn, evReason);
-    state.SetCell(QStringLiteral("Users"), 2, 31, !evOn && !USEdition, evOn ? codeOption : QString());
+    state.SetCell(QStringLiteral("Users"), 2, 31, !evOn && !USEdition, evOn ? codeOption : kDisabledOnThisPanel);
 }
 
 void sirenTypeEnabling(const WLe10Context& ctx, const QString& row)
@@ -1296,17 +1304,43 @@ void SetLoopTypeCells(const WLe10Context& ctx)
     const int swing = zoneColumn(ctx, "ZoSwing");
     if (!swing) return;
     for (int zone = 1; zone <= 8; ++zone)
-        ctx.state.SetCell(QStringLiteral("Zones"), swing, zone, !(keyswitchZone(ctx, zone) && loopTypeFixed(ctx, zone)));
+        ctx.state.SetCell(QStringLiteral("Zones"), swing, zone, !(keyswitchZone(ctx, zone) && loopTypeFixed(ctx, zone)),
+                          QStringLiteral("ZoType[%1]").arg(zone));
 }
 
-void SetZonePgmRows(const WLe10Context& ctx, int module, bool on)
+void SetNotApplicableCells(const WLe10Context& ctx)
+{
+    const QString grid = QStringLiteral("ZonesWLGrd");
+    WLe10State& state = ctx.state;
+    QList<const TParameter*> columns;
+    for (const TParameter* p = ctx.maps.wle10->Param(QStringLiteral("ZoLCD2W")); p && !columns.contains(p); p = p->NextColParam)
+        columns << p;
+    if (columns.isEmpty()) return;
+    const int rows = std::min(int(columns.first()->ItemCount), state.rowCount.value(grid, int(columns.first()->ItemCount)));
+    for (int zone = 1; zone <= rows; ++zone) {
+        const QString cause = QStringLiteral("RNZone[%1]").arg(zone);
+        bool after = false;
+        for (int col = 1; col <= int(columns.size()); ++col) {
+            const QString key = WLe10State::CellKey(grid, col, zone);
+            if (after) {
+                if (state.IsCellEnabled(grid, col, zone)) state.SetCell(grid, col, zone, false, cause);
+            } else if (!state.IsCellEnabled(grid, col, zone) && state.disabledBy.value(key) == cause) {
+                state.SetCell(grid, col, zone, true);
+            }
+            const QString name = columns[col - 1]->objectName();
+            after = after || (HasDisplayRule(name) && DisplayText(ctx, name, zone, QString()) == kNA);
+        }
+    }
+}
+
+void SetZonePgmRows(const WLe10Context& ctx, int module, bool on, const QString& because)
 {
     WLe10State& state = ctx.state;
     const QString grid = QStringLiteral("ZE_PGM");
     const int columns = WLe10ColumnCount(*ctx.maps.wle10, QStringLiteral("SyPGM_TO2")) - 1;
     for (int r : {2 * module - 1, 2 * module})
-        for (int col = 1; col <= columns; ++col) state.SetCell(grid, col, r, on);
-    // The grid itself is enabled while it has a row to set.
+        for (int col = 1; col <= columns; ++col) state.SetCell(grid, col, r, on, because);
+    // The grid itself is enabled while it has a row to set; a cell names its own cause.
     state.Enable(grid, FirstZonePgmRow(ctx) > 0);
 }
 

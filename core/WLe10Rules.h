@@ -137,11 +137,16 @@ TDownloadItems PeripheralSerialLines(const WLe10Context& ctx, const QHash<QStrin
 
 // The PGM rows 2 module - 1 and 2 module of the zone-expander PGM grid (every column), and the
 // grid enabled while any of its rows is.
-void SetZonePgmRows(const WLe10Context& ctx, int module, bool on);
+// `because`: the field that decides the rows ("RNWZExp[1]", "FaMod_SV[2]").
+void SetZonePgmRows(const WLe10Context& ctx, int module, bool on, const QString& because);
 
 // The loop-type (swinger) cells of keyswitch zones 1..8 are disabled while those zones take
 // their loop type from the first module; other zones' cells are enabled.
 void SetLoopTypeCells(const WLe10Context& ctx);
+// The wireless zone grid: in a zone's row every cell after one that shows "N/A" has nothing to
+// set and is disabled, named after the zone's registered number (which decides the sensor);
+// a cell this rule disabled is enabled again once no "N/A" stands before it.
+void SetNotApplicableCells(const WLe10Context& ctx);
 // The first enabled row of the zone-expander PGM grid, 0 when none is.
 int FirstZonePgmRow(const WLe10Context& ctx);
 

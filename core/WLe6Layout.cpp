@@ -105,7 +105,7 @@ private:
                               QStringList{QString()} + UsersFixedColText(row("UserName").ItemCount + 1, WLe6Lists::UsersFText()));
         if (opt.usEdition) {
             const int rows = row("UserName").ItemCount + 1;
-            for (int r = 0; r <= rows - 4; ++r) s.SetCell(QStringLiteral("Users"), 2, r, false);
+            for (int r = 0; r <= rows - 4; ++r) s.SetCell(QStringLiteral("Users"), 2, r, false, kDisabledOnThisPanel);
         }
     }
 

@@ -126,18 +126,10 @@ TCommandOutcome TWLess10Commands::ProductClick(const QString& buttonName)
 
 TCommandOutcome TWLess10Commands::SendRegisteredNumbers()
 {
-    const TDownloadItems numbers = m_form.PeripheralSerialLines();
-    TDataInfo& image = *m_data.ParData;
-    if (numbers.isEmpty() || !image.hasBuffer()) return {};
-    const std::optional<TPanelCommand> command = ProductCommand(QStringLiteral("DNloadRN"), {.registeredNumbers = numbers});
-    if (!command) return {};
-    const TCommandOutcome outcome = send(QStringLiteral("DNloadRN"), *command);
-    if (outcome.succeeded) {
-        // Which slots now wait for the panel to enrol their devices.
-        const auto& pending = m_form.State.registrationCopy;
-        AfterFormCommand(QStringLiteral("DNloadRN"), *command, image, m_data.ReferenceImage,
-                         QByteArray(reinterpret_cast<const char*>(pending.data()) + 1, 10));
-    }
+    const auto& pending = m_form.State.registrationCopy;
+    const TCommandOutcome outcome = ::SendRegisteredNumbers(
+        m_form.PeripheralSerialLines(), QByteArray(reinterpret_cast<const char*>(pending.data()) + 1, 10), *m_data.ParData,
+        m_data.ReferenceImage, [this](const QString& sender, const TPanelCommand& command) { return send(sender, command); });
     m_form.RefreshRegisteredDevices();
     return outcome;
 }

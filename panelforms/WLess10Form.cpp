@@ -173,8 +173,6 @@ int TpanWLess_10::chooseDualZone(const QList<int>& offered, int preselected)
 // The form's own handling of some grids, besides what the engine connects.
 void TpanWLess_10::connectFormFields()
 {
-    if (TParamGrid* wireless = GridNamed(QStringLiteral("ZonesWLGrd")))
-        wireless->OnSetAllText = [this, wireless](QObject*) { disableAfterNotApplicable(wireless); };
     // The supervision, loop and speed columns of a zone that does not use them say so.
     if (TParamGrid* zones = GridNamed(QStringLiteral("Zones"))) {
         zones->DisabledCellText = QStringLiteral("N/A");
@@ -236,14 +234,8 @@ void TpanWLess_10::fieldWritten(QObject* sender, const WLe10Effects&)
 
 bool TpanWLess_10::ownEffect(const QString& name) const
 {
-    static const QSet<QString> rules{QStringLiteral("SetZoneColumnEnabling"), QStringLiteral("Commun.SelectCell"),
-                                     QStringLiteral("RegistrationMarks")};
+    static const QSet<QString> rules{QStringLiteral("Commun.SelectCell"), QStringLiteral("RegistrationMarks")};
     return rules.contains(name);
-}
-
-void TpanWLess_10::effectsBeforeShow(const QStringList& refresh)
-{
-    if (refresh.contains(QLatin1String("SetZoneColumnEnabling"))) ::SetZoneColumnEnabling(m_maps, State);
 }
 
 void TpanWLess_10::effectsAfterShow(const QStringList& refresh)
@@ -265,27 +257,6 @@ void TpanWLess_10::effectsShown(const QStringList& refresh, const QSet<QObject*>
 QList<int> TpanWLess_10::designColumnWidths(const QString& grid) const { return WLe10ColumnWidths(grid); }
 
 bool TpanWLess_10::marksRows(const QString& grid) const { return isRegistrationGrid(grid); }
-
-// In the wireless zone grid a cell after one that shows "N/A" has nothing to set.
-void TpanWLess_10::disableAfterNotApplicable(TParamGrid* grid)
-{
-    if (State.Loading) return;
-    static const QString notApplicable = QStringLiteral("N/A");
-    QSet<std::pair<int, int>> now;
-    for (int row = 1; row < grid->RowCount(); ++row) {
-        bool after = false;
-        for (int col = 1; col < grid->ColCount(); ++col) {
-            if (after) now.insert({col, row});
-            after = after || grid->Cell(col, row) == notApplicable;
-        }
-    }
-    // Only the cells this rule disabled are enabled again; other rules' decisions stay.
-    for (const auto& [col, row] : m_notApplicableCells)
-        if (!now.contains({col, row})) grid->CellSetEnabled(col, row, false, true);
-    for (const auto& [col, row] : now) grid->CellSetEnabled(col, row, false, false);
-    m_notApplicableCells = now;
-    grid->viewport()->update();
-}
 
 void TpanWLess_10::languageChanged(const QString& box)
 {
@@ -353,7 +324,6 @@ void TpanWLess_10::AfterLoad()
     // The first enabled row of the zone-expander PGM grid is the current one.
     if (TParamGrid* pgm = GridNamed(QStringLiteral("ZE_PGM")))
         if (const int row = FirstZonePgmRow(rulesContext()); row > 0 && pgm->RowCount() > row) pgm->MoveTo(1, row);
-    if (TParamGrid* wireless = GridNamed(QStringLiteral("ZonesWLGrd"))) disableAfterNotApplicable(wireless);
     for (TParamGrid* grid : m_grids) moveOffDisabledCell(grid);
     fitChangedGrids();
     RefreshRegisteredDevices();

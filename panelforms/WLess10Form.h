@@ -73,7 +73,6 @@ private:
     WLe10Context rulesContext();
     int chooseDualZone(const QList<int>& offered, int preselected);
     void languageChanged(const QString& box);
-    void disableAfterNotApplicable(TParamGrid* grid);
     void buildModuleGrid();
     void connectFormFields();
     void buildRegistrationButton();
@@ -89,7 +88,6 @@ private:
     void fieldWritten(QObject* sender, const WLe10Effects& effects) override;
     void layoutButton(const FormLayoutItem& item, QGroupBox* group) override;
     bool ownEffect(const QString& name) const override;
-    void effectsBeforeShow(const QStringList& refresh) override;
     void effectsAfterShow(const QStringList& refresh) override;
     void effectsShown(const QStringList& refresh, const QSet<QObject*>& done) override;
     QList<int> designColumnWidths(const QString& grid) const override;
@@ -99,7 +97,6 @@ private:
     int m_languageClass = 1;
     WLe10LocalRows m_localRows;
     TParameter* m_dualZone = nullptr;
-    QSet<std::pair<int, int>> m_notApplicableCells;  // wireless zone cells disabled after an "N/A"
     QHash<QString, QList<int>> m_registrationMarks;  // registered-number grid -> marked rows
     TDownloadItems m_peripheralLines;
     TWLess10Commands* m_commands = nullptr;

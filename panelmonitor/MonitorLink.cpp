@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QStatusBar>
-#include <QtEndian>
 
 namespace {
 
@@ -136,23 +135,11 @@ TCommandOutcome TMonitorLink::Snapshot(int code)
 TCommandOutcome TMonitorLink::LimitedCode(int user)
 {
     TmonWLess_6* monitor = Monitor();
-    const TParamMap& map = m_maps.forType(m_data.PanelType);
-    TParameter* code = map.Param(QStringLiteral("UserCode"));
-    TParameter* name = map.Param(QStringLiteral("UserName"));
-    if (!monitor || !code || !name || !m_data.ParData->hasBuffer() || user < 1) return {};
-    const TDataInfo& image = *m_data.ParData;
-    const int codeAt = code->Address + (user - 1) * code->ItemOffset;
-    const int nameAt = name->Address + (user - 1) * 16;
-    if (codeAt < 0 || codeAt + 2 > image.bufferSize() || nameAt < 0 || nameAt + 16 > image.bufferSize()) return {};
-    const quint16 value = qFromLittleEndian<quint16>(image.Buffer() + codeAt);
-    const QByteArray name16(reinterpret_cast<const char*>(image.Buffer()) + nameAt, 16);
-    std::optional<int> partition;
-    const QByteArray& general = m_engine.Service().GeneralStatusBuf;
-    const bool v10 = m_data.PanelType == 10 || m_data.PanelType == 15;
-    if (v10 && general.size() > 21 && general[21] != 0 && (uint8_t(general[1]) & 0x40))
-        if (TParameter* part = map.Param(QStringLiteral("UserPart"))) partition = part->GetIntValue(user);
-    return monitor->SendMainCommand(TCommandSource::LimitedCode,
-                                    LimitedCodeCommand(m_data.PanelType, user, value, name16, partition));
+    if (!monitor) return {};
+    const std::optional<TPanelCommand> command = LimitedCodeOfImage(
+        m_data.PanelType, m_maps.forType(m_data.PanelType), *m_data.ParData, user, m_engine.Service().GeneralStatusBuf);
+    if (!command) return {};
+    return monitor->SendMainCommand(TCommandSource::LimitedCode, *command);
 }
 
 TCommandOutcome TMonitorLink::Trace(bool on)

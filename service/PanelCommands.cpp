@@ -141,6 +141,24 @@ TPanelCommand LimitedCodeCommand(unsigned panelType, int user, quint16 code, con
 
 int LimitedCodeUser(int usersGridRow) { return usersGridRow == 26 || usersGridRow == 27 ? usersGridRow : 0; }
 
+std::optional<TPanelCommand> LimitedCodeOfImage(unsigned panelType, const TParamMap& map, const TDataInfo& image, int user,
+                                                const QByteArray& generalStatus)
+{
+    TParameter* code = map.Param(QStringLiteral("UserCode"));
+    TParameter* name = map.Param(QStringLiteral("UserName"));
+    if (!code || !name || !image.hasBuffer() || user < 1) return std::nullopt;
+    const int codeAt = code->Address + (user - 1) * code->ItemOffset;
+    const int nameAt = name->Address + (user - 1) * 16;
+    if (codeAt < 0 || codeAt + 2 > image.bufferSize() || nameAt < 0 || nameAt + 16 > image.bufferSize()) return std::nullopt;
+    const quint16 value = qFromLittleEndian<quint16>(image.Buffer() + codeAt);
+    const QByteArray name16(reinterpret_cast<const char*>(image.Buffer()) + nameAt, 16);
+    std::optional<int> partition;
+    const bool v10 = panelType == 10 || panelType == 15;
+    if (v10 && generalStatus.size() > 21 && generalStatus[21] != 0 && (uint8_t(generalStatus[1]) & 0x40))
+        if (TParameter* part = map.Param(QStringLiteral("UserPart"))) partition = part->GetIntValue(user);
+    return LimitedCodeCommand(panelType, user, value, name16, partition);
+}
+
 TPanelCommand ClearLogCommand() { return command(12, rcClearLog); }
 
 TPanelCommand SnapshotCommand(int code)
@@ -223,6 +241,11 @@ TProductBytes WLe6ProductBytes(const TParamMap& map)
     if (const TParameter* battery = map.Param(QStringLiteral("FaBatType"))) bytes.from = battery->Address;
     if (const TParameter* sms = map.Param(QStringLiteral("CoSMSCe"))) bytes.smsCentreAddress = sms->Address;
     return bytes;
+}
+
+TProductBytes ProductBytesOf(unsigned panelType, const TParamMap& map, const QByteArray& image)
+{
+    return panelType == 10 || panelType == 15 ? WLe10ProductBytes(map, image) : WLe6ProductBytes(map);
 }
 
 void AfterFormCommand(const QString& senderName, const TPanelCommand& command, TDataInfo& image, QByteArray& reference,
@@ -350,3 +373,14 @@ TCommandOutcome RunProductCommand(const QString& buttonName, const TProductBytes
     return outcome;
 }
 
+TCommandOutcome SendRegisteredNumbers(const TDownloadItems& numbers, const QByteArray& pending, TDataInfo& image,
+                                      QByteArray& reference, const TFormCommandSender& send)
+{
+    if (numbers.isEmpty() || !image.hasBuffer() || !send) return {};
+    const std::optional<TPanelCommand> command = ProductCommand(QStringLiteral("DNloadRN"), {.registeredNumbers = numbers});
+    if (!command) return {};
+    const TCommandOutcome outcome = send(QStringLiteral("DNloadRN"), *command);
+    // The slots now wait for the panel to enrol their devices.
+    if (outcome.succeeded) AfterFormCommand(QStringLiteral("DNloadRN"), *command, image, reference, pending);
+    return outcome;
+}

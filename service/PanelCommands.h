@@ -88,6 +88,14 @@ TPanelCommand LimitedCodeCommand(unsigned panelType, int user, quint16 code, con
 // The user whose limited code the users grid's current row offers: users 26 and 27 hold the
 // limited codes; any other row offers none (0).
 int LimitedCodeUser(int usersGridRow);
+class TDataInfo;
+class TParamMap;
+// The Set Limited Code command of user `user` as the parameter image holds it: the user's code
+// (`UserCode`) and name (`UserName`) read from `image`, and on types 10 and 15 the user's
+// partition (`UserPart`) when the panel's general status reports the per-partition model. None
+// when the map lacks those rows or their bytes lie outside the image.
+std::optional<TPanelCommand> LimitedCodeOfImage(unsigned panelType, const TParamMap& map, const TDataInfo& image, int user,
+                                                const QByteArray& generalStatus);
 TPanelCommand ClearLogCommand();
 TPanelCommand SnapshotCommand(int code);  // 128 or 129 end the panel's session
 TPanelCommand TraceCommand(bool on);      // number 16 or 17; the procedure list comes back in `list`
@@ -117,6 +125,8 @@ TProductBytes WLe10ProductBytes(const TParamMap& map, const QByteArray& image);
 // The product ranges of the type 6/11 map: from the battery-type address its form's load gave
 // the map to the end, and the SMS centre's 16 bytes.
 TProductBytes WLe6ProductBytes(const TParamMap& map);
+// The product ranges of the form that hosts `panelType` (types 10 and 15, else types 6 and 11).
+TProductBytes ProductBytesOf(unsigned panelType, const TParamMap& map, const QByteArray& image);
 
 // After a successful product or registration command the panel holds what was sent: the
 // reference image (what the panel is known to hold) takes the written items from `image`, so
@@ -157,6 +167,13 @@ using TFormCommandSender = std::function<TCommandOutcome(const QString& senderNa
 // the panel holds (AfterFormCommand). Nothing is sent for another name.
 TCommandOutcome RunProductCommand(const QString& buttonName, const TProductBytes& bytes, TDataInfo& image,
                                   QByteArray& reference, const TFormCommandSender& send);
+
+// The download of the marked registered numbers ("DNloadRN"): the slots `numbers` (as
+// PeripheralSerialLines gives them) go through `send`; after success the reference takes them and
+// the 10 pending-registration bytes `pending` (the form's registration copy, bytes 1..10) go to
+// 998 of the image. Nothing is sent without numbers or an image.
+TCommandOutcome SendRegisteredNumbers(const TDownloadItems& numbers, const QByteArray& pending, TDataInfo& image,
+                                      QByteArray& reference, const TFormCommandSender& send);
 
 class TPanelSession;
 // Clearing the panel's log: the permission is read once per connection (the session shows

@@ -400,6 +400,54 @@ TEST_F(CliInProcess, SetWritesOnlyShownFieldsThatKeepTheirValue)
     EXPECT_EQ(runCli(QStringList{"get", path("u.srp"), "UserPart[27]"} + code).out, "UserPart[27]=P1\n");
 }
 
+// The zone grid's columns follow what makes a zone wireless or wired, as the form re-decides them
+// after an edit: an earlier assignment of the same call opens or shuts a later one's cell, and
+// every cell a rule disables names the field that does.
+TEST_F(CliInProcess, SetFollowsTheZoneColumnsAnEarlierAssignmentDecides)
+{
+    const QStringList code{"--passcode-file", path("code")};
+    for (const char* version : {"S5.04.04", "S4.00.01"})
+        ASSERT_EQ(runCli(QStringList{"new", path(version), "--type", "10", "--version", version} + code).code, 0);
+    const struct {
+        const char* version;
+        QStringList assignments;
+        QString err;  // empty: written
+    } cases[] = {
+        // Zone 3 is wireless while expander 1 is not registered: the repeater cell, not the loop.
+        {"S5.04.04", {"ZoRepeat[3]=1"}, {}},
+        {"S5.04.04", {"ZoLoop[3]=NO"}, "ZoLoop[3] is disabled while RNWZExp[1] is empty"},
+        // Registering the expander makes zones 1-8 wired within the same call.
+        {"S5.04.04", {"RNWZExp[1]=60000001", "ZoLoop[3]=NO"}, {}},
+        {"S5.04.04", {"RNWZExp[1]=60000001", "ZoRepeat[3]=1"}, "ZoRepeat[3] is disabled while RNWZExp[1] is 60000001"},
+        {"S5.04.04", {"RNWZExp[1]=60000001", "ZoRepeat[9]=1"}, {}},  // expander 2's zones stay wireless
+        // Without the expanders the on-board module decides zones 1-8.
+        {"S4.00.01", {"ZoLoop[3]=NO"}, "ZoLoop[3] is disabled while FaMod_SV[1] is Enabled"},
+        // A keyswitch zone has no bell or chime.
+        {"S5.04.04", {"ZoType[2]=Keyswitch", "ZoBell[2]=Enabled"}, "ZoBell[2] is disabled while ZoType[2] is Keyswitch"},
+        {"S5.04.04", {"ZoBell[2]=Enabled", "ZoType[2]=Keyswitch"}, {}},
+        // The expander's PGM rows wait for its registration.
+        {"S5.04.04", {"SyPGM_TO2[1]=1"}, "SyPGM_TO2[1] is disabled while RNWZExp[1] is empty"},
+        // A wireless zone without a sensor shows "N/A" for its options: nothing after it is set,
+        // until a sensor with options is registered in the same call.
+        {"S5.04.04", {"ZoSens[1]=1"}, "ZoSens[1] is disabled while RNZone[1] is empty"},
+        {"S5.04.04", {"ZoAlDe[2]=3"}, "ZoAlDe[2] is disabled while RNZone[2] is empty"},
+        {"S5.04.04", {"RNZone[2]=30000002", "ZoAlDe[2]=3"}, {}},
+    };
+    for (const auto& c : cases) {
+        const std::string call = c.version + (' ' + c.assignments.join(u' ').toStdString());
+        QFile::remove(path("out.srp"));
+        const InProcessRun run =
+            runCli(QStringList{"set", path(c.version)} + c.assignments + QStringList{"--yes", "-o", path("out.srp")} + code);
+        if (c.err.isEmpty()) {
+            EXPECT_EQ(run.code, 0) << call << ": " << run.err.toStdString();
+            continue;
+        }
+        EXPECT_EQ(run.code, int(CliExit::Refused)) << call;
+        EXPECT_EQ(run.err, "vantor-cli: " + c.err + "; nothing was written.\n") << call;
+        EXPECT_FALSE(QFileInfo::exists(path("out.srp"))) << call;
+    }
+}
+
 // Another writer holds the output's lock: set waits, then gives up with a clear text and writes
 // nothing; once the lock is free it writes.
 TEST_F(CliInProcess, SetWaitsForTheLockOfItsOutput)

@@ -166,4 +166,24 @@ TEST_F(CliTemplateTest, SetNamesWhatSendsAProtectedValue)
     }
 }
 
+// A template goes onto a zone as the target's form lays it out: a sensor option is set only where
+// the zone holds a sensor that has it, and the skip names the field and what disables it.
+TEST_F(CliTemplateTest, ApplyJudgesZoneCellsByTheTargetsSensors)
+{
+    makeData("a.srp", "10", "S5.04.04", {"RNZone[1]=30000001", "ZoSens[1]=2", "--yes"});
+    makeData("empty.srp", "10", "S5.04.04");
+    makeData("sensor.srp", "10", "S5.04.04", {"RNZone[1]=30000001", "--yes"});
+    const CliRun made = cli({"template", "new", path("t.tpl"), "--from", path("a.srp"), "--mark", "ZoSens[1]"});
+    ASSERT_EQ(made.code, 0) << made.err.toStdString();
+
+    const CliRun skipped = cli({"template", "apply", path("t.tpl"), path("empty.srp"), "-o", path("out.srp")});
+    EXPECT_EQ(skipped.code, 1) << skipped.err.toStdString();
+    EXPECT_TRUE(skipped.out.contains("Skipped ZoSens[1] is disabled while RNZone[1] is empty")) << skipped.out.toStdString();
+    EXPECT_EQ(readImage("out.srp"), readImage("empty.srp"));
+
+    const CliRun applied = cli({"template", "apply", path("t.tpl"), path("sensor.srp"), "-o", path("out2.srp")});
+    EXPECT_EQ(applied.code, 0) << applied.out.toStdString() << applied.err.toStdString();
+    EXPECT_EQ(get("out2.srp", "ZoSens[1]"), "ZoSens[1]=2");
+}
+
 } // namespace

@@ -5,7 +5,10 @@
 #include "SimSuite.h"
 #include "tests/support/CoreAppEnvironment.h"
 #include "tests/support/QtPrinters.h"
+#include "core/DataFile.h"
+#include "core/DataModule.h"
 #include "core/PanelStatus.h"
+#include "core/ProgramMaps.h"
 #include "params/DataInfo.h"
 #include "service/PanelCommands.h"
 #include "service/PanelSession.h"
@@ -13,6 +16,7 @@
 #include "service/StatusPoll.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -298,6 +302,131 @@ TEST_F(MonitorE2E, ACommandCancelledWhileAPollRunsIsNeverSent)
     ASSERT_TRUE(waitFor([&] { return done; }));
     EXPECT_EQ(simStatus("10000001", "armed"), "no");
     EXPECT_EQ(simStatus("10000001", "session"), "closed") << "not even a relay session was opened";
+}
+
+// The commands that send from a data file what a download of changes leaves out: each value set
+// with `set` reaches the panel's memory through its own command, and only from a file that fits
+// the panel.
+class FileCommandsE2E : public MonitorE2E {
+protected:
+    void SetUp() override
+    {
+        MonitorE2E::SetUp();
+        code = WritePasscodeFile(dir, "Abc123");
+        ASSERT_FALSE(code.isEmpty());
+    }
+
+    QString file(const char* name) const { return dir.filePath(QLatin1String(name)); }
+
+    // Uploads a panel into a data file; false when that failed.
+    bool upload(const QString& cpid, const QString& path)
+    {
+        return run({"upload", sim->url(), "--user", "supervisor", "--panel", cpid, "-o", path, "--passcode-file", code}) == 0;
+    }
+    int set(const QString& from, const QStringList& assignments, const QString& to)
+    {
+        return run(QStringList{"set", from} + assignments + QStringList{"--yes", "-o", to, "--passcode-file", code});
+    }
+    int send(const QString& cpid, const QStringList& verbAndArguments)
+    {
+        return cli(QStringList{"command"} + verbAndArguments + QStringList{"--panel", cpid, "--passcode-file", code});
+    }
+
+    QByteArray panelBytes(const QString& cpid, int address, int length)
+    {
+        return QByteArray::fromHex(sim->control(("memory " + cpid).toUtf8())).mid(address, length);
+    }
+    QByteArray fileBytes(const QString& path, int address, int length)
+    {
+        TData1 data(nullptr, DataModuleFolders{.openSettings = false});
+        QObject owner;
+        CreateParamMaps(&owner, data);
+        const auto read = ReadDataFile(data, path, 1, [](const QByteArray& stored) { return stored == "Abc123"; });
+        if (read.status != DataFileRead::Ok || !data.ParData->hasBuffer()) return {};
+        return QByteArray(reinterpret_cast<const char*>(data.ParData->Buffer()), data.ParData->bufferSize()).mid(address, length);
+    }
+
+    QTemporaryDir dir;
+    QString code;
+};
+
+TEST_F(FileCommandsE2E, EachProtectedValueReachesThePanelThroughItsCommand)
+{
+    // Type 10 with the registration from the form: the limited code's code (54) and name (480),
+    // a zone's registered number (2832) and the SMS centre (3248) lie where no download of
+    // changes writes.
+    ASSERT_TRUE(upload("10000002", file("a.srp"))) << run.err.toStdString();
+    ASSERT_EQ(set(file("a.srp"), {"UserCode[26]=4321", "UserName[26]=LIMITED", "RNZone[5]=30000005", "CoSMSCe=0501234567"},
+                  file("b.srp")),
+              0)
+        << run.err.toStdString();
+    const struct {
+        QStringList call;
+        int address, length;
+    } sends[] = {
+        {{"limited-code", "26", file("b.srp")}, 54, 2},
+        {{"limited-code", "26", file("b.srp")}, 480, 16},
+        {{"registered-numbers", file("b.srp")}, 2832, 4},
+        {{"sms-centre", file("b.srp")}, 3248, 16},
+    };
+    for (const auto& s : sends)
+        ASSERT_NE(panelBytes("10000002", s.address, s.length), fileBytes(file("b.srp"), s.address, s.length))
+            << "set changed nothing at " << s.address;
+    for (const auto& s : sends) {
+        SCOPED_TRACE(s.call.join(' ').toStdString() + " at " + std::to_string(s.address));
+        const QByteArray wanted = fileBytes(file("b.srp"), s.address, s.length);
+        ASSERT_EQ(wanted.size(), s.length);
+        ASSERT_EQ(send("10000002", s.call), 0) << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains("Sent " + s.call[0] + " to 10000002")) << run.out.toStdString();
+        EXPECT_EQ(panelBytes("10000002", s.address, s.length), wanted);
+    }
+    // The download names what it sent; once the panel holds the number nothing is marked.
+    ASSERT_EQ(send("10000002", {"registered-numbers", file("b.srp")}), 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "No registered number differs from the panel's or waits to be enrolled; nothing was sent.\n");
+
+    // Type 11: the limited code goes as user 27 - 25, and the product data, with the pin code the
+    // internal mode shows, from the battery type to the end.
+    ASSERT_TRUE(upload("10000004", file("c.srp"))) << run.err.toStdString();
+    InternalMode = true;
+    const int written = set(file("c.srp"), {"UserCode[27]=8765", "FaPin=2468"}, file("d.srp"));
+    InternalMode = false;
+    ASSERT_EQ(written, 0) << run.err.toStdString();
+    for (const auto& [call, address, length] : {std::tuple{QStringList{"limited-code", "27", file("d.srp")}, 3673, 2},
+                                                std::tuple{QStringList{"product", file("d.srp")}, 4077, 19}}) {
+        SCOPED_TRACE(call.join(' ').toStdString());
+        const QByteArray wanted = fileBytes(file("d.srp"), address, length);
+        ASSERT_NE(panelBytes("10000004", address, length), wanted);
+        ASSERT_EQ(send("10000004", call), 0) << run.err.toStdString();
+        EXPECT_EQ(panelBytes("10000004", address, length), wanted);
+    }
+    // One run from where the version's form puts the battery type to the end of the image.
+    const QStringList item = run.out.section(u'\n', 0, 0).split(u'=');
+    ASSERT_EQ(item.size(), 2) << run.out.toStdString();
+    EXPECT_LE(item[0].toInt(), 4077);
+    EXPECT_EQ(item[0].toInt() + item[1].toInt(), 4096) << run.out.toStdString();
+}
+
+TEST_F(FileCommandsE2E, AFileThatDoesNotFitThePanelSendsNothing)
+{
+    ASSERT_TRUE(upload("10000004", file("eleven.srp"))) << run.err.toStdString();
+    ASSERT_TRUE(upload("10000001", file("older.srp"))) << run.err.toStdString();  // type 10, S3.04.07
+    const QByteArray before = sim->control("memory 10000002");
+    const struct {
+        QString cpid;
+        QStringList call;
+        QString err;
+    } refusals[] = {
+        {"10000002", {"limited-code", "26", file("eleven.srp")}, "eleven.srp holds type 11 version S0.40.10, but panel 10000002 is type 10"},
+        {"10000002", {"product", file("older.srp")}, "of another version class: nothing was sent."},
+        {"10000002", {"limited-code", "25", file("older.srp")}, "the limited codes are those of users 26 and 27."},
+        {"10000004", {"registered-numbers", file("eleven.srp")}, "takes its registered numbers one at a time at the panel"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.call.join(' ').toStdString());
+        EXPECT_EQ(send(r.cpid, r.call), 2);
+        EXPECT_TRUE(run.err.contains(r.err)) << run.err.toStdString();
+    }
+    EXPECT_EQ(sim->control("memory 10000002"), before);
 }
 
 } // namespace
