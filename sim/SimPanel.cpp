@@ -249,6 +249,14 @@ bool SimPanel::setDeviceACLoss(int item, bool lost)
     return true;
 }
 
+// Every family reports a device's open tamper in bit 3 of its first status byte.
+void SimPanel::setDeviceTamper(int item, bool open)
+{
+    const int at = 2 * (item - 1);
+    if (at < 0 || at >= wirelessDevices.size()) return;
+    wirelessDevices[at] = char((quint8(wirelessDevices[at]) & ~0x08) | (open ? 0x08 : 0x00));
+}
+
 void SimPanel::cancelBell()
 {
     generalStatus[8] = 0;
