@@ -300,10 +300,10 @@ QList<FieldValue> installationValues(const SimPanel& panel)
         setIfShown(form10 ? "DeWLRep" : "DeRept", 1, QStringLiteral("REPEATER GARAGE"));
         enrol(form10 ? "RNWLRep" : "RNRept", 1, code(repeater), 0x80);
         if (gen5 && flags.F(23)) {
-            // Up to four sirens with names of their own.
-            setIfShown("DeWSir", 2, QStringLiteral("SIREN HALL"));
+            // Up to four sirens with names of their own: the first and the last slot in use.
+            setIfShown("DeWSir", 4, QStringLiteral("SIREN HALL"));
             enrol("RNWSir", 1, code(siren), 0x90);
-            enrol("RNWSir", 2, code(indoorSiren), 0x91);
+            enrol("RNWSir", 4, code(indoorSiren), 0x91);
         } else {
             // One wireless siren slot.
             enrol(form10 ? "RNWLSyren" : "RNSiren", 1, code(siren), 0x90);
