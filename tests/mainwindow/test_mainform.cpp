@@ -1372,8 +1372,8 @@ TEST_F(MainFormTest, MonitorNamesTheZonesOfEachUploadedPanel)
 
 // Panels of each type with every kind of device enrolled (types 10, 11 and 15, and a type 10
 // panel of the newer registration layout): the monitor's registered devices list each kind under
-// its own category with the running number and name of its slot, and a low battery, an open
-// tamper and lost mains reported at the site show in exactly that device's cell.
+// its own category with the running number and name of its slot, its signal level, and a low
+// battery, an open tamper and lost mains reported at the site in exactly that device's cell.
 TEST_F(MainFormTest, EveryDeviceKindOfEachPanelTypeShowsWhatTheSiteReports)
 {
     using C = TDeviceCategory;
@@ -1479,6 +1479,9 @@ TEST_F(MainFormTest, EveryDeviceKindOfEachPanelTypeShowsWhatTheSiteReports)
             expect(3, it.key() == keypad1);
             expect(5, it.key() == zone1);
             expect(7, mains.contains(it.key()));
+            // Every device but a smartkey reports its signal, as a level its firmware names.
+            const bool smartkey = it.key().startsWith(monitor->CategoryNames()[size_t(C::Smartkey)]);
+            EXPECT_EQ(cells[4].isEmpty(), smartkey) << it.key().toStdString() << " signal: " << cells[4].toStdString();
         }
     }
 }
