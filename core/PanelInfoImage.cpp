@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/DeviceSignature.h"
 #include "core/PanelStatus.h"
+#include "core/RegisteredDevices.h"
 #include "core/Versions.h"
 #include "params/DataInfo.h"
 #include "params/ParamMaps.h"
@@ -102,12 +103,62 @@ void AlignRegistrationRecords(QByteArray& records, const ParamMapSet& maps, int 
     if (!(type == 10 || type == 15)) return;
     if (!VersionHasFeature(connectedVersion, 17, 10) || !VersionHasFeature(connectedVersion, 23, 10)) return;
     const TParamMap& map = *maps.wle10;
+    const TParameter* first = map.Param(QStringLiteral("RNZone"));
+    const TParameter* sirens = map.Param(QStringLiteral("RNWSir"));
+    if (!first || !sirens) return;
+    // This layout keeps 12 smartkeys and then one unused record before the siren records; the
+    // descriptors of the name image have the sirens right after the smartkeys. The siren records
+    // move into the unused record so that both read the same slots, and the record they leave
+    // behind is cleared. (Moving the records that directly follow the smartkeys instead would
+    // overwrite the last smartkey and leave the fourth siren one slot late.)
     const int recordLength = itemOffset(map.Param(QStringLiteral("RegDType")));
-    const int after = (32 + itemCount(map.Param(QStringLiteral("DeKFDesc"))) + itemCount(map.Param(QStringLiteral("DeKPad"))) +
-                       itemCount(map.Param(QStringLiteral("DeSmKey")))) *
-                      recordLength;
-    if (after >= 4 && after + 16 <= records.size()) {
-        records.replace(after - 4, 16, records.mid(after, 16));
-        records.replace(after + 12, 4, QByteArray(4, 0));
-    }
+    const int smartkeysEnd = (32 + itemCount(map.Param(QStringLiteral("DeKFDesc"))) + itemCount(map.Param(QStringLiteral("DeKPad"))) +
+                              itemCount(map.Param(QStringLiteral("DeSmKey")))) *
+                             recordLength;
+    const int sirensAt = sirens->Address - first->Address;
+    const int length = sirens->ItemCount * sirens->ItemOffset;
+    if (smartkeysEnd < 0 || sirensAt <= smartkeysEnd || sirensAt + length > records.size()) return;
+    records.replace(smartkeysEnd, length, records.mid(sirensAt, length));
+    const int left = smartkeysEnd + length;
+    records.replace(left, sirensAt + length - left, QByteArray(sirensAt + length - left, 0));
+}
+
+TRegisteredDevicesInput RegisteredDevicesLayout(const ParamMapSet& maps, unsigned panelType, const QString& connectedVersion)
+{
+    const bool v10 = panelType == 10 || panelType == 15;
+    const TParamMap& map = v10 ? static_cast<const TParamMap&>(*maps.wle10) : static_cast<const TParamMap&>(*maps.wless);
+    const auto slotsOf = [&](const char* name) {
+        const TParameter* p = map.Param(QLatin1String(name));
+        return p ? TDeviceSlots{p->ItemCount, p->ItemOffset} : TDeviceSlots{};
+    };
+    const auto feature = [&](int n) { return VersionHasFeature(connectedVersion, n, 10); };
+    TRegisteredDevicesInput in;
+    in.panelType = panelType;
+    in.feature9 = feature(9);
+    in.feature17 = feature(17);
+    in.feature20 = feature(20);
+    in.feature23 = feature(23);
+    in.feature27 = feature(27);
+    const TParameter* records = maps.wless->Param(QStringLiteral("StaRDDes"));
+    const TDataInfo& info = *maps.wless->ConCPInfo;
+    if (records && info.hasBuffer() && records->Address >= 0 && records->Address < info.bufferSize())
+        in.records = QByteArray(reinterpret_cast<const char*>(info.Buffer()) + records->Address, info.bufferSize() - records->Address);
+    const TParameter* registration = map.Param(QStringLiteral("RNZone"));
+    const TParameter* types = map.Param(QStringLiteral("RegDType"));
+    in.recordLength = registration ? registration->ItemOffset : 4;
+    in.zoneOffset = slotsOf("ZoLCD").offset;
+    in.keyfobs = slotsOf("DeKFDesc");
+    in.keypads = slotsOf("DeKPad");
+    in.smartkeys = slotsOf("DeSmKey");
+    in.sirens = slotsOf("DeWSir");
+    in.repeaters = slotsOf(v10 ? "DeWLRep" : "DeRept");
+    in.expanders = slotsOf("DeWZExp");
+    in.keyfobSlotsV6 = maps.wless->DeviceDescCount;
+    in.registrationCount = types ? types->ItemCount : 0;
+    in.zoneDescriptorCount = maps.wless->Row(QStringLiteral("StaZLCD")).ItemCount;
+    // The device kinds (gas detectors, two-way keypads) are named by the version-6 map's list,
+    // which knows every kind of both families.
+    const TParameter* kinds = maps.wless->Param(QStringLiteral("RegDType"));
+    in.deviceTypeRanges = kinds ? kinds->Range : QStringList();
+    return in;
 }

@@ -9,6 +9,7 @@ class QByteArray;
 class TData1;
 struct ParamMapSet;
 class QString;
+struct TRegisteredDevicesInput;
 
 // For the wireless panel types the status image gets 54 one-byte records, zero-filled.
 void PrepareStatusImage(TData1& data);
@@ -23,8 +24,14 @@ void MarkHAModuleAbsent(TData1& data);
 void BuildPanelInfo(TData1& data, const ParamMapSet& maps, int detectedPanelType, const QString& connectedVersion);
 
 // The device registration records as the name image holds them, from the panel's own layout:
-// for types 10 and 15 with features 17 and 23 the 16 bytes that follow the smartkey records move
-// 4 bytes towards the start and the 4 bytes after them are zeroed. The name image's build and the
+// for types 10 and 15 with features 17 and 23 the four siren records, which the panel keeps one
+// record after the (12) smartkey records, move up to follow the smartkeys, and the record after
+// them is zeroed. The name image's build and the
 // monitor's upload of the records both pass through it, so the registered-devices page keeps one
 // layout before and after an upload.
 void AlignRegistrationRecords(QByteArray& records, const ParamMapSet& maps, int panelType, const QString& connectedVersion);
+
+// What the registered-devices grid is built from, besides the category names and the slot
+// question: the registration records of the name image, the item counts and offsets of the
+// descriptor rows as the open form left them, and the features of the connected firmware.
+TRegisteredDevicesInput RegisteredDevicesLayout(const ParamMapSet& maps, unsigned panelType, const QString& connectedVersion);

@@ -1,5 +1,9 @@
 #include "core/RegisteredDevices.h"
 
+#include "core/FormFieldWalk.h"
+#include "params/ParamMap.h"
+#include "params/Parameter.h"
+
 #include <QtEndian>
 
 namespace {
@@ -135,4 +139,12 @@ std::vector<TRegisteredDeviceRow> RegisteredDeviceRows(const TRegisteredDevicesI
         rows.push_back(row);
     }
     return rows;
+}
+
+bool RegistrationSlotInUse(const QList<FormField>& walk, const TParamMap& map, TDeviceCategory category, int number)
+{
+    // The registration row of each category, in the order of TDeviceCategory.
+    static constexpr std::array<const char*, 7> kRows{"RNZone", "RNKFob", "RNKPad", "RNSkey", "RNWSir", "RNWLRep", "RNWZExp"};
+    const TParameter* row = map.Param(QLatin1String(kRows[size_t(category)]));
+    return row && FieldShown(walk, *row, number);
 }

@@ -3,9 +3,11 @@
 // the name image, one per slot, sorted into categories (zones, keyfobs, keypads, smartkeys,
 // sirens, repeaters, zone expanders) with a running number per category, the slots that are
 // left out, the item each row's descriptor and status cells are read at, and the status cells
-// that stay empty for the device's kind. Pure function; any thread.
+// that stay empty for the device's kind; and whether the open type 10 form uses a slot. Pure
+// functions; any thread.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -13,12 +15,18 @@
 #include <functional>
 #include <vector>
 
+class TParamMap;
+struct FormField;
+
 enum class TDeviceCategory { Zone, Keyfob, Keypad, Smartkey, Siren, Repeater, Expander };
 
 struct TDeviceSlots {
     int count = 0, offset = 0;  // item count and item offset of the descriptor parameter
     int bytes() const { return count * offset; }
 };
+
+// Whether the open panel form uses device slot `number` of a category.
+using TSlotInUse = std::function<bool(TDeviceCategory, int number)>;
 
 struct TRegisteredDevicesInput {
     unsigned panelType = 10;
@@ -34,7 +42,7 @@ struct TRegisteredDevicesInput {
     QStringList deviceTypeRanges;  // lines NAME=0xLO-0xHI of the device type parameter
     // For a type 10 panel with features 17 and 27 and an open version-10 form: whether the form
     // uses the slot (category, running number). Unset: every slot counts as used.
-    std::function<bool(TDeviceCategory, int number)> slotInUse;
+    TSlotInUse slotInUse;
 };
 
 struct TRegisteredDeviceRow {
@@ -59,3 +67,8 @@ bool DeviceACLoss(unsigned panelType, uint8_t statusByte0);
 
 // The name of the device type range that holds `code` ("GAS", "KYPD2W", ...), or empty.
 QString DeviceTypeName(const QStringList& ranges, int code);
+
+// Whether the open type 10/15 form, whose shown fields are `walk`, uses device slot `number` of
+// `category`: the form shows that row of the category's registration grid (for a type 10 panel
+// of the newer layout, only 12 smartkeys and 4 sirens, and no fifth siren slot).
+bool RegistrationSlotInUse(const QList<FormField>& walk, const TParamMap& map, TDeviceCategory category, int number);

@@ -1174,6 +1174,12 @@ void TMainForm::SetSession(TPanelSession* session, const ParamMapSet* maps)
             return form && form->State.flags.Type15B;
         };
         m_monitorLink->CategoryHeadings = [this] { return registrationHeadings(); };
+        m_monitorLink->SlotsInUse = [this]() -> TSlotInUse {
+            if (!version10Form() || !m_maps) return {};
+            return [walk = shownFieldWalk(), map = &m_maps->forType(m_data.PanelType)](TDeviceCategory category, int number) {
+                return RegistrationSlotInUse(walk, *map, category, number);
+            };
+        };
         m_monitorLink->VisibilityChanged = [this](bool shown) {
             if (auto* form = version6Form()) form->SetMonitorTimeForm(shown);
             if (auto* form = version10Form()) form->SetMonitorTimeForm(shown);

@@ -1083,41 +1083,9 @@ bool TmonWLess_6::UploadDeviceDescriptors()
 void TmonWLess_6::FillRegisteredDevices()
 {
     const unsigned type = panelType();
-    const bool v10 = fourStateType(type);
-    const TParamMap& map = m_maps.forType(type);
-    const auto slotsOf = [&](const char* name) {
-        const TParameter* p = map.Param(QLatin1String(name));
-        return p ? TDeviceSlots{p->ItemCount, p->ItemOffset} : TDeviceSlots{};
-    };
-    TRegisteredDevicesInput in;
-    in.panelType = type;
-    in.feature9 = feature(9);
-    in.feature17 = feature(17);
-    in.feature20 = feature(20);
-    in.feature23 = feature(23);
-    in.feature27 = feature(27);
-    const TParameter* records = m_maps.wless->Param(QStringLiteral("StaRDDes"));
-    const TDataInfo& info = *m_maps.wless->ConCPInfo;
-    if (records && info.hasBuffer() && records->Address < info.bufferSize())
-        in.records = QByteArray(reinterpret_cast<const char*>(info.Buffer()) + records->Address, info.bufferSize() - records->Address);
-    const TParameter* registration = map.Param(QStringLiteral("RNZone"));
-    const TParameter* types = map.Param(QStringLiteral("RegDType"));
-    in.recordLength = registration ? registration->ItemOffset : 4;
-    in.zoneOffset = slotsOf("ZoLCD").offset;
-    in.keyfobs = slotsOf("DeKFDesc");
-    in.keypads = slotsOf("DeKPad");
-    in.smartkeys = slotsOf("DeSmKey");
-    in.sirens = slotsOf("DeWSir");
-    in.repeaters = slotsOf(v10 ? "DeWLRep" : "DeRept");
-    in.expanders = slotsOf("DeWZExp");
-    in.keyfobSlotsV6 = m_maps.wless->DeviceDescCount;
-    in.registrationCount = types ? types->ItemCount : 0;
-    in.zoneDescriptorCount = m_maps.wless->Row(QStringLiteral("StaZLCD")).ItemCount;
+    TRegisteredDevicesInput in = RegisteredDevicesLayout(m_maps, type, m_session.ConnectedVersion);
     in.names = m_categoryNames;
-    // The device kinds (gas detectors, two-way keypads) are named by the version-6 map's list,
-    // which knows every kind of both families.
-    const TParameter* kinds = m_maps.wless->Param(QStringLiteral("RegDType"));
-    in.deviceTypeRanges = kinds ? kinds->Range : QStringList();
+    if (SlotsInUse) in.slotInUse = SlotsInUse();
     const std::vector<TRegisteredDeviceRow> rows = RegisteredDeviceRows(in);
 
     static const std::array<const char*, 8> chain{"StaRDOSy", "StaRDLowBa", "StaRDSig", "StaRDTam",

@@ -10,6 +10,7 @@
 // clear log, limited code, snapshot and trace) runs through Cmd8Click. Interface thread only.
 
 #include "core/PanelStatus.h"
+#include "core/RegisteredDevices.h"
 #include "service/PanelCommands.h"
 #include "service/RegisteredNumbersRead.h"
 
@@ -54,6 +55,10 @@ public:
     std::function<QStringList()> CategoryHeadings;
     // The window was shown (true) or hidden (false): the panel forms' registration rules follow it.
     std::function<void(bool shown)> VisibilityChanged;
+    // With an open type 10/15 panel form: whether that form uses a device slot (category, running
+    // number), asked for the registered devices of a type 10 panel with features 17 and 27. It
+    // returns no question without such a form.
+    std::function<TSlotInUse()> SlotsInUse;
     // The milliseconds the notification window stays after a command (tests shorten it).
     int PauseMs = 1000;
 

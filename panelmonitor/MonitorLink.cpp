@@ -84,7 +84,13 @@ void TMonitorLink::MonitorWindow(int mode)
             if (TmonWLess_6* monitor = Monitor()) {
                 monitor->Type15BForm = Type15BForm;
                 monitor->CategoryHeadings = CategoryHeadings;
-                monitor->VisibilityChanged = VisibilityChanged;
+                monitor->VisibilityChanged = [this](bool shown) {
+                    // The panel clock is read only by the polls of the shown monitor: once it is
+                    // closed nobody renews it, so it goes with the window.
+                    if (!shown) clearPanelTime();
+                    if (VisibilityChanged) VisibilityChanged(shown);
+                };
+                monitor->SlotsInUse = SlotsInUse;
                 monitor->LoadDeviceCategoryNames();
                 monitor->ShowPanelTime = [this](const QString& text) {
                     auto* window = qobject_cast<QMainWindow*>(m_mainWindow);

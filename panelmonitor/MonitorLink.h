@@ -6,6 +6,7 @@
 // trace) are sent through it, which is why they need it to exist without being shown.
 // Interface thread only.
 
+#include "core/RegisteredDevices.h"
 #include "service/PanelCommands.h"
 #include "service/RegisteredNumbersRead.h"
 
@@ -34,6 +35,7 @@ public:
     std::function<bool()> Type15BForm;
     std::function<QStringList()> CategoryHeadings;
     std::function<void(bool shown)> VisibilityChanged;
+    std::function<TSlotInUse()> SlotsInUse;
     // 1: create (hidden) for the wireless panel types, with the status and name images set up;
     // 2: show modally; 3: destroy when it exists and is hidden (mode 2 does so afterwards only
     // when no panel is connected).
@@ -49,7 +51,7 @@ public:
     // panel than the one connected now.
     void DataShown();
     // The session's connection may have changed: without a connected panel the status bar shows
-    // no panel clock.
+    // no panel clock. (Closing the monitor clears it too: only its polls keep it current.)
     void ConnectionChanged();
 
     // The main window's commands. Each returns the command's outcome (not sent when no monitor

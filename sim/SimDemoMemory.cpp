@@ -238,10 +238,15 @@ QList<FieldValue> installationValues(const SimPanel& panel)
     // Each named zone has its wireless detector enrolled: a door a magnetic contact, a smoke zone a
     // smoke detector, the others a motion detector. The low byte of the serial is the zone, so no
     // two detectors share a number.
+    const WLe10Flags flags = WLe10Flags::For(panel.version, unsigned(panel.type));
+    const bool gen5 = form10 && flags.Gen5;
+    // A panel with every kind of device of the newer layout has a wireless zone expander in slot
+    // 2: zones 9 to 16 are its wired inputs and have no wireless detector of their own.
+    const bool expander2 = panel.allDevices && gen5 && flags.F(20);
     {
-        const bool gen5 = form10 && WLe10Flags::For(panel.version, unsigned(panel.type)).Gen5;
         const uint32_t serialBase = uint32_t(random.below(0x800)) << 8;
         for (int zone = 1; zone <= zones.size(); ++zone) {
+            if (expander2 && zone >= 9 && zone <= 16) continue;
             const QString name = QString::fromLatin1(zones[zone - 1].name);
             const bool door = name.contains(QLatin1String("DOOR")), smoke = name.startsWith(QLatin1String("SMOKE"));
             const uint32_t serial = serialBase | uint32_t(zone);
@@ -269,23 +274,44 @@ QList<FieldValue> installationValues(const SimPanel& panel)
     }
     set("DeKPad", 1, QStringLiteral("KEYPAD HALL"));
     // A panel with every kind of device: each user's keyfob, a one-way and a two-way keypad, a
-    // smartkey and a repeater enrolled, their numbers carrying the device type in bits 20..27
-    // (the layout of the firmware before the newer registration format).
-    if (panel.allDevices && !(form10 && WLe10Flags::For(panel.version, unsigned(panel.type)).Gen5)) {
+    // smartkey, sirens, a repeater and (newer layout) a wireless zone expander enrolled. The
+    // numbers carry the device type: in bits 20..27 in the older layout, in the top byte in the
+    // newer one (type 10 from feature 17).
+    if (panel.allDevices) {
         const uint32_t serialBase = uint32_t(0x100 + random.below(0x700)) << 8;
         const auto enrol = [&](const char* row, int item, uint32_t type, int unit) {
-            const uint32_t number = type << 20 | serialBase | uint32_t(unit);
+            const uint32_t number = (gen5 ? type << 24 : type << 20) | serialBase | uint32_t(unit);
             values.append({QString::fromLatin1(row), item, QStringLiteral("%1").arg(number, 8, 16, QLatin1Char('0')).toUpper(), true,
                            true});
         };
-        for (int i = 0; i < names.size(); ++i) enrol("RNKFob", i + 1, 0x21, 0x40 + i);
-        enrol("RNKPad", 1, 0x41, 0x60);
+        // Device type codes: older layout (bits 20..27), newer layout (top byte).
+        struct Kind {
+            uint32_t older, newer;
+        };
+        constexpr Kind keyfob{0x21, 0x10}, keypad{0x41, 0x20}, keypad2Way{0x4A, 0x22}, smartkey{0x51, 0x15}, siren{0x61, 0x01},
+            indoorSiren{0x61, 0x02}, repeater{0x64, 0xFE}, expander{0, 0x60};
+        const auto code = [gen5](Kind kind) { return gen5 ? kind.newer : kind.older; };
+        for (int i = 0; i < names.size(); ++i) enrol("RNKFob", i + 1, code(keyfob), 0x40 + i);
+        enrol("RNKPad", 1, code(keypad), 0x60);
         setIfShown("DeKPad", 2, QStringLiteral("KEYPAD 2WAY"));
-        enrol("RNKPad", 2, 0x4A, 0x61);
+        enrol("RNKPad", 2, code(keypad2Way), 0x61);
         setIfShown("DeSmKey", 1, QStringLiteral("SMARTKEY DOOR"));
-        enrol("RNSkey", 1, 0x51, 0x70);
+        enrol("RNSkey", 1, code(smartkey), 0x70);
         setIfShown(form10 ? "DeWLRep" : "DeRept", 1, QStringLiteral("REPEATER GARAGE"));
-        enrol(form10 ? "RNWLRep" : "RNRept", 1, 0x64, 0x80);
+        enrol(form10 ? "RNWLRep" : "RNRept", 1, code(repeater), 0x80);
+        if (gen5 && flags.F(23)) {
+            // Up to four sirens with names of their own: the first and the last slot in use.
+            setIfShown("DeWSir", 4, QStringLiteral("SIREN HALL"));
+            enrol("RNWSir", 1, code(siren), 0x90);
+            enrol("RNWSir", 4, code(indoorSiren), 0x91);
+        } else {
+            // One wireless siren slot.
+            enrol(form10 ? "RNWLSyren" : "RNSiren", 1, code(siren), 0x90);
+        }
+        if (expander2) {
+            setIfShown("DeWZExp", 2, QStringLiteral("EXPANDER GARAGE"));
+            enrol("RNWZExp", 2, code(expander), 0xA0);
+        }
     }
     const QList<int> devices = drawDifferent(random, 2 + random.below(3), int(kHomeDevices.size()));
     for (int i = 0; i < devices.size(); ++i) set("DeHADesc", i + 1, QString::fromLatin1(kHomeDevices[size_t(devices[i])]));

@@ -98,18 +98,23 @@ bool runMonitorControl(SimData& data, const QStringList& words, QString* answer,
     } else if (words[0] == u"trouble" && words.size() == 4 && (words[2] == u"ac" || words[2] == u"battery")
                && onOff(words[3], on)) {
         setBit(panel->generalStatus, 0, words[2] == u"ac" ? 7 : 6, on);
-    } else if (words[0] == u"device" && words.size() == 5 && (words[3] == u"battery" || words[3] == u"ac")) {
-        // device PANEL ITEM battery low|ok, device PANEL ITEM ac on|off: one wireless device's report.
+    } else if (words[0] == u"device" && words.size() == 5
+               && (words[3] == u"battery" || words[3] == u"ac" || words[3] == u"tamper")) {
+        // device PANEL ITEM battery low|ok, device PANEL ITEM ac on|off, device PANEL ITEM tamper
+        // on|off: one wireless device's report.
         bool ok = false;
         const int item = words[2].toInt(&ok);
-        if (!ok || item < 1 || item > 76) {
-            error = QStringLiteral("device in 1..76: ") + line;
+        const int devices = int(panel->wirelessDevices.size() / 2);
+        if (!ok || item < 1 || item > devices) {
+            error = QStringLiteral("device in 1..%1: ").arg(devices) + line;
             return true;
         }
         if (words[3] == u"battery" && (words[4] == u"low" || words[4] == u"ok")) {
             panel->setDeviceBatteryLow(item, words[4] == u"low");
         } else if (words[3] == u"ac" && onOff(words[4], on)) {
             if (!panel->setDeviceACLoss(item, on)) error = QStringLiteral("no device AC report on this panel type: ") + line;
+        } else if (words[3] == u"tamper" && onOff(words[4], on)) {
+            panel->setDeviceTamper(item, on);
         } else {
             error = QStringLiteral("unknown command: ") + line;
         }

@@ -1,5 +1,7 @@
 #include "sim/SimPanel.h"
 
+#include "core/WLe10Flags.h"
+
 #include "sim/SimDemoMemory.h"
 #include "sim/SimLogs.h"
 
@@ -249,6 +251,14 @@ bool SimPanel::setDeviceACLoss(int item, bool lost)
     return true;
 }
 
+// Every family reports a device's open tamper in bit 3 of its first status byte.
+void SimPanel::setDeviceTamper(int item, bool open)
+{
+    const int at = 2 * (item - 1);
+    if (at < 0 || at >= wirelessDevices.size()) return;
+    wirelessDevices[at] = char((quint8(wirelessDevices[at]) & ~0x08) | (open ? 0x08 : 0x00));
+}
+
 void SimPanel::cancelBell()
 {
     generalStatus[8] = 0;
@@ -349,13 +359,16 @@ void buildPanelState(SimPanel& panel)
     panel.languages = QByteArray("\x00\x03\x08\xFF", 4);
     panel.defaults = QByteArray("\x01\x02\xFF", 3);
     panel.versions = QByteArray("\x01\x20\x05\x03\x01\x02", 6);
-    // The wireless devices report in good health: on, a signal of 5 to 7, no tamper, in sync,
-    // batteries fine, mains present; the zone expanders' bytes (76..79) are all OK. A panel with a
-    // trouble has the detector of zone 2 on a low battery.
+    // The wireless devices report in good health: on, a good signal, no tamper, in sync, batteries
+    // fine, mains present; the zone expanders' bytes (76..79) are all OK. A panel with a trouble has
+    // the detector of zone 2 on a low battery. The signal is a level of 0 to 7 (here 5 to 7), or,
+    // on a type 10 panel of the newer layout, a named level of 0 to 4 (here 3, good, or 4, excellent).
     Random random{seedOf(panel.cpid) ^ 0xA5A5A5A5u};
+    const bool namedLevels = panel.type == 10 && WLe10Flags::For(panel.version, 10).Gen5;
     panel.wirelessDevices = QByteArray(160, '\0');
-    for (int device = 0; device < 76; ++device) {
-        panel.wirelessDevices[2 * device] = char((5 + random.below(3)) << 5 | 0x10);
+    for (int device = 0; device < 80; ++device) {
+        const int level = namedLevels ? 3 + random.below(2) : 5 + random.below(3);
+        panel.wirelessDevices[2 * device] = char(level << 5 | 0x10);
         panel.setDeviceBatteryLow(device + 1, false);
     }
     for (int expander = 76; expander < 80; ++expander) panel.wirelessDevices[expander] = 0;

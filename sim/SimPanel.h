@@ -68,7 +68,7 @@ struct SimPanel {
     bool haModule = false;
     bool offlineData = false; // the service keeps offline data for it
     bool damaged = false;     // its memory holds values the form refuses (for robustness tests)
-    bool allDevices = false;  // keyfobs, keypads (one- and two-way), a smartkey and a repeater enrolled too
+    bool allDevices = false;  // keyfobs, keypads (one- and two-way), a smartkey, sirens, a repeater (and zone expander) enrolled too
 
     // Panel state
     QByteArray memory;         // 4096 bytes
@@ -108,6 +108,7 @@ struct SimPanel {
     // family encodes it; its mains lost or not (types 10 and 15 only: false for the others).
     void setDeviceBatteryLow(int item, bool low);
     bool setDeviceACLoss(int item, bool lost);
+    void setDeviceTamper(int item, bool open);
     CPError updateRegistration(const RangeData& range, RangeData& out);
     CPError setLimitedCode(const RangeData& range);
     CPError updateHADevices(const QList<QPair<qint64, qint64>>& units);

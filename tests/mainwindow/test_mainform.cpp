@@ -1370,6 +1370,122 @@ TEST_F(MainFormTest, MonitorNamesTheZonesOfEachUploadedPanel)
     }
 }
 
+// Panels of each type with every kind of device enrolled (types 10, 11 and 15, and a type 10
+// panel of the newer registration layout): the monitor's registered devices list each kind under
+// its own category with the running number and name of its slot, its signal level, and a low
+// battery, an open tamper and lost mains reported at the site in exactly that device's cell.
+TEST_F(MainFormTest, EveryDeviceKindOfEachPanelTypeShowsWhatTheSiteReports)
+{
+    using C = TDeviceCategory;
+    struct Device {
+        C category;
+        int number;              // 0: the category's one unnumbered slot
+        const char* descriptor;  // a prefix of the name the page shows
+    };
+    struct Panel {
+        const char* cpid;
+        QList<Device> devices;
+        QList<Device> absent;
+        int lowBattery, tamper;  // device items (registration record + 1) set at the site
+        QList<int> acLoss;       // likewise (repeater 1, expander 2), where the family reports mains
+    };
+    const QList<Device> older{{C::Zone, 1, "FRONT DOOR"},  {C::Keyfob, 1, "KEYFOB "},         {C::Keypad, 1, "KEYPAD HALL"},
+                              {C::Keypad, 2, "KEYPAD 2WAY"}, {C::Smartkey, 1, "SMARTKEY DOOR"}, {C::Siren, 0, ""},
+                              {C::Repeater, 1, "REPEATER GARAGE"}};
+    QList<Device> type11 = older;
+    type11[4].descriptor = "";  // the type 6/11 form names no smartkeys
+    QList<Device> type15 = older;
+    type15.removeIf([](const Device& d) { return d.category == C::Smartkey; });  // the type 15 form has no smartkeys
+    const Panel panels[] = {
+        {"10000029", older, {}, 52, 1, {73}},
+        {"10000026", type11, {}, 52, 1, {}},
+        {"10000019", type15, {{C::Smartkey, 1, ""}}, 52, 1, {73}},
+        {"10000017",
+         {{C::Zone, 1, "FRONT DOOR"},
+          {C::Keyfob, 1, "KEYFOB "},
+          {C::Keypad, 1, "KEYPAD HALL"},
+          {C::Keypad, 2, "KEYPAD 2WAY"},
+          {C::Smartkey, 1, "SMARTKEY DOOR"},
+          {C::Siren, 1, "SIREN OUTSIDE"},
+          {C::Siren, 4, "SIREN HALL"},
+          {C::Repeater, 1, "REPEATER GARAGE"},
+          {C::Expander, 2, "EXPANDER GARAGE"}},
+         {{C::Zone, 9, ""}, {C::Siren, 0, ""}, {C::Expander, 1, ""}},
+         52, 1, {73, 78}},
+    };
+    SimSession stack(*data, mapSet, *window);
+    answer = AnswerYes;  // the registered devices are uploaded when their page opens
+    for (Panel panel : panels) {
+        SCOPED_TRACE(panel.cpid);
+        const QByteArray device = QByteArray("device ") + panel.cpid + ' ';
+        ASSERT_EQ(stack.sim.control(device + QByteArray::number(panel.lowBattery) + " battery low"), "ok");
+        ASSERT_EQ(stack.sim.control(device + QByteArray::number(panel.tamper) + " tamper on"), "ok");
+        for (int item : panel.acLoss) ASSERT_EQ(stack.sim.control(device + QByteArray::number(item) + " ac on"), "ok");
+        ASSERT_NO_FATAL_FAILURE(connectTo(stack, QLatin1String(panel.cpid)));
+        auto* monitor = qobject_cast<TmonWLess_6*>(data->DynFormServ().form(QStringLiteral("monWLess_6")));
+        ASSERT_NE(monitor, nullptr);
+
+        // The page as the user reads it: title -> the cells of its row.
+        QMap<QString, QStringList> rows;
+        bool devicesOpened = false, done = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (done || !monitor->isVisible() || stack.engine.CommandRunning || stack.directory.Notify->NotifyActive()) return;
+            auto* pages = monitor->findChild<QTabWidget*>(QStringLiteral("Pages"));
+            if (!devicesOpened) {
+                devicesOpened = true;
+                pages->setCurrentWidget(monitor->findChild<QWidget*>(QStringLiteral("DevicesPage")));
+                return;
+            }
+            auto* grid = monitor->findChild<QTableWidget*>(QStringLiteral("RegDev"));
+            for (int row = 0; row < grid->rowCount(); ++row) {
+                QStringList cells;
+                for (int col = 0; col < grid->columnCount(); ++col) cells << (grid->item(row, col) ? grid->item(row, col)->text() : QString());
+                EXPECT_FALSE(rows.contains(cells[0])) << "listed twice: " << cells[0].toStdString();
+                rows[cells[0]] = cells;
+            }
+            done = true;
+            monitor->reject();
+        });
+        user.start(30);
+        QTimer::singleShot(20000, monitor, [&] { monitor->reject(); });  // a stuck walk ends the test, failing
+        window->Action("CommMon")->trigger();
+        user.stop();
+        ASSERT_TRUE(done);
+
+        const auto title = [&](const Device& d) {
+            const QString& name = monitor->CategoryNames()[size_t(d.category)];
+            return d.number ? name + u' ' + QString::number(d.number) : name;
+        };
+        const QString listed = QStringList(rows.keys()).join(u", ");
+        for (const Device& d : panel.devices) {
+            ASSERT_TRUE(rows.contains(title(d))) << title(d).toStdString() << " in " << listed.toStdString();
+            const QString name = rows[title(d)][1];
+            EXPECT_TRUE(*d.descriptor ? name.startsWith(QLatin1String(d.descriptor)) : name.isEmpty())
+                << title(d).toStdString() << ": " << name.toStdString();
+        }
+        for (const Device& d : panel.absent) EXPECT_FALSE(rows.contains(title(d))) << title(d).toStdString();
+
+        // Each state in exactly its device's cell; the others read "No" or stay empty.
+        const QString keypad1 = title({C::Keypad, 1, ""}), zone1 = title({C::Zone, 1, ""});
+        QStringList mains;
+        for (int item : panel.acLoss) mains << (item == 73 ? title({C::Repeater, 1, ""}) : title({C::Expander, 2, ""}));
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+            const QStringList& cells = it.value();
+            const auto expect = [&](int col, bool set) {
+                EXPECT_TRUE(set ? cells[col] == "Yes" : (cells[col] == "No" || cells[col].isEmpty()))
+                    << it.key().toStdString() << " column " << col << ": " << cells[col].toStdString();
+            };
+            expect(3, it.key() == keypad1);
+            expect(5, it.key() == zone1);
+            expect(7, mains.contains(it.key()));
+            // Every device but a smartkey reports its signal, as a level its firmware names.
+            const bool smartkey = it.key().startsWith(monitor->CategoryNames()[size_t(C::Smartkey)]);
+            EXPECT_EQ(cells[4].isEmpty(), smartkey) << it.key().toStdString() << " signal: " << cells[4].toStdString();
+        }
+    }
+}
+
 // A type-11 panel's registered numbers read back from the panel through the hidden monitor: a
 // keyfob enrolled at the site shows in its grid and is not offered back as a change; a cancelled
 // read asks the panel for nothing more.

@@ -344,6 +344,25 @@ TEST_F(MonitorTest, PanelClockIsClearedWithTheConnectionAndForAnotherPanel)
     EXPECT_EQ(clock(), "");
 }
 
+// Only the shown monitor's polls renew the panel clock: closing the monitor while the panel stays
+// connected clears it, and a poll after the monitor is shown again brings it back.
+TEST_F(MonitorTest, PanelClockGoesWithTheMonitorWindow)
+{
+    const auto clock = [&] {
+        auto* label = mainWindow.statusBar()->findChild<QLabel*>("RTPanel");
+        return label ? label->text() : QString();
+    };
+    connect("10000001");
+    poll();
+    ASSERT_TRUE(clock().startsWith("RT: ") && clock().size() > 4) << clock().toStdString();
+    monitor->reject();
+    ASSERT_TRUE(session.PanelConnected);
+    EXPECT_EQ(clock(), "") << "nobody renews it while the monitor is closed";
+    monitor->show();
+    poll();
+    EXPECT_TRUE(clock().startsWith("RT: ") && clock().size() > 4) << clock().toStdString();
+}
+
 // Polls that fail leave the last status on show, and the window says that it is not current
 // until a poll reads the panel again.
 TEST_F(MonitorTest, FailedPollsSayTheStatusIsNotCurrent)
