@@ -28,6 +28,7 @@
 namespace {
 
 constexpr Qt::KeyboardModifiers kModifierMask = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+constexpr int kListTextPad = 2;  // between a list's text and its frame or arrow
 
 bool isArrowKey(int key) { return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right; }
 
@@ -1096,10 +1097,19 @@ bool TParEdit::ArrowDrawn() const
     return m_isLookup && !m_isCheckBox && (hasFocus() || ListOpen() || ArrowVisible || MarkMode);
 }
 
-int TParEdit::TextAreaWidth() const
+int TParEdit::ArrowWidth() const { return ScaledPx(DropDownArrow(true, logicalDpiY() <= 96).width(), DpiScale(this)); }
+
+int TParEdit::TextAreaWidth() const { return contentsRect().width() - (ArrowDrawn() ? ArrowWidth() : 0); }
+
+int TParEdit::ListFrameRoom() const
 {
-    const int arrow = ArrowDrawn() ? ScaledPx(DropDownArrow(true, logicalDpiY() <= 96).width(), DpiScale(this)) : 0;
-    return contentsRect().width() - arrow;
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    const QRect inner = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+    // The text area is the smaller of the frame's contents and the style's text rectangle; in a
+    // grid the cell is one pixel narrower than its column (the grid line).
+    const int frame = width() - std::min(inner.width(), contentsRect().width());
+    return frame + ArrowWidth() + 2 * kListTextPad + 1;
 }
 
 void TParEdit::applyLook()
@@ -1139,13 +1149,13 @@ void TParEdit::paintEvent(QPaintEvent* event)
     QRect textArea = inner;
     if (ArrowDrawn()) {
         const QPixmap& arrow = DropDownArrow(isEnabled(), logicalDpiY() <= 96);
-        const int arrowWidth = ScaledPx(arrow.width(), DpiScale(this));
+        const int arrowWidth = ArrowWidth();
         const QRect arrowRect(inner.right() - arrowWidth + 1, inner.top(), arrowWidth, inner.height());
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         painter.drawPixmap(arrowRect, arrow);
         textArea.setRight(arrowRect.left() - 1);
     }
-    const int pad = 2;
+    const int pad = kListTextPad;
     QRect textRect = textArea.adjusted(pad, 0, -pad, 0);
     const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
     QColor pen = palette().color(group, QPalette::Text);

@@ -125,6 +125,10 @@ public:
     // Width of the text area (less the arrow while it is drawn).
     int TextAreaWidth() const;
     bool ArrowDrawn() const;
+    // Width of the drop-down arrow drawn beside a list's text.
+    int ArrowWidth() const;
+    // Room a list box needs beyond its text: the arrow, the text's padding and the frame.
+    int ListFrameRoom() const;
 
 protected:
     bool event(QEvent* event) override;
