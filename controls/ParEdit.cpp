@@ -29,6 +29,8 @@ namespace {
 
 constexpr Qt::KeyboardModifiers kModifierMask = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
 constexpr int kListTextPad = 2;  // between a list's text and its frame or arrow
+constexpr int kListRowsShown = 7;  // rows of an open list; longer lists scroll
+constexpr int kListFrame = 1;      // the open list's plain box frame
 
 bool isArrowKey(int key) { return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right; }
 
@@ -819,28 +821,39 @@ void TParEdit::ViewCombo()
         m_list = new QListWidget(host);
         m_list->setFocusPolicy(Qt::StrongFocus);
         m_list->setFrameShape(QFrame::Box);
+        m_list->setLineWidth(kListFrame);
         m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_list->setFont(font());
         QPalette palette = m_list->palette();
         palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
         palette.setColor(QPalette::Text, palette.color(QPalette::ToolTipText));
         m_list->setPalette(palette);
-        const int itemHeight = fontMetrics().height() + ScaledPx(5, s);
+        const int itemHeight = listRowHeight();
         int widest = 0;
         for (int k = 0; k < lines.size(); ++k) {
             auto* item = new QListWidgetItem(Parameter->GetLookUpName(k), m_list);
             item->setSizeHint(QSize(0, itemHeight));
             widest = std::max(widest, fontMetrics().horizontalAdvance(item->text()));
         }
-        const int wanted = widest + ScaledPx(10, s) + (lines.size() > 7 ? ScaledPx(30, s) : 0) +
+        const int wanted = widest + ScaledPx(10, s) + (lines.size() > kListRowsShown ? ScaledPx(30, s) : 0) +
                            2 * m_list->frameWidth();
         m_listWidth = std::max(width(), wanted);
-        const int shown = std::min<int>(int(lines.size()), 7);
-        m_list->resize(m_listWidth, shown * itemHeight + 2 * m_list->frameWidth());
+        m_list->resize(m_listWidth, OpenListHeight(lines.size()));
         m_list->installEventFilter(this);
         connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
             if (m_list) chooseListItem(m_list->row(item));
         });
+    }
+    // A list taller than the room below the box and above it shows fewer rows and scrolls, rather
+    // than running past the window's edge.
+    const int roomBelow = host->height() - mapTo(host, QPoint(0, height())).y();
+    const int room = std::max(roomBelow, mapTo(host, QPoint(0, 0)).y());
+    if (m_list->height() > room) {
+        const int frame = 2 * m_list->frameWidth();
+        const int rowHeight = std::max(1, m_list->sizeHintForRow(0));
+        const bool hadScrollBar = lines.size() > kListRowsShown;
+        m_list->resize(m_list->width() + (hadScrollBar ? 0 : style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list)),
+                       std::max(1, (room - frame) / rowHeight) * rowHeight + frame);
     }
     // Below the box (above it when there is no room), shifted left to stay inside the window or
     // the scroll area the box is shown in.
@@ -866,6 +879,13 @@ void TParEdit::ViewCombo()
     m_list->raise();
     m_list->setFocus(Qt::PopupFocusReason);
     update();
+}
+
+int TParEdit::listRowHeight() const { return fontMetrics().height() + ScaledPx(5, DpiScale(this)); }
+
+int TParEdit::OpenListHeight(qsizetype lines) const
+{
+    return int(std::min<qsizetype>(lines, kListRowsShown)) * listRowHeight() + 2 * kListFrame;
 }
 
 void TParEdit::CloseCombo()

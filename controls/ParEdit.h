@@ -129,6 +129,8 @@ public:
     int ArrowWidth() const;
     // Room a list box needs beyond its text: the arrow, the text's padding and the frame.
     int ListFrameRoom() const;
+    // Height of the open list of `lines` lines where there is room (a longer list scrolls).
+    int OpenListHeight(qsizetype lines) const;
 
 protected:
     bool event(QEvent* event) override;
@@ -150,6 +152,7 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
+    int listRowHeight() const;
     bool handleKeyDown(QKeyEvent* event);
     bool handleKeyPress(QKeyEvent* event);
     bool moveFocusOutside(int key);
