@@ -2,8 +2,13 @@
 #include "core/MessageTexts.h"
 #include "reports/PreviewWindow.h"
 #include "ui/MessageBoxes.h"
+#include "tests/support/NextModalWindow.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
 #include <QGraphicsView>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -77,6 +82,39 @@ TEST(Preview, SavesThePreviewedReportAsPdf)
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(5) == "%PDF-");
+}
+
+// Save as PDF starts in the folder the program keeps, offers the report's name, tells the
+// program's folder memory where it saved, and says so in the window.
+TEST(Preview, SaveAsPdfStartsInTheKeptFolderAndSaysWhereItSaved)
+{
+    QTemporaryDir dir;
+    const QString kept = QDir(dir.path()).absoluteFilePath(QStringLiteral("reports"));
+    ASSERT_TRUE(QDir().mkpath(kept));
+    QStringList remembered;
+    SetReportFolder({[&] { return kept; }, [&](const QString& file) { remembered << file; }});
+    TfrmPreview preview(longList());
+    preview.show();
+    preview.Prepare();
+    EXPECT_FALSE(preview.SavedLbl->isVisible());
+    QString startedIn, offered;
+    const QString chosen = kept + QStringLiteral("/site 42");  // without suffix: ".pdf" is added
+    OnNextModalWindow<QFileDialog>(&preview, [&](QFileDialog* dialog) {
+        startedIn = dialog->directory().absolutePath();
+        offered = dialog->selectedFiles().value(0);
+        dialog->selectFile(chosen);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    ASSERT_TRUE(preview.SavePdf());
+    SetReportFolder({});
+    EXPECT_EQ(startedIn, kept);
+    EXPECT_EQ(QFileInfo(offered).suffix(), QStringLiteral("pdf")) << offered.toStdString();
+    EXPECT_TRUE(QFile::exists(chosen + QStringLiteral(".pdf")));
+    EXPECT_EQ(remembered, QStringList{chosen + QStringLiteral(".pdf")});
+    EXPECT_TRUE(preview.SavedLbl->isVisible());
+    EXPECT_TRUE(preview.SavedLbl->text().contains(QDir::toNativeSeparators(chosen + QStringLiteral(".pdf"))))
+        << preview.SavedLbl->text().toStdString();
+    preview.reject();
 }
 
 TEST(Preview, PrintingWithoutAPrinterSaysSo)
