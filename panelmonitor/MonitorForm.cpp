@@ -518,7 +518,9 @@ void TmonWLess_6::showEvent(QShowEvent* event)
     // The window took its size before the panel's zones were laid out: it grows to hold them
     // before it is centred, rather than growing off-centre on the first layout.
     layout()->activate();
-    resize(size().expandedTo(sizeHint()));
+    QSize wanted = size().expandedTo(sizeHint());
+    if (const QScreen* screen = this->screen()) wanted = wanted.boundedTo(screen->availableGeometry().size());
+    resize(wanted);
     if (QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
     // The first activation refreshes; until then commands wait.
     m_firstActivation = true;
