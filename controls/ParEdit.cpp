@@ -823,6 +823,8 @@ void TParEdit::ViewCombo()
         m_list->setFrameShape(QFrame::Box);
         m_list->setLineWidth(kListFrame);
         m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Scrolled to its end, the list shows its last line at the bottom, not an empty row.
+        m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         m_list->setFont(font());
         QPalette palette = m_list->palette();
         palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));

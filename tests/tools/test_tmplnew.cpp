@@ -126,6 +126,8 @@ TEST_F(TmplNewTest, OpenListsLieWhollyInsideTheDialog)
         ASSERT_TRUE(list && list->isVisible());
         EXPECT_TRUE(dialog->rect().contains(list->geometry()));
         EXPECT_EQ(list->height(), box->OpenListHeight(list->count()));
+        // No empty room under the last line when the list is scrolled to its end.
+        EXPECT_TRUE(list->indexAt(QPoint(2, list->viewport()->height() - 2)).isValid());
         for (int row = 0; row < list->count(); ++row)
             EXPECT_LE(list->fontMetrics().horizontalAdvance(list->item(row)->text()), list->viewport()->width());
         QTest::keyClick(list, Qt::Key_Escape);
