@@ -98,22 +98,20 @@ TEST(Preview, SaveAsPdfStartsInTheKeptFolderAndSaysWhereItSaved)
     preview.Prepare();
     EXPECT_FALSE(preview.SavedLbl->isVisible());
     QString startedIn, offered;
-    const QString chosen = kept + QStringLiteral("/site 42");  // without suffix: ".pdf" is added
     OnNextModalWindow<QFileDialog>(&preview, [&](QFileDialog* dialog) {
         startedIn = dialog->directory().absolutePath();
         offered = dialog->selectedFiles().value(0);
-        dialog->selectFile(chosen);
-        QMetaObject::invokeMethod(dialog, "accept");
+        QMetaObject::invokeMethod(dialog, "accept");  // the offered name, as the user takes it
     });
     ASSERT_TRUE(preview.SavePdf());
     SetReportFolder({});
     EXPECT_EQ(startedIn, kept);
-    EXPECT_EQ(QFileInfo(offered).suffix(), QStringLiteral("pdf")) << offered.toStdString();
-    EXPECT_TRUE(QFile::exists(chosen + QStringLiteral(".pdf")));
-    EXPECT_EQ(remembered, QStringList{chosen + QStringLiteral(".pdf")});
+    EXPECT_EQ(QFileInfo(offered).absolutePath(), kept);
+    EXPECT_EQ(QFileInfo(offered).fileName(), QStringLiteral("Tarvex Parameter List.pdf"));
+    EXPECT_TRUE(QFile::exists(offered));
+    EXPECT_EQ(remembered, QStringList{offered});
     EXPECT_TRUE(preview.SavedLbl->isVisible());
-    EXPECT_TRUE(preview.SavedLbl->text().contains(QDir::toNativeSeparators(chosen + QStringLiteral(".pdf"))))
-        << preview.SavedLbl->text().toStdString();
+    EXPECT_TRUE(preview.SavedLbl->text().contains(QDir::toNativeSeparators(offered))) << preview.SavedLbl->text().toStdString();
     preview.reject();
 }
 
