@@ -37,7 +37,6 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QSpinBox>
-#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -505,8 +504,8 @@ void TmonWLess_6::fitZoneList()
     const int rows = std::min(m_zoneRows, kZoneRowsShown);
     ZoneGrd->setMinimumHeight(ZoneGrd->horizontalHeader()->sizeHint().height() +
                               rows * ZoneGrd->verticalHeader()->defaultSectionSize() + 2 * ZoneGrd->frameWidth());
-    const int marked = ZoneGrd->fontMetrics().horizontalAdvance(QStringLiteral("\u2713 ") + QString::number(m_zoneRows)) +
-                       2 * ZoneGrd->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ZoneGrd) + 8;
+    const QFontMetrics metrics = ZoneGrd->fontMetrics();
+    const int marked = metrics.horizontalAdvance(QStringLiteral("\u2713 ") + QString::number(m_zoneRows)) + 2 * metrics.averageCharWidth();
     if (ZoneGrd->columnWidth(0) < marked) ZoneGrd->setColumnWidth(0, marked);
 }
 

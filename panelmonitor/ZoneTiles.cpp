@@ -68,10 +68,10 @@ void TZoneTiles::SetTiles(const QList<TZoneTile>& tiles)
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         connect(button, &QToolButton::clicked, this, [this, zone] { emit MarkToggled(zone); });
         m_layout->addWidget(button, (zone - 1) / kColumns, (zone - 1) % kColumns);
-        button->show();  // tiles made while the window is shown are not shown with it
         m_buttons << button;
         m_tiles << TZoneTile{zone, {}, TZoneTileState::Normal, false};
         applyLook(button, m_tiles.back());
+        button->show();  // tiles made while the window is shown are not shown with it
     }
     if (m_buttons.size() != before) fitTiles();
     for (int i = 0; i < tiles.size(); ++i) {
