@@ -28,6 +28,9 @@
 namespace {
 
 constexpr Qt::KeyboardModifiers kModifierMask = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+constexpr int kListTextPad = 2;  // between a list's text and its frame or arrow
+constexpr int kListRowsShown = 7;  // rows of an open list; longer lists scroll
+constexpr int kListFrame = 1;      // the open list's plain box frame
 
 bool isArrowKey(int key) { return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right; }
 
@@ -818,28 +821,41 @@ void TParEdit::ViewCombo()
         m_list = new QListWidget(host);
         m_list->setFocusPolicy(Qt::StrongFocus);
         m_list->setFrameShape(QFrame::Box);
+        m_list->setLineWidth(kListFrame);
         m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Scrolled to its end, the list shows its last line at the bottom, not an empty row.
+        m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         m_list->setFont(font());
         QPalette palette = m_list->palette();
         palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
         palette.setColor(QPalette::Text, palette.color(QPalette::ToolTipText));
         m_list->setPalette(palette);
-        const int itemHeight = fontMetrics().height() + ScaledPx(5, s);
+        const int itemHeight = listRowHeight();
         int widest = 0;
         for (int k = 0; k < lines.size(); ++k) {
             auto* item = new QListWidgetItem(Parameter->GetLookUpName(k), m_list);
             item->setSizeHint(QSize(0, itemHeight));
             widest = std::max(widest, fontMetrics().horizontalAdvance(item->text()));
         }
-        const int wanted = widest + ScaledPx(10, s) + (lines.size() > 7 ? ScaledPx(30, s) : 0) +
+        const int wanted = widest + ScaledPx(10, s) + (lines.size() > kListRowsShown ? ScaledPx(30, s) : 0) +
                            2 * m_list->frameWidth();
         m_listWidth = std::max(width(), wanted);
-        const int shown = std::min<int>(int(lines.size()), 7);
-        m_list->resize(m_listWidth, shown * itemHeight + 2 * m_list->frameWidth());
+        m_list->resize(m_listWidth, OpenListHeight(lines.size()));
         m_list->installEventFilter(this);
         connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
             if (m_list) chooseListItem(m_list->row(item));
         });
+    }
+    // A list taller than the room below the box and above it shows fewer rows and scrolls, rather
+    // than running past the window's edge.
+    const int roomBelow = host->height() - mapTo(host, QPoint(0, height())).y();
+    const int room = std::max(roomBelow, mapTo(host, QPoint(0, 0)).y());
+    if (m_list->height() > room) {
+        const int frame = 2 * m_list->frameWidth();
+        const int rowHeight = std::max(1, m_list->sizeHintForRow(0));
+        const bool hadScrollBar = lines.size() > kListRowsShown;
+        m_list->resize(m_list->width() + (hadScrollBar ? 0 : style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list)),
+                       std::max(1, (room - frame) / rowHeight) * rowHeight + frame);
     }
     // Below the box (above it when there is no room), shifted left to stay inside the window or
     // the scroll area the box is shown in.
@@ -865,6 +881,13 @@ void TParEdit::ViewCombo()
     m_list->raise();
     m_list->setFocus(Qt::PopupFocusReason);
     update();
+}
+
+int TParEdit::listRowHeight() const { return fontMetrics().height() + ScaledPx(5, DpiScale(this)); }
+
+int TParEdit::OpenListHeight(qsizetype lines) const
+{
+    return int(std::min<qsizetype>(lines, kListRowsShown)) * listRowHeight() + 2 * kListFrame;
 }
 
 void TParEdit::CloseCombo()
@@ -1096,10 +1119,19 @@ bool TParEdit::ArrowDrawn() const
     return m_isLookup && !m_isCheckBox && (hasFocus() || ListOpen() || ArrowVisible || MarkMode);
 }
 
-int TParEdit::TextAreaWidth() const
+int TParEdit::ArrowWidth() const { return ScaledPx(DropDownArrow(true, logicalDpiY() <= 96).width(), DpiScale(this)); }
+
+int TParEdit::TextAreaWidth() const { return contentsRect().width() - (ArrowDrawn() ? ArrowWidth() : 0); }
+
+int TParEdit::ListFrameRoom() const
 {
-    const int arrow = ArrowDrawn() ? ScaledPx(DropDownArrow(true, logicalDpiY() <= 96).width(), DpiScale(this)) : 0;
-    return contentsRect().width() - arrow;
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    const QRect inner = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+    // The text area is the smaller of the frame's contents and the style's text rectangle; in a
+    // grid the cell is one pixel narrower than its column (the grid line).
+    const int frame = width() - std::min(inner.width(), contentsRect().width());
+    return frame + ArrowWidth() + 2 * kListTextPad + 1;
 }
 
 void TParEdit::applyLook()
@@ -1139,13 +1171,13 @@ void TParEdit::paintEvent(QPaintEvent* event)
     QRect textArea = inner;
     if (ArrowDrawn()) {
         const QPixmap& arrow = DropDownArrow(isEnabled(), logicalDpiY() <= 96);
-        const int arrowWidth = ScaledPx(arrow.width(), DpiScale(this));
+        const int arrowWidth = ArrowWidth();
         const QRect arrowRect(inner.right() - arrowWidth + 1, inner.top(), arrowWidth, inner.height());
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         painter.drawPixmap(arrowRect, arrow);
         textArea.setRight(arrowRect.left() - 1);
     }
-    const int pad = 2;
+    const int pad = kListTextPad;
     QRect textRect = textArea.adjusted(pad, 0, -pad, 0);
     const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
     QColor pen = palette().color(group, QPalette::Text);

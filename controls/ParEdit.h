@@ -125,6 +125,12 @@ public:
     // Width of the text area (less the arrow while it is drawn).
     int TextAreaWidth() const;
     bool ArrowDrawn() const;
+    // Width of the drop-down arrow drawn beside a list's text.
+    int ArrowWidth() const;
+    // Room a list box needs beyond its text: the arrow, the text's padding and the frame.
+    int ListFrameRoom() const;
+    // Height of the open list of `lines` lines where there is room (a longer list scrolls).
+    int OpenListHeight(qsizetype lines) const;
 
 protected:
     bool event(QEvent* event) override;
@@ -146,6 +152,7 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
+    int listRowHeight() const;
     bool handleKeyDown(QKeyEvent* event);
     bool handleKeyPress(QKeyEvent* event);
     bool moveFocusOutside(int key);

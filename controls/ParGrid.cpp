@@ -56,7 +56,8 @@ private:
 };
 
 // Paints data cells: disabled cells grey, marked cells lime, selected rows highlighted, the
-// current cell tinted while the editor is not over it, check marks for check-box columns.
+// current cell highlighted while the grid has the focus and no editor is over it, check marks for
+// check-box columns.
 class ParamGridDelegate : public QStyledItemDelegate {
 public:
     explicit ParamGridDelegate(TParamGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
@@ -76,12 +77,11 @@ public:
         if (g.AllowRowSel && g.IsRowSelected(row)) {
             back = pal.color(QPalette::Highlight);
             if (gridEnabled) fore = pal.color(QPalette::HighlightedText);
-        } else if (col == g.Col() && row == g.Row() && !g.ParamEditor->isVisible() && gridEnabled && !lime) {
-            QColor tint = pal.color(QPalette::Highlight);
-            tint.setAlpha(g.hasFocus() ? 255 : 48);
-            if (g.hasFocus()) fore = pal.color(QPalette::HighlightedText);
-            painter->fillRect(option.rect, back);
-            back = tint;
+        } else if (col == g.Col() && row == g.Row() && !g.ParamEditor->isVisible() && g.hasFocus() && !lime) {
+            // Only the grid that takes the typing shows its current cell: a highlight on a grid
+            // without the focus would tell the user that keys go there.
+            back = pal.color(QPalette::Highlight);
+            fore = pal.color(QPalette::HighlightedText);
         }
         painter->fillRect(option.rect, back);
 
@@ -258,14 +258,29 @@ int TParamGrid::FitColumnWidths()
     for (int c = 0; c < m_colCount; ++c) {
         int widest = 0;
         for (int r = 0; r < m_rowCount; ++r) widest = std::max(widest, widthOf(r, Cell(c, r)));
-        total += widest + pad;
+        const int width = std::max(widest + pad, listColumnWidth(c));
+        total += width;
         if (c == 0)
-            verticalHeader()->setFixedWidth(widest + pad);
+            verticalHeader()->setFixedWidth(width);
         else
-            setColumnWidth(c - 1, widest + pad);
+            setColumnWidth(c - 1, width);
     }
     AdjCellArea(false);
     return total;
+}
+
+// A list column is as wide as its longest list text beside the editor's arrow, whatever its
+// cells show now, so that neither the open editor nor a value chosen later is cut.
+int TParamGrid::listColumnWidth(int col) const
+{
+    const TParameter* parameter = col > 0 && col <= int(ColParams.size()) ? ColParams[size_t(col - 1)] : nullptr;
+    if (!parameter || parameter->DataType == dtCheckBox) return 0;
+    const qsizetype lines = parameter->GetLookUpList().size();
+    if (lines == 0) return 0;
+    int widest = 0;
+    for (int k = 0; k < lines; ++k)
+        widest = std::max(widest, ParamEditor->fontMetrics().horizontalAdvance(parameter->GetLookUpName(k)));
+    return widest + ParamEditor->ListFrameRoom();
 }
 
 // ---- Shape
@@ -417,7 +432,7 @@ void TParamGrid::fitHeadings(std::vector<int>& widths) const
     int lacking = 0;
     for (size_t c = 0; c < widths.size(); ++c) {
         heading[c] = headerMetrics.horizontalAdvance(Cell(int(c), 0)) + pad;
-        least[c] = heading[c];
+        least[c] = std::max(heading[c], listColumnWidth(int(c)));
         lacking += std::max(0, heading[c] - widths[c]);
     }
     if (lacking == 0) return;

@@ -127,6 +127,7 @@ private:
     void bindEditor(int col, bool forReading = false);
     void placeEditor();
     void fitHeadings(std::vector<int>& widths) const;
+    int listColumnWidth(int col) const;
     void nameEditor();
     void hideEditor();
     void setTabStop(bool on);

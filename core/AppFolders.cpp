@@ -96,15 +96,17 @@ QString DialogStartFolder(const QString& lastUsed)
     return QDir::homePath();
 }
 
-QString DataFileNameFor(const QString& panelText)
+QString DataFileNameFor(const QString& panelText) { return FileNameFor(panelText, QStringLiteral(".srp")); }
+
+QString FileNameFor(const QString& text, const QString& suffix)
 {
-    QString name = panelText.trimmed();
+    QString name = text.trimmed();
     if (name.isEmpty()) return {};
     static const QString unsafe = QStringLiteral("/\\:*?\"<>|");
     for (QChar& c : name)
         if (c.unicode() < 32 || unsafe.contains(c)) c = u'_';
     if (name.startsWith(u'.')) name.prepend(u'_');  // not a hidden file
-    return name + QStringLiteral(".srp");
+    return name + suffix;
 }
 
 } // namespace AppFolders

@@ -52,5 +52,7 @@ QString DialogStartFolder(const QString& lastUsed);
 // The file name offered for saving data of a panel (its ID or customer text): characters a file
 // name should not hold become "_", and ".srp" follows; empty when the text is.
 QString DataFileNameFor(const QString& panelText);
+// The same for any text and suffix (".pdf" for a report): empty when the text is.
+QString FileNameFor(const QString& text, const QString& suffix);
 
 } // namespace AppFolders

@@ -19,27 +19,8 @@
 #include <QVBoxLayout>
 
 namespace {
-// Enrolment errors with their own texts: TASError code and message number.
-constexpr struct {
-    int code;
-    int message;
-} kEnrolTexts[] = {
-    {4, 107},   // ASInvalidCPID
-    {6, 106},   // ASDuplicateRecord
-    {11, 108},  // ASAccessDenied
-    {22, 105},  // ASControlPanelNotFound
-    {46, 109},  // ASNoMoreCPsSupported
-    {70, 111},  // ASMaxCPsPerGroupExceeded
-};
 constexpr int kGroupLength = 3, kGroups = 5;
 } // namespace
-
-QString EnrolFailureText(int accountErrorCode, const QString& returned)
-{
-    for (const auto& entry : kEnrolTexts)
-        if (entry.code == accountErrorCode) return MessageText(entry.message);
-    return returned;
-}
 
 TfrmAddCPID::TfrmAddCPID(TAccountService& service, QWidget* parent) : QDialog(parent), m_service(service)
 {
@@ -143,7 +124,8 @@ void TfrmAddCPID::AddBtnClick()
     m_service.EnrolTargetGroup = GNameCbo->currentText();
     QByteArray data = serial.toUtf8(), buf = data;
     const bool ok = m_service.RunAccountRequest(akEnrolCP, data, buf);
-    const QString text = ok ? MessageText(110) : EnrolFailureText(m_service.AccountErrorCode, QString::fromUtf8(data));
+    // A failure hands back the text of its service error, as the status line shows it.
+    const QString text = ok ? MessageText(110) : QString::fromUtf8(data);
     if (ok) {
         for (QLineEdit* box : IDEdt) box->clear();
         IDEdt[0]->setFocus();

@@ -10,10 +10,6 @@ class QLineEdit;
 class QPushButton;
 class TAccountService;
 
-// The text shown after a failed enrolment: the dialog's own texts for the codes it knows,
-// otherwise the service's failure text.
-QString EnrolFailureText(int accountErrorCode, const QString& returned);
-
 class TfrmAddCPID : public QDialog {
     Q_OBJECT
 public:

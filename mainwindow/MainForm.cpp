@@ -163,6 +163,7 @@ TMainForm::TMainForm(TData1& data, QWidget* parent) : QMainWindow(parent), m_dat
         print = dialog.Pressed() == dialog.PrintBtn;
         return true;
     };
+    SetReportFolder({[this] { return OpenDialogFolder(); }, [this](const QString& file) { rememberFolderOf(file); }});
     ShowReport = [](const ReportDocument& report, bool print, QWidget* owner) {
         if (print)
             PrintReport(report, owner);
@@ -225,6 +226,7 @@ TMainForm::~TMainForm()
     disconnect(qApp, nullptr, this, nullptr);
     disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
     if (m_focusLine) disconnect(m_focusLine, nullptr, this, nullptr);
+    SetReportFolder({});
     m_data.WriteDebug(QStringLiteral("MainFormDestroy"));
 }
 

@@ -45,6 +45,9 @@
 
 namespace {
 
+// Whole rows the zone list shows at the window's first size (all of them when there are fewer).
+constexpr int kZoneRowsShown = 8;
+
 // The window's own texts, by index.
 const QStringList& Msges()
 {
@@ -491,6 +494,19 @@ void TmonWLess_6::setUpForPanel()
     FillRegisteredDevices();
     ZoneGrd->resizeColumnsToContents();
     ZoneGrd->horizontalHeader()->setStretchLastSection(true);
+    fitZoneList();
+}
+
+// The zone list shows a useful number of whole rows at the window's first size, and its zone
+// column has room for a marked zone's tick, so that marking cuts no number.
+void TmonWLess_6::fitZoneList()
+{
+    const int rows = std::min(m_zoneRows, kZoneRowsShown);
+    ZoneGrd->setMinimumHeight(ZoneGrd->horizontalHeader()->sizeHint().height() +
+                              rows * ZoneGrd->verticalHeader()->defaultSectionSize() + 2 * ZoneGrd->frameWidth());
+    const QFontMetrics metrics = ZoneGrd->fontMetrics();
+    const int marked = metrics.horizontalAdvance(QStringLiteral("\u2713 ") + QString::number(m_zoneRows)) + 2 * metrics.averageCharWidth();
+    if (ZoneGrd->columnWidth(0) < marked) ZoneGrd->setColumnWidth(0, marked);
 }
 
 void TmonWLess_6::showEvent(QShowEvent* event)
@@ -498,6 +514,12 @@ void TmonWLess_6::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (VisibilityChanged && !event->spontaneous()) VisibilityChanged(true);
     setUpForPanel();
+    // The window took its size before the panel's zones were laid out: it grows to hold them
+    // before it is centred, rather than growing off-centre on the first layout.
+    layout()->activate();
+    QSize wanted = size().expandedTo(sizeHint());
+    if (const QScreen* screen = this->screen()) wanted = wanted.boundedTo(screen->availableGeometry().size());
+    resize(wanted);
     if (QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
     // The first activation refreshes; until then commands wait.
     m_firstActivation = true;

@@ -121,6 +121,7 @@ private:
     void buildExpanderPage();
     void buildRivuzidaPage();
     void setUpForPanel();
+    void fitZoneList();
     void activate();
     void layOutHA();
     void stepPage(int delta);

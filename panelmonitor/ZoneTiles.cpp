@@ -51,6 +51,7 @@ QToolButton* TZoneTiles::Tile(int zone) const { return zone >= 1 && zone <= m_bu
 
 void TZoneTiles::SetTiles(const QList<TZoneTile>& tiles)
 {
+    const qsizetype before = m_buttons.size();
     while (m_buttons.size() > tiles.size()) {
         delete m_buttons.takeLast();
         m_tiles.removeLast();
@@ -62,14 +63,17 @@ void TZoneTiles::SetTiles(const QList<TZoneTile>& tiles)
         button->setCheckable(true);
         button->setFocusPolicy(Qt::StrongFocus);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        button->setMinimumHeight(fontMetrics().height() * 2 + 10);
+        // Every tile is as wide as the widest text a tile can show: a tile that turns bold,
+        // Bypassed or marked neither widens the window nor its column.
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         connect(button, &QToolButton::clicked, this, [this, zone] { emit MarkToggled(zone); });
         m_layout->addWidget(button, (zone - 1) / kColumns, (zone - 1) % kColumns);
         m_buttons << button;
         m_tiles << TZoneTile{zone, {}, TZoneTileState::Normal, false};
         applyLook(button, m_tiles.back());
+        button->show();  // tiles made while the window is shown are not shown with it
     }
+    if (m_buttons.size() != before) fitTiles();
     for (int i = 0; i < tiles.size(); ++i) {
         const TZoneTile& tile = tiles[i];
         const TZoneTile& was = m_tiles[i];
@@ -100,9 +104,29 @@ void TZoneTiles::applyLook(QToolButton* button, const TZoneTile& tile)
                               .arg(tile.marked ? QStringLiteral("bold") : QStringLiteral("normal")));
 }
 
+void TZoneTiles::fitTiles()
+{
+    const QSize least(tileWidth(Count()), fontMetrics().height() * 2 + 10);
+    for (QToolButton* button : m_buttons) button->setMinimumSize(least);
+}
+
+int TZoneTiles::tileWidth(int zones)
+{
+    // Measured on a tile of the highest zone number in every look it can take.
+    QToolButton probe;
+    probe.setFont(font());
+    probe.setToolButtonStyle(Qt::ToolButtonTextOnly);
+    int widest = 0;
+    for (const TZoneTileState state : {TZoneTileState::Normal, TZoneTileState::Open, TZoneTileState::Bypassed, TZoneTileState::Trouble})
+        for (const bool marked : {false, true}) {
+            applyLook(&probe, TZoneTile{std::max(zones, 1), {}, state, marked});
+            widest = std::max(widest, probe.sizeHint().width());
+        }
+    return widest;
+}
+
 void TZoneTiles::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
-        for (QToolButton* button : m_buttons) button->setMinimumHeight(fontMetrics().height() * 2 + 10);
+    if (event->type() == QEvent::FontChange) fitTiles();
 }

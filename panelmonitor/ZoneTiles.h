@@ -42,6 +42,9 @@ protected:
 
 private:
     void applyLook(QToolButton* button, const TZoneTile& tile);
+    // The width that holds every text a tile of `zones` can show, marked (bold) included.
+    int tileWidth(int zones);
+    void fitTiles();
     QGridLayout* m_layout;
     QList<QToolButton*> m_buttons;
     QList<TZoneTile> m_tiles;

@@ -1,11 +1,13 @@
 #include "reports/PreviewWindow.h"
 
+#include "core/AppFolders.h"
 #include "core/MessageTexts.h"
 #include "reportpages/ReportPages.h"
 #include "ui/MessageBoxes.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QTimer>
 #include <QFileDialog>
 #include <QGraphicsView>
@@ -103,6 +105,11 @@ TfrmPreview::TfrmPreview(ReportDocument document, QWidget* parent)
     Preview = new QPrintPreviewWidget(m_printer.get(), this);
     Preview->setObjectName(QStringLiteral("Preview"));
     layout->addWidget(Preview, 1);
+    SavedLbl = new QLabel(this);
+    SavedLbl->setObjectName(QStringLiteral("SavedLbl"));
+    SavedLbl->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    SavedLbl->hide();
+    layout->addWidget(SavedLbl);
 
     if (auto* view = Preview->findChild<QGraphicsView*>()) view->viewport()->installEventFilter(this);
 
@@ -182,12 +189,22 @@ void TfrmPreview::print()
     if (printed) accept();  // the preview closes after a successful print
 }
 
+namespace {
+TReportFolder g_reportFolder;
+} // namespace
+
+void SetReportFolder(TReportFolder folder) { g_reportFolder = std::move(folder); }
+
 bool TfrmPreview::SavePdf(const QString& path)
 {
     if (!m_prepared) return false;
     QString file = path;
     if (file.isEmpty()) {
-        file = QFileDialog::getSaveFileName(this, QStringLiteral("Save as PDF"), m_document.caption + QStringLiteral(".pdf"),
+        // The dialog starts in the folder the user last saved or opened a file in.
+        const QString folder = g_reportFolder.start ? g_reportFolder.start() : AppFolders::DialogStartFolder({});
+        QString name = AppFolders::FileNameFor(m_document.caption, QStringLiteral(".pdf"));
+        if (name.isEmpty()) name = QStringLiteral("Report.pdf");
+        file = QFileDialog::getSaveFileName(this, QStringLiteral("Save as PDF"), QDir(folder).filePath(name),
                                             QStringLiteral("PDF Files (*.pdf)"));
         if (file.isEmpty()) return false;
         if (!file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) file += QStringLiteral(".pdf");
@@ -196,6 +213,9 @@ bool TfrmPreview::SavePdf(const QString& path)
         ShowMsg(QStringLiteral("%1: %2").arg(file, error), MsgKind::Error);
         return false;
     }
+    if (g_reportFolder.remember) g_reportFolder.remember(file);
+    SavedLbl->setText(QStringLiteral("The report has been saved as %1.").arg(QDir::toNativeSeparators(file)));
+    SavedLbl->show();
     return true;
 }
 

@@ -44,6 +44,7 @@ public:
     QPushButton* PrintBtn;
     QPushButton* SaveBtn;
     QPushButton* CloseBtn;
+    QLabel* SavedLbl;  // where the last Save as PDF wrote the report
 
     // Asks where to save, then writes the PDF. False when cancelled or failed (the failure shown).
     bool SavePdf(const QString& path = {});
@@ -77,6 +78,14 @@ void ShowReportPreview(const ReportDocument& document, QWidget* owner);
 // What previews and prints see of a report: the interface translation sets its labels in the
 // chosen language. Unset: the report as built.
 void SetReportTranslator(std::function<ReportDocument(const ReportDocument&)> translator);
+
+// Where Save as PDF starts (`start`) and what it reports of a saved file (`remember`), so that
+// reports share the folder the program keeps for its files. Unset: the documents folder.
+struct TReportFolder {
+    std::function<QString()> start;
+    std::function<void(const QString& file)> remember;
+};
+void SetReportFolder(TReportFolder folder);
 
 // The shared print operation: message 16 when no printer is installed; otherwise the print dialog
 // (one copy, all pages, pages 1 to the page count) and printing. True when printed.

@@ -402,7 +402,7 @@ bool TAccountService::Request::evaluate()
         }
     } else if (errorCode != Orva::ASNoError) {
         text = errorCode == Orva::ASEntityRecordLockedOut ? ReplaceMark(MessageText(93), userName)
-                                                          : Orva::OrvaErrorText(errorCode);
+                                                          : ServiceErrorText(kind, errorCode, Orva::OrvaErrorText(errorCode));
         service.AccountErrorCode = errorCode;
     } else {
         service.AccountErrorCode = 0;
@@ -517,6 +517,28 @@ bool IsAcceptableCPID(QStringView id)
         if (!plain && u != u'-' && u != u'.' && u != u'_' && u != u'/' && u != u':') return false;
     }
     return true;
+}
+
+QString ServiceErrorText(int kind, int accountErrorCode, const QString& serviceText)
+{
+    // Enrolment: the error code and the message that explains it.
+    static constexpr struct {
+        int code;
+        int message;
+    } enrolTexts[] = {
+        {4, 107},   // ASInvalidCPID
+        {6, 106},   // ASDuplicateRecord
+        {11, 108},  // ASAccessDenied
+        {22, 105},  // ASControlPanelNotFound
+        {46, 109},  // ASNoMoreCPsSupported
+        {70, 111},  // ASMaxCPsPerGroupExceeded
+    };
+    // Other requests meet the same codes with another meaning (access denied to a panel is not
+    // about the account's type), so they keep the service's text.
+    if (kind != akEnrolCP) return serviceText;
+    for (const auto& entry : enrolTexts)
+        if (entry.code == accountErrorCode) return MessageText(entry.message);
+    return serviceText;
 }
 
 QString FailureForUser(const QString& text, int accountErrorCode)

@@ -205,6 +205,12 @@ bool IsAcceptableCPID(QStringView id);
 // Panel type from the main module's device name: 11, 10 or 15.
 int PanelTypeFromDeviceName(const QString& name);
 
+// The text of a failed request's service error code, wherever it is shown (status line,
+// notification window, message boxes, the command line): the service's coded text ("ORVA Error
+// n: Name"), except for the enrolment codes a user can act on, which have sentences of their own.
+// A failed request keeps this text as LastAccountError, so every place shows the same words.
+QString ServiceErrorText(int kind, int accountErrorCode, const QString& serviceText);
+
 // A service failure as the notification window shows it: the failure text and, for the service
 // codes a user meets in daily work, a plain sentence under it. The text alone stays what callers
 // compare and what the status bar shows.

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <limits>
 
 namespace {
 
@@ -78,9 +79,12 @@ TfrmTmplNew::TfrmTmplNew(TParameter& cpNames, TemplateDialogMemory& memory, QWid
     buttons->setGeometry(ScaledPx(8, s), ScaledPx(76, s), ScaledPx(312, s), ScaledPx(30, s));
     connect(stdOKBtn, &QPushButton::clicked, this, &TfrmTmplNew::stdOKBtnClick);
     connect(stdCancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    setFixedSize(ScaledPx(328, s), ScaledPx(114, s));
     ApplyProgramFont(this);
     ApplyProgramFont(Label2);
+    // Room under the version box for a whole open list, which lies over the buttons as an open
+    // list does.
+    m_buttons = buttons;
+    fitHeight();
     if (HintWin) HintWin->HookLabels(this);  // a label cut off by a large font shows its whole text
 }
 
@@ -96,6 +100,15 @@ void TfrmTmplNew::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!CPVers->isVisible()) CPTypes->SetText();  // the model box's text event builds the versions
+}
+
+void TfrmTmplNew::fitHeight()
+{
+    const double s = DpiScale(this);
+    const int listBottom = CPVers->geometry().bottom() + 1 + CPVers->OpenListHeight(std::numeric_limits<int>::max());
+    const int height = std::max(ScaledPx(114, s), listBottom + ScaledPx(4, s));
+    m_buttons->move(m_buttons->x(), height - ScaledPx(38, s));
+    setFixedSize(ScaledPx(328, s), height);
 }
 
 // The version ranges of the chosen model: the remembered range for the first list built after

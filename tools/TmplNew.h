@@ -9,6 +9,7 @@
 #include <QDialog>
 
 class QLabel;
+class QWidget;
 class QPushButton;
 class TDataInfo;
 class TParEdit;
@@ -43,6 +44,7 @@ protected:
 
 private:
     void CPTypesSetText();
+    void fitHeight();
     void stdOKBtnClick();
     void commitBoxes();
     void detach();
@@ -53,4 +55,5 @@ private:
     int m_cpNamesAddress;
     bool m_markMode;
     bool m_attached = true;
+    QWidget* m_buttons = nullptr;
 };

@@ -221,6 +221,39 @@ TEST_F(ParEditTest, ChoosingALookupLineWritesOnlyTheMaskedBits)
     }
 }
 
+// An open list lies inside its window: below the box, above it when the room is there, and with
+// fewer rows (scrolling) when neither the room below nor above holds it.
+TEST_F(ParEditTest, AnOpenListStaysInsideItsWindow)
+{
+    TParameter& type = row("ZoType");  // 13 lines
+    const struct {
+        const char* where;
+        int windowHeight;
+        int boxTop;
+        bool whole;
+        bool below;
+    } cases[] = {
+        {"room below", 480, 20, true, true},
+        {"room above only", 480, 400, true, false},
+        {"no room for the whole list", 110, 40, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        window->resize(640, c.windowHeight);
+        TParEdit* b = box(type, 1, QRect(160, c.boxTop, 120, 22));
+        focus(b);
+        QTest::keyClick(b, Qt::Key_Down, Qt::AltModifier);
+        QListWidget* list = b->DropDownList();
+        ASSERT_TRUE(list && list->isVisible());
+        EXPECT_TRUE(window->rect().contains(list->geometry())) << list->geometry().y() << "+" << list->height();
+        EXPECT_EQ(list->height() == b->OpenListHeight(list->count()), c.whole) << list->height();
+        EXPECT_EQ(list->geometry().top() >= b->geometry().bottom(), c.below);
+        EXPECT_GE(list->height(), list->sizeHintForRow(0)) << "at least one row";
+        QTest::keyClick(list, Qt::Key_Escape);
+        delete b;
+    }
+}
+
 TEST_F(ParEditTest, UpAndDownStepTheListOfA3DBoxWithoutWrapping)
 {
     TParameter& type = row("ZoType");

@@ -384,3 +384,55 @@ TEST_F(ParGridTest, ScreenReadersFollowTheEditorFromCellToCell)
     zones->SetText();
     EXPECT_EQ(face()->role(), QAccessible::ComboBox);
 }
+
+// A list column fits its longest list text beside the open editor's arrow, whatever its cells
+// show: the zone types and the PGM triggers ("PGM Not Used", "Telephone Line Trouble").
+TEST_F(ParGridTest, ListColumnsShowTheirLongestTextInTheOpenEditor)
+{
+    for (const char* first : {"ZoLCD", "SyPGM_TO"}) {
+        // Sized as a form sizes its grids: as wide as the fitted columns.
+        TParamGrid* g = grid(row(first), QRect(0, 0, 2400, 200));
+        g->setFixedWidth(g->FitColumnWidths());
+        g->AdjCellArea(false);
+        int lists = 0;
+        for (int col = 1; col < g->ColCount(); ++col) {
+            const TParameter& column = *g->ColParams[size_t(col - 1)];
+            if (column.GetLookUpList().isEmpty() || column.DataType == dtCheckBox || !g->IsCellEnabled(col, 1)) continue;
+            ++lists;
+            goTo(g, col, 1);
+            const TParEdit& editor = *g->ParamEditor;
+            ASSERT_TRUE(editor.ArrowDrawn()) << first << " column " << col;
+            for (int k = 0; k < column.GetLookUpList().size(); ++k) {
+                const QString text = column.GetLookUpName(k);
+                EXPECT_LE(editor.fontMetrics().horizontalAdvance(text) + 4, editor.TextAreaWidth())
+                    << first << " column " << col << ": " << text.toStdString();
+            }
+        }
+        EXPECT_GT(lists, 0) << first;
+        delete g;
+    }
+}
+
+// Only the grid that takes the typing shows a current cell: the other grid's current cell is
+// painted as any other cell.
+TEST_F(ParGridTest, OnlyTheFocusedGridShowsItsCurrentCell)
+{
+    TParamGrid* users = grid(row("UserName"), QRect(10, 10, 300, 150));
+    TParamGrid* phones = grid(row("ZoLCD"), QRect(10, 200, 600, 150));
+    goTo(users, 1, 2);
+    const auto cellColour = [](TParamGrid* g, int col, int row) {
+        const QRect cell = g->CellRect(col, row);
+        return g->viewport()->grab().toImage().pixelColor(cell.right() - 3, cell.center().y()).name();
+    };
+    const QString base = phones->palette().color(QPalette::Base).name();
+    EXPECT_EQ(cellColour(phones, phones->Col(), phones->Row()), base);
+
+    // A read-only column keeps the focus on the grid itself, which then shows its current cell.
+    phones->ReadOnlyCol = QStringList(phones->ColCount() - 1, QStringLiteral("1"));
+    focus(phones);
+    ASSERT_TRUE(phones->hasFocus());
+    EXPECT_FALSE(phones->ParamEditor->isVisible());
+    EXPECT_EQ(cellColour(phones, phones->Col(), phones->Row()), phones->palette().color(QPalette::Highlight).name());
+    focus(users);
+    EXPECT_EQ(cellColour(phones, phones->Col(), phones->Row()), base);
+}

@@ -199,24 +199,6 @@ TEST_F(DirectoryTest, AddPanelTypingMovesOnAfterEachThirdDigit)
     EXPECT_TRUE(dialog.AddBtn->hasFocus());
 }
 
-TEST(EnrolTexts, CodesWithTheirOwnTextAndTheRest)
-{
-    const struct {
-        int code;
-        const char* text;
-    } cases[] = {
-        {4, "The CP serial number is incorrect."},
-        {6, "The specified CP has been already assigned."},
-        {11, "Your account is not of Installer type, or isn't assigned to any CP group by the parent distributor."},
-        {22, "The specified CP does not exist on ORVA database."},
-        {46, "Your distributor does not allow the addition of control panels for your account."},
-        {70, "Operation refused. The maximum number of control panels for the target group exceeded."},
-        {29, "ORVA Error 29: SystemException"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(EnrolFailureText(c.code, QStringLiteral("ORVA Error 29: SystemException")), QLatin1String(c.text)) << c.code;
-}
-
 TEST_F(DirectoryTest, FindShowsTheCaptionsOfEachMode)
 {
     const struct {

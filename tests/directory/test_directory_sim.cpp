@@ -239,6 +239,8 @@ TEST_F(DirectoryTest, AddPanelShowsTheTextOfEachErrorCode)
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     EXPECT_EQ(dialog.GNameCbo->currentText(), QStringLiteral("South"));
+    QString statusLine;
+    directory->ShowStatus = [&](const QString& text) { statusLine = text; };
     const struct {
         const char* fault;  // empty: the service's own answer
         const char* serial;
@@ -265,6 +267,10 @@ TEST_F(DirectoryTest, AddPanelShowsTheTextOfEachErrorCode)
         QTest::keyClick(dialog.AddBtn, Qt::Key_Space);
         ASSERT_EQ(boxes.size(), 1);
         EXPECT_EQ(boxes[0], c.message < 0 ? QStringLiteral("ORVA Error 29: SystemException") : MessageText(c.message));
+        // The status line tells the same as the message box.
+        const QString status = c.message == 110 ? QStringLiteral("CP by ID is Added") : QStringLiteral("Adding CP by ID: ") + boxes[0];
+        QTest::qWaitFor([&] { return statusLine == status; }, 10000);
+        EXPECT_EQ(statusLine, status);
         EXPECT_TRUE(dialog.isVisible());
         // A refused number is kept for another try; an added one is cleared.
         EXPECT_EQ(dialog.IDEdt[4]->text(), c.message == 110 ? QString() : QString::fromLatin1(c.serial).right(3));

@@ -32,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -185,6 +186,48 @@ TEST_F(MonitorTest, BypassZonesOneAndThreeMarkedByKeyAndTile)
     QTest::mouseClick(button("Cmd6"), Qt::LeftButton);
     EXPECT_EQ(simStatus("10000001", "bypassed"), "none");
     EXPECT_EQ(zoneStatus(1), "Normal");
+}
+
+// The window keeps its width while tiles turn Open or Bypassed and are marked (bold, with a
+// tick), and its zone list shows eight whole rows at the first size.
+TEST_F(MonitorTest, TilesChangeWithoutResizingTheWindowAndTheZoneListShowsRows)
+{
+    connect("10000001");
+    auto* grid = monitor->findChild<QTableWidget*>("ZoneGrd");
+    // The window's layout is carried out now, as the event loop would: a larger minimum widens it.
+    const auto settle = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        monitor->layout()->activate();
+    };
+    settle();
+    ASSERT_GE(grid->rowCount(), 16);
+    int wholeRows = 0;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        if (grid->viewport()->rect().contains(grid->visualRect(grid->model()->index(row, 0)))) ++wholeRows;
+    EXPECT_GE(wholeRows, 8);
+
+    const QSize size = monitor->size();
+    const int zones = grid->rowCount();
+    ASSERT_EQ(sim->control(QStringLiteral("zone 10000001 %1 open\nzone 10000001 %2 open").arg(zones).arg(zones - 1).toUtf8()), "ok");
+    poll();
+    settle();
+    EXPECT_EQ(zoneStatus(zones), "Open");
+    EXPECT_EQ(monitor->size(), size) << "a tile turned Open";
+    monitor->ToggleZoneMark(zones - 2);
+    monitor->ToggleZoneMark(zones - 3);
+    QTest::mouseClick(button("Cmd5"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(zoneStatus(zones - 2), "Bypassed");
+    EXPECT_EQ(monitor->size(), size) << "tiles turned Bypassed";
+    for (int zone = 1; zone <= zones; ++zone) monitor->ToggleZoneMark(zone);
+    settle();
+    EXPECT_EQ(monitor->size(), size) << "every tile marked";
+    // The marked texts still fit: the zone column and the tiles.
+    EXPECT_LE(grid->fontMetrics().horizontalAdvance(grid->item(zones - 1, 0)->text()) + 6, grid->columnWidth(0));
+    for (int zone : {zones - 3, zones}) {
+        QToolButton* t = tile(zone);
+        EXPECT_GE(t->width(), t->sizeHint().width()) << t->text().toStdString();
+    }
 }
 
 TEST_F(MonitorTest, ArmDisarmHAAndClock)

@@ -2,8 +2,13 @@
 #include "core/MessageTexts.h"
 #include "reports/PreviewWindow.h"
 #include "ui/MessageBoxes.h"
+#include "tests/support/NextModalWindow.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
 #include <QGraphicsView>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -77,6 +82,37 @@ TEST(Preview, SavesThePreviewedReportAsPdf)
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(5) == "%PDF-");
+}
+
+// Save as PDF starts in the folder the program keeps, offers the report's name, tells the
+// program's folder memory where it saved, and says so in the window.
+TEST(Preview, SaveAsPdfStartsInTheKeptFolderAndSaysWhereItSaved)
+{
+    QTemporaryDir dir;
+    const QString kept = QDir(dir.path()).absoluteFilePath(QStringLiteral("reports"));
+    ASSERT_TRUE(QDir().mkpath(kept));
+    QStringList remembered;
+    SetReportFolder({[&] { return kept; }, [&](const QString& file) { remembered << file; }});
+    TfrmPreview preview(longList());
+    preview.show();
+    preview.Prepare();
+    EXPECT_FALSE(preview.SavedLbl->isVisible());
+    QString startedIn, offered;
+    OnNextModalWindow<QFileDialog>(&preview, [&](QFileDialog* dialog) {
+        startedIn = dialog->directory().absolutePath();
+        offered = dialog->selectedFiles().value(0);
+        QMetaObject::invokeMethod(dialog, "accept");  // the offered name, as the user takes it
+    });
+    ASSERT_TRUE(preview.SavePdf());
+    SetReportFolder({});
+    EXPECT_EQ(startedIn, kept);
+    EXPECT_EQ(QFileInfo(offered).absolutePath(), kept);
+    EXPECT_EQ(QFileInfo(offered).fileName(), QStringLiteral("Tarvex Parameter List.pdf"));
+    EXPECT_TRUE(QFile::exists(offered));
+    EXPECT_EQ(remembered, QStringList{offered});
+    EXPECT_TRUE(preview.SavedLbl->isVisible());
+    EXPECT_TRUE(preview.SavedLbl->text().contains(QDir::toNativeSeparators(offered))) << preview.SavedLbl->text().toStdString();
+    preview.reject();
 }
 
 TEST(Preview, PrintingWithoutAPrinterSaysSo)

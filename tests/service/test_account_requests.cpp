@@ -271,6 +271,38 @@ TEST_F(AccountRequests, FailureTextsAndCodes)
     EXPECT_EQ(service.AccountErrorCode, 501);
 }
 
+// An enrolment's error codes that a user can act on read as sentences of their own, in every
+// place the failure is shown: the request's error, the text handed back and the status line. The
+// same codes of another request keep the service's text.
+TEST_F(AccountRequests, EnrolmentErrorsReadAsTheirOwnSentencesEverywhere)
+{
+    QString statusError;
+    service.AccountStatusChanged = [&](const QString&, const QString& error) { statusError = error; };
+    const struct {
+        const char* name;
+        int code;
+        int message;  // -1: the service's text
+    } cases[] = {
+        {"ASInvalidCPID", 4, 107},         {"ASDuplicateRecord", 6, 106},         {"ASAccessDenied", 11, 108},
+        {"ASControlPanelNotFound", 22, 105}, {"ASNoMoreCPsSupported", 46, 109}, {"ASMaxCPsPerGroupExceeded", 70, 111},
+        {"ASSystemException", 29, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.queue({200, errorReply("EnrolControlPanel", c.name)});
+        EXPECT_FALSE(run(akEnrolCP, "200000000000001"));
+        const QString expected = c.message < 0 ? QStringLiteral("ORVA Error 29: SystemException") : MessageText(c.message);
+        EXPECT_EQ(service.LastAccountError, expected);
+        EXPECT_EQ(QString::fromUtf8(lastData), expected);
+        EXPECT_EQ(statusError, expected);
+        EXPECT_EQ(service.AccountErrorCode, c.code);
+    }
+    server.queue({200, errorReply("GetControlPanelsCount", "ASAccessDenied")});
+    EXPECT_FALSE(run(akGetCPCount, ""));
+    EXPECT_EQ(service.LastAccountError, "ORVA Error 11: AccessDenied");
+    EXPECT_EQ(statusError, "ORVA Error 11: AccessDenied");
+}
+
 // A reply that fails after its 200 status gives the transport's text, not "empty reply".
 TEST_F(AccountRequests, FailureAfterStatus200GivesTheTransportText)
 {

@@ -112,6 +112,28 @@ TEST_F(TmplNewTest, ModelsOfferTheirKnownVersionRanges)
     EXPECT_TRUE(brevik.contains(QStringLiteral("S3.03.05 - S3.04.99")));
 }
 
+// Both boxes open their lists whole inside the dialog: all the rows a list shows at once, and
+// its longest range at full width.
+TEST_F(TmplNewTest, OpenListsLieWhollyInsideTheDialog)
+{
+    auto dialog = open();
+    choose(dialog->CPTypes, QStringLiteral("Tarvex"));  // 17 version ranges
+    for (TParEdit* box : {dialog->CPTypes, dialog->CPVers}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+        QListWidget* list = box->DropDownList();
+        ASSERT_TRUE(list && list->isVisible());
+        EXPECT_TRUE(dialog->rect().contains(list->geometry()));
+        EXPECT_EQ(list->height(), box->OpenListHeight(list->count()));
+        // No empty room under the last line when the list is scrolled to its end.
+        EXPECT_TRUE(list->indexAt(QPoint(2, list->viewport()->height() - 2)).isValid());
+        for (int row = 0; row < list->count(); ++row)
+            EXPECT_LE(list->fontMetrics().horizontalAdvance(list->item(row)->text()), list->viewport()->width());
+        QTest::keyClick(list, Qt::Key_Escape);
+    }
+}
+
 // The choices made are offered by the next dialog of the run (after OK and after Cancel alike);
 // the model parameter and the marking display are the program's own again once it closes.
 TEST_F(TmplNewTest, ChoicesAreRememberedForTheRun)
