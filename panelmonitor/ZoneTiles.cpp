@@ -66,6 +66,9 @@ void TZoneTiles::SetTiles(const QList<TZoneTile>& tiles)
         button->setMinimumHeight(fontMetrics().height() * 2 + 10);
         connect(button, &QToolButton::clicked, this, [this, zone] { emit MarkToggled(zone); });
         m_layout->addWidget(button, (zone - 1) / kColumns, (zone - 1) % kColumns);
+        // A tile made after the window's other controls would come last in the tab chain: it
+        // goes where it shows, after the tile before it (the first one after this strip itself).
+        QWidget::setTabOrder(m_buttons.isEmpty() ? static_cast<QWidget*>(this) : m_buttons.back(), button);
         m_buttons << button;
         m_tiles << TZoneTile{zone, {}, TZoneTileState::Normal, false};
         applyLook(button, m_tiles.back());

@@ -40,6 +40,7 @@ TfrmViewChanges::TfrmViewChanges(const QList<ReportLine>& lines, const QString& 
 
     Lines = new QTreeWidget;
     Lines->setObjectName(QStringLiteral("Lines"));
+    Lines->setAccessibleName(QStringLiteral("Changes"));
     Lines->setRootIsDecorated(false);
     Lines->setHeaderLabels({QStringLiteral("Parameter"), QStringLiteral("(A)"), QStringLiteral("(B)")});
     for (const ReportLine& line : lines) {

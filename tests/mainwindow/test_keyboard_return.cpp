@@ -20,6 +20,7 @@
 #include "service/CommandEngine.h"
 #include "service/PanelSession.h"
 #include "tests/e2e/SimProcess.h"
+#include "tests/support/AccessibilityFaults.h"
 #include "tools/ToolForms.h"
 #include "ui/AppUi.h"
 #include "ui/KeyboardReturn.h"
@@ -166,8 +167,10 @@ struct Program {
 // keyboard; a window that never gets it, or does not close, is closed by hand and reported.
 class Closer {
 public:
-    // While `hold` is true the closer leaves the windows alone (the test works in one).
-    Closer(QWidget* main, std::function<bool()> hold) : m_main(main), m_hold(std::move(hold))
+    // While `hold` is true the closer leaves the windows alone (the test works in one); `inspect`
+    // is shown each window once it has the keyboard, before it is closed.
+    Closer(QWidget* main, std::function<bool()> hold, std::function<void(QWidget*)> inspect)
+        : m_main(main), m_hold(std::move(hold)), m_inspect(std::move(inspect))
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this] { step(); });
         m_timer.start(30);
@@ -210,6 +213,7 @@ private:
         if (hasKeyboard && !m_escSent) {
             m_escSent = true;
             m_met << nameOf(open);
+            if (m_inspect) m_inspect(open);
             sendKey(KeyEscape);
             return;
         }
@@ -223,6 +227,7 @@ private:
 
     QWidget* m_main;
     std::function<bool()> m_hold;
+    std::function<void(QWidget*)> m_inspect;
     QTimer m_timer;
     QPointer<QWidget> m_current;
     QElapsedTimer m_since;
@@ -243,18 +248,18 @@ protected:
     }
 };
 
-} // namespace
 
-// Each window of the menus, opened by its keys and closed with Esc; after each, a key sent to the
-// X focus reaches the main window.
-TEST_F(KeyboardReturnTest, EveryMenuWindowGivesTheKeyboardBack)
+// Each window of the menus, opened by its keys, shown to `inspect` and closed with Esc; after
+// each, a key is sent to the X focus. Returns the windows after which the key did not reach the
+// main window.
+QStringList WalkMenuWindows(const std::function<void(QWidget*)>& inspect)
 {
     Program p;
     KeyboardReturn keyboardReturn;  // as in the program
     TMainForm& main = *p.window;
     SimProcess sim{false};
     QTimer picker;
-    Closer closer(&main, [&] { return picker.isActive(); });
+    Closer closer(&main, [&] { return picker.isActive(); }, inspect);
     main.show();
     main.FirstActivation();  // before the service is set: no log-on dialog at start
     TAccountService service(DataModuleHost(*p.data));
@@ -267,7 +272,10 @@ TEST_F(KeyboardReturnTest, EveryMenuWindowGivesTheKeyboardBack)
     main.SetSession(&session, &p.mapSet);
     service.Connection = {sim.url(), QStringLiteral("technician"), QStringLiteral("demo")};
     QByteArray none, one = "1";
-    ASSERT_TRUE(service.RunAccountRequest(akGetCPList, none, one)) << service.LastAccountError.toStdString();
+    if (!service.RunAccountRequest(akGetCPList, none, one)) {
+        ADD_FAILURE() << service.LastAccountError.toStdString();
+        return {};
+    }
     main.Doc.LoggedOn = true;
     p.data->UserLevel = ulInstaller;  // Add Panel by ID is the installer's
 
@@ -279,8 +287,12 @@ TEST_F(KeyboardReturnTest, EveryMenuWindowGivesTheKeyboardBack)
     QObject::connect(probe, &QAction::triggered, [&] { ++probes; });
 
     main.activateWindow();
-    ASSERT_TRUE(waitFor([&] { return xFocus() == main.winId(); })) << "the main window never got the keyboard";
-    ASSERT_TRUE(main.OpenFile(p.dir.filePath("Site.srp")));
+    if (!waitFor([&] { return xFocus() == main.winId(); })) {
+        ADD_FAILURE() << "the main window never got the keyboard";
+        return {};
+    }
+    if (inspect) inspect(&main);
+    EXPECT_TRUE(main.OpenFile(p.dir.filePath("Site.srp")));
     main.UpdateEnabling();
     EXPECT_TRUE(closer.take().isEmpty()) << "nothing to answer while the file opens";
 
@@ -297,10 +309,12 @@ TEST_F(KeyboardReturnTest, EveryMenuWindowGivesTheKeyboardBack)
     picker.start(50);
     main.Action("CommUpl")->trigger();
     picker.stop();
-    ASSERT_TRUE(waitFor([&] { return session.PanelConnected && !engine.CommandRunning; }))
-        << qPrintable(directory.Notify->Message->text());
+    if (!waitFor([&] { return session.PanelConnected && !engine.CommandRunning; })) {
+        ADD_FAILURE() << "no connection: " << qPrintable(directory.Notify->Message->text());
+        return {};
+    }
     closer.take();
-    ASSERT_TRUE(waitFor([&] { return xFocus() == main.winId(); }));
+    EXPECT_TRUE(waitFor([&] { return xFocus() == main.winId(); }));
 
     struct Case {
         const char* name;
@@ -369,9 +383,44 @@ TEST_F(KeyboardReturnTest, EveryMenuWindowGivesTheKeyboardBack)
         waitFor([&] { return xFocus() == main.winId(); }, 5000);
     }
     SetMessageBoxHook({});
-    EXPECT_TRUE(lost.isEmpty()) << "the keyboard was lost after:\n" << lost.join(u'\n').toStdString();
     main.SetSession(nullptr, nullptr);
     main.SetDirectory(nullptr);
+    return lost;
+}
+
+// One walk over the menus' windows serves both tests below (the program, once connected, is not
+// set up a second time in the same process): the keyboard after each window, and what a screen
+// reader meets in each window, the main window included.
+struct MenuWalk {
+    QStringList lost, faults;
+};
+
+const MenuWalk& WalkOnce()
+{
+    static const MenuWalk walk = [] {
+        MenuWalk result;
+        result.lost = WalkMenuWindows([&](QWidget* window) {
+            const QString name = window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
+                                                                : window->objectName();
+            for (const QString& fault : AccessibilityFaults(window)) result.faults << name + QStringLiteral(": ") + fault;
+        });
+        return result;
+    }();
+    return walk;
+}
+
+} // namespace
+
+TEST_F(KeyboardReturnTest, EveryMenuWindowGivesTheKeyboardBack)
+{
+    const QStringList& lost = WalkOnce().lost;
+    EXPECT_TRUE(lost.isEmpty()) << "the keyboard was lost after:\n" << lost.join(u'\n').toStdString();
+}
+
+TEST_F(KeyboardReturnTest, EveryMenuWindowReadsForAScreenReader)
+{
+    const QStringList& faults = WalkOnce().faults;
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
 int main(int argc, char** argv)
