@@ -70,6 +70,7 @@ TfrmPreview::TfrmPreview(ReportDocument document, QWidget* parent)
     Zoom = new QSpinBox(this);
     zoomLabel->setBuddy(Zoom);
     Zoom->setObjectName(QStringLiteral("Zoom"));
+    Zoom->setAccessibleName(QStringLiteral("Zoom"));
     Zoom->setRange(10, 150);
     Zoom->setSingleStep(10);
     Zoom->setSuffix(QStringLiteral(" %"));
@@ -82,6 +83,7 @@ TfrmPreview::TfrmPreview(ReportDocument document, QWidget* parent)
     PageNo = new QSpinBox(this);
     pageLabel->setBuddy(PageNo);
     PageNo->setObjectName(QStringLiteral("PageNo"));
+    PageNo->setAccessibleName(QStringLiteral("Page"));
     PageNo->setRange(1, 1);
     PageNo->setKeyboardTracking(false);
     bar->addWidget(PageNo);
@@ -104,7 +106,12 @@ TfrmPreview::TfrmPreview(ReportDocument document, QWidget* parent)
     Preview->setObjectName(QStringLiteral("Preview"));
     layout->addWidget(Preview, 1);
 
-    if (auto* view = Preview->findChild<QGraphicsView*>()) view->viewport()->installEventFilter(this);
+    if (auto* view = Preview->findChild<QGraphicsView*>()) {
+        view->viewport()->installEventFilter(this);
+        // The pages' view and its drawing area are stops of their own: both carry the name.
+        view->setAccessibleName(QStringLiteral("Page view"));
+        view->viewport()->setAccessibleName(view->accessibleName());
+    }
 
     connect(Preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) { paintPages(printer); });
     connect(Preview, &QPrintPreviewWidget::previewChanged, this, [this] {

@@ -326,6 +326,7 @@ QStringList WalkMenuWindows(const std::function<void(QWidget*)>& inspect)
         {"Upload Parameters (panel list)", {{letter('u'), Ctrl}}, {}},
         {"Save As (file dialog)", {{letter('f'), Alt}, {letter('a'), 0}}, {}},
         {"Open (file dialog)", {{letter('o'), Ctrl}}, {}},
+        {"Print Preview", {{letter('p'), Ctrl | XCB_MOD_MASK_SHIFT}}, {}},
         // An edit first, so that there are changes to view; taken back by the next case.
         {"View Changes", {{letter('c'), Alt}, {letter('v'), 0}}, [&] { p.data->ParData->Buffer()[784] ^= 1; }},
         {"Monitor", {{letter('m'), Ctrl}}, [&] { p.data->ParData->Buffer()[784] ^= 1; }},
