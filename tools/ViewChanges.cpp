@@ -66,6 +66,10 @@ TfrmViewChanges::TfrmViewChanges(const QList<ReportLine>& lines, const QString& 
     connect(PrintBtn, &QPushButton::clicked, this, [this] { PrintReport(m_report, this); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    // Tab enters the button row at its first button as shown and goes on from there; Close, made
+    // first but shown last, goes last in the chain too, or forward Tab would never reach it.
+    QWidget::setTabOrder(PreviewBtn, PrintBtn);
+    QWidget::setTabOrder(PrintBtn, buttons->button(QDialogButtonBox::Close));
     resize(640, 480);
 }
 
