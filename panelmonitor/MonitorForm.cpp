@@ -165,8 +165,11 @@ TmonWLess_6::TmonWLess_6(TData1& data, const ParamMapSet& maps, TCommandEngine& 
     Pages->setObjectName(QStringLiteral("Pages"));
     GuardPageTabs(Pages);
     Pages->tabBar()->setAccessibleName(QStringLiteral("Pages"));
-    // The tab list is the page control's one stop, as on the panel form.
+    // The tab list is the page control's one stop: the control around it is none of its own,
+    // which a screen reader would announce as an unnamed stop (the policy reaches the tab list
+    // through its focus proxy, so the list gets its own back).
     Pages->setFocusPolicy(Qt::NoFocus);
+    Pages->tabBar()->setFocusPolicy(Qt::TabFocus);
     layout->addWidget(Pages);
     buildPanelPage();
     buildDevicesPage();
@@ -421,6 +424,7 @@ void TmonWLess_6::buildRivuzidaPage()
     GuardPageTabs(tabs);
     tabs->tabBar()->setAccessibleName(QStringLiteral("Rivuzida Status"));
     tabs->setFocusPolicy(Qt::NoFocus);
+    tabs->tabBar()->setFocusPolicy(Qt::TabFocus);
     auto* general = new QWidget(tabs);
     auto* g = new QGridLayout(general);
     RivGeneral = new QLabel(general);

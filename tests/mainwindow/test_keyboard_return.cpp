@@ -9,9 +9,12 @@
 #include "core/ProgramMaps.h"
 #include "directory/Directory.h"
 #include "controls/ColListView.h"
+#include "controls/ParEdit.h"
+#include "controls/ParGrid.h"
 #include "directory/FindDialog.h"
 #include "directory/Notify.h"
 #include "mainwindow/MainForm.h"
+#include "panelforms/PanelForm.h"
 #include "panelforms/ParamListForm.h"
 #include "panelforms/WLess10Form.h"
 #include "panelforms/WLess6Form.h"
@@ -28,6 +31,8 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
+#include <QTabWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QGuiApplication>
@@ -422,6 +427,59 @@ TEST_F(KeyboardReturnTest, EveryMenuWindowReadsForAScreenReader)
 {
     const QStringList& faults = WalkOnce().faults;
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+// Menu keys while a cell of the hosted form's zone grid is being edited: Alt+F, sent through the X
+// server, opens the File menu, and neither its letter nor any complaint reaches the cell.
+TEST_F(KeyboardReturnTest, MenuKeysWorkWhileAGridCellIsEdited)
+{
+    Program p;
+    KeyboardReturn keyboardReturn;
+    TMainForm& main = *p.window;
+    QStringList shown;
+    SetMessageBoxHook([&](const QString& text, int) {
+        shown << text;
+        return AnswerNo;
+    });
+    main.show();
+    main.FirstActivation();
+    main.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return xFocus() == main.winId(); })) << "the main window never got the keyboard";
+    ASSERT_TRUE(main.OpenFile(p.dir.filePath("Site.srp")));
+    TPanelForm* form = main.PanelForm();
+    ASSERT_NE(form, nullptr);
+    auto* zones = form->findChild<TParamGrid*>(QStringLiteral("Zones"));
+    ASSERT_NE(zones, nullptr);
+    for (int page = 0; page < form->Panes->count(); ++page)
+        if (form->Panes->widget(page)->isAncestorOf(zones)) form->Panes->setCurrentIndex(page);
+    ASSERT_TRUE(waitFor([&] { return zones->isVisible(); }));
+
+    // The first cell of row 1 that takes typing, with its editor open and the keyboard in it.
+    TParEdit* editor = zones->ParamEditor;
+    bool editing = false;
+    for (int col = 1; col < zones->ColCount() && !editing; ++col) {
+        if (zones->IsReadOnlyColumn(col) || !zones->IsCellEnabled(col, 1) || !zones->MoveTo(col, 1)) continue;
+        zones->ShowPEditor(true);
+        editing = waitFor([&] { return editor->isVisible() && editor->hasFocus(); }, 5000) && !editor->IsLookup();
+    }
+    ASSERT_TRUE(editing) << "no cell of the zone grid takes typing";
+    ASSERT_TRUE(waitFor([&] { return xFocus() == main.winId(); }));
+    const QString before = editor->text();
+
+    sendKey(letter('f'), Alt);
+    const bool menuOpen = waitFor([&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu && menu->title() == QStringLiteral("&File");
+    }, 10000);
+    EXPECT_TRUE(menuOpen) << "Alt+F did not open the File menu; the cell reads \"" << editor->text().toStdString() << '"';
+    if (QWidget* menu = QApplication::activePopupWidget()) {
+        sendKey(KeyEscape);
+        waitFor([&] { return !QApplication::activePopupWidget(); }, 5000);
+        if (QApplication::activePopupWidget()) menu->close();
+    }
+    EXPECT_EQ(editor->text().toStdString(), before.toStdString()) << "a letter landed in the cell";
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(u'\n').toStdString();
+    SetMessageBoxHook({});
 }
 
 int main(int argc, char** argv)
