@@ -108,9 +108,9 @@ TfrmPreview::TfrmPreview(ReportDocument document, QWidget* parent)
 
     if (auto* view = Preview->findChild<QGraphicsView*>()) {
         view->viewport()->installEventFilter(this);
-        // The pages' view and its drawing area are stops of their own: both carry the name.
+        // The pages' view and its drawing area are both stops a screen reader meets.
         view->setAccessibleName(QStringLiteral("Page view"));
-        view->viewport()->setAccessibleName(view->accessibleName());
+        view->viewport()->setAccessibleName(QStringLiteral("Pages"));
     }
 
     connect(Preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) { paintPages(printer); });

@@ -1,8 +1,9 @@
 #pragma once
 // What a screen reader would stumble over in a window, read through the same accessibility
 // interfaces the desktop bridge publishes: the window not announced as a window, a control the
-// keyboard reaches without a name, a choice box that does not read out its value, a tab list
-// whose shown page is not its one selected tab, and menu entries without a letter of their own.
+// keyboard reaches without a name or with the name of another, a choice box that does not read
+// out its value, a tab list whose shown page is not its one selected tab, and menu entries
+// without a letter of their own.
 #include <QAccessible>
 #include <QAction>
 #include <QComboBox>
@@ -24,7 +25,8 @@ inline QString describe(QAccessibleInterface* face)
     return QStringLiteral("%1 (role %2)").arg(where).arg(int(face->role()), 0, 16);
 }
 
-inline void walk(QAccessibleInterface* face, QStringList& faults, int depth)
+// `names` gathers the names of the controls the keyboard reaches, to find two that share one.
+inline void walk(QAccessibleInterface* face, QStringList& faults, QStringList& names, int depth)
 {
     if (!face || depth > 40) return;
     // Cells, headings and items are named by their texts, which may be empty.
@@ -36,8 +38,15 @@ inline void walk(QAccessibleInterface* face, QStringList& faults, int depth)
         const QAccessible::State state = child->state();
         if (state.invisible) continue;  // not showing: neither it nor what it holds is met
         const QAccessible::Role role = child->role();
-        if (state.focusable && !state.disabled && child->text(QAccessible::Name).trimmed().isEmpty() && !namedByText.contains(role))
-            faults << QStringLiteral("unnamed: %1").arg(describe(child));
+        const QString name = child->text(QAccessible::Name).trimmed();
+        if (state.focusable && !state.disabled && !namedByText.contains(role)) {
+            // A page tab may share its name with the list or table on its page; a text is named
+            // by what it reads.
+            const bool mayRepeat = role == QAccessible::PageTab || role == QAccessible::StaticText;
+            if (name.isEmpty()) faults << QStringLiteral("unnamed: %1").arg(describe(child));
+            else if (!mayRepeat && names.contains(name)) faults << QStringLiteral("name \"%1\" heard twice: %2").arg(name, describe(child));
+            else if (!mayRepeat) names << name;
+        }
         if (role == QAccessible::ComboBox) {
             const auto* box = qobject_cast<const QComboBox*>(child->object());
             if (box && box->isEditable()) continue;  // its typing box carries the value
@@ -55,7 +64,7 @@ inline void walk(QAccessibleInterface* face, QStringList& faults, int depth)
         }
         // The rows of a table or list are read by their texts: no need to visit each.
         if (role == QAccessible::Table || role == QAccessible::List || role == QAccessible::Tree) continue;
-        walk(child, faults, depth + 1);
+        walk(child, faults, names, depth + 1);
     }
 }
 
@@ -86,7 +95,8 @@ inline QStringList AccessibilityFaults(QWidget* window)
     const QAccessible::Role role = face->role();
     if (role != QAccessible::Window && role != QAccessible::Dialog && role != QAccessible::AlertMessage)
         faults << QStringLiteral("not announced as a window: %1").arg(accessibility_faults::describe(face));
-    accessibility_faults::walk(face, faults, 0);
+    QStringList names;
+    accessibility_faults::walk(face, faults, names, 0);
     if (auto* bar = window->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly))
         accessibility_faults::checkMenuLetters(QStringLiteral("menu bar"), bar->actions(), faults);
     return faults;
