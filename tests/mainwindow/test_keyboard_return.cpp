@@ -201,8 +201,10 @@ private:
     void step()
     {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("speNotify") && w->isVisible() && !m_met.contains(QStringLiteral("notice")))
+            if (w->objectName() == QLatin1String("speNotify") && w->isVisible() && !m_met.contains(QStringLiteral("notice"))) {
                 m_met << QStringLiteral("notice");
+                if (m_inspect) m_inspect(w);
+            }
         if (m_hold && m_hold()) return;
         QWidget* open = openWindow();
         if (!open) {
