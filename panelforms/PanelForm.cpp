@@ -98,8 +98,12 @@ TPanelForm::TPanelForm(QWidget* parent) : QWidget(parent)
 }
 
 // The pages go with the page control after this object's own part: their removal must not reach
-// the guard of the current page.
-TPanelForm::~TPanelForm() { Panes->disconnect(this); }
+// the handlers of a page change or the page control's guard.
+TPanelForm::~TPanelForm()
+{
+    Panes->disconnect(this);
+    Panes->blockSignals(true);
+}
 
 void TPanelForm::StepPage(int delta)
 {

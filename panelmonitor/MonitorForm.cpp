@@ -227,7 +227,9 @@ void TmonWLess_6::NamesChanged()
     if (Pages->isTabVisible(Pages->indexOf(HAPage))) showHA();
 }
 
-TmonWLess_6::~TmonWLess_6() = default;
+// The pages go with the page control after this window's own part: their removal must not reach
+// the page change handlers or the page control's guard.
+TmonWLess_6::~TmonWLess_6() { Pages->blockSignals(true); }
 
 unsigned TmonWLess_6::panelType() const { return unsigned(m_engine.Service().DetectedPanelType); }
 bool TmonWLess_6::feature(int n) const { return VersionHasFeature(m_session.ConnectedVersion, n, 10); }
