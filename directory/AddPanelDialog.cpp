@@ -41,6 +41,8 @@ TfrmAddCPID::TfrmAddCPID(TAccountService& service, QWidget* parent) : QDialog(pa
         IDEdt[i]->setFixedWidth(width);
         IDEdt[i]->setAlignment(Qt::AlignCenter);
         IDEdt[i]->installEventFilter(this);
+        // The label names the first box; each box is one group of the ID.
+        IDEdt[i]->setAccessibleName(QStringLiteral("Panel ID, part %1 of %2").arg(i + 1).arg(kGroups));
         ids->addWidget(IDEdt[i]);
     }
     ids->addStretch(1);

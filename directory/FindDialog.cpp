@@ -8,6 +8,7 @@
 #include "directory/Directory.h"
 #include "directory/Notify.h"
 #include "service/CommandEngine.h"
+#include "ui/AccessibleRoles.h"
 #include "ui/FormScaling.h"
 #include "params/Parameter.h"
 #include "ui/MessageBoxes.h"
@@ -20,8 +21,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,41 +53,8 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text)
     return b;
 }
 
-// A choice box that a screen reader names by its label: the desktop's stock interface of a combo
+// A label that also names its box for a screen reader: the desktop's stock interface of a combo
 // box names it by its current choice, so two boxes would be heard as "Any Group" and "Name".
-class LabelledChoiceAccessible : public QAccessibleWidget {
-public:
-    explicit LabelledChoiceAccessible(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Value) return box()->currentText();
-        return QAccessibleWidget::text(t);
-    }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.hasPopup = true;
-        return s;
-    }
-    QStringList actionNames() const override { return {showMenuAction()}; }
-    void doAction(const QString& name) override
-    {
-        if (name == showMenuAction()) box()->showPopup();
-    }
-
-private:
-    QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
-};
-
-constexpr char kLabelledChoice[] = "labelledChoice";
-
-QAccessibleInterface* labelledChoiceAccessible(const QString& className, QObject* object)
-{
-    if (className != QLatin1String("QComboBox") || !object->property(kLabelledChoice).toBool()) return nullptr;
-    auto* box = qobject_cast<QComboBox*>(object);
-    return box && !box->isEditable() ? new LabelledChoiceAccessible(box) : nullptr;
-}
-
 QLabel* label(QWidget* parent, const char* name, const QString& text, QWidget* buddy)
 {
     auto* l = new QLabel(text, parent);
@@ -96,17 +62,7 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, QWidget* b
     l->setBuddy(buddy);
     // A choice box is announced by its label, not by the value it holds.
     if (buddy && buddy->accessibleName().isEmpty()) buddy->setAccessibleName(QString(text).remove(u'&'));
-    if (qobject_cast<QComboBox*>(buddy)) {
-        static const bool installed = [] {
-            QAccessible::installFactory(labelledChoiceAccessible);
-            return true;
-        }();
-        Q_UNUSED(installed);
-        buddy->setProperty(kLabelledChoice, true);
-        // An interface made before the box was marked (its creation already told of it) goes.
-        if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(buddy))
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-    }
+    if (auto* choice = qobject_cast<QComboBox*>(buddy)) ExposeChoiceValue(choice);
     return l;
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/CommFunc.h"
 #include "core/EventLog.h"
+#include "ui/AccessibleRoles.h"
 
 #include <QAccessible>
 #include <QKeyEvent>
@@ -14,6 +15,24 @@
 namespace {
 constexpr int kLegendHeight = 18;
 constexpr int kAxisHeight = 16;
+
+class TimelineAccessible : public ValueTextAccessible {
+public:
+    explicit TimelineAccessible(TLogTimeline* chart) : ValueTextAccessible(chart, QAccessible::Chart) {}
+    QString ValueText() const override { return static_cast<TLogTimeline*>(widget())->ValueText(); }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = ValueTextAccessible::state();
+        s.readOnly = true;
+        return s;
+    }
+};
+
+QAccessibleInterface* timelineAccessible(const QString& className, QObject* object)
+{
+    auto* chart = className == QLatin1String("TLogTimeline") ? qobject_cast<TLogTimeline*>(object) : nullptr;
+    return chart ? new TimelineAccessible(chart) : nullptr;
+}
 } // namespace
 
 int TLogTimeline::Day::total() const
@@ -25,6 +44,11 @@ int TLogTimeline::Day::total() const
 
 TLogTimeline::TLogTimeline(QWidget* parent) : QWidget(parent)
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(timelineAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     setObjectName(QStringLiteral("LogTimeline"));
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Events per day"));
@@ -207,19 +231,31 @@ void TLogTimeline::moveCursor(int day, int classIndex)
     update();
 }
 
+QString TLogTimeline::ValueText() const
+{
+    if (m_cursorDay < 0 || m_cursorDay >= int(m_days.size())) {
+        int events = 0;
+        for (const Day& day : m_days) events += day.total();
+        return QStringLiteral("%1 days, %2 events").arg(m_days.size()).arg(events);
+    }
+    const Day& day = m_days[size_t(m_cursorDay)];
+    return QStringLiteral("%1: %2 %3 events of %4")
+        .arg(QLocale().toString(day.date, QLocale::LongFormat))
+        .arg(m_cursorClass >= 0 ? day.counts[size_t(m_cursorClass)] : day.total())
+        .arg(className(m_cursorClass).toLower())
+        .arg(day.total());
+}
+
 void TLogTimeline::describeCursor()
 {
     if (m_cursorDay < 0 || m_cursorDay >= int(m_days.size())) return;
-    const Day& day = m_days[size_t(m_cursorDay)];
-    const QString text = QStringLiteral("%1: %2 %3 events of %4")
-                             .arg(QLocale().toString(day.date, QLocale::LongFormat))
-                             .arg(m_cursorClass >= 0 ? day.counts[size_t(m_cursorClass)] : day.total())
-                             .arg(className(m_cursorClass).toLower())
-                             .arg(day.total());
+    const QString text = ValueText();
     setAccessibleDescription(text);
     setToolTip(text);
     QAccessibleEvent event(this, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&event);
+    QAccessibleValueChangeEvent changed(this, text);
+    QAccessible::updateAccessibility(&changed);
 }
 
 // The first (or next/previous) class with events on a day, from `from` in direction `step`.

@@ -29,6 +29,9 @@ public:
     int chosenClass() const { return m_chosenClass; }
     static QString className(int classIndex);
     static QColor classColor(int classIndex);
+    // What the chart reads out as its value: the bar part under the keyboard's position, else
+    // how many days and events it shows.
+    QString ValueText() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -1,4 +1,5 @@
 #include "core/CommFunc.h"
+#include "ui/AccessibleRoles.h"
 #include "logview/LogViewer.h"
 
 #include "core/DataModule.h"
@@ -10,6 +11,7 @@
 #include "params/CodePage.h"
 #include "logview/LogTimeline.h"
 #include "panelforms/WLess10Form.h"
+#include "ui/AppUi.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TableTabbing.h"
 
@@ -134,12 +136,14 @@ TlgvWLess_6::TlgvWLess_6(TData1& data, const ParamMapSet& maps, QWidget* parent)
     setObjectName(QStringLiteral("lgvWLess_6"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("View Log"));
+    AnnounceAsWindow(this);
     m_caption = windowTitle();
     build();
     AskSaveFileName = [this] {
         QFileDialog dialog(this, QStringLiteral("Save As"), m_data.ProgramFolder, QStringLiteral("Text files (*.csv)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("csv"));
+        NameFileDialogBoxes(dialog);
         return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first() : QString();
     };
 }

@@ -174,6 +174,7 @@ TMainForm::TMainForm(TData1& data, QWidget* parent) : QMainWindow(parent), m_dat
         QFileDialog dialog(this, QStringLiteral("Save Template"), OpenDialogFolder(), QStringLiteral("Temlate Files (*.tpl)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("tpl"));
+        NameFileDialogBoxes(dialog);
         const QString chosen = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
         rememberFolderOf(chosen);
         return chosen;
@@ -192,6 +193,7 @@ TMainForm::TMainForm(TData1& data, QWidget* parent) : QMainWindow(parent), m_dat
                            QStringLiteral("Exported files (*.srp)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("srp"));
+        NameFileDialogBoxes(dialog);
         dialog.selectFile(offered);
         const QString chosen = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
         rememberFolderOf(chosen);

@@ -2,7 +2,7 @@
 
 #include "controls/ParEdit.h"
 #include "controls/ParGrid.h"
-#include "panelforms/PageTabsAccessible.h"
+#include "ui/PageTabsAccessible.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -21,7 +21,7 @@ class PageControl : public QTabWidget {
 public:
     explicit PageControl(QWidget* parent = nullptr) : QTabWidget(parent)
     {
-        ExposePageTabs(tabBar());
+        GuardPageTabs(this);
         connect(this, &QTabWidget::currentChanged, this, [this] { keepTabsFromTheirStart(); });
     }
 
@@ -92,25 +92,18 @@ TPanelForm::TPanelForm(QWidget* parent) : QWidget(parent)
                 return;
             }
     });
-    // A hidden page is never current, however it was asked for (keys of the page control, an
-    // accessibility action, a command): the shown page stays.
-    connect(Panes, &QTabWidget::currentChanged, this, [this](int index) {
-        if (index < 0 || PageShown(index)) {
-            m_lastShownPage = index;
-            return;
-        }
-        Panes->setCurrentIndex(m_lastShownPage >= 0 && m_lastShownPage < Panes->count() && PageShown(m_lastShownPage)
-                                   ? m_lastShownPage
-                                   : 0);
-    });
     // Qt hides the old page before its focused box hears of it: the entry is committed first.
     Panes->installEventFilter(this);
     Panes->tabBar()->installEventFilter(this);
 }
 
 // The pages go with the page control after this object's own part: their removal must not reach
-// the guard of the current page.
-TPanelForm::~TPanelForm() { Panes->disconnect(this); }
+// the handlers of a page change or the page control's guard.
+TPanelForm::~TPanelForm()
+{
+    Panes->disconnect(this);
+    Panes->blockSignals(true);
+}
 
 void TPanelForm::StepPage(int delta)
 {
@@ -130,7 +123,7 @@ void TPanelForm::StepPage(int delta)
     FocusFirstField();
 }
 
-bool TPanelForm::PageShown(int index) const { return Panes->isTabVisible(index) && Panes->isTabEnabled(index); }
+bool TPanelForm::PageShown(int index) const { return ::PageShown(Panes, index); }
 
 void TPanelForm::ShowPage(int index, bool on)
 {

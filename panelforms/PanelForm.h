@@ -56,5 +56,4 @@ protected:
 
 private:
     QWidget* m_identity = nullptr;
-    int m_lastShownPage = 0;
 };

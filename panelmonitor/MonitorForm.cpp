@@ -8,6 +8,7 @@
 #include "core/RegisteredDevices.h"
 #include "ui/AppUi.h"
 #include "ui/MessageBoxes.h"
+#include "ui/PageTabsAccessible.h"
 #include "ui/TableTabbing.h"
 #include "core/Versions.h"
 #include "panelmonitor/ZoneTiles.h"
@@ -37,6 +38,7 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -164,6 +166,13 @@ TmonWLess_6::TmonWLess_6(TData1& data, const ParamMapSet& maps, TCommandEngine& 
     layout->addWidget(StaleLbl);
     Pages = new QTabWidget(this);
     Pages->setObjectName(QStringLiteral("Pages"));
+    GuardPageTabs(Pages);
+    Pages->tabBar()->setAccessibleName(QStringLiteral("Pages"));
+    // The tab list is the page control's one stop: the control around it is none of its own,
+    // which a screen reader would announce as an unnamed stop (the policy reaches the tab list
+    // through its focus proxy, so the list gets its own back).
+    Pages->setFocusPolicy(Qt::NoFocus);
+    Pages->tabBar()->setFocusPolicy(Qt::TabFocus);
     layout->addWidget(Pages);
     buildPanelPage();
     buildDevicesPage();
@@ -221,7 +230,9 @@ void TmonWLess_6::NamesChanged()
     if (Pages->isTabVisible(Pages->indexOf(HAPage))) showHA();
 }
 
-TmonWLess_6::~TmonWLess_6() = default;
+// The pages go with the page control after this window's own part: their removal must not reach
+// the page change handlers or the page control's guard.
+TmonWLess_6::~TmonWLess_6() { Pages->blockSignals(true); }
 
 unsigned TmonWLess_6::panelType() const { return unsigned(m_engine.Service().DetectedPanelType); }
 bool TmonWLess_6::feature(int n) const { return VersionHasFeature(m_session.ConnectedVersion, n, 10); }
@@ -268,6 +279,8 @@ void TmonWLess_6::buildPanelPage()
     StaBL = readOnlyBox(system, "StaBL", 8);
     BellMin = readOnlyBox(system, "StaBell", 3);
     BellSec = readOnlyBox(system, "BellSec", 3);
+    BellMin->setAccessibleName(QStringLiteral("Bell Stop after, minutes"));
+    BellSec->setAccessibleName(QStringLiteral("Bell Stop after, seconds"));
     auto* bell = new QHBoxLayout;
     bell->addWidget(BellMin);
     bell->addWidget(new QLabel(QStringLiteral(":"), system));
@@ -369,6 +382,7 @@ void TmonWLess_6::buildDevicesPage()
                    {QStringLiteral("Device"), QStringLiteral("Descriptor"), QStringLiteral("Out of Sync"), QStringLiteral("Low Battery"),
                     QStringLiteral("Signal Strength"), QStringLiteral("Tamper"), QStringLiteral("On"), QStringLiteral("AC Loss"),
                     QStringLiteral("SV Loss"), QStringLiteral("Comm. Trouble")});
+    RegDev->setAccessibleName(QStringLiteral("Registered Devices"));
     layout->addWidget(RegDev);
     Pages->addTab(DevicesPage, QStringLiteral("Registered Devices"));
 }
@@ -380,6 +394,7 @@ void TmonWLess_6::buildHAPage()
     auto* layout = new QGridLayout(HAPage);
     HAGrd = table(HAPage, "HAGrd", {QStringLiteral("Unit"), QStringLiteral("Descriptor"), QStringLiteral("Status")});
     HAGrd->setToolTip(QStringLiteral("Press Space to Mark Unit for changing"));
+    HAGrd->setAccessibleName(Msges()[11]);
     HAGrd->installEventFilter(this);
     connect(HAGrd, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { ToggleHAMark(row + 1); });
     layout->addWidget(HAGrd, 0, 0, 1, 3);
@@ -400,6 +415,7 @@ void TmonWLess_6::buildExpanderPage()
                      {QStringLiteral("Zone Expander"), QStringLiteral("AC Status"), QStringLiteral("Battery Status"),
                       QStringLiteral("Supervision"), QStringLiteral("Tamper"), QStringLiteral("Communication")});
     ZoExpGrd->setRowCount(4);
+    ZoExpGrd->setAccessibleName(QStringLiteral("Zone Expander"));
     layout->addWidget(ZoExpGrd);
     Pages->addTab(ExpanderPage, QStringLiteral("Zone Expander"));
 }
@@ -410,6 +426,10 @@ void TmonWLess_6::buildRivuzidaPage()
     RivuzidaPage->setObjectName(QStringLiteral("RivuzidaPage"));
     auto* layout = new QVBoxLayout(RivuzidaPage);
     auto* tabs = new QTabWidget(RivuzidaPage);
+    GuardPageTabs(tabs);
+    tabs->tabBar()->setAccessibleName(QStringLiteral("Rivuzida Status"));
+    tabs->setFocusPolicy(Qt::NoFocus);
+    tabs->tabBar()->setFocusPolicy(Qt::TabFocus);
     auto* general = new QWidget(tabs);
     auto* g = new QGridLayout(general);
     RivGeneral = new QLabel(general);
@@ -417,10 +437,13 @@ void TmonWLess_6::buildRivuzidaPage()
     RivGeneral->setTextInteractionFlags(Qt::TextSelectableByMouse);
     RivInet = table(general, "RivInet", {QStringLiteral("Parameter"), QStringLiteral("Rivuzida"), QStringLiteral("Flash"), QStringLiteral("RAM")});
     RivInet->setRowCount(5);
+    RivInet->setAccessibleName(QStringLiteral("Internet Settings"));
     RivURLs = new QPlainTextEdit(general);
     RivURLs->setObjectName(QStringLiteral("RivURLs"));
     RivURLs->setReadOnly(true);
+    RivURLs->setAccessibleName(QStringLiteral("URL List"));
     RivOther = table(general, "RivOther", {QStringLiteral("Parameter"), QStringLiteral("Value")});
+    RivOther->setAccessibleName(QStringLiteral("Other Settings"));
     g->addWidget(RivGeneral, 0, 0, 1, 2);
     g->addWidget(new QLabel(QStringLiteral("Internet Settings"), general), 1, 0);
     g->addWidget(RivInet, 2, 0);
@@ -432,6 +455,7 @@ void TmonWLess_6::buildRivuzidaPage()
     RivLog = new QPlainTextEdit(tabs);
     RivLog->setObjectName(QStringLiteral("RivLog"));
     RivLog->setReadOnly(true);
+    RivLog->setAccessibleName(QStringLiteral("Rivuzida Log"));
     tabs->addTab(RivLog, QStringLiteral("Log"));
     layout->addWidget(tabs);
     Pages->addTab(RivuzidaPage, QStringLiteral("Rivuzida Status"));
@@ -559,6 +583,7 @@ void TmonWLess_6::layOutHA()
     if (hidden) return;
     m_haMarks.clear();
     Pages->setTabText(Pages->indexOf(HAPage), m_extendedHA ? Msges()[11] + u'/' + Msges()[10] : Msges()[11]);
+    HAGrd->setAccessibleName(Pages->tabText(Pages->indexOf(HAPage)));
     HAGrd->setRowCount(m_haUnits);
     showHA();
     // The units' names are known now; they change only with the data.
@@ -1033,7 +1058,7 @@ void TmonWLess_6::stepPage(int delta)
     const int count = Pages->count();
     for (int step = 1; step < count; ++step) {
         const int index = ((Pages->currentIndex() + delta * step) % count + count) % count;
-        if (Pages->isTabVisible(index) && Pages->isTabEnabled(index)) {
+        if (PageShown(Pages, index)) {
             Pages->setCurrentIndex(index);
             return;
         }
@@ -1042,7 +1067,9 @@ void TmonWLess_6::stepPage(int delta)
 
 void TmonWLess_6::pageChanging(int index)
 {
-    if (m_changingPage) return;
+    // A change the page guard refused arrives after the guard has put the shown page back: only
+    // a page that is current, and new, is refreshed.
+    if (m_changingPage || index != Pages->currentIndex() || index == m_previousPage) return;
     QWidget* page = Pages->widget(index);
     if (page == DevicesPage) {
         if (!UploadDeviceDescriptors()) {

@@ -68,6 +68,10 @@ void TZoneTiles::SetTiles(const QList<TZoneTile>& tiles)
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         connect(button, &QToolButton::clicked, this, [this, zone] { emit MarkToggled(zone); });
         m_layout->addWidget(button, (zone - 1) / kColumns, (zone - 1) % kColumns);
+        // A tile made after the window's other controls would come last in the tab chain: it
+        // goes where it shows, after the tile before it (the first one after the control before
+        // this strip).
+        if (QWidget* before = m_buttons.isEmpty() ? stopBefore() : m_buttons.back()) QWidget::setTabOrder(before, button);
         m_buttons << button;
         m_tiles << TZoneTile{zone, {}, TZoneTileState::Normal, false};
         applyLook(button, m_tiles.back());
@@ -82,6 +86,13 @@ void TZoneTiles::SetTiles(const QList<TZoneTile>& tiles)
         m_tiles[i] = tile;
         applyLook(m_buttons[i], tile);
     }
+}
+
+QWidget* TZoneTiles::stopBefore() const
+{
+    for (QWidget* w = previousInFocusChain(); w && w != this; w = w->previousInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && !isAncestorOf(w)) return w;
+    return nullptr;
 }
 
 void TZoneTiles::applyLook(QToolButton* button, const TZoneTile& tile)

@@ -41,6 +41,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The nearest control before this strip in the tab chain that Tab stops at.
+    QWidget* stopBefore() const;
     void applyLook(QToolButton* button, const TZoneTile& tile);
     // The width that holds every text a tile of `zones` can show, marked (bold) included.
     int tileWidth(int zones);

@@ -72,6 +72,7 @@ TfrmPreview::TfrmPreview(ReportDocument document, QWidget* parent)
     Zoom = new QSpinBox(this);
     zoomLabel->setBuddy(Zoom);
     Zoom->setObjectName(QStringLiteral("Zoom"));
+    Zoom->setAccessibleName(QStringLiteral("Zoom"));
     Zoom->setRange(10, 150);
     Zoom->setSingleStep(10);
     Zoom->setSuffix(QStringLiteral(" %"));
@@ -84,6 +85,7 @@ TfrmPreview::TfrmPreview(ReportDocument document, QWidget* parent)
     PageNo = new QSpinBox(this);
     pageLabel->setBuddy(PageNo);
     PageNo->setObjectName(QStringLiteral("PageNo"));
+    PageNo->setAccessibleName(QStringLiteral("Page"));
     PageNo->setRange(1, 1);
     PageNo->setKeyboardTracking(false);
     bar->addWidget(PageNo);
@@ -111,7 +113,12 @@ TfrmPreview::TfrmPreview(ReportDocument document, QWidget* parent)
     SavedLbl->hide();
     layout->addWidget(SavedLbl);
 
-    if (auto* view = Preview->findChild<QGraphicsView*>()) view->viewport()->installEventFilter(this);
+    if (auto* view = Preview->findChild<QGraphicsView*>()) {
+        view->viewport()->installEventFilter(this);
+        // The pages' view and its drawing area are both stops a screen reader meets.
+        view->setAccessibleName(QStringLiteral("Page view"));
+        view->viewport()->setAccessibleName(QStringLiteral("Pages"));
+    }
 
     connect(Preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) { paintPages(printer); });
     connect(Preview, &QPrintPreviewWidget::previewChanged, this, [this] {

@@ -1,4 +1,5 @@
 #include "tools/HexConverter.h"
+#include "ui/AccessibleRoles.h"
 
 #include "params/Convert.h"
 #include "tools/KeyFilterEdit.h"
@@ -29,6 +30,7 @@ TfrmConvert::TfrmConvert(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Windo
 {
     setObjectName(QStringLiteral("frmConvert"));
     setWindowTitle(QStringLiteral("Hex Converter"));
+    AnnounceAsWindow(this);
     setAttribute(Qt::WA_DeleteOnClose);
     Hex = numberEdit(this, "Hex", 2, "[0-9],[A-F],[a-f]");
     Dec = numberEdit(this, "Dec", 3, "[0-9]");

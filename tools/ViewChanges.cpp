@@ -40,6 +40,7 @@ TfrmViewChanges::TfrmViewChanges(const QList<ReportLine>& lines, const QString& 
 
     Lines = new QTreeWidget;
     Lines->setObjectName(QStringLiteral("Lines"));
+    Lines->setAccessibleName(QStringLiteral("Changes"));
     Lines->setRootIsDecorated(false);
     Lines->setHeaderLabels({QStringLiteral("Parameter"), QStringLiteral("(A)"), QStringLiteral("(B)")});
     for (const ReportLine& line : lines) {
@@ -65,6 +66,10 @@ TfrmViewChanges::TfrmViewChanges(const QList<ReportLine>& lines, const QString& 
     connect(PrintBtn, &QPushButton::clicked, this, [this] { PrintReport(m_report, this); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    // Tab enters the button row at its first button as shown and goes on from there; Close, made
+    // first but shown last, goes last in the chain too, or forward Tab would never reach it.
+    QWidget::setTabOrder(PreviewBtn, PrintBtn);
+    QWidget::setTabOrder(PrintBtn, buttons->button(QDialogButtonBox::Close));
     resize(640, 480);
 }
 

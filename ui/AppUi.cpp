@@ -1,4 +1,5 @@
 #include "ui/AppUi.h"
+#include "ui/AccessibleRoles.h"
 
 #include "core/DataModule.h"
 #include "ui/FormScaling.h"
@@ -153,7 +154,10 @@ void ShowExceptionText(const QString& text)
     AskMsgOver(text, MsgButtonsOk | MsgTypeError, over, caption);
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    ExposeChoiceValues();  // before any window asks for a box's interface
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {
@@ -169,9 +173,49 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
 
 // ---- Open-file dialog
 
+namespace {
+
+class FileDialogNamer : public QObject {
+public:
+    explicit FileDialogNamer(QFileDialog* dialog) : QObject(dialog), m_dialog(dialog) { dialog->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_dialog && event->type() == QEvent::Show) {
+            name("lookInCombo", QFileDialog::LookIn);
+            name("fileTypeCombo", QFileDialog::FileType);
+        }
+        return false;
+    }
+
+private:
+    void name(const char* box, QFileDialog::DialogLabel label)
+    {
+        QWidget* widget = m_dialog->findChild<QWidget*>(QLatin1String(box));
+        if (!widget || !widget->accessibleName().isEmpty()) return;
+        QString text = m_dialog->labelText(label).remove(u'&').trimmed();
+        if (text.endsWith(u':')) text.chop(1);
+        widget->setAccessibleName(text);
+    }
+
+    QFileDialog* m_dialog;
+};
+
+}  // namespace
+
+void NameFileDialogBoxes(QFileDialog& dialog)
+{
+    static const char* const Named = "vantorNamedBoxes";
+    if (dialog.property(Named).toBool()) return;
+    dialog.setProperty(Named, true);
+    new FileDialogNamer(&dialog);
+}
+
 bool ExecuteOpenDialog(QFileDialog& dialog)
 {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    NameFileDialogBoxes(dialog);
     dialog.setLabelText(QFileDialog::Accept, MessageText(TextOk));
     dialog.setLabelText(QFileDialog::Reject, MessageText(TextCancel));
     MarkPlacedByProgram(&dialog);

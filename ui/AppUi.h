@@ -89,6 +89,10 @@ public:
 // Returns true when a file was chosen.
 bool ExecuteOpenDialog(QFileDialog& dialog);
 
+// Names the file dialog's folder and file type boxes after their labels for a screen reader,
+// once it shows (Qt's own dialog leaves them unnamed). ExecuteOpenDialog does this itself.
+void NameFileDialogBoxes(QFileDialog& dialog);
+
 // ---- Page keys
 
 // The keys that step through a window's pages from anywhere in it, grids included: Ctrl+Tab and

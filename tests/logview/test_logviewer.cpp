@@ -12,6 +12,7 @@
 #include "panelforms/WLess10Form.h"
 #include "params/Parameter.h"
 #include "ui/MessageBoxes.h"
+#include "tests/support/AccessibilityFaults.h"
 #include "tests/support/ClippedTexts.h"
 
 #include <QApplication>
@@ -152,6 +153,17 @@ TEST_F(LogViewer, ShowsTheRowsWithTheFormsNamesAndFiltersByTextChartAndEscape)
     EXPECT_FALSE(chart->accessibleDescription().isEmpty());
     EXPECT_EQ(chart->accessibleName(), QStringLiteral("Events per day"));
     EXPECT_EQ(viewer->FilterBox()->accessibleName(), QStringLiteral("Filter log rows"));
+    // A screen reader reads the chart's value, the bar part under the keyboard, as its text too;
+    // the viewer is announced as a window with every control named.
+    QAccessibleInterface* chartFace = QAccessible::queryAccessibleInterface(chart);
+    ASSERT_NE(chartFace, nullptr);
+    EXPECT_EQ(chartFace->text(QAccessible::Value), chart->accessibleDescription());
+    ASSERT_NE(chartFace->textInterface(), nullptr);
+    EXPECT_EQ(chartFace->textInterface()->text(0, chartFace->textInterface()->characterCount()), chart->accessibleDescription());
+    EXPECT_TRUE(chartFace->text(QAccessible::Value).contains(QStringLiteral(" events of ")))
+        << chartFace->text(QAccessible::Value).toStdString();
+    const QStringList faults = AccessibilityFaults(viewer);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 
     // Save As writes the shown rows with their numbers in the whole log.
     QTemporaryDir dir;

@@ -9,9 +9,12 @@
 #include "core/ProgramMaps.h"
 #include "directory/Directory.h"
 #include "controls/ColListView.h"
+#include "controls/ParEdit.h"
+#include "controls/ParGrid.h"
 #include "directory/FindDialog.h"
 #include "directory/Notify.h"
 #include "mainwindow/MainForm.h"
+#include "panelforms/PanelForm.h"
 #include "panelforms/ParamListForm.h"
 #include "panelforms/WLess10Form.h"
 #include "panelforms/WLess6Form.h"
@@ -20,6 +23,7 @@
 #include "service/CommandEngine.h"
 #include "service/PanelSession.h"
 #include "tests/e2e/SimProcess.h"
+#include "tests/support/AccessibilityFaults.h"
 #include "tools/ToolForms.h"
 #include "ui/AppUi.h"
 #include "ui/KeyboardReturn.h"
@@ -27,6 +31,8 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
+#include <QTabWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QGuiApplication>
@@ -166,8 +172,10 @@ struct Program {
 // keyboard; a window that never gets it, or does not close, is closed by hand and reported.
 class Closer {
 public:
-    // While `hold` is true the closer leaves the windows alone (the test works in one).
-    Closer(QWidget* main, std::function<bool()> hold) : m_main(main), m_hold(std::move(hold))
+    // While `hold` is true the closer leaves the windows alone (the test works in one); `inspect`
+    // is shown each window once it has the keyboard, before it is closed.
+    Closer(QWidget* main, std::function<bool()> hold, std::function<void(QWidget*)> inspect)
+        : m_main(main), m_hold(std::move(hold)), m_inspect(std::move(inspect))
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this] { step(); });
         m_timer.start(30);
@@ -193,8 +201,10 @@ private:
     void step()
     {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("speNotify") && w->isVisible() && !m_met.contains(QStringLiteral("notice")))
+            if (w->objectName() == QLatin1String("speNotify") && w->isVisible() && !m_met.contains(QStringLiteral("notice"))) {
                 m_met << QStringLiteral("notice");
+                if (m_inspect) m_inspect(w);
+            }
         if (m_hold && m_hold()) return;
         QWidget* open = openWindow();
         if (!open) {
@@ -210,6 +220,7 @@ private:
         if (hasKeyboard && !m_escSent) {
             m_escSent = true;
             m_met << nameOf(open);
+            if (m_inspect) m_inspect(open);
             sendKey(KeyEscape);
             return;
         }
@@ -223,6 +234,7 @@ private:
 
     QWidget* m_main;
     std::function<bool()> m_hold;
+    std::function<void(QWidget*)> m_inspect;
     QTimer m_timer;
     QPointer<QWidget> m_current;
     QElapsedTimer m_since;
@@ -243,18 +255,18 @@ protected:
     }
 };
 
-} // namespace
 
-// Each window of the menus, opened by its keys and closed with Esc; after each, a key sent to the
-// X focus reaches the main window.
-TEST_F(KeyboardReturnTest, EveryMenuWindowGivesTheKeyboardBack)
+// Each window of the menus, opened by its keys, shown to `inspect` and closed with Esc; after
+// each, a key is sent to the X focus. Returns the windows after which the key did not reach the
+// main window.
+QStringList WalkMenuWindows(const std::function<void(QWidget*)>& inspect)
 {
     Program p;
     KeyboardReturn keyboardReturn;  // as in the program
     TMainForm& main = *p.window;
     SimProcess sim{false};
     QTimer picker;
-    Closer closer(&main, [&] { return picker.isActive(); });
+    Closer closer(&main, [&] { return picker.isActive(); }, inspect);
     main.show();
     main.FirstActivation();  // before the service is set: no log-on dialog at start
     TAccountService service(DataModuleHost(*p.data));
@@ -267,7 +279,10 @@ TEST_F(KeyboardReturnTest, EveryMenuWindowGivesTheKeyboardBack)
     main.SetSession(&session, &p.mapSet);
     service.Connection = {sim.url(), QStringLiteral("technician"), QStringLiteral("demo")};
     QByteArray none, one = "1";
-    ASSERT_TRUE(service.RunAccountRequest(akGetCPList, none, one)) << service.LastAccountError.toStdString();
+    if (!service.RunAccountRequest(akGetCPList, none, one)) {
+        ADD_FAILURE() << service.LastAccountError.toStdString();
+        return {};
+    }
     main.Doc.LoggedOn = true;
     p.data->UserLevel = ulInstaller;  // Add Panel by ID is the installer's
 
@@ -279,8 +294,12 @@ TEST_F(KeyboardReturnTest, EveryMenuWindowGivesTheKeyboardBack)
     QObject::connect(probe, &QAction::triggered, [&] { ++probes; });
 
     main.activateWindow();
-    ASSERT_TRUE(waitFor([&] { return xFocus() == main.winId(); })) << "the main window never got the keyboard";
-    ASSERT_TRUE(main.OpenFile(p.dir.filePath("Site.srp")));
+    if (!waitFor([&] { return xFocus() == main.winId(); })) {
+        ADD_FAILURE() << "the main window never got the keyboard";
+        return {};
+    }
+    if (inspect) inspect(&main);
+    EXPECT_TRUE(main.OpenFile(p.dir.filePath("Site.srp")));
     main.UpdateEnabling();
     EXPECT_TRUE(closer.take().isEmpty()) << "nothing to answer while the file opens";
 
@@ -297,10 +316,12 @@ TEST_F(KeyboardReturnTest, EveryMenuWindowGivesTheKeyboardBack)
     picker.start(50);
     main.Action("CommUpl")->trigger();
     picker.stop();
-    ASSERT_TRUE(waitFor([&] { return session.PanelConnected && !engine.CommandRunning; }))
-        << qPrintable(directory.Notify->Message->text());
+    if (!waitFor([&] { return session.PanelConnected && !engine.CommandRunning; })) {
+        ADD_FAILURE() << "no connection: " << qPrintable(directory.Notify->Message->text());
+        return {};
+    }
     closer.take();
-    ASSERT_TRUE(waitFor([&] { return xFocus() == main.winId(); }));
+    EXPECT_TRUE(waitFor([&] { return xFocus() == main.winId(); }));
 
     struct Case {
         const char* name;
@@ -312,6 +333,7 @@ TEST_F(KeyboardReturnTest, EveryMenuWindowGivesTheKeyboardBack)
         {"Upload Parameters (panel list)", {{letter('u'), Ctrl}}, {}},
         {"Save As (file dialog)", {{letter('f'), Alt}, {letter('a'), 0}}, {}},
         {"Open (file dialog)", {{letter('o'), Ctrl}}, {}},
+        {"Print Preview", {{letter('p'), Ctrl | XCB_MOD_MASK_SHIFT}}, {}},
         // An edit first, so that there are changes to view; taken back by the next case.
         {"View Changes", {{letter('c'), Alt}, {letter('v'), 0}}, [&] { p.data->ParData->Buffer()[784] ^= 1; }},
         {"Monitor", {{letter('m'), Ctrl}}, [&] { p.data->ParData->Buffer()[784] ^= 1; }},
@@ -369,9 +391,97 @@ TEST_F(KeyboardReturnTest, EveryMenuWindowGivesTheKeyboardBack)
         waitFor([&] { return xFocus() == main.winId(); }, 5000);
     }
     SetMessageBoxHook({});
-    EXPECT_TRUE(lost.isEmpty()) << "the keyboard was lost after:\n" << lost.join(u'\n').toStdString();
     main.SetSession(nullptr, nullptr);
     main.SetDirectory(nullptr);
+    return lost;
+}
+
+// One walk over the menus' windows serves both tests below (the program, once connected, is not
+// set up a second time in the same process): the keyboard after each window, and what a screen
+// reader meets in each window, the main window included.
+struct MenuWalk {
+    QStringList lost, faults;
+};
+
+const MenuWalk& WalkOnce()
+{
+    static const MenuWalk walk = [] {
+        MenuWalk result;
+        result.lost = WalkMenuWindows([&](QWidget* window) {
+            const QString name = window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
+                                                                : window->objectName();
+            for (const QString& fault : AccessibilityFaults(window)) result.faults << name + QStringLiteral(": ") + fault;
+        });
+        return result;
+    }();
+    return walk;
+}
+
+} // namespace
+
+TEST_F(KeyboardReturnTest, EveryMenuWindowGivesTheKeyboardBack)
+{
+    const QStringList& lost = WalkOnce().lost;
+    EXPECT_TRUE(lost.isEmpty()) << "the keyboard was lost after:\n" << lost.join(u'\n').toStdString();
+}
+
+TEST_F(KeyboardReturnTest, EveryMenuWindowReadsForAScreenReader)
+{
+    const QStringList& faults = WalkOnce().faults;
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+// Menu keys while a cell of the hosted form's zone grid is being edited: Alt+F, sent through the X
+// server, opens the File menu, and neither its letter nor any complaint reaches the cell.
+TEST_F(KeyboardReturnTest, MenuKeysWorkWhileAGridCellIsEdited)
+{
+    Program p;
+    KeyboardReturn keyboardReturn;
+    TMainForm& main = *p.window;
+    QStringList shown;
+    SetMessageBoxHook([&](const QString& text, int) {
+        shown << text;
+        return AnswerNo;
+    });
+    main.show();
+    main.FirstActivation();
+    main.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return xFocus() == main.winId(); })) << "the main window never got the keyboard";
+    ASSERT_TRUE(main.OpenFile(p.dir.filePath("Site.srp")));
+    TPanelForm* form = main.PanelForm();
+    ASSERT_NE(form, nullptr);
+    auto* zones = form->findChild<TParamGrid*>(QStringLiteral("Zones"));
+    ASSERT_NE(zones, nullptr);
+    for (int page = 0; page < form->Panes->count(); ++page)
+        if (form->Panes->widget(page)->isAncestorOf(zones)) form->Panes->setCurrentIndex(page);
+    ASSERT_TRUE(waitFor([&] { return zones->isVisible(); }));
+
+    // The first cell of row 1 that takes typing, with its editor open and the keyboard in it.
+    TParEdit* editor = zones->ParamEditor;
+    bool editing = false;
+    for (int col = 1; col < zones->ColCount() && !editing; ++col) {
+        if (zones->IsReadOnlyColumn(col) || !zones->IsCellEnabled(col, 1) || !zones->MoveTo(col, 1)) continue;
+        zones->ShowPEditor(true);
+        editing = waitFor([&] { return editor->isVisible() && editor->hasFocus(); }, 5000) && !editor->IsLookup();
+    }
+    ASSERT_TRUE(editing) << "no cell of the zone grid takes typing";
+    ASSERT_TRUE(waitFor([&] { return xFocus() == main.winId(); }));
+    const QString before = editor->text();
+
+    sendKey(letter('f'), Alt);
+    const bool menuOpen = waitFor([&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu && menu->title() == QStringLiteral("&File");
+    }, 10000);
+    EXPECT_TRUE(menuOpen) << "Alt+F did not open the File menu; the cell reads \"" << editor->text().toStdString() << '"';
+    if (QWidget* menu = QApplication::activePopupWidget()) {
+        sendKey(KeyEscape);
+        waitFor([&] { return !QApplication::activePopupWidget(); }, 5000);
+        if (QApplication::activePopupWidget()) menu->close();
+    }
+    EXPECT_EQ(editor->text().toStdString(), before.toStdString()) << "a letter landed in the cell";
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(u'\n').toStdString();
+    SetMessageBoxHook({});
 }
 
 int main(int argc, char** argv)

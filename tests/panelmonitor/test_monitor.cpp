@@ -20,9 +20,11 @@
 #include "service/RPRequest.h"
 #include "service/StatusPoll.h"
 #include "tests/e2e/SimProcess.h"
+#include "tests/support/AccessibilityFaults.h"
 #include "tests/support/ClippedTexts.h"
 #include "tests/support/NextModalWindow.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TabWalk.h"
 #include "ui/AppUi.h"
 #include "ui/KeyboardReturn.h"
 #include "ui/MessageBoxes.h"
@@ -39,6 +41,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -585,6 +588,70 @@ TEST_F(MonitorTest, PagesGoOnByKeyboardAfterTheDevicesQuestion)
     ctrlTab();
     // This panel has no HA module: its HA page is hidden, the network module's page is next.
     EXPECT_EQ(pages->currentWidget(), monitor->findChild<QWidget*>("RivuzidaPage"));
+}
+
+// A type 10 panel has no network module: its page stays hidden whichever way it is asked for
+// (a command, the tab's accessibility action), and the page shown is the tab list's one selected
+// tab. Every page shown reads to a screen reader with each control named.
+TEST_F(MonitorTest, HiddenPageNeverOpensAndEveryPageReadsForAScreenReader)
+{
+    connect("10000001");
+    auto* pages = monitor->findChild<QTabWidget*>("Pages");
+    const int hidden = pages->indexOf(monitor->findChild<QWidget*>("RivuzidaPage"));
+    ASSERT_FALSE(pages->isTabVisible(hidden));
+    pages->setCurrentIndex(0);
+
+    pages->setCurrentIndex(hidden);
+    EXPECT_EQ(pages->currentIndex(), 0) << "asked for by a command";
+    QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(pages->tabBar());
+    ASSERT_EQ(tabs->role(), QAccessible::PageTabList);
+    QAccessibleInterface* hiddenTab = tabs->child(hidden);
+    ASSERT_NE(hiddenTab, nullptr);
+    EXPECT_TRUE(hiddenTab->state().invisible);
+    hiddenTab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(pages->currentIndex(), 0) << "pressed through the accessibility action";
+    EXPECT_TRUE(monitor->findChild<QWidget*>("PanelPage")->isVisible());
+
+    SetMessageBoxHook([](const QString&, int) { return AnswerYes; });  // the registered devices are uploaded
+    QStringList faults;
+    for (int page = 0; page < pages->count(); ++page) {
+        if (!pages->isTabVisible(page)) continue;
+        pages->setCurrentIndex(page);
+        waitUntil([&] { return !engine.CommandRunning; });
+        EXPECT_EQ(pages->currentIndex(), page);
+        for (int tab = 0; tab < tabs->childCount(); ++tab)
+            EXPECT_EQ(tabs->child(tab)->state().selected, tab == page) << "tab " << tab << " on page " << page;
+        for (const QString& fault : AccessibilityFaults(monitor)) faults << pages->tabText(page) + QStringLiteral(": ") + fault;
+    }
+    SetMessageBoxHook({});
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+// From the zones' list Tab goes through the tiles in zone order, then the zone buttons, and on
+// to Refresh and Close at the window's foot before it comes round to the page tabs.
+TEST_F(MonitorTest, TabFollowsTheScreenFromTheZonesToClose)
+{
+    connect("10000001");
+    poll();
+    monitor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(monitor));
+    auto* zones = monitor->findChild<QTableWidget*>("ZoneGrd");
+    zones->setFocus();
+    zones->setCurrentCell(zones->rowCount() - 1, zones->columnCount() - 1);  // Tab leaves the list from its last cell
+    ASSERT_TRUE(waitUntil([&] { return zones->hasFocus(); }));
+    const QStringList walked = NamesOf(TabWalk(200));
+    QStringList expected;
+    for (int zone = 1; tile(zone); ++zone) expected << QStringLiteral("ZoneTile%1").arg(zone);
+    ASSERT_GT(expected.size(), 1);
+    if (button("Cmd5")->isEnabled()) expected << "Cmd5";  // only with zones marked
+    expected << "Cmd6";
+    // The tiles and zone buttons come in a row straight after the list, and the window's foot last.
+    EXPECT_EQ(walked.mid(0, expected.size()).join(u',').toStdString(), expected.join(u',').toStdString());
+    const qsizetype refresh = walked.indexOf("Cmd30"), close = walked.indexOf("stdCloseBtn");
+    EXPECT_GT(refresh, expected.size() - 1) << walked.join(u',').toStdString();
+    EXPECT_EQ(close, refresh + 1) << walked.join(u',').toStdString();
+    EXPECT_EQ(walked.value(close + 1), monitor->findChild<QTabWidget*>("Pages")->tabBar()->objectName())
+        << "round to the page tabs after Close";
 }
 
 TEST_F(MonitorTest, APanelWithoutHAPageListsNoHAModule)

@@ -8,11 +8,14 @@
 #include "tests/core/LoadedWLe6Panel.h"
 #include "params/PanelTypes.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TabWalk.h"
 #include "tools/ViewChanges.h"
 #include "ui/MessageBoxes.h"
 
 #include <QLabel>
+#include <QDialogButtonBox>
 #include <QPushButton>
+#include <QTest>
 #include <QRegularExpression>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -111,6 +114,28 @@ TEST_F(ViewChangesWindow, ShowsEachChangedFieldUnderItsGroup)
     for (const ReportRow& row : report.rows) printed << row.cells.join(u'|');
     EXPECT_EQ(printed, lines);
     EXPECT_TRUE(window->PreviewBtn->isEnabled());
+}
+
+// Tab goes through the list and every button, Close included, in the order they show; Shift+Tab
+// goes back the same way.
+TEST_F(ViewChangesWindow, TabReachesEveryButtonInScreenOrder)
+{
+    write("CoCallTOut", 1, QStringLiteral("45"));
+    const auto window = create();
+    ASSERT_TRUE(window);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->Lines->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Lines->hasFocus(); }, 5000));
+    QPushButton* close = window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close);
+    QList<QWidget*> byScreen{window->PreviewBtn, window->PrintBtn, close};
+    std::sort(byScreen.begin(), byScreen.end(), [](QWidget* a, QWidget* b) { return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x(); });
+    EXPECT_EQ(NamesOf(TabWalk(10)).join(u',').toStdString(), NamesOf(byScreen).join(u',').toStdString()) << "from the list";
+    window->Lines->setFocus();
+    QList<QWidget*> back(byScreen.rbegin(), byScreen.rend());
+    EXPECT_EQ(NamesOf(TabWalk(10, true)).join(u',').toStdString(), NamesOf(back).join(u',').toStdString())
+        << "back from the list";
 }
 
 TEST_F(ViewChangesWindow, NothingToShow)

@@ -1,9 +1,10 @@
-#include "panelforms/PageTabsAccessible.h"
+#include "ui/PageTabsAccessible.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPointer>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QWidget>
 #include <map>
 #include <memory>
@@ -63,10 +64,13 @@ public:
     }
     QStringList actionNames() const override { return {pressAction()}; }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
-    // Pressing a tab asks for its page; the page control refuses a page the user may not see.
+    // Pressing a tab asks for its page; a hidden or disabled tab cannot be pressed, as with the
+    // mouse, and the page control refuses a page the user may not see in any case.
     void doAction(const QString& name) override
     {
-        if (name == pressAction() && isValid()) m_bar->setCurrentIndex(m_index);
+        if (name != pressAction() || !isValid()) return;
+        if (!m_bar->isTabVisible(m_index) || !m_bar->isTabEnabled(m_index)) return;
+        m_bar->setCurrentIndex(m_index);
     }
 
     int index() const { return m_index; }
@@ -145,5 +149,25 @@ void ExposePageTabs(QTabBar* bar)
     QObject::connect(bar, &QTabBar::currentChanged, bar, [bar, previous](int index) {
         announceSelection(bar, *previous, index);
         *previous = index;
+    });
+}
+
+bool PageShown(const QTabWidget* pages, int index)
+{
+    return index >= 0 && index < pages->count() && pages->isTabVisible(index) && pages->isTabEnabled(index);
+}
+
+void GuardPageTabs(QTabWidget* pages)
+{
+    ExposePageTabs(pages->tabBar());
+    auto lastShown = std::make_shared<int>(pages->currentIndex());
+    QObject::connect(pages, &QTabWidget::currentChanged, pages, [pages, lastShown](int index) {
+        if (index < 0 || PageShown(pages, index)) {
+            *lastShown = index;
+            return;
+        }
+        int back = *lastShown;
+        for (int i = 0; !PageShown(pages, back) && i < pages->count(); ++i) back = i;
+        if (PageShown(pages, back)) pages->setCurrentIndex(back);
     });
 }
