@@ -12,6 +12,7 @@
 #include "controls/ParEdit.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QStringList>
 #include <QTableView>
 #include <functional>
@@ -116,6 +117,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -126,7 +128,16 @@ private:
     // Binds the editor to column `col`; for reading cells only what reading needs.
     void bindEditor(int col, bool forReading = false);
     void placeEditor();
-    void fitHeadings(std::vector<int>& widths) const;
+    // The height part of AdjCellArea; `widthScrolls` leaves room for the horizontal scroll bar.
+    void fitHeight(bool fit, bool widthScrolls);
+    // The width part: returns whether the columns need more than the grid's width.
+    bool layoutColumns();
+    // Per column (fixed one first): the width its heading and its widest value need.
+    const std::vector<int>& leastWidths();
+    int textWidth(const QString& text, bool heading);
+    // Lays the columns out again when a text change made one too narrow or left it wider
+    // than it need be.
+    void followTextWidths();
     void nameEditor();
     void hideEditor();
     void setTabStop(bool on);
@@ -150,4 +161,14 @@ private:
     bool m_clickPending = false;
     bool m_typingRefused = false;  // the last click was on a disabled cell
     bool m_loaded = false;
+    bool m_lastFit = false;
+    // Column widths before the room for texts is added (they keep filling the width as the grid
+    // is resized), the widths last set by the layout, and what the texts need.
+    std::vector<int> m_baseWidths;
+    std::vector<int> m_shownWidths;
+    std::vector<int> m_leastWidths;
+    bool m_leastKnown = false;
+    bool m_widthCheckQueued = false;
+    QHash<QString, int> m_headingTextWidths;
+    QHash<QString, int> m_cellTextWidths;
 };
