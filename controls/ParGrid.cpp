@@ -252,6 +252,7 @@ void TParamGrid::SetColWidths(const std::vector<int>& widths)
         else
             setColumnWidth(int(c) - 1, ScaledPx(widths[c], s));
     }
+    m_shownWidths.clear();  // the widths just set are the proportions from now on
     AdjCellArea(false);
 }
 
@@ -267,6 +268,7 @@ int TParamGrid::FitColumnWidths()
         else
             setColumnWidth(c - 1, least[size_t(c)]);
     }
+    m_shownWidths.clear();  // the fitted widths are the proportions from now on
     AdjCellArea(false);
     return total;
 }

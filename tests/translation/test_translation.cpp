@@ -45,11 +45,13 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -695,6 +697,56 @@ TEST_F(TranslationTest, TranslatedWindowsShowTheirWholeTexts)
         AskMsg(MessageText(41), MsgButtonsYesNo | MsgTypeConfirmation);
         SetMessageBoxHook([](const QString&, int) { return int(AnswerOk); });
         window->Action("LngEng")->trigger();
+    }
+}
+
+// The panel form's grid column widths, by grid and column (the fixed one first).
+QMap<QString, std::vector<int>> gridWidths(const QWidget* root)
+{
+    QMap<QString, std::vector<int>> widths;
+    for (const TParamGrid* grid : root->findChildren<TParamGrid*>()) {
+        std::vector<int>& columns = widths[grid->objectName()];
+        columns.push_back(grid->verticalHeader()->width());
+        for (int c = 0; c + 1 < grid->ColCount(); ++c) columns.push_back(grid->columnWidth(c));
+    }
+    return widths;
+}
+
+// A switch to a language with longer texts and back gives the form its English look again:
+// every grid column has its former width, and each page tab bar starts with its first tab at the
+// left edge and shows its current tab.
+TEST_F(TranslationTest, SwitchingBackRestoresGridWidthsAndTabBars)
+{
+    ASSERT_TRUE(window->OpenFile(dir.filePath("Site.srp")));
+    window->showNormal();
+    window->resize(1300, 700);  // wide enough for the English tabs, not for the translated ones
+    QTest::qWait(20);
+    const QList<QTabBar*> bars = window->findChildren<QTabBar*>();
+    ASSERT_FALSE(bars.isEmpty());
+    const QMap<QString, std::vector<int>> english = gridWidths(window->PanelForm());
+    ASSERT_FALSE(english.isEmpty());
+    writeFullTranslation(germanLength);
+    window->UpdateEnabling();
+    window->Action("LngOther")->trigger();
+    ASSERT_TRUE(window->Action("LngOther")->isChecked());
+    QTest::qWait(20);
+    // The user scrolls each bar to its far end with its arrow button.
+    for (QTabBar* bar : bars)
+        for (QToolButton* arrow : bar->findChildren<QToolButton*>())
+            if (arrow->arrowType() == Qt::RightArrow)
+                for (int i = 0; i < bar->count() && arrow->isEnabled(); ++i) arrow->click();
+    QTest::qWait(20);
+    window->Action("LngEng")->trigger();
+    QTest::qWait(20);
+
+    const QMap<QString, std::vector<int>> back = gridWidths(window->PanelForm());
+    for (auto it = english.cbegin(); it != english.cend(); ++it)
+        EXPECT_EQ(back.value(it.key()), it.value()) << it.key().toStdString();
+    for (QTabBar* bar : bars) {
+        if (!bar->isVisible()) continue;
+        EXPECT_EQ(bar->tabRect(0).left(), 0) << bar->parent()->objectName().toStdString() << " does not start at its first tab";
+        EXPECT_TRUE(bar->rect().contains(bar->tabRect(bar->currentIndex())))
+            << bar->parent()->objectName().toStdString() << " hides its current tab";
     }
 }
 
