@@ -14,6 +14,7 @@
 #include "directory/Directory.h"
 #include "directory/FindDialog.h"
 #include "directory/LogOnDialog.h"
+#include "directory/Notify.h"
 #include "mainwindow/MainForm.h"
 #include "service/AccountRequests.h"
 #include "service/CommandEngine.h"
@@ -55,6 +56,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 
 // Texts in failure messages as text.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -213,7 +215,8 @@ protected:
         stop();
         RestoreEnglishTexts();
     }
-    void start()
+    // `beforeActivation` runs once the main window exists, before its first activation.
+    void start(const std::function<void()>& beforeActivation = {})
     {
         data = std::make_unique<TData1>(nullptr, DataModuleFolders{program, user});
         data->UserLevel = ulSupervisor;
@@ -230,6 +233,7 @@ protected:
         host.setLanguage(language.get());
         window->SetTranslation(language.get());
         window->show();
+        if (beforeActivation) beforeActivation();
         window->FirstActivation();
     }
     void stop()
@@ -444,6 +448,48 @@ TEST_F(TranslationTest, TheChoiceAndTheTextsSurviveARestart)
     EXPECT_EQ(directory.Find->windowTitle(), longer("Upload Parameters"));
     EXPECT_EQ(directory.Find->stdGroupCbo->itemText(0), longer("Any Group"));
     directory.Find->hide();
+}
+
+// When the notification window exists by the first activation, the choice applied at start
+// shows the notice that the texts are being set, in that language, for the notice's time, and
+// hides it again.
+TEST_F(TranslationTest, TheChoiceAppliedAtStartShowsTheNotice)
+{
+    writeFullTranslation();
+    window->UpdateEnabling();
+    window->Action("LngOther")->trigger();
+    stop();
+    RestoreEnglishTexts();
+
+    std::optional<TAccountService> service;
+    std::optional<TDirectory> directory;
+    QString caption, text;
+    bool shown = false;
+    start([&] {
+        service.emplace(DataModuleHost(*data));
+        directory.emplace(*data, *service);
+        window->SetDirectory(&*directory);
+        language->NoticeMilliseconds = 200;
+        QTimer::singleShot(0, [&] {
+            shown = directory->Notify->isVisible();
+            caption = directory->Notify->windowTitle();
+            text = directory->Notify->Message->text();
+        });
+        // The start-up log-on follows; it is cancelled as soon as it shows.
+        auto* closer = new QTimer(window.get());
+        QObject::connect(closer, &QTimer::timeout, [&, closer] {
+            if (!directory->Enter->isVisible()) return;
+            directory->Enter->reject();
+            closer->stop();
+        });
+        closer->start(20);
+    });
+    EXPECT_TRUE(window->Action("LngOther")->isChecked());
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(caption, longer("Language"));
+    EXPECT_EQ(text, longer("Setting Alternative Strings. Wait..."));
+    EXPECT_FALSE(directory->Notify->isVisible()) << "the notice goes once the texts are set";
+    window->SetDirectory(nullptr);
 }
 
 TEST_F(TranslationTest, AnUnusableFileLeavesTheEnglishTexts)
