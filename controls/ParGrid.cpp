@@ -246,14 +246,31 @@ QRect TParamGrid::CellRect(int col, int row) const
 void TParamGrid::SetColWidths(const std::vector<int>& widths)
 {
     const double s = DpiScale(this);
+    std::vector<int> pixels;
+    for (int width : widths) pixels.push_back(ScaledPx(width, s));
+    SetColumnPixelWidths(pixels);
+}
+
+void TParamGrid::SetColumnPixelWidths(const std::vector<int>& widths)
+{
+    // Each width set resizes the view; the layout runs once, over all of them.
+    m_adjusting = true;
     for (size_t c = 0; c < widths.size() && int(c) < m_colCount; ++c) {
         if (c == 0)
-            verticalHeader()->setFixedWidth(ScaledPx(widths[0], s));
+            verticalHeader()->setFixedWidth(widths[0]);
         else
-            setColumnWidth(int(c) - 1, ScaledPx(widths[c], s));
+            setColumnWidth(int(c) - 1, widths[c]);
     }
+    m_adjusting = false;
     m_shownWidths.clear();  // the widths just set are the proportions from now on
-    AdjCellArea(false);
+    AdjCellArea(m_lastFit);
+}
+
+std::vector<int> TParamGrid::ColumnPixelWidths() const
+{
+    std::vector<int> widths{verticalHeader()->width()};
+    for (int c = 0; c + 1 < m_colCount; ++c) widths.push_back(columnWidth(c));
+    return widths;
 }
 
 int TParamGrid::FitColumnWidths()
@@ -261,15 +278,8 @@ int TParamGrid::FitColumnWidths()
     m_leastKnown = false;
     const std::vector<int> least = leastWidths();
     int total = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
-    for (int c = 0; c < m_colCount; ++c) {
-        total += least[size_t(c)];
-        if (c == 0)
-            verticalHeader()->setFixedWidth(least[0]);
-        else
-            setColumnWidth(c - 1, least[size_t(c)]);
-    }
-    m_shownWidths.clear();  // the fitted widths are the proportions from now on
-    AdjCellArea(false);
+    for (int width : least) total += width;
+    SetColumnPixelWidths(least);
     return total;
 }
 
@@ -371,14 +381,19 @@ void TParamGrid::InstallScaling()
 
 void TParamGrid::AdjCellArea(bool fit)
 {
+    // Showing or hiding a scroll bar resizes the grid's view, which would start this again.
+    if (m_adjusting) return;
+    m_adjusting = true;
     m_lastFit = fit;
-    fitHeight(fit, false);
     // Columns wider than the grid bring a horizontal scroll bar, which takes room from the rows.
-    if (layoutColumns()) {
-        fitHeight(fit, true);
+    const bool widthScrolled = horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+    fitHeight(fit, widthScrolled);
+    if (const bool widthScrolls = layoutColumns(); widthScrolls != widthScrolled) {
+        fitHeight(fit, widthScrolls);
         layoutColumns();
     }
     placeEditor();
+    m_adjusting = false;
 }
 
 void TParamGrid::fitHeight(bool fit, bool widthScrolls)

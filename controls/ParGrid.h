@@ -81,6 +81,9 @@ public:
     QRect CellRect(int col, int row) const;  // in viewport coordinates; empty when not visible
     int DefaultColWidth() const { return m_defaultColWidth; }
     void SetColWidths(const std::vector<int>& widths);  // fixed column first, 96-dpi units
+    // Pixel widths, fixed column first; they become the proportions the columns keep.
+    void SetColumnPixelWidths(const std::vector<int>& widths);
+    std::vector<int> ColumnPixelWidths() const;
     // Sizes every column to its widest heading or cell text, then fills the width.
     // Returns the width the grid needs to show every column at its fitted width.
     int FitColumnWidths();
@@ -162,6 +165,7 @@ private:
     bool m_typingRefused = false;  // the last click was on a disabled cell
     bool m_loaded = false;
     bool m_lastFit = false;
+    bool m_adjusting = false;
     // Column widths before the room for texts is added (they keep filling the width as the grid
     // is resized), the widths last set by the layout, and what the texts need.
     std::vector<int> m_baseWidths;
