@@ -380,6 +380,40 @@ TEST_F(TranslationTest, WindowsOfTheDirectoryAndTheSessionAreCollected)
     window->SetDirectory(nullptr);
 }
 
+// The monitor builds some labels and a page name when it is set up for the panel; in the other
+// language they are built from its translated texts.
+TEST_F(TranslationTest, MonitorBuildsItsLabelsInTheChosenLanguage)
+{
+    TAccountService service(DataModuleHost(*data));
+    TCommandEngine engine(service, *data);
+    TDirectory directory(*data, service);
+    directory.SetEngine(&engine);
+    directory.RegisterForms(data->DynFormServ());
+    TPanelSession session(engine, *data, mapSet);
+    window->SetDirectory(&directory);
+    window->SetSession(&session, &mapSet);
+    writeFullTranslation();
+    window->UpdateEnabling();
+    window->Action("LngOther")->trigger();
+    ASSERT_TRUE(window->Action("LngOther")->isChecked());
+
+    data->ShowDynForm("monWLess_6", DynFormService::CreateOnly);
+    auto* monitor = qobject_cast<QWidget*>(data->DynFormServ().form("monWLess_6"));
+    ASSERT_TRUE(monitor);
+    monitor->show();  // set up for the panel as it shows
+    QStringList labels, tabs;
+    for (const QLabel* label : monitor->findChildren<QLabel*>()) labels << label->text();
+    for (const QTabWidget* pages : monitor->findChildren<QTabWidget*>())
+        for (int i = 0; i < pages->count(); ++i) tabs << pages->tabText(i);
+    EXPECT_TRUE(labels.contains(longer("Arm Type"))) << labels.join(" | ").toStdString();
+    EXPECT_FALSE(labels.contains("Arm Type"));
+    EXPECT_TRUE(tabs.contains(longer("Home Automation"))) << tabs.join(" | ").toStdString();
+    monitor->hide();
+    data->ShowDynForm("monWLess_6", DynFormService::Destroy);
+    window->SetSession(nullptr, nullptr);
+    window->SetDirectory(nullptr);
+}
+
 TEST_F(TranslationTest, TemplateMarksSurviveASwitch)
 {
     window->SetSession(nullptr, &mapSet);  // the maps, without a panel session
