@@ -12,6 +12,7 @@
 #include "panelforms/WLess10Form.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TableTabbing.h"
+#include "ui/TextLists.h"
 
 #include <QKeyEvent>
 #include <QApplication>
@@ -105,7 +106,14 @@ QVariant TLogRowModel::data(const QModelIndex& index, int role) const
 QVariant TLogRowModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    return LogColumnTitles().value(section);
+    return m_titles.isEmpty() ? LogColumnTitles().value(section) : m_titles.value(section);
+}
+
+void TLogRowModel::setTitles(const QStringList& titles)
+{
+    if (titles == m_titles) return;
+    m_titles = titles;
+    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
 // ---- The window
@@ -134,7 +142,8 @@ TlgvWLess_6::TlgvWLess_6(TData1& data, const ParamMapSet& maps, QWidget* parent)
     setObjectName(QStringLiteral("lgvWLess_6"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("View Log"));
-    m_caption = windowTitle();
+    // The caption and the column titles the window builds its texts from, in the language chosen.
+    m_texts = AddTextList(this, QStringLiteral("LogTexts"), QStringList{windowTitle()} + LogColumnTitles());
     build();
     AskSaveFileName = [this] {
         QFileDialog dialog(this, QStringLiteral("Save As"), m_data.ProgramFolder, QStringLiteral("Text files (*.csv)"));
@@ -295,12 +304,13 @@ void TlgvWLess_6::DecodeLog()
     const QByteArray names = m_data.Names->hasBuffer()
                                  ? QByteArray(reinterpret_cast<const char*>(m_data.Names->Buffer()), m_data.Names->bufferSize())
                                  : QByteArray();
-    setWindowTitle(LogWindowTitle(m_caption, m_data.LogUploadTime, log, options, names));
+    setWindowTitle(LogWindowTitle(caption(), m_data.LogUploadTime, log, options, names));
     const bool empty = log.isEmpty();
     m_filter->blockSignals(true);
     m_filter->clear();
     m_filter->blockSignals(false);
     m_timeline->setChosen({}, -1);
+    m_model->setTitles(columnTitles());
     m_model->setLog(std::move(log));
     fitColumns();
     fillChart();
@@ -314,10 +324,19 @@ void TlgvWLess_6::DecodeLog()
     if (empty) ShowMsg(MessageText(52), MsgKind::Information);
 }
 
+QString TlgvWLess_6::caption() const { return TextListLine(m_texts, 0); }
+
+QStringList TlgvWLess_6::columnTitles() const
+{
+    QStringList titles;
+    for (int c = 0; c < LogColumnTitles().size(); ++c) titles << TextListLine(m_texts, c + 1);
+    return titles;
+}
+
 void TlgvWLess_6::fitColumns()
 {
     const TDecodedLog& log = m_model->log();
-    const QStringList titles = LogColumnTitles();
+    const QStringList titles = columnTitles();
     const QFontMetrics metrics = m_table->fontMetrics();
     // The widest text by characters stands for its column, so that long logs are not measured row by row.
     std::array<QString, 4> longest;
@@ -437,6 +456,7 @@ void TlgvWLess_6::RequestReload()
 void TlgvWLess_6::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    m_model->setTitles(columnTitles());
     if (m_decodePending) QTimer::singleShot(0, this, [this] {
             if (m_decodePending) DecodeLog();
         });
@@ -459,7 +479,7 @@ void TlgvWLess_6::closeEvent(QCloseEvent* event)
 {
     m_stopDecoding = true;
     m_model->setLog({});  // the row texts go with the window
-    setWindowTitle(m_caption);
+    setWindowTitle(caption());
     QWidget::closeEvent(event);
 }
 

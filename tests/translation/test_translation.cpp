@@ -48,6 +48,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -380,9 +381,9 @@ TEST_F(TranslationTest, WindowsOfTheDirectoryAndTheSessionAreCollected)
     window->SetDirectory(nullptr);
 }
 
-// The monitor builds some labels and a page name when it is set up for the panel; in the other
-// language they are built from its translated texts.
-TEST_F(TranslationTest, MonitorBuildsItsLabelsInTheChosenLanguage)
+// The monitor builds some labels and a page name when it is set up for the panel, the log viewer
+// its column titles and caption; in the other language they are built from translated texts.
+TEST_F(TranslationTest, MonitorAndLogViewerBuildTheirTextsInTheChosenLanguage)
 {
     TAccountService service(DataModuleHost(*data));
     TCommandEngine engine(service, *data);
@@ -410,6 +411,18 @@ TEST_F(TranslationTest, MonitorBuildsItsLabelsInTheChosenLanguage)
     EXPECT_TRUE(tabs.contains(longer("Home Automation"))) << tabs.join(" | ").toStdString();
     monitor->hide();
     data->ShowDynForm("monWLess_6", DynFormService::Destroy);
+
+    // The log viewer's column titles likewise.
+    data->ShowDynForm("lgvWLess_6", DynFormService::CreateOnly);
+    auto* viewer = qobject_cast<QWidget*>(data->DynFormServ().form("lgvWLess_6"));
+    ASSERT_TRUE(viewer);
+    viewer->show();
+    QStringList titles;
+    for (const QTableView* table : viewer->findChildren<QTableView*>())
+        for (int c = 0; table->model() && c < table->model()->columnCount(); ++c)
+            titles << table->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_TRUE(titles.contains(longer("Event Description"))) << titles.join(" | ").toStdString();
+    viewer->close();
     window->SetSession(nullptr, nullptr);
     window->SetDirectory(nullptr);
 }
