@@ -346,7 +346,8 @@ void TlgvWLess_6::fitColumns()
             if (texts[c]->size() > longest[c].size()) longest[c] = *texts[c];
     }
     const int pad = metrics.horizontalAdvance(QStringLiteral("MM"));
-    m_table->setColumnWidth(0, metrics.horizontalAdvance(QString::number(log.rows.size() + 1)) + pad);
+    const QString lastNumber = QString::number(log.rows.size() + 1);
+    m_table->setColumnWidth(0, std::max(metrics.horizontalAdvance(titles[0]), metrics.horizontalAdvance(lastNumber)) + pad);
     for (int c = 1; c < 5; ++c)
         m_table->setColumnWidth(c, std::max(metrics.horizontalAdvance(titles[c]), metrics.horizontalAdvance(longest[size_t(c - 1)])) + pad);
 }

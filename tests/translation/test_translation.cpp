@@ -422,6 +422,13 @@ TEST_F(TranslationTest, MonitorAndLogViewerBuildTheirTextsInTheChosenLanguage)
         for (int c = 0; table->model() && c < table->model()->columnCount(); ++c)
             titles << table->model()->headerData(c, Qt::Horizontal).toString();
     EXPECT_TRUE(titles.contains(longer("Event Description"))) << titles.join(" | ").toStdString();
+    // Once the (empty) log is shown, every title fits its column, the number's among them.
+    const QTableView* events = viewer->findChild<QTableView*>();
+    ASSERT_TRUE(events);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return events->horizontalHeader()->sectionSize(2) > events->fontMetrics().horizontalAdvance(titles[2]); }, 5000));
+    for (int c = 0; c < titles.size(); ++c)
+        EXPECT_GE(events->horizontalHeader()->sectionSize(c), events->horizontalHeader()->fontMetrics().horizontalAdvance(titles[c]))
+            << titles[c].toStdString();
     viewer->close();
     window->SetSession(nullptr, nullptr);
     window->SetDirectory(nullptr);
