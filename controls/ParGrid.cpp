@@ -161,7 +161,19 @@ void TParamGrid::SetCell(int col, int row, const QString& text)
     QString& cell = m_cells[size_t(col * m_rowCount + row)];
     if (cell == text) return;
     cell = text;
-    if (!m_busy) updateCell(col, row);
+    if (m_busy) return;
+    updateCell(col, row);
+    // Forms set single cells in runs (headings, a committed value): the widths follow once after.
+    m_leastKnown = false;
+    if (m_widthCheckQueued) return;
+    m_widthCheckQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_widthCheckQueued = false;
+            followTextWidths();
+        },
+        Qt::QueuedConnection);
 }
 
 void TParamGrid::SetColumnTexts(int col, const QStringList& texts)
@@ -179,6 +191,7 @@ void TParamGrid::SetColumnTexts(int col, const QStringList& texts)
         m_model->headingsChanged(Qt::Vertical, m_rowCount - 2);
     else
         viewport()->update();
+    followTextWidths();
 }
 
 void TParamGrid::updateCell(int col, int row)
@@ -233,39 +246,40 @@ QRect TParamGrid::CellRect(int col, int row) const
 void TParamGrid::SetColWidths(const std::vector<int>& widths)
 {
     const double s = DpiScale(this);
+    std::vector<int> pixels;
+    for (int width : widths) pixels.push_back(ScaledPx(width, s));
+    SetColumnPixelWidths(pixels);
+}
+
+void TParamGrid::SetColumnPixelWidths(const std::vector<int>& widths)
+{
+    // Each width set resizes the view; the layout runs once, over all of them.
+    m_adjusting = true;
     for (size_t c = 0; c < widths.size() && int(c) < m_colCount; ++c) {
         if (c == 0)
-            verticalHeader()->setFixedWidth(ScaledPx(widths[0], s));
+            verticalHeader()->setFixedWidth(widths[0]);
         else
-            setColumnWidth(int(c) - 1, ScaledPx(widths[c], s));
+            setColumnWidth(int(c) - 1, widths[c]);
     }
-    AdjCellArea(false);
+    m_adjusting = false;
+    m_shownWidths.clear();  // the widths just set are the proportions from now on
+    AdjCellArea(m_lastFit);
+}
+
+std::vector<int> TParamGrid::ColumnPixelWidths() const
+{
+    std::vector<int> widths{verticalHeader()->width()};
+    for (int c = 0; c + 1 < m_colCount; ++c) widths.push_back(columnWidth(c));
+    return widths;
 }
 
 int TParamGrid::FitColumnWidths()
 {
-    const int pad = ScaledPx(12, DpiScale(this));
-    const QFontMetrics headerMetrics(horizontalHeader()->font());
-    const QFontMetrics cellMetrics = fontMetrics();
-    // Each text is measured once: list columns repeat a few texts in every row.
-    QHash<QString, int> headerWidths, cellWidths;
-    const auto widthOf = [&](int row, const QString& text) {
-        QHash<QString, int>& known = row == 0 ? headerWidths : cellWidths;
-        if (const auto found = known.constFind(text); found != known.cend()) return *found;
-        return *known.insert(text, (row == 0 ? headerMetrics : cellMetrics).horizontalAdvance(text));
-    };
+    m_leastKnown = false;
+    const std::vector<int> least = leastWidths();
     int total = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
-    for (int c = 0; c < m_colCount; ++c) {
-        int widest = 0;
-        for (int r = 0; r < m_rowCount; ++r) widest = std::max(widest, widthOf(r, Cell(c, r)));
-        const int width = std::max(widest + pad, listColumnWidth(c));
-        total += width;
-        if (c == 0)
-            verticalHeader()->setFixedWidth(width);
-        else
-            setColumnWidth(c - 1, width);
-    }
-    AdjCellArea(false);
+    for (int width : least) total += width;
+    SetColumnPixelWidths(least);
     return total;
 }
 
@@ -310,6 +324,7 @@ void TParamGrid::Loaded()
     m_cells.assign(size_t(m_colCount * m_rowCount), QString());
     for (int c = 1; c < m_colCount; ++c) m_cells[size_t(c * m_rowCount)] = chain[size_t(c - 1)]->ParamName;
     setGridHeight(DesignHeight);
+    m_leastKnown = false;
     SetupArrays(true);
     for (size_t c = 0; c < chain.size(); ++c) ColParams[c] = chain[c];
     fillFixedColumn();
@@ -380,26 +395,49 @@ void TParamGrid::InstallScaling()
 
 void TParamGrid::AdjCellArea(bool fit)
 {
+    // Showing or hiding a scroll bar resizes the grid's view, which would start this again.
+    if (m_adjusting) return;
+    m_adjusting = true;
+    m_lastFit = fit;
+    // Columns wider than the grid bring a horizontal scroll bar, which takes room from the rows.
+    const bool widthScrolled = horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+    fitHeight(fit, widthScrolled);
+    if (const bool widthScrolls = layoutColumns(); widthScrolls != widthScrolled) {
+        fitHeight(fit, widthScrolls);
+        layoutColumns();
+    }
+    placeEditor();
+    m_adjusting = false;
+}
+
+void TParamGrid::fitHeight(bool fit, bool widthScrolls)
+{
     const int frame = 2 * frameWidth();
     int rows = horizontalHeader()->height() > 0 ? horizontalHeader()->sizeHint().height() : 0;
     for (int r = 0; r + 1 < m_rowCount; ++r) rows += rowHeight(r);
-    const int needed = rows + frame;
-    if (DesignHeight > 0 && needed < DesignHeight) {
-        setGridHeight(needed);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    } else if (fit) {
+    const int needed = rows + frame + (widthScrolls ? horizontalScrollBar()->sizeHint().height() : 0);
+    if ((DesignHeight > 0 && needed < DesignHeight) || fit) {
         setGridHeight(needed);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     } else {
         setGridHeight(std::max(DesignHeight, 0));
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     }
+}
 
-    // Columns (the fixed one first) are rescaled so that they fill the width exactly.
+bool TParamGrid::layoutColumns()
+{
+    const int frame = 2 * frameWidth();
     const bool scrollBar = verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
     const int w = width() - frame - (scrollBar ? verticalScrollBar()->sizeHint().width() : 0);
     std::vector<int> widths{verticalHeader()->width()};
     for (int c = 0; c + 1 < m_colCount; ++c) widths.push_back(columnWidth(c));
+    // Widths set from outside (a fit, a form's design widths) are the new proportions; widths
+    // this layout set itself are not, so room once given to a long text is given back.
+    if (widths != m_shownWidths) m_baseWidths = widths;
+    widths = m_baseWidths;
+
+    // Columns (the fixed one first) are rescaled so that they fill the width exactly.
     long q = 0;
     for (int width : widths) q += width;
     if (q > 0 && q != w && w > 0) {
@@ -410,50 +448,76 @@ void TParamGrid::AdjCellArea(bool fit)
             b += width;
             widths[c] = width;
         }
+        m_baseWidths = widths;
     }
-    fitHeadings(widths);
-    for (size_t c = 0; c < widths.size(); ++c) {
-        if (c == 0)
-            verticalHeader()->setFixedWidth(widths[c]);
-        else
-            setColumnWidth(int(c) - 1, widths[c]);
-    }
-    placeEditor();
-}
 
-void TParamGrid::fitHeadings(std::vector<int>& widths) const
-{
-    // A heading wider than its column (a translated one, say) takes the room it lacks from columns
-    // that have more than their own heading and cells need; the total width stays as it is, so a
-    // heading may still be cut when no column has room to spare.
-    const int pad = ScaledPx(12, DpiScale(this));
-    const QFontMetrics headerMetrics(horizontalHeader()->font());
-    std::vector<int> heading(widths.size()), least(widths.size());
-    int lacking = 0;
+    // Every column is at least as wide as its heading and its widest value. A column short of
+    // that takes what others have beyond their own need; what is still lacking widens the
+    // columns past the grid's width, and the grid scrolls sideways.
+    const std::vector<int>& least = leastWidths();
+    int lacking = 0, spare = 0;
     for (size_t c = 0; c < widths.size(); ++c) {
-        heading[c] = headerMetrics.horizontalAdvance(Cell(int(c), 0)) + pad;
-        least[c] = std::max(heading[c], listColumnWidth(int(c)));
-        lacking += std::max(0, heading[c] - widths[c]);
+        lacking += std::max(0, least[c] - widths[c]);
+        spare += std::max(0, widths[c] - least[c]);
     }
-    if (lacking == 0) return;
-    for (size_t c = 0; c < widths.size(); ++c)
-        for (int r = 1; r < m_rowCount; ++r)
-            least[c] = std::max(least[c], fontMetrics().horizontalAdvance(Cell(int(c), r)) + pad);
-    int spare = 0;
-    for (size_t c = 0; c < widths.size(); ++c) spare += std::max(0, widths[c] - least[c]);
-    // The columns keep filling the grid: a heading gets only as much as the others can give.
     int give = std::min(spare, lacking);
     for (size_t c = 0; c < widths.size() && give > 0; ++c) {
         const int taken = std::min(std::max(0, widths[c] - least[c]), give);
         widths[c] -= taken;
         give -= taken;
     }
-    give = std::min(spare, lacking);
-    for (size_t c = 0; c < widths.size() && give > 0; ++c) {
-        const int added = std::min(std::max(0, heading[c] - widths[c]), give);
-        widths[c] += added;
-        give -= added;
+    long total = 0;
+    for (size_t c = 0; c < widths.size(); ++c) {
+        widths[c] = std::max(widths[c], least[c]);
+        total += widths[c];
     }
+    for (size_t c = 0; c < widths.size(); ++c) {
+        if (c == 0)
+            verticalHeader()->setFixedWidth(widths[c]);
+        else
+            setColumnWidth(int(c) - 1, widths[c]);
+    }
+    m_shownWidths = widths;
+    const bool scrolls = w > 0 && total > w;
+    setHorizontalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    return scrolls;
+}
+
+int TParamGrid::textWidth(const QString& text, bool heading)
+{
+    // Each text is measured once: list columns repeat a few texts in every row.
+    QHash<QString, int>& known = heading ? m_headingTextWidths : m_cellTextWidths;
+    if (const auto found = known.constFind(text); found != known.cend()) return *found;
+    const QFontMetrics metrics = heading ? QFontMetrics(horizontalHeader()->font()) : fontMetrics();
+    return *known.insert(text, metrics.horizontalAdvance(text));
+}
+
+const std::vector<int>& TParamGrid::leastWidths()
+{
+    if (m_leastKnown && int(m_leastWidths.size()) == m_colCount) return m_leastWidths;
+    const int pad = ScaledPx(12, DpiScale(this));
+    m_leastWidths.assign(size_t(m_colCount), 0);
+    for (int c = 0; c < m_colCount; ++c) {
+        const TParameter* column = c > 0 && c <= int(ColParams.size()) ? ColParams[size_t(c - 1)] : nullptr;
+        // A check-box column shows a mark, not its value's text.
+        const bool marks = column && column->DataType == dtCheckBox;
+        int widest = textWidth(Cell(c, 0), true);
+        for (int r = 1; r < m_rowCount && !marks; ++r) {
+            widest = std::max(widest, textWidth(Cell(c, r), c == 0));
+            if (c > 0 && !DisabledCellText.isEmpty()) widest = std::max(widest, textWidth(ShownCell(c, r), false));
+        }
+        m_leastWidths[size_t(c)] = std::max(widest + pad, listColumnWidth(c));
+    }
+    m_leastKnown = true;
+    return m_leastWidths;
+}
+
+void TParamGrid::followTextWidths()
+{
+    if (!m_loaded) return;
+    const std::vector<int> before = m_leastWidths;
+    m_leastKnown = false;
+    if (leastWidths() != before) AdjCellArea(m_lastFit);
 }
 
 // ---- Filling
@@ -490,6 +554,7 @@ void TParamGrid::SetText()
     m_busy = false;
     if (headingsChanged) m_model->headingsChanged(Qt::Horizontal, m_colCount - 2);
     viewport()->update();
+    followTextWidths();
     if (OnSetAllText) OnSetAllText(this);
 }
 
@@ -504,6 +569,7 @@ void TParamGrid::UpdateROnly()
     ParamEditor->SetText();
     m_busy = false;
     viewport()->update();
+    followTextWidths();
 }
 
 void TParamGrid::bindEditor(int col, bool forReading)
@@ -825,6 +891,15 @@ void TParamGrid::scrollContentsBy(int dx, int dy)
     } else {
         ParamEditor->setGeometry(rect);
     }
+}
+
+void TParamGrid::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() != QEvent::FontChange) return;
+    m_headingTextWidths.clear();
+    m_cellTextWidths.clear();
+    followTextWidths();
 }
 
 void TParamGrid::resizeEvent(QResizeEvent* event)

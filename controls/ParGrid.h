@@ -12,6 +12,7 @@
 #include "controls/ParEdit.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QStringList>
 #include <QTableView>
 #include <functional>
@@ -80,6 +81,9 @@ public:
     QRect CellRect(int col, int row) const;  // in viewport coordinates; empty when not visible
     int DefaultColWidth() const { return m_defaultColWidth; }
     void SetColWidths(const std::vector<int>& widths);  // fixed column first, 96-dpi units
+    // Pixel widths, fixed column first; they become the proportions the columns keep.
+    void SetColumnPixelWidths(const std::vector<int>& widths);
+    std::vector<int> ColumnPixelWidths() const;
     // Sizes every column to its widest heading or cell text, then fills the width.
     // Returns the width the grid needs to show every column at its fitted width.
     int FitColumnWidths();
@@ -116,6 +120,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -126,8 +131,17 @@ private:
     // Binds the editor to column `col`; for reading cells only what reading needs.
     void bindEditor(int col, bool forReading = false);
     void placeEditor();
-    void fitHeadings(std::vector<int>& widths) const;
     int listColumnWidth(int col) const;
+    // The height part of AdjCellArea; `widthScrolls` leaves room for the horizontal scroll bar.
+    void fitHeight(bool fit, bool widthScrolls);
+    // The width part: returns whether the columns need more than the grid's width.
+    bool layoutColumns();
+    // Per column (fixed one first): the width its heading and its widest value need.
+    const std::vector<int>& leastWidths();
+    int textWidth(const QString& text, bool heading);
+    // Lays the columns out again when a text change made one too narrow or left it wider
+    // than it need be.
+    void followTextWidths();
     void nameEditor();
     void hideEditor();
     void setTabStop(bool on);
@@ -151,4 +165,15 @@ private:
     bool m_clickPending = false;
     bool m_typingRefused = false;  // the last click was on a disabled cell
     bool m_loaded = false;
+    bool m_lastFit = false;
+    bool m_adjusting = false;
+    // Column widths before the room for texts is added (they keep filling the width as the grid
+    // is resized), the widths last set by the layout, and what the texts need.
+    std::vector<int> m_baseWidths;
+    std::vector<int> m_shownWidths;
+    std::vector<int> m_leastWidths;
+    bool m_leastKnown = false;
+    bool m_widthCheckQueued = false;
+    QHash<QString, int> m_headingTextWidths;
+    QHash<QString, int> m_cellTextWidths;
 };

@@ -14,6 +14,7 @@
 #include "ui/AppUi.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TableTabbing.h"
+#include "ui/TextLists.h"
 
 #include <QKeyEvent>
 #include <QApplication>
@@ -107,7 +108,14 @@ QVariant TLogRowModel::data(const QModelIndex& index, int role) const
 QVariant TLogRowModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    return LogColumnTitles().value(section);
+    return m_titles.isEmpty() ? LogColumnTitles().value(section) : m_titles.value(section);
+}
+
+void TLogRowModel::setTitles(const QStringList& titles)
+{
+    if (titles == m_titles) return;
+    m_titles = titles;
+    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
 // ---- The window
@@ -137,7 +145,8 @@ TlgvWLess_6::TlgvWLess_6(TData1& data, const ParamMapSet& maps, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("View Log"));
     AnnounceAsWindow(this);
-    m_caption = windowTitle();
+    // The caption and the column titles the window builds its texts from, in the language chosen.
+    m_texts = AddTextList(this, QStringLiteral("LogTexts"), QStringList{windowTitle()} + LogColumnTitles());
     build();
     AskSaveFileName = [this] {
         QFileDialog dialog(this, QStringLiteral("Save As"), m_data.ProgramFolder, QStringLiteral("Text files (*.csv)"));
@@ -299,12 +308,13 @@ void TlgvWLess_6::DecodeLog()
     const QByteArray names = m_data.Names->hasBuffer()
                                  ? QByteArray(reinterpret_cast<const char*>(m_data.Names->Buffer()), m_data.Names->bufferSize())
                                  : QByteArray();
-    setWindowTitle(LogWindowTitle(m_caption, m_data.LogUploadTime, log, options, names));
+    setWindowTitle(LogWindowTitle(caption(), m_data.LogUploadTime, log, options, names));
     const bool empty = log.isEmpty();
     m_filter->blockSignals(true);
     m_filter->clear();
     m_filter->blockSignals(false);
     m_timeline->setChosen({}, -1);
+    m_model->setTitles(columnTitles());
     m_model->setLog(std::move(log));
     fitColumns();
     fillChart();
@@ -318,10 +328,19 @@ void TlgvWLess_6::DecodeLog()
     if (empty) ShowMsg(MessageText(52), MsgKind::Information);
 }
 
+QString TlgvWLess_6::caption() const { return TextListLine(m_texts, 0); }
+
+QStringList TlgvWLess_6::columnTitles() const
+{
+    QStringList titles;
+    for (int c = 0; c < LogColumnTitles().size(); ++c) titles << TextListLine(m_texts, c + 1);
+    return titles;
+}
+
 void TlgvWLess_6::fitColumns()
 {
     const TDecodedLog& log = m_model->log();
-    const QStringList titles = LogColumnTitles();
+    const QStringList titles = columnTitles();
     const QFontMetrics metrics = m_table->fontMetrics();
     // The widest text by characters stands for its column, so that long logs are not measured row by row.
     std::array<QString, 4> longest;
@@ -331,7 +350,8 @@ void TlgvWLess_6::fitColumns()
             if (texts[c]->size() > longest[c].size()) longest[c] = *texts[c];
     }
     const int pad = metrics.horizontalAdvance(QStringLiteral("MM"));
-    m_table->setColumnWidth(0, metrics.horizontalAdvance(QString::number(log.rows.size() + 1)) + pad);
+    const QString lastNumber = QString::number(log.rows.size() + 1);
+    m_table->setColumnWidth(0, std::max(metrics.horizontalAdvance(titles[0]), metrics.horizontalAdvance(lastNumber)) + pad);
     for (int c = 1; c < 5; ++c)
         m_table->setColumnWidth(c, std::max(metrics.horizontalAdvance(titles[c]), metrics.horizontalAdvance(longest[size_t(c - 1)])) + pad);
 }
@@ -441,6 +461,7 @@ void TlgvWLess_6::RequestReload()
 void TlgvWLess_6::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    m_model->setTitles(columnTitles());
     if (m_decodePending) QTimer::singleShot(0, this, [this] {
             if (m_decodePending) DecodeLog();
         });
@@ -463,7 +484,7 @@ void TlgvWLess_6::closeEvent(QCloseEvent* event)
 {
     m_stopDecoding = true;
     m_model->setLog({});  // the row texts go with the window
-    setWindowTitle(m_caption);
+    setWindowTitle(caption());
     QWidget::closeEvent(event);
 }
 

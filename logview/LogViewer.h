@@ -36,6 +36,8 @@ public:
     std::vector<int> textMatches() const;
     // Class index of the chart for a row: its event class, 7 for none.
     static int chartClass(const TLogRow& row);
+    // Column titles in the language chosen (empty: the English ones).
+    void setTitles(const QStringList& titles);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -49,7 +51,10 @@ private:
     QString m_text;
     QDate m_day;
     int m_class = -1;
+    QStringList m_titles;
 };
+
+class TParameter;
 
 class TlgvWLess_6 : public QWidget {
     Q_OBJECT
@@ -104,7 +109,9 @@ private:
     TData1& m_data;
     ParamMapSet m_maps;
     TLogRowModel* m_model;
-    QString m_caption;
+    TParameter* m_texts = nullptr;  // line 0 the caption, then the column titles
+    QString caption() const;
+    QStringList columnTitles() const;
     bool m_decodePending = true;
     bool m_decoding = false;
     bool m_stopDecoding = false;

@@ -512,7 +512,9 @@ void TFormEngine::fitChangedGrids()
         TParamGrid* grid = GridNamed(it.key());
         if (!grid) continue;
         QStringList shape = grid->FixedColText;
-        for (const TParameter* column : grid->ColParams) shape << (column ? column->objectName() : QString());
+        // Headings count: texts of another language fit the grid anew.
+        for (const TParameter* column : grid->ColParams)
+            shape << (column ? column->objectName() + u'\n' + column->ParamName : QString());
         if (m_fittedShape.value(it.key()) == shape) continue;
         m_fittedShape.insert(it.key(), shape);
         fitGrid(grid);
@@ -547,6 +549,7 @@ void TFormEngine::fitGrid(TParamGrid* grid)
     const double scale = DpiScale(grid);
     const int pad = ScaledPx(12, scale);
     int extra = 0;
+    std::vector<int> columns = grid->ColumnPixelWidths();
     for (int c = 0; c < grid->ColCount(); ++c) {
         int wanted = c < int(widths.size()) ? ScaledPx(widths[c], scale) : 0;
         if (c == 0 && marksRows(grid->objectName()))  // room for the mark of a waiting row
@@ -556,17 +559,14 @@ void TFormEngine::fitGrid(TParamGrid* grid)
         const TParameter* column = c > 0 && c <= int(grid->ColParams.size()) ? grid->ColParams[size_t(c - 1)] : nullptr;
         if (column && column->DataType == dtString && column->GetLookUpList().isEmpty() && column->MaxLength > 0)
             wanted = std::max(wanted, grid->fontMetrics().averageCharWidth() * std::min(column->MaxLength, 16) + pad);
-        const int now = c == 0 ? grid->verticalHeader()->width() : grid->columnWidth(c - 1);
+        int& now = columns[size_t(c)];
         if (now >= wanted) continue;
         extra += wanted - now;
-        if (c == 0)
-            grid->verticalHeader()->setFixedWidth(wanted);
-        else
-            grid->setColumnWidth(c - 1, wanted);
+        now = wanted;
     }
     if (extra == 0) return;
     grid->setFixedWidth(fitted + extra);
-    grid->AdjCellArea(false);
+    grid->SetColumnPixelWidths(columns);
 }
 
 // ---- Field events, passed to the form's rules

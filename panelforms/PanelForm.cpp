@@ -32,6 +32,15 @@ protected:
         keepTabsFromTheirStart();
     }
 
+    // The bar asks for a new layout when its tabs change size, as with the texts of another
+    // language.
+    bool event(QEvent* event) override
+    {
+        const bool handled = QTabWidget::event(event);
+        if (event->type() == QEvent::LayoutRequest) keepTabsFromTheirStart();
+        return handled;
+    }
+
     // A scrolling page is named, and it is no stop of its own in the tab chain: Tab goes from
     // the page tabs straight to the page's first control.
     void tabInserted(int index) override

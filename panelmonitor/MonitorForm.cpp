@@ -10,6 +10,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/PageTabsAccessible.h"
 #include "ui/TableTabbing.h"
+#include "ui/TextLists.h"
 #include "core/Versions.h"
 #include "panelmonitor/ZoneTiles.h"
 #include "params/DataInfo.h"
@@ -50,15 +51,15 @@ namespace {
 // Whole rows the zone list shows at the window's first size (all of them when there are fewer).
 constexpr int kZoneRowsShown = 8;
 
-// The window's own texts, by index.
-const QStringList& Msges()
+// The window's own texts, by index; the window reads them from its translatable list Msges.
+const QStringList& defaultMsges()
 {
     static const QStringList texts{
         QStringLiteral("GSM Level:"), QStringLiteral("Unknown"), QStringLiteral("Module is missing"),
         QStringLiteral("Actual Registered Devices information will be uploaded. Do you want to proceed?"),
         QStringLiteral("Address"), QStringLiteral("Mask"), QStringLiteral("Gateway"), QStringLiteral("DHCP"), QStringLiteral("DNS"),
         QStringLiteral("Wireless Siren"), QStringLiteral("PGM"), QStringLiteral("Home Automation"), QStringLiteral("Arm/Disarm type"),
-        QStringLiteral("Engine:"), QStringLiteral("HA Version"), QStringLiteral("GSM/WiFi Level:")};
+        QStringLiteral("Engine:"), QStringLiteral("HA Version"), QStringLiteral("GSM/WiFi Level:"), QStringLiteral("Arm Type")};
     return texts;
 }
 
@@ -157,6 +158,7 @@ TmonWLess_6::TmonWLess_6(TData1& data, const ParamMapSet& maps, TCommandEngine& 
 {
     setObjectName(QStringLiteral("monWLess_6"));
     setWindowTitle(QStringLiteral("Monitor"));
+    m_msges = AddTextList(this, QStringLiteral("Msges"), defaultMsges());
     auto* layout = new QVBoxLayout(this);
     StaleLbl = new QLabel(this);
     StaleLbl->setObjectName(QStringLiteral("StaleLbl"));
@@ -259,7 +261,7 @@ void TmonWLess_6::buildPanelPage()
     StatOper->setAccessibleName(QStringLiteral("System operation"));
     ArmType = new QComboBox(operation);
     ArmType->setObjectName(QStringLiteral("ArmType"));
-    ArmTypeLbl = new QLabel(QStringLiteral("Arm Type"), operation);
+    ArmTypeLbl = new QLabel(msg(16), operation);
     ArmTypeLbl->setBuddy(ArmType);
     opLayout->addWidget(StatOper, 0, 0, 1, 3);
     opLayout->addWidget(ArmTypeLbl, 1, 0);
@@ -346,9 +348,9 @@ void TmonWLess_6::buildPanelPage()
     RSSILbl->setObjectName(QStringLiteral("RSSILbl"));
     CMCapLbl = new QLabel(QStringLiteral("CM Version:"), labels);
     CMCapLbl->setObjectName(QStringLiteral("CMCapLbl"));
-    CMVerLbl = new QLabel(Msges()[1], labels);
+    CMVerLbl = new QLabel(msg(1), labels);
     CMVerLbl->setObjectName(QStringLiteral("CMVerLbl"));
-    HACapLbl = new QLabel(Msges()[14] + u':', labels);
+    HACapLbl = new QLabel(msg(14) + u':', labels);
     HACapLbl->setObjectName(QStringLiteral("HACapLbl"));
     HAVerLbl = new QLabel(labels);
     HAVerLbl->setObjectName(QStringLiteral("HAVerLbl"));
@@ -394,7 +396,7 @@ void TmonWLess_6::buildHAPage()
     auto* layout = new QGridLayout(HAPage);
     HAGrd = table(HAPage, "HAGrd", {QStringLiteral("Unit"), QStringLiteral("Descriptor"), QStringLiteral("Status")});
     HAGrd->setToolTip(QStringLiteral("Press Space to Mark Unit for changing"));
-    HAGrd->setAccessibleName(Msges()[11]);
+    HAGrd->setAccessibleName(msg(11));
     HAGrd->installEventFilter(this);
     connect(HAGrd, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { ToggleHAMark(row + 1); });
     layout->addWidget(HAGrd, 0, 0, 1, 3);
@@ -403,7 +405,7 @@ void TmonWLess_6::buildHAPage()
     layout->addWidget(commandButton(HAPage, "Cmd22", QStringLiteral("&All Units Off")), 1, 2);
     for (QPushButton* button : HAPage->findChildren<QPushButton*>())
         connect(button, &QPushButton::clicked, this, [this, button] { Cmd8Click(button); });
-    Pages->addTab(HAPage, Msges()[11]);
+    Pages->addTab(HAPage, msg(11));
 }
 
 void TmonWLess_6::buildExpanderPage()
@@ -475,16 +477,16 @@ void TmonWLess_6::setUpForPanel()
     // rather than its signal levels.
     m_cellularInfo = v10 && !(type == ptWLe10 && feature(5) && gsmSupervised());
     CMCapLbl->setText(!m_cellularInfo                     ? QStringLiteral("CM Version:")
-                      : Type15BForm && Type15BForm() ? Msges()[15]
-                                                     : Msges()[0]);
-    CMVerLbl->setText(Msges()[1]);
+                      : Type15BForm && Type15BForm() ? msg(15)
+                                                     : msg(0));
+    CMVerLbl->setText(msg(1));
     if (!m_cellularInfo) {
         const QString version = communicatorVersion();
         if (!version.isEmpty()) CMVerLbl->setText(version);
     }
     // A type 15 panel has no HA module: the label shows its PGM output's state once the panel
     // reports the output (see layOutHA).
-    HACapLbl->setText((type == ptWLe15 ? Msges()[10] : Msges()[14]) + u':');
+    HACapLbl->setText((type == ptWLe15 ? msg(10) : msg(14)) + u':');
     HACapLbl->setVisible(type != ptWLe15);
     HAVerLbl->setVisible(type != ptWLe15);
     m_pgmShown = false;
@@ -505,7 +507,7 @@ void TmonWLess_6::setUpForPanel()
     const QStringList lines = m_perPartition ? PartitionArmTypeLines()
                                              : m_maps.wless->Row(QStringLiteral("StaArmType")).GetLookUpList();
     for (const QString& line : lines) ArmType->addItem(line.section(u'=', 0, 0), line.section(u'=', 1).trimmed().toInt());
-    ArmTypeLbl->setText(m_perPartition ? Msges()[12] : QStringLiteral("Arm Type"));
+    ArmTypeLbl->setText(m_perPartition ? msg(12) : msg(16));
     m_zoneMarks.clear();
     m_haMarks.clear();
     ZoneGrd->setRowCount(m_zoneRows);
@@ -582,7 +584,7 @@ void TmonWLess_6::layOutHA()
     Pages->setTabVisible(Pages->indexOf(ExpanderPage), !zeSV && type == ptWLe10 && (feature(8) || feature(17)));
     if (hidden) return;
     m_haMarks.clear();
-    Pages->setTabText(Pages->indexOf(HAPage), m_extendedHA ? Msges()[11] + u'/' + Msges()[10] : Msges()[11]);
+    Pages->setTabText(Pages->indexOf(HAPage), m_extendedHA ? msg(11) + u'/' + msg(10) : msg(11));
     HAGrd->setAccessibleName(Pages->tabText(Pages->indexOf(HAPage)));
     HAGrd->setRowCount(m_haUnits);
     showHA();
@@ -667,6 +669,8 @@ void TmonWLess_6::ApplyStatus()
     if (RSSILbl->isVisibleTo(this) && g.size() > 15) RSSILbl->setText(QString::number(uint8_t(g[15]) & 0x0F));
 }
 
+QString TmonWLess_6::msg(int line) const { return TextListLine(m_msges, line); }
+
 bool TmonWLess_6::gsmSupervised() const
 {
     TParameter& supervision = m_maps.wle10->Row(QStringLiteral("FaSvGSM"));
@@ -685,9 +689,9 @@ QByteArray TmonWLess_6::namesBytes() const
 // device signature, else "Unknown".
 QString TmonWLess_6::haModuleVersion(bool moduleMissing) const
 {
-    if (moduleMissing) return Msges()[2];
+    if (moduleMissing) return msg(2);
     const QString version = HAModuleVersionText(m_engine.DeviceInfoBytes, namesBytes());
-    return version.isEmpty() ? Msges()[1] : version;
+    return version.isEmpty() ? msg(1) : version;
 }
 
 // The communication module's version: for types 10 and 15 from the hardware version image, for
@@ -828,13 +832,13 @@ void TmonWLess_6::showHA()
     for (int unit = 1; unit <= m_haUnits; ++unit) {
         const bool marked = m_haMarks.contains(unit);
         const QString label = unit <= 16 ? QString::number(unit)
-                              : m_haUnits == 17 ? Msges()[10]
-                                                : Msges()[10] + QString::number(unit - 16);
+                              : m_haUnits == 17 ? msg(10)
+                                                : msg(10) + QString::number(unit - 16);
         setCell(HAGrd, unit - 1, 0, (marked ? QStringLiteral("\u2713 ") : QString()) + label);
         setCell(HAGrd, unit - 1, 1, haName(unit));
         const int state = status[2 + unit] >> 2 & 0x03;
         // Until a status or a command tells, a unit's state is not known: never "OFF".
-        setCell(HAGrd, unit - 1, 2, state == 1 ? QStringLiteral("ON") : state == 0 ? QStringLiteral("OFF") : Msges()[1]);
+        setCell(HAGrd, unit - 1, 2, state == 1 ? QStringLiteral("ON") : state == 0 ? QStringLiteral("OFF") : msg(1));
         const bool available = unit <= 16 ? !moduleMissing : unit == 17 ? (pgm & 0x01) : (pgm & 0x04);
         for (int col = 0; col < 3; ++col)
             if (QTableWidgetItem* item = HAGrd->item(unit - 1, col))
@@ -868,7 +872,7 @@ void TmonWLess_6::showRivuzidaStatus()
                             .arg(r.AlTimeNotArmed)
                             .arg(r.AlTimeCurrent));
     for (int row = 0; row < 5; ++row) {
-        setCell(RivInet, row, 0, Msges()[4 + row]);
+        setCell(RivInet, row, 0, msg(4 + row));
         setCell(RivInet, row, 1, r.ECInetSet.value(row));
         setCell(RivInet, row, 2, r.FlashInetSet.value(row));
         setCell(RivInet, row, 3, r.RamInetSet.value(row));
@@ -1089,7 +1093,7 @@ void TmonWLess_6::pageChanging(int index)
 void TmonWLess_6::LoadDeviceCategoryNames()
 {
     m_categoryNames = {QStringLiteral("Zone"), QStringLiteral("Keyfob"), QStringLiteral("Keypad"), QStringLiteral("Smartkey"),
-                       Msges()[9], QStringLiteral("Repeater"), QStringLiteral("Zone Expander")};
+                       msg(9), QStringLiteral("Repeater"), QStringLiteral("Zone Expander")};
     if (!CategoryHeadings) return;
     // Sirens keep the window's own name; the form names the others.
     static constexpr size_t kCategory[] = {0, 1, 2, 3, 5, 6};
@@ -1101,7 +1105,7 @@ void TmonWLess_6::LoadDeviceCategoryNames()
 bool TmonWLess_6::UploadDeviceDescriptors()
 {
     if (m_descriptorsUploaded) return true;
-    if (AskMsg(Msges()[3], MsgButtonsYesNo | MsgTypeConfirmation) != AnswerYes) return false;
+    if (AskMsg(msg(3), MsgButtonsYesNo | MsgTypeConfirmation) != AnswerYes) return false;
     const TParamMap& map = m_maps.forType(panelType());
     const TParameter* registration = map.Param(QStringLiteral("RNZone"));
     const TParameter* types = map.Param(QStringLiteral("RegDType"));

@@ -20,6 +20,8 @@
 #include <functional>
 #include <memory>
 
+class TParameter;
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -115,6 +117,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Line `line` of the window's own texts, in the language chosen.
+    QString msg(int line) const;
     void buildPanelPage();
     void buildHAPage();
     void buildDevicesPage();
@@ -163,6 +167,7 @@ private:
     int m_haUnits = 16;
     bool m_extendedHA = false;
     bool m_perPartition = false;
+    TParameter* m_msges = nullptr;
     bool m_cellularInfo = false;
     bool m_firstActivation = false;
     bool m_clockUnconfirmed = false;

@@ -25,6 +25,15 @@ const char* const CollectedProperty = "translationCollected";
 const char* const OtherLanguageProperty = "translationOtherLanguage";
 const QString MessageTablePrefix = QStringLiteral("NS");
 const QString ParEditTablePrefix = QStringLiteral("NPS");
+const QString NoticeTablePrefix = QStringLiteral("LNS");
+
+// The notice of a switch of every window: its caption, and its text towards the other language
+// and towards English. Offered for translation with the main window's texts.
+QStringList noticeTexts()
+{
+    return {QStringLiteral("Language"), QStringLiteral("Setting Alternative Strings. Wait..."),
+            QStringLiteral("Setting Default Strings. Wait...")};
+}
 
 QStringList englishMessageTexts()
 {
@@ -153,6 +162,7 @@ void TLanguage::Collect(QWidget* window)
     if (window == m_mainWindow) {
         collected.texts += MessageTableTexts(MessageTablePrefix, QStringLiteral("NoteStrings"), englishMessageTexts());
         collected.texts += MessageTableTexts(ParEditTablePrefix, QStringLiteral("NotePStrings"), DefaultParEditMsgs());
+        collected.texts += MessageTableTexts(NoticeTablePrefix, QStringLiteral("NoteStrings"), noticeTexts());
     }
     Texts.add(collected);
 }
@@ -245,9 +255,11 @@ bool TLanguage::SwitchAll(bool other, bool notice)
         return false;
     }
     m_other = other;
-    if (notice && ShowNotice)
-        ShowNotice(QStringLiteral("Language"),
-                   other ? QStringLiteral("Setting Alternative Strings. Wait...") : QStringLiteral("Setting Default Strings. Wait..."));
+    if (notice && ShowNotice) {
+        // In the language being chosen.
+        const QStringList texts = TranslatedMessageTable(MainWindowName, NoticeTablePrefix, noticeTexts(), other ? &Table : nullptr);
+        ShowNotice(texts.value(0), texts.value(other ? 1 : 2));
+    }
     applyMessageTables();
     for (QWidget* window : openWindows()) {
         try {

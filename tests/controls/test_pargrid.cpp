@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QHeaderView>
+#include <QStyle>
 
 namespace {
 
@@ -302,13 +303,94 @@ TEST_F(ParGridTest, HeightShrinksToTheRows)
     EXPECT_EQ(times->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_GE(times->height(), times->horizontalHeader()->height() + 3 * times->rowHeight(0));
 
-    TParamGrid* zones = grid(row("ZoLCD"), QRect(10, 10, 600, 200));
+    // Too narrow for its texts, the grid scrolls sideways and grows by the scroll bar: every row
+    // stays in sight.
+    TParamGrid* narrow = grid(row("GeExTime"), QRect(10, 10, 60, 400));
+    EXPECT_EQ(narrow->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(narrow->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    const int last = narrow->RowCount() - 2;
+    EXPECT_LE(narrow->rowViewportPosition(last) + narrow->rowHeight(last), narrow->viewport()->height());
+
+    TParamGrid* zones = grid(row("ZoLCD"), QRect(10, 10, 1200, 200));
     EXPECT_EQ(zones->height(), 200);
     EXPECT_EQ(zones->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    // The columns fill the width exactly.
+    // With room for every text, the columns fill the width exactly.
     int sum = zones->verticalHeader()->width();
     for (int c = 0; c + 1 < zones->ColCount(); ++c) sum += zones->columnWidth(c);
     EXPECT_EQ(sum, zones->viewport()->width() + zones->verticalHeader()->width());
+}
+
+// Headings and values that do not fit their cells, as "column row: text"; the margins are
+// those the header and the cells draw their texts with.
+QStringList CutTexts(const TParamGrid& g)
+{
+    QStringList cut;
+    const QFontMetrics headingMetrics(g.horizontalHeader()->font());
+    const int headingMargin = 2 * g.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, g.horizontalHeader());
+    for (int c = 1; c < g.ColCount(); ++c) {
+        const int width = g.columnWidth(c - 1);
+        if (headingMetrics.horizontalAdvance(g.Cell(c, 0)) + headingMargin > width)
+            cut << QStringLiteral("%1 0: %2").arg(c).arg(g.Cell(c, 0));
+        for (int r = 1; r < g.RowCount(); ++r)
+            if (g.fontMetrics().horizontalAdvance(g.Cell(c, r)) + 6 > width)
+                cut << QStringLiteral("%1 %2: %3").arg(c).arg(r).arg(g.Cell(c, r));
+    }
+    return cut;
+}
+
+std::vector<int> ColumnWidths(const TParamGrid& g)
+{
+    std::vector<int> widths{g.verticalHeader()->width()};
+    for (int c = 0; c + 1 < g.ColCount(); ++c) widths.push_back(g.columnWidth(c));
+    return widths;
+}
+
+// A translation makes a heading and a column's values longer: no text is cut, whether the grid
+// has room to give (it keeps filling its width) or is as wide as its English texts (it scrolls
+// sideways); back in English every column has its former width again and nothing scrolls.
+TEST_F(ParGridTest, LongerTextsWidenColumnsAndEnglishWidthsReturn)
+{
+    const QString english = row("ZoType").ParamName;
+    const QStringList englishList = row("ZoType").LookUpList();
+    QStringList longList;
+    for (const QString& line : englishList) {
+        const qsizetype eq = line.lastIndexOf(u'=');
+        longList << QStringLiteral("Übersetzt ") + line.left(eq) + line.mid(eq);
+    }
+    for (const bool fitted : {true, false}) {
+        SCOPED_TRACE(fitted ? "grid as wide as its texts" : "grid with room to spare");
+        TParamGrid* zones = grid(row("ZoLCD"), QRect(10, 10, 600, 300));
+        if (fitted) {
+            zones->resize(4000, zones->height());
+            zones->setFixedWidth(zones->FitColumnWidths());
+        } else {
+            zones->setFixedWidth(3000);
+        }
+        QCoreApplication::processEvents();
+        const std::vector<int> before = ColumnWidths(*zones);
+        ASSERT_TRUE(CutTexts(*zones).isEmpty()) << CutTexts(*zones).join('\n').toStdString();
+
+        row("ZoType").ParamName = QStringLiteral("Art der Meldergruppe (Übersetzung)");
+        row("ZoType").SetLookUpList(longList);
+        zones->SetText();
+        EXPECT_TRUE(CutTexts(*zones).isEmpty()) << CutTexts(*zones).join('\n').toStdString();
+        int sum = 0;
+        for (int c = 0; c + 1 < zones->ColCount(); ++c) sum += zones->columnWidth(c);
+        if (fitted) {
+            EXPECT_EQ(zones->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+            EXPECT_GT(sum, zones->viewport()->width());
+        } else {
+            EXPECT_EQ(zones->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+            EXPECT_EQ(sum, zones->viewport()->width()) << "the columns still fill the grid exactly";
+        }
+
+        row("ZoType").ParamName = english;
+        row("ZoType").SetLookUpList(englishList);
+        zones->SetText();
+        EXPECT_EQ(ColumnWidths(*zones), before);
+        EXPECT_EQ(zones->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        delete zones;
+    }
 }
 
 TEST_F(ParGridTest, ReadOnlyColumnsOnlyWithOneLinePerColumn)

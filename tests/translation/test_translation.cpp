@@ -14,6 +14,7 @@
 #include "directory/Directory.h"
 #include "directory/FindDialog.h"
 #include "directory/LogOnDialog.h"
+#include "directory/Notify.h"
 #include "mainwindow/MainForm.h"
 #include "service/AccountRequests.h"
 #include "service/CommandEngine.h"
@@ -45,7 +46,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,6 +56,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 
 // Texts in failure messages as text.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -211,7 +215,8 @@ protected:
         stop();
         RestoreEnglishTexts();
     }
-    void start()
+    // `beforeActivation` runs once the main window exists, before its first activation.
+    void start(const std::function<void()>& beforeActivation = {})
     {
         data = std::make_unique<TData1>(nullptr, DataModuleFolders{program, user});
         data->UserLevel = ulSupervisor;
@@ -228,6 +233,7 @@ protected:
         host.setLanguage(language.get());
         window->SetTranslation(language.get());
         window->show();
+        if (beforeActivation) beforeActivation();
         window->FirstActivation();
     }
     void stop()
@@ -375,6 +381,59 @@ TEST_F(TranslationTest, WindowsOfTheDirectoryAndTheSessionAreCollected)
     window->SetDirectory(nullptr);
 }
 
+// The monitor builds some labels and a page name when it is set up for the panel, the log viewer
+// its column titles and caption; in the other language they are built from translated texts.
+TEST_F(TranslationTest, MonitorAndLogViewerBuildTheirTextsInTheChosenLanguage)
+{
+    TAccountService service(DataModuleHost(*data));
+    TCommandEngine engine(service, *data);
+    TDirectory directory(*data, service);
+    directory.SetEngine(&engine);
+    directory.RegisterForms(data->DynFormServ());
+    TPanelSession session(engine, *data, mapSet);
+    window->SetDirectory(&directory);
+    window->SetSession(&session, &mapSet);
+    writeFullTranslation();
+    window->UpdateEnabling();
+    window->Action("LngOther")->trigger();
+    ASSERT_TRUE(window->Action("LngOther")->isChecked());
+
+    data->ShowDynForm("monWLess_6", DynFormService::CreateOnly);
+    auto* monitor = qobject_cast<QWidget*>(data->DynFormServ().form("monWLess_6"));
+    ASSERT_TRUE(monitor);
+    monitor->show();  // set up for the panel as it shows
+    QStringList labels, tabs;
+    for (const QLabel* label : monitor->findChildren<QLabel*>()) labels << label->text();
+    for (const QTabWidget* pages : monitor->findChildren<QTabWidget*>())
+        for (int i = 0; i < pages->count(); ++i) tabs << pages->tabText(i);
+    EXPECT_TRUE(labels.contains(longer("Arm Type"))) << labels.join(" | ").toStdString();
+    EXPECT_FALSE(labels.contains("Arm Type"));
+    EXPECT_TRUE(tabs.contains(longer("Home Automation"))) << tabs.join(" | ").toStdString();
+    monitor->hide();
+    data->ShowDynForm("monWLess_6", DynFormService::Destroy);
+
+    // The log viewer's column titles likewise.
+    data->ShowDynForm("lgvWLess_6", DynFormService::CreateOnly);
+    auto* viewer = qobject_cast<QWidget*>(data->DynFormServ().form("lgvWLess_6"));
+    ASSERT_TRUE(viewer);
+    viewer->show();
+    QStringList titles;
+    for (const QTableView* table : viewer->findChildren<QTableView*>())
+        for (int c = 0; table->model() && c < table->model()->columnCount(); ++c)
+            titles << table->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_TRUE(titles.contains(longer("Event Description"))) << titles.join(" | ").toStdString();
+    // Once the (empty) log is shown, every title fits its column, the number's among them.
+    const QTableView* events = viewer->findChild<QTableView*>();
+    ASSERT_TRUE(events);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return events->horizontalHeader()->sectionSize(2) > events->fontMetrics().horizontalAdvance(titles[2]); }, 5000));
+    for (int c = 0; c < titles.size(); ++c)
+        EXPECT_GE(events->horizontalHeader()->sectionSize(c), events->horizontalHeader()->fontMetrics().horizontalAdvance(titles[c]))
+            << titles[c].toStdString();
+    viewer->close();
+    window->SetSession(nullptr, nullptr);
+    window->SetDirectory(nullptr);
+}
+
 TEST_F(TranslationTest, TemplateMarksSurviveASwitch)
 {
     window->SetSession(nullptr, &mapSet);  // the maps, without a panel session
@@ -442,6 +501,48 @@ TEST_F(TranslationTest, TheChoiceAndTheTextsSurviveARestart)
     EXPECT_EQ(directory.Find->windowTitle(), longer("Upload Parameters"));
     EXPECT_EQ(directory.Find->stdGroupCbo->itemText(0), longer("Any Group"));
     directory.Find->hide();
+}
+
+// When the notification window exists by the first activation, the choice applied at start
+// shows the notice that the texts are being set, in that language, for the notice's time, and
+// hides it again.
+TEST_F(TranslationTest, TheChoiceAppliedAtStartShowsTheNotice)
+{
+    writeFullTranslation();
+    window->UpdateEnabling();
+    window->Action("LngOther")->trigger();
+    stop();
+    RestoreEnglishTexts();
+
+    std::optional<TAccountService> service;
+    std::optional<TDirectory> directory;
+    QString caption, text;
+    bool shown = false;
+    start([&] {
+        service.emplace(DataModuleHost(*data));
+        directory.emplace(*data, *service);
+        window->SetDirectory(&*directory);
+        language->NoticeMilliseconds = 200;
+        QTimer::singleShot(0, [&] {
+            shown = directory->Notify->isVisible();
+            caption = directory->Notify->windowTitle();
+            text = directory->Notify->Message->text();
+        });
+        // The start-up log-on follows; it is cancelled as soon as it shows.
+        auto* closer = new QTimer(window.get());
+        QObject::connect(closer, &QTimer::timeout, [&, closer] {
+            if (!directory->Enter->isVisible()) return;
+            directory->Enter->reject();
+            closer->stop();
+        });
+        closer->start(20);
+    });
+    EXPECT_TRUE(window->Action("LngOther")->isChecked());
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(caption, longer("Language"));
+    EXPECT_EQ(text, longer("Setting Alternative Strings. Wait..."));
+    EXPECT_FALSE(directory->Notify->isVisible()) << "the notice goes once the texts are set";
+    window->SetDirectory(nullptr);
 }
 
 TEST_F(TranslationTest, AnUnusableFileLeavesTheEnglishTexts)
@@ -696,6 +797,51 @@ TEST_F(TranslationTest, TranslatedWindowsShowTheirWholeTexts)
         SetMessageBoxHook([](const QString&, int) { return int(AnswerOk); });
         window->Action("LngEng")->trigger();
     }
+}
+
+// The panel form's grid column widths, by grid and column (the fixed one first).
+QMap<QString, std::vector<int>> gridWidths(const QWidget* root)
+{
+    QMap<QString, std::vector<int>> widths;
+    for (const TParamGrid* grid : root->findChildren<TParamGrid*>()) {
+        std::vector<int>& columns = widths[grid->objectName()];
+        columns.push_back(grid->verticalHeader()->width());
+        for (int c = 0; c + 1 < grid->ColCount(); ++c) columns.push_back(grid->columnWidth(c));
+    }
+    return widths;
+}
+
+// A switch to a language with longer texts and back gives the form its English look again:
+// every grid column has its former width, and each page tab bar starts with its first tab at the
+// left edge and shows its current tab.
+TEST_F(TranslationTest, SwitchingBackRestoresGridWidthsAndTabBars)
+{
+    ASSERT_TRUE(window->OpenFile(dir.filePath("Site.srp")));
+    window->showNormal();
+    window->resize(810, 500);  // too narrow for all the page tabs in either language
+    QTest::qWait(20);
+    QTabBar* bar = nullptr;
+    for (QTabBar* candidate : window->PanelForm()->findChildren<QTabBar*>())
+        if (candidate->isVisible() && candidate->count() > 5) bar = candidate;
+    ASSERT_TRUE(bar);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());  // the second page
+    ASSERT_EQ(bar->currentIndex(), 1);
+    QTest::qWait(20);
+    const QMap<QString, std::vector<int>> english = gridWidths(window->PanelForm());
+    ASSERT_FALSE(english.isEmpty());
+    writeFullTranslation(germanLength);
+    window->UpdateEnabling();
+    window->Action("LngOther")->trigger();
+    ASSERT_TRUE(window->Action("LngOther")->isChecked());
+    QTest::qWait(20);
+    window->Action("LngEng")->trigger();
+    QTest::qWait(20);
+
+    const QMap<QString, std::vector<int>> back = gridWidths(window->PanelForm());
+    for (auto it = english.cbegin(); it != english.cend(); ++it)
+        EXPECT_EQ(back.value(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_EQ(bar->tabRect(0).left(), 0) << "the bar does not start at its first tab";
+    EXPECT_TRUE(bar->rect().contains(bar->tabRect(1))) << "the bar hides its current tab";
 }
 
 int main(int argc, char** argv)
