@@ -1,5 +1,6 @@
 #include "controls/ParEdit.h"
 
+#include "ui/AccessibleRoles.h"
 #include "ui/MessageBoxes.h"
 #include "core/MessageTexts.h"
 #include "controls/CheckMark.h"
@@ -47,25 +48,26 @@ namespace {
 // value and its (read-only) text, or a check box that is checked or not. The text interface is what
 // the desktop's accessibility bus publishes a combo box's value through. Boxes that take typing
 // keep the ordinary line-edit interface.
-class ParEditAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+class ParEditAccessible : public ValueTextAccessible {
 public:
     explicit ParEditAccessible(TParEdit* box)
-        : QAccessibleWidget(box, box->IsCheckBox() ? QAccessible::CheckBox : QAccessible::ComboBox)
+        : ValueTextAccessible(box, box->IsCheckBox() ? QAccessible::CheckBox : QAccessible::ComboBox)
     {
     }
+    QString ValueText() const override { return box()->text(); }
     QAccessible::Role role() const override
     {
         return box()->IsCheckBox() ? QAccessible::CheckBox : QAccessible::ComboBox;
     }
     void* interface_cast(QAccessible::InterfaceType t) override
     {
-        if (t == QAccessible::TextInterface && !box()->IsCheckBox()) return static_cast<QAccessibleTextInterface*>(this);
-        return QAccessibleWidget::interface_cast(t);
+        if (box()->IsCheckBox()) return QAccessibleWidget::interface_cast(t);
+        return ValueTextAccessible::interface_cast(t);
     }
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Value && !box()->IsCheckBox()) return box()->text();
-        return QAccessibleWidget::text(t);
+        if (box()->IsCheckBox()) return QAccessibleWidget::text(t);
+        return ValueTextAccessible::text(t);
     }
     QAccessible::State state() const override
     {
@@ -81,22 +83,7 @@ public:
         return s;
     }
 
-    // ---- Text: the shown choice, without caret or selection
-    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
-    QString text(int startOffset, int endOffset) const override
-    {
-        const QString shown = box()->text();
-        startOffset = std::clamp(startOffset, 0, int(shown.size()));
-        endOffset = std::clamp(endOffset, startOffset, int(shown.size()));
-        return shown.mid(startOffset, endOffset - startOffset);
-    }
-    int characterCount() const override { return int(box()->text().size()); }
+    // Where each character of the shown choice stands, for a reader's magnifier.
     QRect characterRect(int offset) const override
     {
         const QString shown = box()->text();
@@ -113,13 +100,6 @@ public:
         const QPoint local = box()->mapFromGlobal(point);
         if (!box()->rect().contains(local)) return -1;
         return std::min(box()->cursorPositionAt(local), std::max(characterCount() - 1, 0));
-    }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int, int* startOffset, int* endOffset) const override
-    {
-        *startOffset = 0;
-        *endOffset = characterCount();
-        return {};
     }
 
 private:

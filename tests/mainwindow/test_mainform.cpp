@@ -1969,7 +1969,7 @@ TEST_F(MainFormTest, LogUploadShowsTheSimulatedPanelsLog)
         window->Action("UplLog")->trigger();
         const auto shownViewer = [&] { return qobject_cast<TlgvWLess_6*>(data->DynFormServ().form(QStringLiteral("lgvWLess_6"))); };
         // Shown, and its first activation has decoded the log.
-        QTest::qWaitFor([&] { return shownViewer() && shownViewer()->isVisible() && !shownViewer()->ShownRows().empty(); }, 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownViewer() && shownViewer()->isVisible() && !shownViewer()->ShownRows().empty(); }, 10000));
         TlgvWLess_6* viewer = shownViewer();
         ASSERT_TRUE(viewer && viewer->isVisible());
         window->UpdateEnabling();
