@@ -18,6 +18,7 @@
 #include <QSet>
 #include <vector>
 #include <algorithm>
+#include <limits>
 #include <map>
 
 namespace {
@@ -1064,6 +1065,44 @@ void afterProtocolChange(const WLe10Context& ctx, int item, WLe10Effects& out)
 
 } // namespace
 
+namespace {
+
+// The columns of the wireless zone grid, first to last.
+QList<const TParameter*> wirelessZoneColumns(const WLe10Context& ctx)
+{
+    QList<const TParameter*> columns;
+    for (const TParameter* p = ctx.maps.wle10->Param(QStringLiteral("ZoLCD2W")); p && !columns.contains(p); p = p->NextColParam)
+        columns << p;
+    return columns;
+}
+
+// Disables the wireless zone cells after a cell that reads "N/A", for zones `first` to `last`,
+// and enables again what an earlier "N/A" of the same zone had disabled.
+void setNotApplicableCellsOfZones(const WLe10Context& ctx, int first, int last)
+{
+    const QString grid = QStringLiteral("ZonesWLGrd");
+    WLe10State& state = ctx.state;
+    const QList<const TParameter*> columns = wirelessZoneColumns(ctx);
+    if (columns.isEmpty()) return;
+    const int rows = std::min(int(columns.first()->ItemCount), state.rowCount.value(grid, int(columns.first()->ItemCount)));
+    for (int zone = std::max(first, 1); zone <= std::min(last, rows); ++zone) {
+        const QString cause = QStringLiteral("RNZone[%1]").arg(zone);
+        bool after = false;
+        for (int col = 1; col <= int(columns.size()); ++col) {
+            const QString key = WLe10State::CellKey(grid, col, zone);
+            if (after) {
+                if (state.IsCellEnabled(grid, col, zone)) state.SetCell(grid, col, zone, false, cause);
+            } else if (!state.IsCellEnabled(grid, col, zone) && state.disabledBy.value(key) == cause) {
+                state.SetCell(grid, col, zone, true);
+            }
+            const QString name = columns[col - 1]->objectName();
+            after = after || (HasDisplayRule(name) && DisplayText(ctx, name, zone, QString()) == kNA);
+        }
+    }
+}
+
+} // namespace
+
 void AfterUpdate(const WLe10Context& ctx, const QString& row, int item, WLe10Effects& out)
 {
     if (ctx.state.Loading) return;
@@ -1167,8 +1206,10 @@ void AfterUpdate(const WLe10Context& ctx, const QString& row, int item, WLe10Eff
     } else if (row == QLatin1String("SyTeDeTy") || row == QLatin1String("SyTeSeLCD")) {
         out.refresh << QStringLiteral("SyTeRaMax") << QStringLiteral("SyTeRaMin");
     }
-    // A registered number or a sensor option may put "N/A" before other wireless zone cells.
-    SetNotApplicableCells(ctx);
+    // A zone's registered number or its LED option may put "N/A" before its other wireless zone
+    // cells; no other edit changes which cells read "N/A", so only that zone is looked at again.
+    if (item > 0 && (row == QLatin1String("RNZone") || wirelessZoneColumns(ctx).contains(ctx.maps.wle10->Param(row))))
+        setNotApplicableCellsOfZones(ctx, item, item);
 }
 
 namespace {
@@ -1308,30 +1349,7 @@ void SetLoopTypeCells(const WLe10Context& ctx)
                           QStringLiteral("ZoType[%1]").arg(zone));
 }
 
-void SetNotApplicableCells(const WLe10Context& ctx)
-{
-    const QString grid = QStringLiteral("ZonesWLGrd");
-    WLe10State& state = ctx.state;
-    QList<const TParameter*> columns;
-    for (const TParameter* p = ctx.maps.wle10->Param(QStringLiteral("ZoLCD2W")); p && !columns.contains(p); p = p->NextColParam)
-        columns << p;
-    if (columns.isEmpty()) return;
-    const int rows = std::min(int(columns.first()->ItemCount), state.rowCount.value(grid, int(columns.first()->ItemCount)));
-    for (int zone = 1; zone <= rows; ++zone) {
-        const QString cause = QStringLiteral("RNZone[%1]").arg(zone);
-        bool after = false;
-        for (int col = 1; col <= int(columns.size()); ++col) {
-            const QString key = WLe10State::CellKey(grid, col, zone);
-            if (after) {
-                if (state.IsCellEnabled(grid, col, zone)) state.SetCell(grid, col, zone, false, cause);
-            } else if (!state.IsCellEnabled(grid, col, zone) && state.disabledBy.value(key) == cause) {
-                state.SetCell(grid, col, zone, true);
-            }
-            const QString name = columns[col - 1]->objectName();
-            after = after || (HasDisplayRule(name) && DisplayText(ctx, name, zone, QString()) == kNA);
-        }
-    }
-}
+void SetNotApplicableCells(const WLe10Context& ctx) { setNotApplicableCellsOfZones(ctx, 1, std::numeric_limits<int>::max()); }
 
 void SetZonePgmRows(const WLe10Context& ctx, int module, bool on, const QString& because)
 {
